@@ -1,0 +1,47 @@
+// The save-area and bundle file layer: maps every file name the game uses to
+// the save area (read and write, $XDG_DATA_HOME/velmora) or the bundle (the
+// game file's folder, read only) and reads and writes whole files.
+// Main thread, plus the loader threads for the whole-file reads.
+#pragma once
+
+#include <cstddef>
+
+namespace LoadSave {
+// Write the name mapped into the save area / the bundle into out (size bytes,
+// always terminated). 0 on success, -1 for a null name (out becomes "").
+// A name that maps outside both places becomes "" (no file operation opens it).
+int _GetSaveFileName(char* out, int size, const char* name);
+int _GetBundleFileName(char* out, int size, const char* name);
+
+// True when the mapped name exists (any kind of entry).
+bool SaveFileExists(const char* name);
+bool BundleFileExists(const char* name);
+
+// The whole file in a new buffer from the memory manager, one byte longer
+// than the file and NUL-terminated; the caller frees it. Null when missing.
+// The length is stored through len when len is not null.
+unsigned char* ReadSaveFile(const char* name, unsigned* len);
+unsigned char* ReadBundleFile(const char* name, unsigned* len);
+unsigned char* _ReadFile(const char* path, unsigned* len);
+
+// Writes a file into the save area (creating its folders) / to a path as given.
+bool WriteFile(const char* name, const void* data, int len);
+bool _WriteFile(const char* path, const void* data, int len);
+bool _FileExists(const char* path);
+bool RemoveSaveFile(const char* name);
+}  // namespace LoadSave
+
+// The save-area prefix, ending in '/'. Created when missing.
+const char* GetSavePrePend();
+// The bundle prefix (the game file's folder), ending in '/'.
+const char* GetFilePrePend();
+// Sets the game file whose folder is the bundle; null resets to the executable's folder.
+void LoadSave_SetGameFile(const char* path);
+// Recomputes both prefixes on the next request (the environment may have changed).
+void LoadSave_ResetPrefixes();
+// True when the path exists and is a directory.
+bool DirectoryExists(const char* path);
+// Removes the path with everything in it; errors are ignored, null does nothing.
+void iDeleteDirectory(const char* path);
+// The executable's path.
+const char* GetExeName();

@@ -1,0 +1,6 @@
+// Runner state shared with the support floor.
+#include "engine/runner/run_globals.h"
+
+int32_t g_GlobalGameFrame = 0;
+int32_t Current_Object = -1;
+ObjectNameLookup g_pObjectNameLookup = nullptr;

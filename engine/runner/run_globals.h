@@ -1,0 +1,16 @@
+// Runner state that the support floor reads: the game frame counter and the
+// object whose event is running. The frame loop advances and sets them.
+#pragma once
+
+#include <cstdint>
+
+// Global game frame counter; the memory manager stamps it into tracked blocks.
+extern int32_t g_GlobalGameFrame;
+
+// Index of the object definition whose event code is running, -1 when none.
+extern int32_t Current_Object;
+
+// Name of object definition n, or null when there is none. Installed by the
+// object-definition table once it exists; null until then.
+using ObjectNameLookup = const char* (*)(int32_t index);
+extern ObjectNameLookup g_pObjectNameLookup;
