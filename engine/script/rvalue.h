@@ -1,0 +1,82 @@
+// RValue: the one value type every script value travels in.
+//
+// Layout (16 bytes, trivially copyable):
+//   +0  payload (8 bytes, by kind)   +8  flags (u32)   +12 kind (u32)
+//
+// Kinds (low 24 bits of the kind word; lists and maps of the data structures
+// may set bit 31 (nested map) or bit 30 (nested list) on top):
+//   0 number (double)        1 string (_RefThing<const char*>*)   2 array (RefDynamicArrayOfRValue*)
+//   3 ptr (raw pointer)      4 vec3                                5 undefined
+//   6 struct/method (OvObjectBase*)                                7 int32 (low 4 bytes)
+//   8 vec4   9 vec44        10 int64    11 accessor   12 null      13 bool (double 0.0 / 1.0)
+//  14 iterator              15 ref (int32 low, 0x7FF80000 high)    0xFFFFFF unset
+//
+// Flags: bit 0 enumerable, bit 1 configurable, bit 2 writable (struct slots),
+//        bit 3 owned pointer (kind 3: releasing deletes the object).
+//
+// Reference kinds (1, 2, 6): released before being overwritten; the test is
+// bit (kind & 31) of 0x46. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+template <typename T> struct _RefThing;
+class OvObjectBase;
+class RefDynamicArrayOfRValue;
+class IBuffer;
+
+enum : uint32_t {
+    VALUE_REAL = 0,
+    VALUE_STRING = 1,
+    VALUE_ARRAY = 2,
+    VALUE_PTR = 3,
+    VALUE_VEC3 = 4,
+    VALUE_UNDEFINED = 5,
+    VALUE_OBJECT = 6,
+    VALUE_INT32 = 7,
+    VALUE_VEC4 = 8,
+    VALUE_VEC44 = 9,
+    VALUE_INT64 = 10,
+    VALUE_ACCESSOR = 11,
+    VALUE_NULL = 12,
+    VALUE_BOOL = 13,
+    VALUE_ITERATOR = 14,
+    VALUE_REF = 15,
+    VALUE_UNSET = 0x00FFFFFF,
+};
+constexpr uint32_t MASK_KIND_RVALUE = 0x00FFFFFF;
+constexpr uint32_t KIND_FLAG_NESTED_MAP = 0x80000000u;
+constexpr uint32_t KIND_FLAG_NESTED_LIST = 0x40000000u;
+
+constexpr uint32_t RVALUE_FLAG_ENUMERABLE = 1;
+constexpr uint32_t RVALUE_FLAG_CONFIGURABLE = 2;
+constexpr uint32_t RVALUE_FLAG_WRITABLE = 4;
+constexpr uint32_t RVALUE_FLAG_OWNED_PTR = 8;
+
+struct RValue {
+    union {
+        double val;
+        int32_t v32;
+        int64_t v64;
+        void* ptr;
+        _RefThing<const char*>* pRefString;
+        RefDynamicArrayOfRValue* pRefArray;
+        OvObjectBase* pObj;
+    };
+    uint32_t flags;
+    uint32_t kind;
+
+    // The payload when the kind is number, else REAL_RValue_Ex.
+    double asReal() const;
+    // INT64_RValue of this value.
+    int64_t asInt64() const;
+    // Binary form (little-endian, one typed buffer write per field).
+    void Serialise(IBuffer* buffer) const;
+    void DeSerialise(IBuffer* buffer);
+};
+static_assert(sizeof(RValue) == 16, "RValue keeps its 16-byte layout");
+static_assert(std::is_trivially_copyable_v<RValue>, "RValue stays trivially copyable");
+
+// True for the reference kinds: string, array, struct/method.
+inline bool RValueIsRefKind(uint32_t kind) { return ((0x46u >> (kind & 31)) & 1u) != 0; }
