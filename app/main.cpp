@@ -3,8 +3,7 @@
 
 #include "engine/runner/console.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The runner core is not built yet, so no game can be loaded. Like a
     // headless run that finds no game file, "-headless" exits with code 1;
     // a windowed run only reports it.

@@ -8,8 +8,15 @@
 
 namespace LoadSave {
 // Write the name mapped into the save area / the bundle into out (size bytes,
-// always terminated). 0 on success, -1 for a null name (out becomes "").
-// A name that maps outside both places becomes "" (no file operation opens it).
+// always terminated). 0 on success, -1 for a null name or no buffer (out
+// becomes ""). "\" counts as "/"; "." and ".." are resolved.
+//   save area: a relative name keeps its spelling below GetSavePrePend();
+//   bundle:    a relative name goes below GetFilePrePend() lower-cased (ASCII)
+//              with blanks as "_".
+// An absolute name already inside that place stays as it is. Any other
+// absolute name, a ".." that leaves the place, or a result that does not fit
+// in size bytes gives "" (and 0): no file operation opens it.
+// Any thread may call them once the prefixes exist.
 int _GetSaveFileName(char* out, int size, const char* name);
 int _GetBundleFileName(char* out, int size, const char* name);
 
@@ -18,22 +25,28 @@ bool SaveFileExists(const char* name);
 bool BundleFileExists(const char* name);
 
 // The whole file in a new buffer from the memory manager, one byte longer
-// than the file and NUL-terminated; the caller frees it. Null when missing.
-// The length is stored through len when len is not null.
+// than the file and NUL-terminated; the caller frees it. Null when missing,
+// refused or unreadable (_ReadFile logs "_ReadFile : <path> <error>" and
+// "filename is <path>" on rel_csol). The length is stored through len when
+// len is not null (0 on failure). ReadBundleFile reads the name as given when
+// that file exists and the mapping accepts the name, else the bundle file.
 unsigned char* ReadSaveFile(const char* name, unsigned* len);
 unsigned char* ReadBundleFile(const char* name, unsigned* len);
 unsigned char* _ReadFile(const char* path, unsigned* len);
 
 // Writes a file into the save area (creating its folders) / to a path as given.
+// True only when every byte was written. An existing regular file is replaced
+// through a sibling temporary file, so a failed write keeps the old content.
 bool WriteFile(const char* name, const void* data, int len);
 bool _WriteFile(const char* path, const void* data, int len);
 bool _FileExists(const char* path);
 bool RemoveSaveFile(const char* name);
-}  // namespace LoadSave
+} // namespace LoadSave
 
 // The save-area prefix, ending in '/'. Created when missing.
 const char* GetSavePrePend();
-// The bundle prefix (the game file's folder), ending in '/'.
+// The bundle prefix (the game file's folder, a relative game file taken below
+// the current folder), ending in '/'.
 const char* GetFilePrePend();
 // Sets the game file whose folder is the bundle; null resets to the executable's folder.
 void LoadSave_SetGameFile(const char* path);

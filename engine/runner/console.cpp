@@ -14,8 +14,7 @@ bool g_DebugConsoleOutput = false;
 const char* g_DebugConsoleOutputFileName = nullptr;
 ConsoleListener g_pConsoleListener = nullptr;
 
-void TConsole::Output(const char* format, ...)
-{
+void TConsole::Output(const char* format, ...) {
     if (format == nullptr) return;
 
     va_list args;

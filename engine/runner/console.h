@@ -22,10 +22,10 @@ extern TConsole dbg_csol;
 extern TConsole rel_csol;
 
 // Settings read on every line (the command line sets them).
-extern bool g_fInhibitDefaultOutput;          // no standard output
-extern bool g_ConsoleOutput;                  // copy rel_csol lines to g_ConsoleOutputFileName
+extern bool g_fInhibitDefaultOutput; // no standard output
+extern bool g_ConsoleOutput;         // copy rel_csol lines to g_ConsoleOutputFileName
 extern const char* g_ConsoleOutputFileName;
-extern bool g_DebugConsoleOutput;             // copy dbg_csol lines to g_DebugConsoleOutputFileName
+extern bool g_DebugConsoleOutput; // copy dbg_csol lines to g_DebugConsoleOutputFileName
 extern const char* g_DebugConsoleOutputFileName;
 
 // Where the remote debugger (or a test) takes a copy of every line; null when

@@ -8,8 +8,7 @@ static uint32_t s_state[16] = {0x26,   0xA2,   0x237,  0x762,  0x1842, 0x4F5D, 0
 uint32_t g_nRandSeed = 0;
 int32_t g_RndIndex = 0;
 
-uint32_t InitRandom(uint32_t seed)
-{
+uint32_t InitRandom(uint32_t seed) {
     g_nRandSeed = seed;
     uint32_t v = seed;
     for (uint32_t& word : s_state) {
@@ -20,8 +19,7 @@ uint32_t InitRandom(uint32_t seed)
     return seed;
 }
 
-uint32_t OvRandom()
-{
+uint32_t OvRandom() {
     uint32_t i = (uint32_t)g_RndIndex;
     uint32_t a = s_state[i];
     uint32_t c = s_state[(i + 13) & 15];
@@ -39,30 +37,28 @@ uint32_t OvRandom()
     return r;
 }
 
-uint32_t iOvRandom() { return OvRandom() & 0x7FFFFFFFu; }
+uint32_t iOvRandom() {
+    return OvRandom() & 0x7FFFFFFFu;
+}
 
-double fOvRandom(double x)
-{
+double fOvRandom(double x) {
     double r = (double)OvRandom() * 2.3283064365386963e-10;
     return x == 1.0 ? r : r * x;
 }
 
-uint32_t OvRandom(int32_t n)
-{
+uint32_t OvRandom(int32_t n) {
     uint32_t modulus = n < 0 ? 0u - (uint32_t)n : (uint32_t)n;
     uint32_t r = OvRandom();
     return modulus == 0 ? 0 : r % modulus;
 }
 
-void GetRndState(RndState& out)
-{
+void GetRndState(RndState& out) {
     memcpy(out.state, s_state, sizeof s_state);
     out.index = g_RndIndex;
     out.seed = g_nRandSeed;
 }
 
-void SetRndState(const RndState& in)
-{
+void SetRndState(const RndState& in) {
     memcpy(s_state, in.state, sizeof s_state);
     g_RndIndex = in.index & 15;
     g_nRandSeed = in.seed;

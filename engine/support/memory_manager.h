@@ -11,12 +11,24 @@
 //   +0  u64   link (always 0)
 //   +8  ptr   source file text
 //   +16 ptr   object name (definition whose event was running) or null
-//   +24 s32   requested size
+//   +24 s32   requested size (low 32 bits)
 //   +28 u32   0xDEADC0DE
 //   +32 u32   0xBAADB00B
 //   +36 s32   source line
 //   +40 s32   game frame at allocation
-//   +44 ..    20 bytes, not written
+//   +44 u32   not written
+//   +48 u64   full requested size (what release and resize use, so blocks
+//             of 2 GiB and more keep their true size)
+//   +56 u64   not written
+//
+// Size-class raw page (page size + block size + 16 bytes):
+//   +0  ptr   previous raw page of the class
+//   +8  ptr   owning class (registered classes; 0 for the private ones)
+//   +16 ..    filled with 0x78 ('x') before the blocks are linked; the first
+//             block starts at the first multiple of the block size above +16
+//             and page size / block size - 1 blocks follow without gaps.
+// Registered pages are entered in a global page list sorted by address, so a
+// pointer's class is found with one binary search.
 //
 // Aligned block: an ordinary block of len + alignment - 1 bytes; when the
 // aligned address differs from the block's, the two 32-bit words just before
@@ -42,26 +54,53 @@ public:
     static void Init();
     static void Quit() {}
 
-    // 0 bytes -> null. clear: the returned size bytes are zero.
+    // 0 bytes -> null. clear: the returned size bytes are zero. On failure
+    // (null) the error handler, when installed, gets the failure message
+    // after a memory report. The caller owns the block (release with Free).
     static void* Alloc(size_t size, const char* file, int line, bool clear);
+    // The allocation itself, without failure reporting: a size-class block
+    // when one fits, else a tracked block. Null when the system allocation fails.
     static void* _Alloc(size_t size, const char* file, int line, bool clear);
+    // A block of the smallest size class holding size (0..512 or exactly 16384),
+    // zeroed over the whole block when clear is set; null while the classes are
+    // off or for any other size. Call with the lock held (through _Alloc).
+    static void* bucketAlloc(size_t size, bool clear);
     // Returns any kind of block; null is ignored; unknown pointers go to free().
+    // Releasing a block twice is not detected.
     static void Free(void* p);
-    // Resizes; always returns an ordinary block (or the same pointer when the
-    // size is unchanged, null for size 0). The old block stays valid on failure.
+    // Resizes, keeping the contents up to the smaller size and zero-filling
+    // the rest; returns the same pointer when the old size (a size-class
+    // block's class size) equals size, null for size 0 (the block is freed),
+    // otherwise a new ordinary block. On failure: null, the error handler is
+    // called and the old block stays valid. A null pointer allocates a
+    // zero-filled block. A pointer the manager did not hand out stops the
+    // program after a message on dbg_csol. flag is not used.
     static void* ReAlloc(void* p, size_t size, const char* file, int line, bool flag);
     static void SetLength(void** p, size_t size, const char* file, int line);
-    // alignment is a power of two; 0 bytes -> null.
+    // An address aligned to alignment (a power of two, at most 2^30) inside
+    // a block of len + alignment - 1 bytes; 0 bytes, a bad alignment or a
+    // failed allocation -> null. clear: the len bytes are zero. Release with Free.
     static void* AllocAligned(size_t len, size_t alignment, const char* file, int line, bool clear);
-    // True for any block this manager handed out and has not released.
+    // True for a size-class block of a registered class (freed or not: pages
+    // are never returned), a tracked block, or an aligned address whose
+    // marker leads to a tracked block; false for null and anything else.
+    // Reads the 64 bytes before p (bytes the address sanitizer has poisoned
+    // are taken as no header).
     static bool IsAllocated(const void* p);
 
+    // Reports bytes in tracked blocks (totalUsed), free bytes in size classes
+    // (free) and the peak of tracked bytes (peakUsage) to the callback and,
+    // unless quiet, to rel_csol; zero values are left out.
     static void DumpMemory(MMDumpCallback callback, void* context, bool quiet);
+    // Free bytes held by the registered classes and the interpreter-stack class.
     static int64_t bucketFreeSize();
+    // Called once per frame by the frame loop: counts frames in m_FrameCount.
     static void Memory_Tick();
     static void DisplayMemoryError(int64_t size, const char* title) { (void)size, (void)title; }
 
-    // Block size of the size class that would serve this request, 0 for a tracked block.
+    // Block size of the size class that would serve this request once the
+    // classes are enabled, 0 for a tracked block (always 0 with
+    // FAROLT_SYSTEM_ALLOCATOR).
     static size_t SizeClassFor(size_t size);
 
     // Statistics of tracked blocks.
@@ -75,21 +114,29 @@ public:
 };
 
 // Size-class bookkeeping, exposed for diagnostics and tests.
+//   Init()      empties the page list, the free list and the used count
+//   Check()     stops the program when a free block lies outside the pages
+//   GetSize()   the block size
+//   Free(b)     pushes b on the free list; a private class first checks that
+//               b lies in one of its pages and answers false otherwise
 struct CBucketBase {
     virtual void Init() = 0;
     virtual void Check() = 0;
     virtual size_t GetSize() = 0;
     virtual bool Free(void* block) = 0;
-    void* m_pages = nullptr;     // raw pages, linked through word 0
-    void* m_freeList = nullptr;  // free blocks, linked through word 0
+    void* m_pages = nullptr;    // raw pages, linked through word 0
+    void* m_freeList = nullptr; // free blocks, linked through word 0
     int32_t m_used = 0;
     int32_t m_free = 0;
 };
 
 // A size class over block size B and page size P; Registered pages enter the
-// global page list and come from MemoryManager::_Alloc.
-template <size_t B, size_t P, bool Registered>
-struct CBucket : CBucketBase {
+// global page list and come from MemoryManager::_Alloc (the manager's lock is
+// held), the private classes' pages come from the global operator new and
+// their owners serialise them. Blocks are handed out from the newest page's
+// highest address down; freed blocks are reused last-in, first-out.
+template <size_t B, size_t P, bool Registered> struct CBucket : CBucketBase {
+    static_assert((B & (B - 1)) == 0 && B >= sizeof(void*) && P > B);
     static constexpr size_t kBlockSize = B;
     static constexpr size_t kPageSize = P;
     static constexpr size_t kBlocksPerPage = P / B - 1;
@@ -98,14 +145,18 @@ struct CBucket : CBucketBase {
     void Check() override;
     size_t GetSize() override { return B; }
     bool Free(void* block) override;
-    // Hands out a block (adding a page when the free list is empty); null on failure.
+    // Hands out a block (adding a page when the free list is empty), zeroed
+    // when clear is set; null when a new page cannot be had.
     void* Alloc(bool clear);
     int32_t PageCount() const;
+
+private:
+    bool AddPage();
 };
 
 // The two private classes, used by their owners without the manager's lock.
-using CValueSlotBucket = CBucket<16, 1048576, false>;     // script-value slot pool
-using CStackPageBucket = CBucket<32768, 1048576, false>;  // interpreter stack pages
+using CValueSlotBucket = CBucket<16, 1048576, false>;    // script-value slot pool
+using CStackPageBucket = CBucket<32768, 1048576, false>; // interpreter stack pages
 extern CStackPageBucket g_StackPageBucket;
 
 // Registered-class introspection for tests: used/free counts and pages of the
@@ -115,7 +166,10 @@ struct BucketStats {
 };
 bool MemoryManager_GetBucketStats(size_t blockSize, BucketStats& out);
 
-// C entry points for libraries (zlib hooks, json-c and the like).
+// C entry points for libraries (zlib hooks, json-c and the like). They record
+// the manager's own file and a fixed line in a tracked block's header and
+// report failures like Alloc. _ov_malloc is not zero-filled; _ov_calloc and
+// _ov_strdup are (a count * size that overflows fails); 0 bytes -> null.
 extern "C" {
 void* _ov_malloc(size_t size);
 void* _ov_calloc(size_t count, size_t size);
@@ -124,17 +178,26 @@ void _ov_free(void* p);
 char* _ov_strdup(const char* text);
 }
 
-// Allocation operator that records the caller's position (not stored).
+// The global allocation operators (every standard form, defined with the
+// manager) zero-fill, give a unique block for 0 bytes and report failures like
+// Alloc; the throwing forms then throw std::bad_alloc, the no-throw forms give
+// null. Every form of delete calls Free. This form takes the caller's
+// position, which is not recorded.
 void* operator new(size_t size, const char* file, int line);
 void* operator new[](size_t size, const char* file, int line);
 void operator delete(void* p, const char* file, int line) noexcept;
 void operator delete[](void* p, const char* file, int line) noexcept;
 
 // Memory event log. No writer is installed by the system, so memLogEvent
-// returns at once unless one is.
+// returns at once unless one is. An event is "EVNT", the text length as a
+// 32-bit little-endian integer, then the text (at most 511 characters).
+// The writer appends to its file (opened "ab" on each flush) through a buffer
+// of capacity bytes; with capacity <= 0 every write goes straight to the file.
+// A file that cannot be opened loses the data it was given. Not thread-safe on
+// its own: memLogEvent serialises its writes with a lock of its own.
 struct CLogWriter {
     CLogWriter(const char* path, int capacity);
-    ~CLogWriter();
+    ~CLogWriter(); // flushes
     void Write(const void* data, int length);
     void Flush();
     char* m_path;

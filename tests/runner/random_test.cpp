@@ -3,8 +3,7 @@
 
 #include "engine/runner/random.h"
 
-TEST(Random, SeedZeroRestartsTheLoadTimeSequence)
-{
+TEST(Random, SeedZeroRestartsTheLoadTimeSequence) {
     RndState atLoad;
     InitRandom(0);
     GetRndState(atLoad);
@@ -16,8 +15,7 @@ TEST(Random, SeedZeroRestartsTheLoadTimeSequence)
     EXPECT_EQ(OvRandom(), first);
 }
 
-TEST(Random, ModuloIgnoresTheSignAndStateRoundTrips)
-{
+TEST(Random, ModuloIgnoresTheSignAndStateRoundTrips) {
     InitRandom(1234);
     RndState saved;
     GetRndState(saved);
@@ -26,14 +24,15 @@ TEST(Random, ModuloIgnoresTheSignAndStateRoundTrips)
     EXPECT_EQ(OvRandom(-6), a);
     SetRndState(saved);
     uint32_t seq[8];
-    for (uint32_t& v : seq) v = OvRandom();
+    for (uint32_t& v : seq)
+        v = OvRandom();
     SetRndState(saved);
-    for (uint32_t v : seq) EXPECT_EQ(OvRandom(), v);
+    for (uint32_t v : seq)
+        EXPECT_EQ(OvRandom(), v);
     EXPECT_EQ(saved.seed, 1234u);
 }
 
-TEST(Random, UnitDrawStaysBelowOne)
-{
+TEST(Random, UnitDrawStaysBelowOne) {
     InitRandom(7);
     for (int i = 0; i < 1000; ++i) {
         double d = fOvRandom(1.0);
