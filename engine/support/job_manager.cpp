@@ -152,6 +152,9 @@ void JobWorker::Terminate() {
     m_state.exchange(kStateTerminated);
     m_pThread->RequestQuit();
     m_pThread->WaitForExit();
+    // The thread may have gone idle between our first store and seeing the
+    // quit flag; once it has ended, terminated is final.
+    m_state.exchange(kStateTerminated);
 
     // Detach what is left under the lock and run it after, so work and drop
     // functions never run with the queue lock held.
