@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 template <typename T> struct _RefThing;
@@ -79,4 +80,63 @@ static_assert(sizeof(RValue) == 16, "RValue keeps its 16-byte layout");
 static_assert(std::is_trivially_copyable_v<RValue>, "RValue stays trivially copyable");
 
 // True for the reference kinds: string, array, struct/method.
-inline bool RValueIsRefKind(uint32_t kind) { return ((0x46u >> (kind & 31)) & 1u) != 0; }
+inline bool RValueIsRefKind(uint32_t kind) {
+    return ((0x46u >> (kind & 31)) & 1u) != 0;
+}
+
+// Releases what a reference-kind value holds (callers test the kind first):
+// a string drops its record's count and its payload becomes null; an array
+// drops one reference (never frees) and an ownerless array gets the current
+// array owner; a ptr with the owned-pointer flag deletes its object. The kind
+// word is not changed. Main thread (strings: any thread).
+void FREE_RValue__Pre(RValue* value);
+inline void FREE_RValue(RValue* value) {
+    if (RValueIsRefKind(value->kind)) FREE_RValue__Pre(value);
+}
+
+// The reference half of the copy rule (dst's old content is not released).
+void COPY_RValue_do__Post(RValue* dst, const RValue* src);
+// Copy rule: kind and flags are copied; a string shares its record (+1 count);
+// an array shares its array (+1 reference, owner stamped, write barrier with
+// the context-stack top); a struct or method shares its object (write
+// barrier); every other kind copies its 8 payload bytes. dst is not released.
+inline void COPY_RValue(RValue* dst, const RValue* src) {
+    if (RValueIsRefKind(src->kind))
+        COPY_RValue_do__Post(dst, src);
+    else
+        memcpy(static_cast<void*>(dst), src, sizeof(RValue));
+}
+// Assignment rule: nothing when dst and src are the same value; otherwise dst
+// is released and receives a copy of src, with src's array kept alive (and its
+// count exact) across the release when both hold the same array.
+void ASSIGN_RValue(RValue* dst, const RValue* src);
+// Like the copy rule, but an array is replaced in dst by a fresh copy of its
+// elements made for the current array owner (src's count unchanged), and
+// objects are shared without the write barrier. dst is not released.
+void DEEP_COPY_RValue(RValue* dst, const RValue* src);
+
+// The kind's name ("number", "string", ..., "method" for a callable struct,
+// "unknown" for the unset marker and unknown codes). Never null.
+const char* KindName(const RValue* value);
+
+// Deepest array nesting RValue::DeSerialise accepts; deeper input fails the read.
+constexpr int kRValueMaxSerialDepth = 128;
+
+// The nursery: per-frame scratch memory for short-lived texts (main thread).
+extern char* g_pStringNursery;         // main block
+extern int g_nStringNurserySize;       // its size
+extern int g_nStringNurseryTargetSize; // size from the next reset on
+extern char* g_pCurrStringNursery;     // next free byte
+extern int g_nStringNurseryFree;       // bytes left in the current block
+extern void* g_pStringNurseryTemp;     // overflow blocks, linked through their first 8 bytes
+// n bytes, unaligned, valid until the next NurseryReset; null for negative n.
+void* NurseryAlloc(int n);
+// Frees the overflow blocks and resizes the main block to the target size;
+// the frame function calls it at the start of every frame.
+void NurseryReset();
+void NurseryCheck();
+
+// Memory for the compiled game code, through the engine memory manager.
+void* OvAlloc(int size);
+void* OvRealloc(void* p, int size);
+void OvFree(const void* p);
