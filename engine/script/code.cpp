@@ -7,6 +7,7 @@
 #include "engine/runner/script_main.h"
 #include "engine/script/global_roots.h"
 #include "engine/script/object_base.h"
+#include "engine/script/object_model.h"
 #include "engine/script/ov_error.h"
 #include "engine/script/ov_rvalue.h"
 #include "engine/script/ref_string.h"
@@ -215,13 +216,8 @@ OvObjectBase* Code_CreateStatic() {
     obj->m_pPrototype = nullptr;
     obj->m_pClassName = "[[Method]]";
     obj->m_flags |= OBJ_FLAG_EXTENSIBLE;
-    if (g_pfnJS_SetupFunction != nullptr && g_pfnF_FRL_Object_prototype_toString != nullptr) {
-        RValue fn = {{0}, 0, VALUE_UNSET};
-        g_pfnJS_SetupFunction(&fn, g_pfnF_FRL_Object_prototype_toString, 0);
-        if (fn.kind != VALUE_UNSET) obj->Add("toString", fn, 6);
-        FREE_RValue(&fn);
-    }
-    obj->m_pGetOwnProperty = g_pfnJS_DefaultGetOwnProperty;
+    obj->Add("toString", JS_SetupFunction(F_FRL_Object_prototype_toString, 0, false), 6);
+    obj->m_pGetOwnProperty = JS_DefaultGetOwnProperty;
     AddGlobalObject(obj);
     return obj;
 }

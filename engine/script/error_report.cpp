@@ -11,6 +11,7 @@
 #include "engine/script/function_table.h"
 #include "engine/script/global_roots.h"
 #include "engine/script/object_base.h"
+#include "engine/script/object_model.h"
 #include "engine/script/ov_error.h"
 #include "engine/script/ov_rvalue.h"
 #include "engine/script/script_array.h"
@@ -121,12 +122,7 @@ OvObjectBase* ExceptionPrototype() {
     proto->m_pPrototype = nullptr;
     proto->m_pClassName = "[[OvFRLException]]";
     proto->m_flags |= OBJ_FLAG_EXTENSIBLE;
-    if (g_pfnJS_SetupFunction != nullptr && g_pfnF_FRL_Object_prototype_toString != nullptr) {
-        RValue fn = {{0}, 0, VALUE_UNSET};
-        g_pfnJS_SetupFunction(&fn, g_pfnF_FRL_Object_prototype_toString, 0);
-        if (fn.kind != VALUE_UNSET) proto->Add("toString", fn, 6);
-        FREE_RValue(&fn);
-    }
+    proto->Add("toString", JS_SetupFunction(F_FRL_Object_prototype_toString, 0, false), 6);
     AddGlobalObject(proto);
     return proto;
 }

@@ -8,6 +8,7 @@
 #include "engine/script/code.h"
 #include "engine/script/conversions.h"
 #include "engine/script/gc_roots.h"
+#include "engine/script/method_call.h"
 #include "engine/script/ov_error.h"
 #include "engine/script/ov_rvalue.h"
 #include "engine/script/script_ref.h"
@@ -23,10 +24,6 @@ int (*g_pfnExtension_Function_GetArguments)(int) = nullptr;
 int (*g_pfnExtension_Function_GetId)(const char*) = nullptr;
 void (*g_pfnExtension_Call)(CInstance*, CInstance*, int, int, RValue*, RValue*) = nullptr;
 OvBuiltinFn g_pfnF_Method = nullptr;
-void (*g_pfnCall_ScriptRef)(CInstance*, CInstance*, RValue*, CScriptRef*, int, RValue*) = nullptr;
-void (*g_pfnJS_SetupFunction)(RValue*, OvBuiltinFn, int) = nullptr;
-OvBuiltinFn g_pfnF_FRL_Object_prototype_toString = nullptr;
-OvGetOwnPropertyFn g_pfnJS_DefaultGetOwnProperty = nullptr;
 
 static CHashMap<void*, CScript*, 3>* g_pHashScriptRef = nullptr;
 static CScript** s_scriptsByNumber = nullptr;
@@ -277,14 +274,8 @@ OvRValue& OvFRL_CallMethod(CInstance* self, CInstance* other, OvRValue& result, 
         return method->m_pCompiledFunction(callSelf, other, result, argc, args);
     }
     ArgumentCopies copies(argc, args, true);
-    if (g_pfnCall_ScriptRef != nullptr) {
-        g_pfnCall_ScriptRef(self, other, &result, method, copies.count, copies.values);
-    } else if (method->m_pBuiltin != nullptr) {
-        CInstance* callSelf = (method->m_boundSelf.kind & MASK_KIND_RVALUE) == VALUE_OBJECT
-                                  ? reinterpret_cast<CInstance*>(method->m_boundSelf.pObj)
-                                  : self;
-        method->m_pBuiltin(result, callSelf, other, copies.count, copies.values);
-    }
+    Call_ScriptRef(reinterpret_cast<OvObjectBase*>(self), reinterpret_cast<OvObjectBase*>(other), &result,
+                   method, copies.count, copies.values);
     return result;
 }
 

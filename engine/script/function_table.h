@@ -118,14 +118,3 @@ extern void (*g_pfnExtension_Call)(CInstance* self, CInstance* other, int n, int
 // Null: a builtin id gets a method wrapping its routine, a script id one with
 // the script's compiled function.
 extern OvBuiltinFn g_pfnF_Method;
-// Runs a method that has no compiled function (bytecode or builtin). Null: a
-// builtin method runs its routine; anything else leaves the result undefined.
-extern void (*g_pfnCall_ScriptRef)(CInstance* self, CInstance* other, RValue* result, CScriptRef* method,
-                                   int argc, RValue* args);
-// Makes a builtin function object wrapping a routine (the object model's
-// JS_SetupFunction). Null: the value is left unset.
-extern void (*g_pfnJS_SetupFunction)(RValue* out, OvBuiltinFn function, int argc);
-// The struct text builtin given to prototypes as "toString", and the default
-// own-property hook of the object model; null until it is built.
-extern OvBuiltinFn g_pfnF_FRL_Object_prototype_toString;
-extern OvGetOwnPropertyFn g_pfnJS_DefaultGetOwnProperty;

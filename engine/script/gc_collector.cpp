@@ -7,7 +7,9 @@
 #include "engine/script/gc_local.h"
 #include "engine/script/gc_roots.h"
 #include "engine/script/global_roots.h"
+#include "engine/script/globals.h"
 #include "engine/script/object_base.h"
+#include "engine/script/object_model.h"
 #include "engine/script/script_array.h"
 
 bool g_fGarbageCollection = true;
@@ -64,7 +66,6 @@ int32_t g_ObjectsToDisposeCapacity = 0;
 
 OvGCEngineRootsFn g_pGCEngineRootsHook = nullptr;
 OvGCDisposeCallFn g_pGCDisposeCallHook = nullptr;
-OvGCForgetGlobalsFn g_pGCForgetGlobalsHook = nullptr;
 
 // ---------------------------------------------------------------------------
 // The hand-back record
@@ -186,7 +187,8 @@ void FreeAllObjects() {
     if (g_pGlobal != nullptr) RemoveGCRoot(g_pGlobal);
     g_pGlobal = nullptr;
     g_pGCObjectContainer = nullptr;
-    if (g_pGCForgetGlobalsHook != nullptr) g_pGCForgetGlobalsHook();
+    g_pScopeHead = nullptr;
+    JS_ForgetPrototypes();
 }
 
 // ---------------------------------------------------------------------------

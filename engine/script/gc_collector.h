@@ -145,11 +145,6 @@ extern OvGCEngineRootsFn g_pGCEngineRootsHook;
 // objects are then swept without a dispose call.
 using OvGCDisposeCallFn = void (*)(OvObjectBase* obj, RValue* method);
 extern OvGCDisposeCallFn g_pGCDisposeCallHook;
-// Clears the object model's global pointers at shutdown (the standard object
-// and function prototypes, the scope head, the cached slot of "length").
-// Installed by the object model; null does nothing.
-using OvGCForgetGlobalsFn = void (*)();
-extern OvGCForgetGlobalsFn g_pGCForgetGlobalsHook;
 
 // --- the collection ---------------------------------------------------------------------
 // One scheduler step: gen 0..4 collects that generation completely; -1

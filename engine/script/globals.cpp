@@ -6,6 +6,7 @@
 #include "engine/builtins/buffer.h"
 #include "engine/script/conversions.h"
 #include "engine/script/gc_roots.h"
+#include "engine/script/method_call.h"
 #include "engine/script/object_base.h"
 #include "engine/script/ov_error.h"
 #include "engine/script/script_array.h"
@@ -16,8 +17,6 @@ OvObjectBase* g_pGlobal = nullptr;
 OvObjectBase* g_pScopeHead = nullptr;
 OvGlobalDeclTable globdecl = {0, nullptr};
 OvFunctionMethodForNameFn g_pfnFunctionMethodForName = nullptr;
-OvAccessorGetFn g_pfnCallAccessorGet = nullptr;
-OvAccessorSetFn g_pfnCallAccessorSet = nullptr;
 
 namespace {
 
@@ -220,9 +219,9 @@ bool Variable_Scope_GetVar(int slot, int index, RValue* result, bool prepare, bo
         GET_RValue(result, place, obj, index, false, false);
         if (IsUnset(result)) continue;
         if (IsAccessor(result)) {
-            OvObjectBase* accessor = result->pObj;
+            RValue accessor = *result;
             MakeUnset(result);
-            if (g_pfnCallAccessorGet != nullptr) g_pfnCallAccessorGet(obj, result, accessor);
+            Call_Accessor_Get(obj, result, &accessor);
             if (IsUnset(result)) break;
         }
         return true;
@@ -248,7 +247,8 @@ bool Variable_Scope_SetVar(int slot, int index, RValue* value) {
         target = Place(owner, slot);
     }
     if (IsAccessor(target)) {
-        if (g_pfnCallAccessorSet != nullptr) g_pfnCallAccessorSet(target->pObj, value, target);
+        // The setter runs for the scope object that holds the accessor.
+        Call_Accessor_Set(owner, value, target);
         return true;
     }
     StoreKeepingFlags(target, value, owner, index);

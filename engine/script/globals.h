@@ -95,10 +95,3 @@ bool Variable_Global_DeSerialise(IBuffer* buffer);
 // Installed by the builtin table; null: no function is known.
 using OvFunctionMethodForNameFn = bool (*)(const char* name, RValue* result);
 extern OvFunctionMethodForNameFn g_pfnFunctionMethodForName;
-// Runs an accessor's getter for the scope object owner into *result, or its
-// setter with *value for the place target that holds it (the object model
-// installs them). Null: the accessor reads unset / ignores writes.
-using OvAccessorGetFn = void (*)(OvObjectBase* owner, RValue* result, OvObjectBase* accessor);
-using OvAccessorSetFn = void (*)(OvObjectBase* accessor, RValue* value, RValue* target);
-extern OvAccessorGetFn g_pfnCallAccessorGet;
-extern OvAccessorSetFn g_pfnCallAccessorSet;

@@ -1,14 +1,13 @@
 // CWeakRef: construction, pointing at a target, leaving its list, freeing.
 #include "engine/script/weak_ref.h"
 
+#include "engine/script/object_model.h"
 #include "engine/support/ov_assert.h"
-
-OvGenericObjectConstructorFn g_pfnGenericObjectConstructor = nullptr;
 
 CWeakRef::CWeakRef() : OvObjectBase(0, (int)VALUE_UNSET), m_pTarget(nullptr) {
     m_kind = OBJECT_KIND_WEAKREF;
     TakeCollectorSlot();
-    if (g_pfnGenericObjectConstructor != nullptr) g_pfnGenericObjectConstructor(this);
+    JS_GenericObjectSetup(this);
     m_pClassName = "WeakRef";
     SetProperty("ref", false, WeakRef_GetRef, nullptr, 0);
 }

@@ -13,7 +13,7 @@
 class CWeakRef : public OvObjectBase {
 public:
     // No slot values, unset initial kind, kind 6, a collector slot; made a
-    // generic script object (g_pfnGenericObjectConstructor), class "WeakRef",
+    // generic script object (JS_GenericObjectSetup), class "WeakRef",
     // and given the read-only native property "ref".
     CWeakRef();
     ~CWeakRef() override = default;
@@ -36,8 +36,3 @@ public:
 
 // The getter of "ref": result is the target as a struct value, or undefined.
 void WeakRef_GetRef(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
-// Gives a new object the standard prototype and property hooks of a generic
-// script object; installed by the object model, null (nothing done) until then.
-using OvGenericObjectConstructorFn = void (*)(OvObjectBase* obj);
-extern OvGenericObjectConstructorFn g_pfnGenericObjectConstructor;

@@ -15,6 +15,7 @@
 #include "engine/script/function_table.h"
 #include "engine/script/js_conversions.h"
 #include "engine/script/object_base.h"
+#include "engine/script/object_model.h"
 #include "engine/script/ov_error.h"
 #include "engine/script/ref_string.h"
 #include "engine/script/script_array.h"
@@ -46,7 +47,6 @@ protected:
         g_fSuppressErrors = false;
         Code_Error_Occured = false;
         g_pFunction = nullptr;
-        g_pObjectToNumberHook = nullptr;
     }
     // A string value released at the end of the test; null gives a record without text.
     RValue Str(const char* text) {
@@ -343,23 +343,21 @@ TEST_F(ConversionsTest, ToNumberOfStrings) {
 }
 
 TEST_F(ConversionsTest, ObjectsConvertThroughTheObjectModel) {
-    g_pObjectToNumberHook = [](RValue& out, const RValue&, bool prefer64) {
-        if (prefer64) {
-            out.kind = VALUE_INT64;
-            out.v64 = 1LL << 40;
-        } else {
-            out.kind = VALUE_REAL;
-            out.val = 42.7;
-        }
-        return 0;
+    // A struct converts through its valueOf method.
+    OvObjectBase* obj = OvObjectBase::Alloc(0, (int)VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    JS_StandardObjectSetup(obj);
+    auto valueOf = [](RValue& r, CInstance*, CInstance*, int, RValue*) {
+        r.kind = VALUE_REAL;
+        r.val = 42.7;
     };
-    RValue s = Obj(&m_object);
+    obj->Add("valueOf", JS_SetupFunction(valueOf, 0, false), 6);
+    RValue s = Obj(obj);
     EXPECT_EQ(INT32_RValue(&s), 42);
     EXPECT_EQ(INT64_RValue(&s), 42);
     EXPECT_EQ(REAL_RValue_Ex(&s), 42.7);
     EXPECT_EQ(OvGetInt32(&s, 0), 42);
     EXPECT_EQ(OvGetReal(&s, 0), 42.7);
-    EXPECT_EQ(OvGetInt64(&s, 0), 1LL << 40);
+    EXPECT_EQ(OvGetInt64(&s, 0), 42);
 }
 
 TEST_F(ConversionsTest, ArgumentReadersReadWhatTheyAccept) {
