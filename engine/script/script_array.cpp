@@ -19,9 +19,6 @@ int g_nMaxIndexRange1 = 0;
 int g_nMaxIndexRange2 = 0;
 OvObjectBase* g_pGetRValueContainer = nullptr;
 OvObjectBase* g_pArraySetContainer = nullptr;
-// Owned by the global-variables layer; this weak definition stands in (as null)
-// in programs that do not link it.
-__attribute__((weak)) OvObjectBase* g_pGlobal = nullptr;
 
 namespace {
 

@@ -3,6 +3,8 @@
 // module's variable table.
 #include "engine/script/variable_names.h"
 
+#include "engine/script/globals.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -187,6 +189,7 @@ void FINALIZE_Variable_Main() {
         row = {};
     }
     builtin_numb = 0;
+    Variable_Global_Finalize();
 }
 
 // ---------------------------------------------------------------------------

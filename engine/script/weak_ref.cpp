@@ -1,12 +1,29 @@
-// CWeakRef: pointing at a target, leaving its list, and freeing.
+// CWeakRef: construction, pointing at a target, leaving its list, freeing.
 #include "engine/script/weak_ref.h"
 
 #include "engine/support/ov_assert.h"
 
+OvGenericObjectConstructorFn g_pfnGenericObjectConstructor = nullptr;
+
 CWeakRef::CWeakRef() : OvObjectBase(0, (int)VALUE_UNSET), m_pTarget(nullptr) {
     m_kind = OBJECT_KIND_WEAKREF;
-    m_pClassName = "WeakRef";
     TakeCollectorSlot();
+    if (g_pfnGenericObjectConstructor != nullptr) g_pfnGenericObjectConstructor(this);
+    m_pClassName = "WeakRef";
+    SetProperty("ref", false, WeakRef_GetRef, nullptr, 0);
+}
+
+void WeakRef_GetRef(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    // Property getters receive the bound owner, here the weak reference.
+    auto* ref = reinterpret_cast<CWeakRef*>(self);
+    result.flags = 0;
+    if (ref != nullptr && ref->m_pTarget != nullptr) {
+        result.pObj = ref->m_pTarget;
+        result.kind = VALUE_OBJECT;
+    } else {
+        result.v64 = 0;
+        result.kind = VALUE_UNDEFINED;
+    }
 }
 
 void CWeakRef::SetReference(OvObjectBase* target) {

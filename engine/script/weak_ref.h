@@ -1,13 +1,20 @@
 // CWeakRef: a weak reference (object kind 6, class "WeakRef"). It refers to an
 // object without keeping it alive; the target lists it in m_pWeakRefs and
 // clears m_pTarget when the target is freed. Main thread only.
+//
+// A weak reference does not queue its target when marked, but the target's
+// marking queues every weak reference in its list: a weak reference lives at
+// least as long as its target. Script code reads the target through the
+// native property "ref" (the target as a struct value, undefined once it is gone).
 #pragma once
 
 #include "engine/script/object_base.h"
 
 class CWeakRef : public OvObjectBase {
 public:
-    // No slot values, unset initial kind, kind 6, class "WeakRef", a collector slot.
+    // No slot values, unset initial kind, kind 6, a collector slot; made a
+    // generic script object (g_pfnGenericObjectConstructor), class "WeakRef",
+    // and given the read-only native property "ref".
     CWeakRef();
     ~CWeakRef() override = default;
 
@@ -26,3 +33,11 @@ public:
 
     OvObjectBase* m_pTarget;
 };
+
+// The getter of "ref": result is the target as a struct value, or undefined.
+void WeakRef_GetRef(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// Gives a new object the standard prototype and property hooks of a generic
+// script object; installed by the object model, null (nothing done) until then.
+using OvGenericObjectConstructorFn = void (*)(OvObjectBase* obj);
+extern OvGenericObjectConstructorFn g_pfnGenericObjectConstructor;

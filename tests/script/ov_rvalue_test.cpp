@@ -144,10 +144,7 @@ protected:
         try {
             f();
         } catch (const OvFRLException& e) {
-            const RValue& v = e.m_value;
-            if ((v.kind & MASK_KIND_RVALUE) == VALUE_STRING && v.pRefString && v.pRefString->m_thing)
-                return v.pRefString->m_thing;
-            return "<non-string error>";
+            return e.Message();
         }
         return "";
     }

@@ -254,8 +254,7 @@ TEST_F(ScriptArrayTest, ImmutableArrayReportsAndWriteGoesOn) {
         ARRAY_LVAL_RValue(v, 0);
         FAIL() << "expected a script error";
     } catch (const OvFRLException& e) {
-        ASSERT_EQ(e.m_value.kind, VALUE_STRING);
-        EXPECT_STREQ(e.m_value.pRefString->get(), "Unable to write to immutable array");
+        EXPECT_STREQ(e.Message(), "Unable to write to immutable array");
     }
     g_fErrorsThrow = false;
     RValue x = Num(6);
@@ -364,7 +363,7 @@ TEST_F(ScriptArrayTest, PropertyErrors) {
                 GET_RValue_Property(result, prop, c.self, ARRAY_INDEX_NO_INDEX);
             ADD_FAILURE() << c.what;
         } catch (const OvFRLException& e) {
-            EXPECT_STREQ(e.m_value.pRefString->get(), c.message) << c.what;
+            EXPECT_STREQ(e.Message(), c.message) << c.what;
         }
     }
     // Bound to the given self, the setter runs.

@@ -48,10 +48,7 @@ inline std::string ErrorOf(const std::function<void()>& run) {
     try {
         run();
     } catch (const OvFRLException& e) {
-        const RValue& m = e.m_value;
-        if ((m.kind & MASK_KIND_RVALUE) == VALUE_STRING && m.pRefString && m.pRefString->m_thing)
-            return m.pRefString->m_thing;
-        return "<non-string exception>";
+        return e.Message();
     }
     return "<no error>";
 }

@@ -151,7 +151,7 @@ TEST_F(ValueTextTest, UnwindingReportRestoresState) {
     try {
         Text(broken);
     } catch (const OvFRLException& e) {
-        message = e.m_value.pRefString->m_thing;
+        message = e.Message();
     }
     EXPECT_EQ(message, "STRING argument is unset");
     EXPECT_EQ(g_stringCountStackPointer, 0);

@@ -1,0 +1,113 @@
+// Collector pause per frame: 50,000 live structs and 5,000 new garbage structs
+// a frame, frames paced at 60 per second with the collector thread running.
+// Reports the step time of DoGenerationalGC(-1) (maximum and median, first
+// frame skipped) and the collector thread's freeing time per batch.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "engine/script/gc_collector.h"
+#include "engine/script/gc_roots.h"
+#include "engine/script/global_roots.h"
+#include "engine/script/object_base.h"
+#include "engine/script/script_array.h"
+#include "engine/script/variable_names.h"
+#include "engine/support/timing.h"
+
+namespace {
+
+constexpr int kLive = 50000;
+constexpr int kGarbagePerFrame = 5000;
+constexpr int kFrames = 240;
+constexpr int64_t kFrameMicros = 16667;
+
+OvObjectBase* NewStruct(int id) {
+    OvObjectBase* obj = OvObjectBase::Alloc(0, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false);
+    obj->Add("id", id, 7);
+    obj->Add("name", "a struct", 7);
+    return obj;
+}
+
+int64_t Median(std::vector<int64_t> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_GCFramePause(benchmark::State& state) {
+    Variable_Names_Reset();
+    Code_Variable_Init(8, 8, 0);
+    g_fGarbageCollection = g_fDoGC = true;
+    g_UseMultithreadedGC = g_TargetMultithreadedGC = true;
+    g_GameTimer.SetFrameRate(60.0);
+
+    g_NewObjGCgen = 4;
+    OvObjectBase* global = OvObjectBase::Alloc(0, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false);
+    g_pGlobal = global;
+    g_pGCObjectContainer = new GCObjectContainer();
+    global->Add("ObjectContainer", g_pGCObjectContainer, 7);
+    g_GCGens[4].AddRoot(global);
+    g_NewObjGCgen = 0;
+
+    RValue liveValue{};
+    liveValue.kind = VALUE_ARRAY;
+    liveValue.pRefArray = ARRAY_RefAlloc();
+    RefDynamicArrayOfRValue* live = liveValue.pRefArray;
+    Array_SetLength(live, kLive);
+    {
+        OvContextStackScope scope(live);
+        for (int i = 0; i < kLive; ++i) {
+            RValue v{};
+            v.kind = VALUE_OBJECT;
+            v.pObj = NewStruct(i);
+            COPY_RValue(&live->m_Array[i], &v);
+        }
+    }
+    global->Add("live", liveValue, 7);
+    FREE_RValue(&liveValue);
+    DoFullGC(); // start from an old live set
+
+    StartGCThread();
+    std::vector<int64_t> steps, freeing;
+    int collections = 0;
+    for (auto _ : state) {
+        int32_t lastClean = g_ObjectGCcleanframe.load();
+        for (int frame = 0; frame < kFrames; ++frame) {
+            int64_t frameStart = Timing_Time();
+            for (int k = 0; k < kGarbagePerFrame; ++k)
+                NewStruct(k);
+            int64_t t0 = Timing_Time();
+            DoGenerationalGC(-1);
+            int64_t t1 = Timing_Time();
+            collections += g_fDidGC ? 1 : 0;
+            if (frame > 0) steps.push_back(t1 - t0);
+            int32_t clean = g_ObjectGCcleanframe.load();
+            if (clean != lastClean) {
+                freeing.push_back(g_GCThreadExecutionTime.load());
+                lastClean = clean;
+            }
+            int64_t rest = kFrameMicros - (Timing_Time() - frameStart);
+            if (rest > 0) Timing_Wait(rest, false);
+        }
+    }
+    state.counters["step_max_us"] = (double)*std::max_element(steps.begin(), steps.end());
+    state.counters["step_median_us"] = (double)Median(steps);
+    state.counters["thread_free_median_us"] = (double)Median(freeing);
+    state.counters["thread_free_max_us"] =
+        freeing.empty() ? 0.0 : (double)*std::max_element(freeing.begin(), freeing.end());
+    state.counters["collections"] = collections;
+    state.counters["batches"] = (double)freeing.size();
+
+    EndGCThread();
+    FreeAllObjects();
+    DoFullGC();
+    ResetGC();
+    OvObjectBase::FreeAll();
+    g_GameTimer.SetFrameRate(0.0);
+    Variable_Names_Reset();
+}
+BENCHMARK(BM_GCFramePause)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
