@@ -12,6 +12,8 @@
 #include "engine/runner/console.h"
 #include "engine/runner/game_data.h"
 #include "engine/runner/header_chunk.h"
+#include "engine/runner/script_main.h"
+#include "engine/script/function_table.h"
 #include "engine/support/memory_manager.h"
 #include "engine/support/ov_assert.h"
 #include "tools/datafile/writer.h"
@@ -36,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_GameFileLength = (unsigned)size;
     GetResolution(image, (unsigned)size);
     LoadGameData(image, (unsigned)size);
+    // Each input starts from an empty builtin and script table, as a new run would.
+    Script_Free();
+    FINALIZE_Code_Function();
     GameData_Reset();
     Header_Reset();
     CodeChunks_Reset();
@@ -62,6 +67,7 @@ void WriteSeeds(const std::string& dir) {
         f.Add(CodeChunk({CodeEntry{"main", {0, 0, 0, 0}}}, version));
         f.Add(FeaturesChunk({std::string("audio-fx")}));
         f.Add(CodeIndexListChunk("GLOB", {0}));
+        f.Add(ScriptsChunk({Script{"frl_Script_a", 0, std::nullopt}, std::nullopt}));
         TexturePageEntry e;
         e.page = 0;
         f.Add(TexturePageEntriesChunk({e, e}));

@@ -1,5 +1,4 @@
-// Native extensions as the loader meets them, and the pre-graphics calls of
-// native libraries named in "options.ini". Main thread.
+// Native extensions as the loader meets them. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -7,5 +6,3 @@
 bool Extension_Load(const unsigned char* body, uint32_t length, const unsigned char* image,
                     uint32_t imageSize);
 void Extension_PrePrepare();
-// Calls the named function of a native library with a text argument.
-void DLL_CallInitFunctionMulti(const char* files, const char* function, const char* argument);

@@ -18,7 +18,6 @@
 #include "engine/runner/console.h"
 #include "engine/runner/header_chunk.h"
 #include "engine/runner/room_load.h"
-#include "engine/runner/script_load.h"
 #include "engine/script/object_load.h"
 #include "engine/sequence/sequence_load.h"
 #include "engine/support/memory_manager.h"
@@ -112,7 +111,6 @@ OV_STUB_VOID(Path_Quit)
 OV_STUB_VOID(Part_SetupEmbeddedImages)
 
 // --- audio ------------------------------------------------------------------------------
-bool g_UseNewAudio = false;
 OV_STUB_READER(Audio_Load)
 OV_STUB_READER(AudioGroup_Load)
 OV_STUB_VOID(Audio_Init)
@@ -131,13 +129,10 @@ OV_STUB_READER(AnimCurve_Load)
 OV_STUB_READER(Sequence_Load)
 OV_STUB_BOOL(Sequence_Prepare)
 
-// --- objects and scripts ---------------------------------------------------------------------
+// --- objects ---------------------------------------------------------------------
 OV_STUB_VOID(Object_Init)
 OV_STUB_READER(Object_Load)
 OV_STUB_BOOL(Object_Prepare)
-OV_STUB_VOID(Script_Init)
-OV_STUB_READER(Script_Load)
-OV_STUB_BOOL(Script_Prepare)
 
 // --- rooms -------------------------------------------------------------------------------------
 cARRAY_STRUCTURE<int> g_RoomOrder;
@@ -191,11 +186,6 @@ OV_STUB_VOID(CreateDefaultCamera)
 // --- extensions ------------------------------------------------------------------------------------
 OV_STUB_READER(Extension_Load)
 OV_STUB_VOID(Extension_PrePrepare)
-void DLL_CallInitFunctionMulti(const char* files, const char* function, const char* argument) {
-    StubCall("DLL_CallInitFunctionMulti", files);
-    (void)function;
-    (void)argument;
-}
 
 // --- host ---------------------------------------------------------------------------------------------
 int g_IO_ClickOnTap = 0;

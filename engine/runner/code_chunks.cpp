@@ -14,11 +14,6 @@
 #include "engine/support/memory_manager.h"
 #include "engine/support/ov_assert.h"
 
-bool g_fOvC = true;
-int g_nOvCode = 0;
-CodeFunctionFindFn g_pfnCodeFunctionFind = nullptr;
-
-bool g_fCompiledToVM = false;
 const uint32_t* g_ppOvCode = nullptr;
 const uint32_t* g_ppOvString = nullptr;
 int g_OvStringCount = 0;
@@ -357,7 +352,7 @@ bool FUNC_Load(unsigned char* body, uint32_t length, unsigned char* image, uint3
         const char* name;
         if (!RecordName(c, pos, name)) return false;
         int id = -1;
-        if (name == nullptr || g_pfnCodeFunctionFind == nullptr || !g_pfnCodeFunctionFind(name, &id)) id = -1;
+        if (name == nullptr || !Code_Function_Find(name, &id)) id = -1;
         if (id < 0) UnknownNameOnLoad("function", name);
         if (!PatchFunctionChain(c, image, ReadU32(body + pos + 8), ReadS32(body + pos + 4), id, 0))
             return false;
@@ -375,7 +370,7 @@ bool OLD_FUNC_Load(unsigned char* body, uint32_t length, unsigned char* image, u
         const char* name;
         if (!RecordName(c, pos, name)) return false;
         int id = -1;
-        if (name == nullptr || g_pfnCodeFunctionFind == nullptr || !g_pfnCodeFunctionFind(name, &id)) id = -1;
+        if (name == nullptr || !Code_Function_Find(name, &id)) id = -1;
         if (id < 0) UnknownNameOnLoad("function", name);
         if (!PatchFunctionChain(c, image, ReadU32(body + pos + 8), ReadS32(body + pos + 4), id, 4))
             return false;

@@ -52,19 +52,13 @@
 #include <cstddef>
 #include <cstdint>
 
-// --- state owned by the code objects ------------------------------------------------
-// The code objects and the builtin table are built elsewhere; these are the
-// names this file needs from them, declared here until their own header exists.
-extern bool g_fOvC;   // the game's code is compiled ahead of time (set by default)
-extern int g_nOvCode; // entries of the code table (link record, or CODE on the bytecode path)
-// Looks a function name up: 100000 + script index, 500000 + extension function
-// index, or the builtin row; false (id -1) for an unknown or empty name.
-// Installed by the builtin table; while null every name is unknown.
-using CodeFunctionFindFn = bool (*)(const char* name, int* id);
-extern CodeFunctionFindFn g_pfnCodeFunctionFind;
+// g_fOvC (compiled ahead of time), g_nOvCode (entries of the code table) and
+// g_fCompiledToVM (a non-empty CODE chunk was seen) live with the code objects
+// (code.h); FUNC names are looked up with Code_Function_Find (function_table.h).
+#include "engine/script/code.h"
+#include "engine/script/function_table.h"
 
 // --- tables -----------------------------------------------------------------------------
-extern bool g_fCompiledToVM;         // a non-empty CODE chunk was seen
 extern const uint32_t* g_ppOvCode;   // code-record offsets (bytecode path), in the image
 extern const uint32_t* g_ppOvString; // string offsets, in the image
 extern int g_OvStringCount;
@@ -109,7 +103,7 @@ bool OLD_VARI_Load(unsigned char* body, uint32_t length, unsigned char* image, u
 // the current one in place (opcodes 1..16 +4, 17..22 -> 21 with comparison
 // kind 1..6 in bits 8..15, 23..30 -1); version 15+ changes nothing.
 bool Code_Patch(unsigned char* body, uint32_t length, unsigned char* image, uint32_t imageSize);
-// Full load, "FUNC": each record's name is looked up (g_pfnCodeFunctionFind)
+// Full load, "FUNC": each record's name is looked up (Code_Function_Find)
 // and its references patched; version 15+ then hands the rest of the body to
 // Code_Variable_Read_Local_Names. Below 15 the body goes to OLD_FUNC_Load.
 bool FUNC_Load(unsigned char* body, uint32_t length, unsigned char* image, uint32_t imageSize);

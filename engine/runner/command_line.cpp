@@ -6,16 +6,17 @@
 #include <cstring>
 
 #include "engine/runner/console.h"
+#include "engine/script/gc_collector.h"
 #include "engine/script/ov_error.h"
 #include "engine/script/ref_string.h"
 #include "engine/support/memory_manager.h"
+#include "engine/support/native_library.h"
 #include "engine/support/timing.h"
 
 char* g_CmdBuffer = nullptr;
 char** g_pArgV = nullptr;
 int g_nArgC = 0;
 
-bool ExtDisabled = false;
 bool g_IO_Record = false;
 bool g_IO_Playback = false;
 bool g_fVMUse = true;
@@ -31,7 +32,6 @@ bool g_OutputDebugOutput = false;
 char* g_pExitGameName = nullptr;
 char* g_pIO_RecordFileName = nullptr;
 bool g_fHeadless = false;
-bool g_fDoGC = true;
 char* g_ProfileDumpFileName = nullptr;
 int g_ProfileDumpInterval = 0;
 bool g_SteamWorkshop = false;

@@ -14,6 +14,9 @@
 
 #include <cstdint>
 
+#include "engine/script/gc_collector.h"
+#include "engine/support/native_library.h"
+
 // --- tokeniser -------------------------------------------------------------------
 // The last token read, zero-terminated ("" after the end of the text). Owned by
 // the command line; valid until the next GetNextCmd or CommandLine_Reset.
@@ -43,7 +46,7 @@ void CommandLine_Reset();
 
 // --- globals the switches set ------------------------------------------------------
 // Reset by every parse (to the value given):
-extern bool ExtDisabled;            // "-ext": native extension calls disabled (false)
+// ExtDisabled ("-ext": native extension calls disabled, false) lives with the native libraries.
 extern bool g_IO_Record;            // "-record": record input (false)
 extern bool g_IO_Playback;          // "-playback": play input back (false)
 extern bool g_fVMUse;               // cleared by "-oldexec": run scripts in the interpreter (true)
@@ -53,15 +56,15 @@ extern uint32_t g_PerfDisplayFlags; // the performance overlay's display flags: 
                                     // "-audiodebug" 0x10 (0); the graphics core's overlay reads them
 
 // Kept across parses (set only by their switch; CommandLine_Reset clears them):
-extern char* g_pGameName;             // "-game": the game file (owned copy) or null
-extern bool g_fPhysicsDebugDraw;      // "-debug" before any game name: physics debug drawing
-extern bool g_fVMTrace;               // "-trace": script execution tracing
-extern bool g_fVMDebug;               // "-vmtrace": interpreter debugging
-extern bool g_OutputDebugOutput;      // "-outputdebugstring": console lines also to the system log
-extern char* g_pExitGameName;         // "-exit": the game to run after this one (owned) or null
-extern char* g_pIO_RecordFileName;    // "-record"/"-playback": the recording file (owned) or null
-extern bool g_fHeadless;              // "-headless": no window, no error window, no file dialog
-extern bool g_fDoGC;                  // collection switch, cleared by "-headless" (default true)
+extern char* g_pGameName;          // "-game": the game file (owned copy) or null
+extern bool g_fPhysicsDebugDraw;   // "-debug" before any game name: physics debug drawing
+extern bool g_fVMTrace;            // "-trace": script execution tracing
+extern bool g_fVMDebug;            // "-vmtrace": interpreter debugging
+extern bool g_OutputDebugOutput;   // "-outputdebugstring": console lines also to the system log
+extern char* g_pExitGameName;      // "-exit": the game to run after this one (owned) or null
+extern char* g_pIO_RecordFileName; // "-record"/"-playback": the recording file (owned) or null
+extern bool g_fHeadless;           // "-headless": no window, no error window, no file dialog
+// g_fDoGC (collection switch, cleared by "-headless", default true) lives with the collector.
 extern char* g_ProfileDumpFileName;   // "-profiledump": the profiler's dump file (owned) or null
 extern int g_ProfileDumpInterval;     // "-profiledump": its interval in seconds (0 without)
 extern bool g_SteamWorkshop;          // "-steam": "external_define"/"external_call" not registered

@@ -20,12 +20,17 @@
 #include "engine/runner/header_chunk.h"
 #include "engine/runner/options_file.h"
 #include "engine/runner/room_load.h"
-#include "engine/runner/script_load.h"
+#include "engine/runner/builtin_registration.h"
+#include "engine/runner/script_main.h"
 #include "engine/runner/texture_pages.h"
+#include "engine/script/gc_collector.h"
 #include "engine/script/gc_roots.h"
+#include "engine/script/global_roots.h"
+#include "engine/script/globals.h"
+#include "engine/script/language.h"
 #include "engine/script/object_base.h"
 #include "engine/script/object_load.h"
-#include "engine/script/option_load.h"
+#include "engine/script/options.h"
 #include "engine/script/ref_string.h"
 #include "engine/sequence/sequence_load.h"
 #include "engine/support/memory_manager.h"
@@ -33,14 +38,8 @@
 #include "engine/support/tag_manager.h"
 #include "engine/world/path_load.h"
 
-extern OvObjectBase* g_pGlobal;
-
-SLLVMVars* g_pLLVMVars = nullptr;
-void (*g_pInitLLVM)(SLLVMVars*) = nullptr;
+OvInitLLVMFn g_pInitLLVM = nullptr;
 void (*g_pSetLLVMVar)(int, void*) = nullptr;
-void* g_pStackTraceHead = nullptr;
-void (*g_pInitFRLFunctions)() = nullptr;
-void (*g_pGlobalObjectSetUp)(OvObjectBase*) = nullptr;
 
 unsigned char* g_pGameFileBuffer = nullptr;
 unsigned int g_GameFileLength = 0;
@@ -213,19 +212,26 @@ void SetOwned(char** slot, const char* text) {
     *slot = OvStrDup(text);
 }
 
-SLLVMVars s_emptyLink = {};
+// The global-variables object with the object container inside it, made once
+// per run; with collection on it is an old-generation root and the collector
+// thread starts.
+void MakeGlobalObject() {
+    int slots = g_nGlobalVariables > g_nInstanceVariables ? g_nGlobalVariables : g_nInstanceVariables;
+    g_pGlobal = OvObjectBase::Alloc(slots, 0xFFFFFF, 0, true);
+    g_pGCObjectContainer = new GCObjectContainer();
+    g_pGlobal->Add("ObjectContainer", g_pGCObjectContainer, 0);
+    if (g_fGarbageCollection) {
+        g_GCGens[4].AddRoot(g_pGlobal);
+        StartGCThread();
+    }
+}
 
 } // namespace
 
 // --- start-up pass 1: locating and reading the file ---------------------------------------------
 int RunnerLoadGame() {
     rel_csol.Output("RunnerLoadGame: %s\n", g_pGameName != nullptr ? g_pGameName : "");
-    if (g_pLLVMVars == nullptr)
-        g_pLLVMVars =
-            static_cast<SLLVMVars*>(MemoryManager::Alloc(sizeof(SLLVMVars), __FILE__, __LINE__, true));
-    if (g_pInitLLVM != nullptr) g_pInitLLVM(g_pLLVMVars);
-    g_nOvCode = g_pLLVMVars->nOvCode;
-    g_pStackTraceHead = g_pLLVMVars->pStackTraceHead;
+    Code_HandOff(g_pInitLLVM);
 
     if (g_pGameName == nullptr || g_pGameName[0] == '\0') exit(1);
 
@@ -317,19 +323,19 @@ bool GetResolution(unsigned char* image, unsigned int length) {
             ok = ok && read;
             rel_csol.Output("InitFRLFunctions\n");
             if (c.length >= 48) g_isTarsel = (int32_t)Wad_ReadU32(c.body + 44) >= 2;
-            if (g_pInitFRLFunctions != nullptr) g_pInitFRLFunctions();
+            InitFRLFunctions();
         } else if (!strcmp(t, "CODE")) {
             rel_csol.Output("Code_Load()\n");
             NotifyDispatch(1, t, "Code_Load");
-            Code_Load(c.body, c.length, image, length);
+            ok = Code_Load(c.body, c.length, image, length) && ok;
         } else if (!strcmp(t, "STRG")) {
             rel_csol.Output("ID_STRG\n");
             NotifyDispatch(1, t, "STRG_Load");
-            STRG_Load(c.body, c.length, image, length);
+            ok = STRG_Load(c.body, c.length, image, length) && ok;
         } else if (!strcmp(t, "VARI")) {
             rel_csol.Output("VARI_Load()\n");
             NotifyDispatch(1, t, "VARI_Load");
-            VARI_Load(const_cast<unsigned char*>(c.body), c.length, image, length);
+            ok = VARI_Load(const_cast<unsigned char*>(c.body), c.length, image, length) && ok;
         } else if (!strcmp(t, "EXTN")) {
             NotifyDispatch(1, t, "Extension_Load");
             Extension_Load(c.body, c.length, image, length);
@@ -362,16 +368,11 @@ bool LoadGameData(void* imagePtr, unsigned int length) {
         CreateDefaultCamera();
     }
 
-    SLLVMVars* link = g_pLLVMVars != nullptr ? g_pLLVMVars : &s_emptyLink;
-    Code_Variable_Bind_Globals(link->pVars, link->nGlobalVariables, link->nInstanceVariables,
-                               g_pGlobal != nullptr);
+    Code_BindModuleGlobals(g_pGlobal != nullptr);
 
     g_NewObjGCgen = 4;
-    if (g_pGlobal == nullptr) {
-        int slots = g_nGlobalVariables > g_nInstanceVariables ? g_nGlobalVariables : g_nInstanceVariables;
-        g_pGlobal = OvObjectBase::Alloc(slots, 0xFFFFFF, 0, true);
-    }
-    if (g_pGlobalObjectSetUp != nullptr) g_pGlobalObjectSetUp(g_pGlobal);
+    if (g_pGlobal == nullptr) MakeGlobalObject();
+    g_pScopeHead = g_pGlobal;
     if (g_pSetLLVMVar != nullptr) g_pSetLLVMVar(0, &g_pGlobal);
 
     if (image == nullptr) {
@@ -404,19 +405,7 @@ bool LoadGameData(void* imagePtr, unsigned int length) {
     SetupFallbackTexture();
 
     // Bind the game module's tables to the runner's ids.
-    Code_Variable_Bind_All(link->pVars);
-    for (OvVariableRecord* f = link->pFuncs; f != nullptr && f->name != nullptr; ++f) {
-        int id = -1;
-        if (g_pfnCodeFunctionFind == nullptr || !g_pfnCodeFunctionFind(f->name, &id)) id = -1;
-        f->id = id;
-    }
-    for (int i = 0; link->pOvFRLFunctions != nullptr && i < link->nOvCode; ++i) {
-        OvFRLCodeEntry& e = link->pOvFRLFunctions[i];
-        int id = -1;
-        if (e.pScript != nullptr && g_pfnCodeFunctionFind != nullptr && g_pfnCodeFunctionFind(e.pName, &id) &&
-            id > 0)
-            e.pScript->id = id;
-    }
+    Code_BindModule();
 
     g_NewObjGCgen = 0;
     rel_csol.Output("Done LoadGameData\n");
@@ -471,7 +460,7 @@ bool PrepareGame() {
 void FINALIZE_Runner_Form() {
     Path_Quit();
     TimeLine_Quit();
-    GameData_Reset();
+    GameData_Reset(); // clears the debug tables too
 }
 
 void GameData_Reset() {
@@ -487,9 +476,7 @@ void GameData_Reset() {
     SetOwned(&g_pOrigName, nullptr);
     delete g_pGameINI;
     g_pGameINI = nullptr;
-    MemoryManager::Free(g_pLLVMVars);
-    g_pLLVMVars = nullptr;
-    g_pStackTraceHead = nullptr;
+    Code_ReleaseModule();
     // The code tables point into the image and the debug file: forget them first.
     CodeChunks_Reset();
     ClearDebugInfo();

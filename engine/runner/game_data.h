@@ -22,50 +22,17 @@
 
 #include <cstdint>
 
-#include "engine/script/variable_names.h"
+#include "engine/script/code.h"
 
 class IniFile;
-class OvObjectBase;
 
-// The module's function and code tables are bound through g_pfnCodeFunctionFind
-// (code_chunks.h): while it is null every name is unknown (id -1).
-
-// --- the game module's link record ----------------------------------------------------
-// A script record of the module's code table: the runner's function id for it.
-struct OvFRLScriptRecord {
-    int id;
-};
-// One entry of the module's code table.
-struct OvFRLCodeEntry {
-    const char* pName;
-    void* pFunc;                // the compiled function
-    OvFRLScriptRecord* pScript; // null when the entry is no script
-};
-struct SLLVMVars {
-    const unsigned char* pWad; // embedded data file (null here)
-    int nWadFileLength;
-    int nGlobalVariables;
-    int nInstanceVariables;
-    int nOvCode;                     // entries of pOvFRLFunctions
-    OvVariableRecord* pVars;         // variable table, ends with a null name
-    OvVariableRecord* pFuncs;        // function table, ends with a null name
-    OvFRLCodeEntry* pOvFRLFunctions; // code table
-    void* pStackTraceHead;
-};
-extern SLLVMVars* g_pLLVMVars;
+// --- the game module's entry points -----------------------------------------------------
+// The link record and its binding are the code objects' (code.h: Code_HandOff,
+// Code_BindModuleGlobals, Code_BindModule).
 // Installed by the game module: fills the link record. Null: an empty record.
-extern void (*g_pInitLLVM)(SLLVMVars* record);
+extern OvInitLLVMFn g_pInitLLVM;
 // Installed by the game module: told where the global object pointer lives.
 extern void (*g_pSetLLVMVar)(int which, void* address);
-// The head of the script stack trace, from the link record.
-extern void* g_pStackTraceHead;
-
-// --- replaceable steps owned elsewhere ----------------------------------------------------
-// Builtin registration of the first walk; null registers nothing.
-extern void (*g_pInitFRLFunctions)();
-// Rest of the collector set-up after the global object exists (object
-// container, root, collector thread); null does nothing.
-extern void (*g_pGlobalObjectSetUp)(OvObjectBase* global);
 
 // --- the loaded image ------------------------------------------------------------------------
 extern unsigned char* g_pGameFileBuffer;
@@ -88,13 +55,17 @@ extern uint32_t g_TexturePageChunkLength;
 // file, reading the image. Ends the process (status 1) with no game name or an
 // unreadable file. Always 0.
 int RunnerLoadGame();
-// The first walk: header, builtins, strings, variables, code table,
-// extensions. False when the file is corrupt (walk or header).
+// The first walk: header, builtins (InitFRLFunctions), strings, variables,
+// code table, extensions. False when the file is corrupt (walk, header or one
+// of the string, variable and code readers).
 bool GetResolution(unsigned char* image, unsigned int length);
 // Logs "LoadGameData()\n" and runs LoadGameData on the loaded image.
 bool RunnerLoadWad();
-// The full walk with its set-up and binding. False for a null image, an
-// unknown chunk, a corrupt file or a reader that failed.
+// The full walk with its set-up and binding. Before the walk the global
+// object is made when there is none (with the object container under
+// "ObjectContainer", the scope head, and with collection on a generation-4
+// root and the collector thread). False for a null image, an unknown chunk, a
+// corrupt file or a reader that failed.
 bool LoadGameData(void* image, unsigned int length);
 // Starts the graphics back end at the header's size; false when it cannot.
 bool InitGraphics();
@@ -102,7 +73,7 @@ bool InitGraphics();
 // modal message) when a step fails.
 bool PrepareGame();
 // Shutdown: quits paths and timelines, forgets the image, the link record and
-// the debug file.
+// the debug file and clears the debug tables.
 void FINALIZE_Runner_Form();
 
 // --- observing the walks (tests, tools) ------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/builtins/extension_load.h"
+#include "engine/support/native_library.h"
 #include "engine/builtins/ini_file.h"
 #include "engine/host/host_setup.h"
 #include "engine/runner/command_line.h"
@@ -17,7 +17,6 @@ bool g_DefaultOrient_landscape = false;
 bool g_DefaultOrient_landscapeFlipped = false;
 bool g_DefaultOrient_portrait = false;
 bool g_DefaultOrient_portraitFlipped = false;
-bool DebugMode = false;
 
 namespace {
 

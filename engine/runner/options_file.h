@@ -18,6 +18,8 @@
 // "False" or a non-zero integer.
 #pragma once
 
+#include "engine/runner/run_globals.h"
+
 class IniFile;
 
 extern int g_MajorVersion;
@@ -27,8 +29,7 @@ extern bool g_DefaultOrient_landscape;
 extern bool g_DefaultOrient_landscapeFlipped;
 extern bool g_DefaultOrient_portrait;
 extern bool g_DefaultOrient_portraitFlipped;
-// The runner's debug mode (the command line's "-debug" and the "Debug" key).
-extern bool DebugMode;
+// DebugMode lives with the run globals (run_globals.h).
 
 // Applies the settings of a parsed options file; null does nothing.
 void Platform_Setup(IniFile* ini);

@@ -10,6 +10,7 @@
 
 #include "engine/runner/code_chunks.h"
 #include "engine/runner/console.h"
+#include "engine/runner/script_main.h"
 #include "engine/script/variable_names.h"
 #include "tools/datafile/writer.h"
 
@@ -97,11 +98,20 @@ bool Logged(const std::string& part) {
     return false;
 }
 
-bool FindFunction(const char* name, int* id) {
-    static const std::map<std::string, int> known = {{"show_message", 12}, {"scr_main", 100003}};
-    auto it = known.find(name);
-    *id = it == known.end() ? -1 : it->second;
-    return it != known.end();
+void NoBuiltin(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+// The names FUNC refers to: builtin row 12 "show_message" and script 3 "scr_main".
+void RegisterKnownFunctions() {
+    for (int i = 0; i < 12; ++i)
+        Function_Add(("filler_" + std::to_string(i)).c_str(), NoBuiltin, 0, false);
+    Function_Add("show_message", NoBuiltin, 1, false);
+    GameDataFile f;
+    f.Add(ScriptsChunk({std::nullopt, std::nullopt, std::nullopt, Script{"scr_main", 0, std::nullopt}}));
+    static std::vector<unsigned char> scripts;
+    scripts = f.Build();
+    uint32_t at = 8; // the only chunk
+    ASSERT_TRUE(Script_Load(scripts.data() + at + 8, U32(scripts.data() + at + 4), scripts.data(),
+                            (uint32_t)scripts.size()));
 }
 
 class CodeChunks : public ::testing::Test {
@@ -111,13 +121,14 @@ protected:
         CodeChunks_Reset();
         g_subFunctionsOption = true;
         g_fOvC = true;
-        g_pfnCodeFunctionFind = FindFunction;
+        RegisterKnownFunctions();
         g_lines.clear();
         g_pConsoleListener = Capture;
     }
     void TearDown() override {
         g_pConsoleListener = nullptr;
-        g_pfnCodeFunctionFind = nullptr;
+        Script_Free();
+        FINALIZE_Code_Function();
         g_subFunctionsOption = false;
         g_fOvC = true;
         g_nOvCode = 0;

@@ -9,6 +9,12 @@
 #include "engine/builtins/ini_file.h"
 #include "engine/host/host_setup.h"
 #include "engine/host/load_save.h"
+#include "engine/runner/script_main.h"
+#include "engine/script/gc_collector.h"
+#include "engine/script/gc_roots.h"
+#include "engine/script/global_roots.h"
+#include "engine/script/globals.h"
+#include "engine/script/object_base.h"
 #include "engine/script/ref_string.h"
 #include "tests/runner/loader_fixture.h"
 
@@ -47,8 +53,17 @@ TEST_F(GameData, FullLoadHandsEveryKnownChunkToItsReader) {
         {"TGIN", "TextureGroupInfo_Load"},
         {"FEDS", "EffectDefs_Load"},
     };
-    for (auto& [tag, reader] : routes)
-        f.Add(RawChunk(tag, Bytes4()));
+    // Readers that exist for real get a well-formed (empty) body.
+    for (auto& [tag, reader] : routes) {
+        if (!strcmp(tag, "OPTN"))
+            f.Add(datafile::OptionsChunk(datafile::Options{}));
+        else if (!strcmp(tag, "LANG"))
+            f.Add(datafile::LanguagesChunk(datafile::Languages{}));
+        else if (!strcmp(tag, "SCPT"))
+            f.Add(datafile::ScriptsChunk({}));
+        else
+            f.Add(RawChunk(tag, Bytes4()));
+    }
     for (const char* skipped : {"DAFL", "HELP", "RASP", "PSPS", "STAT", "AGRP", "EXTN"})
         f.Add(RawChunk(skipped, Bytes4()));
     f.Add(RawChunk("NINE", Bytes4()));
@@ -77,9 +92,6 @@ TEST_F(GameData, AudioGroupsAreReadOnlyWithTheNewAudioSystem) {
 }
 
 TEST_F(GameData, FirstWalkReadsHeaderCodeNamesAndExtensions) {
-    static int registrations = 0;
-    registrations = 0;
-    g_pInitFRLFunctions = [] { ++registrations; };
     GameDataFile f;
     datafile::Header h = SmallHeader();
     h.generation = 2;
@@ -92,11 +104,11 @@ TEST_F(GameData, FirstWalkReadsHeaderCodeNamesAndExtensions) {
     f.Strings().Add("hello");
     unsigned char* image = Load(f.Build());
     EXPECT_TRUE(GetResolution(image, g_GameFileLength));
-    g_pInitFRLFunctions = nullptr;
 
     EXPECT_EQ(Readers(1), (std::vector<std::string>{"GEN8>Header", "VARI>VARI_Load", "CODE>Code_Load",
                                                     "EXTN>Extension_Load", "STRG>STRG_Load"}));
-    EXPECT_EQ(registrations, 1);
+    EXPECT_EQ(CountLines("HighScore.."), 1); // the builtins were registered once
+    EXPECT_EQ(CountLines("Fini\n"), 1);
     EXPECT_TRUE(g_isTarsel);
     EXPECT_EQ(g_pWADBaseAddress, image);
     EXPECT_EQ(g_pWADEndAddress, image + g_GameFileLength);
@@ -230,36 +242,58 @@ TEST_F(GameData, NullImageFailsTheFullLoad) {
     EXPECT_FALSE(LoadGameData(nullptr, 100));
 }
 
-// The module's tables, bound after the walk.
-TEST_F(GameData, BindsTheModuleFunctionAndScriptTables) {
-    static OvVariableRecord funcs[] = {{"known_script", 0}, {"missing", 7}, {nullptr, 0}};
-    static OvFRLScriptRecord script{0};
-    static OvFRLScriptRecord unknownScript{42};
-    static OvFRLCodeEntry code[] = {{"known_script", nullptr, &script},
-                                    {"missing", nullptr, &unknownScript},
-                                    {"known_script", nullptr, nullptr}};
-    g_pInitLLVM = [](SLLVMVars* r) {
-        r->pFuncs = funcs;
-        r->pOvFRLFunctions = code;
-        r->nOvCode = 3;
-    };
-    CodeFunctionFindFn savedFind = g_pfnCodeFunctionFind;
-    g_pfnCodeFunctionFind = [](const char* name, int* id) {
-        *id = strcmp(name, "known_script") == 0 ? 100003 : -1;
-        return *id >= 0;
-    };
-    g_pLLVMVars = static_cast<SLLVMVars*>(MemoryManager::Alloc(sizeof(SLLVMVars), __FILE__, __LINE__, true));
-    g_pInitLLVM(g_pLLVMVars);
+TEST_F(GameData, FirstWalkFailsWhenACodeTableIsCorrupt) {
     GameDataFile f;
     f.Add(datafile::HeaderChunk(SmallHeader()));
-    bool ok = BothWalks(f.Build());
-    g_pfnCodeFunctionFind = savedFind;
-    g_pInitLLVM = nullptr;
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(funcs[0].id, 100003);
-    EXPECT_EQ(funcs[1].id, -1);
-    EXPECT_EQ(script.id, 100003);
+    f.Add(datafile::OffsetTableChunk("STRG", {0xFFFFFF00u}));
+    EXPECT_FALSE(BothWalks(f.Build()));
+}
+
+// The global object is made before the walk, with the object container inside it.
+TEST_F(GameData, FullLoadMakesTheGlobalObjectWithItsContainer) {
+    FreeAllObjects(); // a global object of an earlier load in this process is forgotten
+    ASSERT_TRUE(g_fGarbageCollection);
+    GameDataFile f;
+    f.Add(datafile::HeaderChunk(SmallHeader()));
+    ASSERT_TRUE(BothWalks(f.Build()));
+    ASSERT_NE(g_pGlobal, nullptr);
+    EXPECT_EQ(g_pScopeHead, g_pGlobal);
+    ASSERT_NE(g_pGCObjectContainer, nullptr);
+    RValue* held = g_pGlobal->FindValue("ObjectContainer");
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->kind & MASK_KIND_RVALUE, (uint32_t)VALUE_OBJECT);
+    EXPECT_EQ(held->pObj, g_pGCObjectContainer);
+    EXPECT_TRUE(g_GCGens[4].IsRoot(g_pGlobal));
+    EXPECT_NE(g_pGCThread, nullptr);
+    EXPECT_EQ(g_NewObjGCgen, 0);
+    EndGCThread();
+}
+
+// The module's tables, bound after the walk: names are looked up among the
+// data file's scripts, the extensions and the builtins.
+TEST_F(GameData, BindsTheModuleFunctionAndScriptTables) {
+    static OvVariableRecord knownFunc{"known_script", 0};
+    static OvVariableRecord missingFunc{"missing", 7};
+    static OvVariableRecord* funcs[] = {&knownFunc, &missingFunc, nullptr};
+    static OvVariableRecord script{"known_script", 0};
+    static OvVariableRecord unknownScript{"missing", 42};
+    static SOvFuncRow code[] = {{"known_script", nullptr, &script},
+                                {"missing", nullptr, &unknownScript},
+                                {"known_script", nullptr, nullptr}};
+    Code_HandOff([](SLLVMVars* r) {
+        r->ppFuncs = funcs;
+        r->pFRLFuncs = code;
+        r->nOvCode = 3;
+    });
+    GameDataFile f;
+    f.Add(datafile::HeaderChunk(SmallHeader()));
+    f.Add(datafile::ScriptsChunk({std::nullopt, datafile::Script{"known_script", 0, std::nullopt}}));
+    EXPECT_TRUE(BothWalks(f.Build()));
+    EXPECT_EQ(knownFunc.id, 100001);
+    EXPECT_EQ(missingFunc.id, -1);
+    EXPECT_EQ(script.id, 100001);
     EXPECT_EQ(unknownScript.id, 42);
+    Script_Free();
 }
 
 TEST_F(GameData, PrepareGameStopsAtTheFirstFailedStep) {

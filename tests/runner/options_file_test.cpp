@@ -102,11 +102,13 @@ TEST_F(OptionsFile, PreGraphicsLibrariesAreCalledInFileOrderFromAnySection) {
     Setup("[one]\nPreGraphicsInitFile=first.so\nPreGraphicsInitArg=x\n"
           "[two]\nother=1\n"
           "[three]\nPreGraphicsInitFile=second.so\n");
+    // Neither library exists: each call is tried and reported, in file order.
     std::vector<std::string> calls;
-    for (const std::string& s : Cap().stubs)
-        if (s.rfind("DLL_", 0) == 0) calls.push_back(s);
-    EXPECT_EQ(calls, (std::vector<std::string>{"DLL_CallInitFunctionMulti:first.so",
-                                               "DLL_CallInitFunctionMulti:second.so"}));
+    for (const std::string& s : Cap().lines)
+        if (s.rfind("Failed to initialized extension", 0) == 0) calls.push_back(s);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"Failed to initialized extension, tried files: first.so.\n",
+                                        "Failed to initialized extension, tried files: second.so.\n"}));
     EXPECT_EQ(g_MajorVersion, 1); // no "Mac" section: nothing else changes
 }
 
