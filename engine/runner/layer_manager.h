@@ -1,6 +1,7 @@
 // CLayerManager: the rooms' layers as the instance layer field sees them: a
-// layer by id, and putting an instance on a layer or taking it off. The room
-// loader owns the full layer model. Main thread only.
+// layer by id, and putting an instance on a layer or taking it off; and the
+// registration of the layer builtins. The room loader owns the full layer
+// model. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -28,4 +29,6 @@ public:
     static void RemoveInstance(CRoom* room, CInstance* instance);
     // Forgets every registered layer (tests, room end).
     static void Reset();
+    // Registers the layer, tile map and layer element builtins.
+    static void InitLayerFunctions();
 };

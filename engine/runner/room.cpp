@@ -4,7 +4,6 @@
 #include "engine/script/instance.h"
 
 CRoom* Run_Room = nullptr;
-bool g_isTarsel = false;
 
 void CRoom::AddActive(CInstance* instance) {
     instance->m_pPrevInRoom = m_pLastActive;

@@ -4,6 +4,8 @@
 // instances and the collector rely on. Main thread only.
 #pragma once
 
+#include "engine/runner/header_chunk.h"
+
 #include <cstdint>
 
 #include "engine/runner/room_records.h"
@@ -50,4 +52,3 @@ extern CRoom* Run_Room;
 
 // Set by the data-file loader for files of the current major version
 // (layer-based rooms); object changes then keep the instance's depth.
-extern bool g_isTarsel;

@@ -5,6 +5,9 @@
 // the room lifecycle and the event dispatch keep them. Main thread only.
 #pragma once
 
+#include "engine/runner/game_data.h"
+#include "engine/runner/header_chunk.h"
+
 #include <cstdint>
 
 #include "engine/script/ref_string.h"
@@ -21,14 +24,10 @@ extern RefString* Score_Caption;
 extern RefString* Lives_Caption;
 extern RefString* Health_Caption;
 extern int32_t Cursor_Sprite;
-extern int32_t Game_Id;
 extern int32_t Transition_Kind;
 extern int32_t Current_View;
-// Display and project names from the data file's header (null: none).
-extern const char* g_pGameDisplayName;
-extern const char* g_pGameProjectName;
-// The game file's path (null until known).
-extern const char* g_pGameFileName;
+// Game_Id, g_pGameDisplayName and g_pGameProjectName come from the header
+// chunk; g_pGameFileName from the loader.
 // The first byte of the data file's header; bit 0 set for a release build.
 extern uint8_t g_GameHeaderFlags;
 // Measured frames per second of the room.

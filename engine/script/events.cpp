@@ -9,7 +9,7 @@
 #include "engine/runner/console.h"
 #include "engine/runner/room.h"
 #include "engine/runner/run_globals.h"
-#include "engine/runner/script_perform.h"
+#include "engine/runner/script_main.h"
 #include "engine/script/code.h"
 #include "engine/script/instance.h"
 #include "engine/script/object_definition.h"

@@ -23,7 +23,6 @@ Hash<CObjectFr>* g_ObjectHash = nullptr;
 int32_t g_ObjectNumber = 0;
 int32_t g_DummyObjectIndex = 0;
 bool g_AnyManagedObject = false;
-uint64_t g_FunctionClassifications = 0;
 
 int32_t obj_numb_event[MAX_EVENT_TYPE + 1][256];
 SObjectEventList obj_has_event[MAX_EVENT_TYPE + 1][256];

@@ -37,6 +37,8 @@
 // Types 0..MAX_EVENT_TYPE; type 4 (collision) numbers the other object.
 #pragma once
 
+#include "engine/runner/header_chunk.h"
+
 #include <cstdint>
 #include <unordered_set>
 
@@ -182,7 +184,6 @@ extern bool g_AnyManagedObject;
 
 // Function-classification bits of the data file (the loader sets them); bit
 // 57 asks for collision pairs to be recorded.
-extern uint64_t g_FunctionClassifications;
 
 // Does nothing.
 void FINALIZE_Object_Class();

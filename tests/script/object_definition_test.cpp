@@ -190,6 +190,7 @@ TEST_F(ObjectDefinitionTest, CollisionEventsReachDescendantsOfTheOtherObject) {
     EXPECT_EQ(Object_Data(1)->GetEventRecursive(4, 0), nullptr);
 
     // Recorded pairs need bit 57, a managed object or physics.
+    g_FunctionClassifications = 0;
     Create_Object_Lists();
     EXPECT_TRUE(g_col_pairs.empty());
     EXPECT_TRUE(a->m_Flags & OBJ_FLAG_COLLISION_EVENTS);
