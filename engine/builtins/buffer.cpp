@@ -152,6 +152,12 @@ int IBuffer::Write(eBuffer_Type type, RValue* value) {
         n = 4;
         break;
     }
+    case eBuffer_F32: {
+        float f = static_cast<float>(ValueAsReal(value));
+        memcpy(bytes, &f, 4);
+        n = 4;
+        break;
+    }
     case eBuffer_F64: {
         double d = ValueAsReal(value);
         memcpy(bytes, &d, 8);
@@ -208,6 +214,7 @@ int IBuffer::Read(eBuffer_Type type, RValue* out) {
     switch (type) {
     case eBuffer_U32:
     case eBuffer_S32:
+    case eBuffer_F32:
         n = 4;
         break;
     case eBuffer_F64:
@@ -232,6 +239,12 @@ int IBuffer::Read(eBuffer_Type type, RValue* out) {
         int32_t i;
         memcpy(&i, at, 4);
         SetInt(out, VALUE_INT32, i);
+        break;
+    }
+    case eBuffer_F32: {
+        float f;
+        memcpy(&f, at, 4);
+        SetReal(out, f);
         break;
     }
     case eBuffer_F64: {

@@ -1,6 +1,6 @@
 // IBuffer: the engine's byte buffer, read and written as typed little-endian
 // values at a cursor. This build holds the typed operations that value
-// serialisation uses (u32, s32, f64, string, u64) over fixed and growing
+// serialisation uses (u32, s32, f32, f64, string, u64) over fixed and growing
 // storage; the other kinds, types and operations join it later.
 //
 // Fields (in order): storage block, allocated size (size + alignment), data
@@ -60,7 +60,7 @@ public:
     virtual int Write(eBuffer_Type type, RValue* value);
     // Reads one value at the (aligned) cursor into *out, which must hold a valid
     // value (its reference is released first). u32 and u64 give int64, s32
-    // gives int32, f64 a number, string a new string. 0 on success; -1 when the
+    // gives int32, f32 and f64 a number, string a new string. 0 on success; -1 when the
     // value does not fit in the rest of the buffer (*out is then the number -3)
     // or for a type not handled here (*out is the number 0).
     virtual int Read(eBuffer_Type type, RValue* out);

@@ -10,6 +10,13 @@ extern int32_t g_GlobalGameFrame;
 // Index of the object definition whose event code is running, -1 when none.
 extern int32_t Current_Object;
 
+// The runner's debug mode: the command line's "-debug" and the options file's
+// "Debug" key (false).
+extern bool DebugMode;
+// Checked mode of the swappable builtins (grid and vertex writers); also turns
+// on the grids' mixed-kind warnings (true at load).
+extern bool g_DebugMode;
+
 // Name of object definition n, or null when there is none. Installed by the
 // object-definition table once it exists; null until then.
 using ObjectNameLookup = const char* (*)(int32_t index);

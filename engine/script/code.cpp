@@ -77,8 +77,9 @@ void Code_BindModuleGlobals(bool globalObjectExists) {
 }
 
 void Code_BindModule() {
-    if (g_pLLVMVars == nullptr) return;
+    // With no module the flat name list is still rebuilt (empty).
     BindVariables(false, true);
+    if (g_pLLVMVars == nullptr) return;
     for (OvVariableRecord** f = g_pLLVMVars->ppFuncs; f != nullptr && *f != nullptr; ++f) {
         int id = -1;
         Code_Function_Find((*f)->name, &id);

@@ -8,8 +8,10 @@
 #include "engine/runner/run_globals.h"
 #include "engine/script/code.h"
 #include "engine/script/conversions.h"
+#include "engine/script/events.h"
 #include "engine/script/function_table.h"
 #include "engine/script/global_roots.h"
+#include "engine/script/object_definition.h"
 #include "engine/script/object_base.h"
 #include "engine/script/object_model.h"
 #include "engine/script/ov_error.h"
@@ -96,10 +98,8 @@ void WriteHeadline(char* out, const char* message, int action) {
     }
     default: {
         const char* evtype =
-            g_pfnGet_Event_Name ? g_pfnGet_Event_Name(Current_Event_Type, Current_Event_Number) : nullptr;
-        evtype = RequiredName(evtype, g_pfnGet_Event_Name != nullptr, "evtype != NULL");
-        const char* obn = g_pObjectNameLookup ? g_pObjectNameLookup(Current_Object) : nullptr;
-        obn = RequiredName(obn, g_pObjectNameLookup != nullptr, "obn != NULL");
+            RequiredName(Get_Event_Name(Current_Event_Type, Current_Event_Number), true, "evtype != NULL");
+        const char* obn = RequiredName(Object_Name(Current_Object), true, "obn != NULL");
         snprintf(out, kHeadlineSize, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", "",
                  action, evtype, obn, message);
         break;

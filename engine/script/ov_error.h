@@ -163,9 +163,9 @@ extern int32_t New_Room;
 extern SOvStackTrace** g_ppOvStackTrace;
 
 // --- hooks installed by their owners (null: the default given) -----------------
-// Event, timeline and room names for the headline; null hook: "<undefined>".
-// A hook that answers null is an assertion failure.
-extern const char* (*g_pfnGet_Event_Name)(int type, int number);
+// Timeline and room names for the headline (event and object names come from
+// Get_Event_Name and Object_Name); null hook: "<undefined>". A hook that
+// answers null is an assertion failure.
 extern const char* (*g_pfnTimeLine_Name)(int timeline);
 extern const char* (*g_pfnRoom_Name)(int room);
 // What the interpreter's current run tells a report; false (or null hook)

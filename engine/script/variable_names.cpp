@@ -5,6 +5,9 @@
 
 #include "engine/script/globals.h"
 
+#include "engine/script/builtin_globals.h"
+#include "engine/script/builtin_instance_vars.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -16,8 +19,6 @@ BuiltinVariableRow builtin_variables[MAX_BUILTIN_VARIABLES];
 int builtin_numb = 0;
 CHashMap<const char*, int, 7>* g_builtinVarLookup = nullptr;
 int g_nStartGlobalVariables = 0;
-void (*g_pfnInitLocalVariables)() = nullptr;
-void (*g_pfnInitGlobalVariables)() = nullptr;
 void (*g_pfnShowMessage)(const char* text) = nullptr;
 
 cARRAY_OF_POINTERS g_VarNamesInstance(8);
@@ -125,15 +126,17 @@ int FindFlatName(const char* name) {
 // Built-in variables
 
 void INITIALIZE_Variable_BuiltIn() {
-    if (g_builtinVarLookup == nullptr) g_builtinVarLookup = new CHashMap<const char*, int, 7>();
+    // The hash's keys are the rows' own names: a new hash before they go, so a
+    // second start-up never finds a freed key.
+    delete g_builtinVarLookup;
+    g_builtinVarLookup = new CHashMap<const char*, int, 7>();
     for (auto& row : builtin_variables) {
         MemoryManager::Free(row.name);
         row = {};
     }
     builtin_numb = 0;
-    if (g_pfnInitLocalVariables != nullptr) g_pfnInitLocalVariables();
-    g_nStartGlobalVariables = builtin_numb;
-    if (g_pfnInitGlobalVariables != nullptr) g_pfnInitGlobalVariables();
+    InitLocalVariables();
+    InitGlobalVariables(); // records g_nStartGlobalVariables
 }
 
 void Variable_BuiltIn_Add(const char* name, OvBuiltinVarFn getter, OvBuiltinVarFn setter, bool flag) {

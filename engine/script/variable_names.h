@@ -45,15 +45,12 @@ extern CHashMap<const char*, int, 7>* g_builtinVarLookup;
 // Row number of the first global built-in.
 extern int g_nStartGlobalVariables;
 
-// The registration routines of the instance and global built-ins, installed by
-// their owners; INITIALIZE_Variable_BuiltIn calls them (instance rows first).
-extern void (*g_pfnInitLocalVariables)();
-extern void (*g_pfnInitGlobalVariables)();
 // The host's message window (text); null writes the text to the release console.
 extern void (*g_pfnShowMessage)(const char* text);
 
-// Creates the name hash, clears the rows, registers the instance then the
-// global built-ins. Called once at start-up.
+// Creates the name hash, clears the rows, registers the instance rows
+// (InitLocalVariables) then the global rows (InitGlobalVariables). Called once
+// at start-up.
 void INITIALIZE_Variable_BuiltIn();
 // Appends a row. A 501st row is refused with "INTERNAL ERROR: Adding too many
 // variables" in a message window. flag is ignored: settable follows the setter.

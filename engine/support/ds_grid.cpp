@@ -21,8 +21,6 @@
 #include "engine/support/stream.h"
 #include "engine/support/memory_manager.h"
 
-bool g_DebugMode = false;
-
 namespace {
 
 // A block of n cells holding the number 0.

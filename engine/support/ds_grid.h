@@ -20,13 +20,13 @@
 
 #include <cstdint>
 
+#include "engine/runner/run_globals.h"
 #include "engine/script/rvalue.h"
 
 class CGCGeneration;
 class DS_GCProxy;
 
-// Debug mode of the runner: enables the mixed-kind warnings of max and min.
-extern bool g_DebugMode;
+// g_DebugMode (run_globals.h) enables the mixed-kind warnings of max and min.
 
 class CDS_Grid {
 public:

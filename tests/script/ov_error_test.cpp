@@ -11,6 +11,7 @@
 #include "engine/script/code.h"
 #include "engine/script/function_table.h"
 #include "engine/script/object_base.h"
+#include "engine/script/object_definition.h"
 #include "engine/script/ov_rvalue.h"
 #include "engine/script/script_array.h"
 #include "engine/script/variable_names.h"
@@ -35,8 +36,11 @@ protected:
         Current_Event_Number = 0;
         Current_Action_Index = 0;
         Current_Object = 4;
-        g_pfnGet_Event_Name = [](int, int) -> const char* { return "Step Event"; };
-        g_pObjectNameLookup = [](int32_t) -> const char* { return "oPlayer"; };
+        // Object 4 is "oPlayer"; the headline names it and the step event.
+        Object_Init();
+        for (int i = 0; i < 5; ++i)
+            Object_Add();
+        Object_Data(4)->SetName("oPlayer");
         g_pfnTimeLine_Name = [](int) -> const char* { return "tlIntro"; };
         g_pfnRoom_Name = [](int) -> const char* { return "rmStart"; };
         g_pfnProgramExit = [](int code) { throw ExitCalled{code}; };
@@ -51,8 +55,7 @@ protected:
         g_fNoErrorWindow = false;
         Current_Event_Type = 0;
         Current_Object = -1;
-        g_pfnGet_Event_Name = nullptr;
-        g_pObjectNameLookup = nullptr;
+        FINALIZE_Object_Main();
         g_pfnTimeLine_Name = nullptr;
         g_pfnRoom_Name = nullptr;
         g_pfnProgramExit = exit;
@@ -92,7 +95,7 @@ TEST_F(ErrorTest, HeadlineByEventKind) {
         {-1, true, "FATAL ERROR in Fragment Shader compilation\n\nShaderName: shWater\n\n\nbad thing\n\n"},
         {-1, false, "FATAL ERROR in Vertex Shader compilation\n\nShaderName: shWater\n\n\nbad thing\n\n"},
         {-2, false, "FATAL ERROR in Room Creation Code for room rmStart\n\n\nbad thing\n\n"},
-        {3, false, "ERROR in\naction number 1\nof Step Event\nfor object oPlayer:\n\n\nbad thing\n"},
+        {3, false, "ERROR in\naction number 1\nof  Step Event7\nfor object oPlayer:\n\n\nbad thing\n"},
     };
     for (const Case& c : cases) {
         aborterror = false;
@@ -127,7 +130,7 @@ TEST_F(ErrorTest, ThrownErrorStructCarriesStackInnermostFirst) {
         EXPECT_EQ(Text(Field(v, "script")), "frl_Script_scrClamp");
         EXPECT_EQ(Field(v, "line")->val, 0.0);
         EXPECT_EQ(Text(Field(v, "longMessage")),
-                  "ERROR in\naction number 1\nof Step Event\nfor object oPlayer:\n\n\nvalue 9 too large\n");
+                  "ERROR in\naction number 1\nof  Step Event0\nfor object oPlayer:\n\n\nvalue 9 too large\n");
         const RValue* stack = Field(v, "stacktrace");
         ASSERT_EQ(stack->kind, VALUE_ARRAY);
         ASSERT_EQ(Array_GetLength(stack->pRefArray), 3);

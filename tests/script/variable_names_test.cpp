@@ -68,14 +68,11 @@ TEST_F(VariableNamesTest, BuiltInTableRefusesThe501stRow) {
 }
 
 TEST_F(VariableNamesTest, InitializeRegistersInstanceRowsBeforeGlobalRows) {
-    g_pfnInitLocalVariables = [] { Variable_BuiltIn_Add("x", NoopVar, NoopVar, true); };
-    g_pfnInitGlobalVariables = [] { Variable_BuiltIn_Add("room", NoopVar, NoopVar, true); };
     INITIALIZE_Variable_BuiltIn();
-    g_pfnInitLocalVariables = nullptr;
-    g_pfnInitGlobalVariables = nullptr;
     EXPECT_EQ(Variable_BuiltIn_Find("x"), 0);
-    EXPECT_EQ(Variable_BuiltIn_Find("room"), 1);
-    EXPECT_EQ(g_nStartGlobalVariables, 1);
+    EXPECT_EQ(g_nStartGlobalVariables, 91);
+    EXPECT_EQ(Variable_BuiltIn_Find("argument_relative"), 91);
+    EXPECT_GT(Variable_BuiltIn_Find("room"), g_nStartGlobalVariables);
 }
 
 TEST_F(VariableNamesTest, BuiltInAndUserNamesResolveInEachFinderOrder) {

@@ -239,6 +239,7 @@ TEST_F(GridTest, MaxAndMinWarnOnceAboutMixedKindsInDebugMode) {
     g.Set(1, 0, &s);
     g.Set(2, 0, &two);
     RValue r = Num(0);
+    g_DebugMode = false;
     g.Get_Max(&r, 0, 0, 2, 0);
     EXPECT_TRUE(m_lines.empty());
     g_DebugMode = true;

@@ -1,0 +1,68 @@
+// Event dispatch: a room of 1,000 instances taking begin step, step, end step
+// and draw through Perform_Event, with handlers that do nothing. Reports the
+// time per dispatched event.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "engine/runner/room.h"
+#include "engine/script/code.h"
+#include "engine/script/events.h"
+#include "engine/script/instance.h"
+#include "engine/script/object_definition.h"
+
+namespace {
+
+void frl_Object_Nothing(CInstance*, CInstance*) {}
+
+SOvFuncRow g_rows[] = {{"frl_Object_Nothing", reinterpret_cast<OvAnyFn>(frl_Object_Nothing), nullptr}};
+void InitLLVM(SLLVMVars* vars) {
+    vars->nOvCode = 1;
+    vars->pFRLFuncs = g_rows;
+}
+
+void BM_PerformEventPhases(benchmark::State& state) {
+    const int count = (int)state.range(0);
+    g_fOvC = true;
+    Code_HandOff(InitLLVM);
+    Object_Init();
+    int object = Object_Add();
+    CObjectFr* def = Object_Data(object);
+    const int phases[4][2] = {{3, 1}, {3, 0}, {3, 2}, {8, 0}};
+    for (const auto& p : phases) {
+        auto* e = new CEvent();
+        e->m_OwnerObjectID = object;
+        e->m_pCode = new CCode(0, false);
+        def->m_eventsMap->Insert(Object_EventKey(p[0], p[1]), e);
+    }
+    CRoom room;
+    Run_Room = &room;
+    std::vector<CInstance*> instances;
+    for (int i = 0; i < count; ++i) {
+        CInstance* inst = CInstance::Alloc((float)i, 0, 100000 + i, object, true);
+        room.AddActive(inst);
+        instances.push_back(inst);
+    }
+
+    for (auto _ : state) {
+        for (const auto& p : phases)
+            for (CInstance* inst = room.m_pFirstActive; inst != nullptr; inst = inst->m_pNextInRoom)
+                Perform_Event(inst, inst, p[0], p[1]);
+    }
+    state.SetItemsProcessed(state.iterations() * count * 4);
+    // Seconds per event (shown with an SI prefix, e.g. 20n = 20 ns).
+    state.counters["per_event"] = benchmark::Counter(
+        (double)state.iterations() * count * 4, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+
+    for (CInstance* inst : instances) {
+        room.RemoveActive(inst);
+        inst->Free(false);
+    }
+    Run_Room = nullptr;
+    FINALIZE_Object_Main();
+    Code_FreeEntries();
+    Code_ReleaseModule();
+}
+BENCHMARK(BM_PerformEventPhases)->Arg(1000);
+
+} // namespace

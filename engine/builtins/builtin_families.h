@@ -1,0 +1,18 @@
+// The builtin-family registration routines of this folder (general builtins).
+// InitFRLFunctions calls them in its fixed order; each appends its family's
+// rows to the function table (Function_Add). A family not built yet
+// registers nothing. Main thread, once at start-up.
+#pragma once
+
+void InitMathFunctions();
+void InitFileFunctions();
+void InitResourceFunctions();
+void InitParticlesFunctions();
+void InitMiscFunctions();
+void InitDataStructuresFunctions();
+void InitSoundFunctions();
+void InitBufferFunctions();
+void InitOvkinFunctions();
+
+// Binds "ds_grid_set" and "ds_grid_get" to their checked or fast variant.
+void Setup_SetupDataStructureFunctions(bool checked);

@@ -1,0 +1,25 @@
+// Display state the script layer reads: the available multisampling, the
+// application surface, the room extents and the mouse in room coordinates.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace Graphics {
+// The display's available multisampling value.
+extern int32_t m_MultisampleAvail;
+} // namespace Graphics
+
+// Surface number of the application surface (-1 before it is made).
+extern int32_t g_ApplicationSurface;
+// Times DirtyRoomExtents was called (the extents are recomputed when drawn).
+extern int32_t g_RoomExtentsDirtyCount;
+// Marks the room extents for recomputation.
+void DirtyRoomExtents();
+// Mouse position of device 0..9 in window pixels (set by the input layer).
+extern float g_MouseWindowX[10];
+extern float g_MouseWindowY[10];
+// The mouse position of a device (0 outside 0..9), converted into room
+// coordinates through the views while a room is current.
+float GR_Window_Views_Mouse_Get_X(int device);
+float GR_Window_Views_Mouse_Get_Y(int device);

@@ -1,0 +1,35 @@
+// Texture slots and texture groups as the texture-page reader uses them.
+// Main thread; filled during the full load.
+#pragma once
+
+#include <cstdint>
+
+// One texture slot.
+struct RTexture {
+    int32_t m_pageNumber;   // page of the "TXTR" chunk this slot holds
+    int32_t m_indexInGroup; // index of the page within its texture group
+    int32_t m_mipLevels;    // mip-level count of the page record
+    bool m_hasTexture;      // image data was given (a texture exists)
+    bool m_generateMips;    // mip maps wanted when the page is uploaded
+    int32_t m_width, m_height;
+    float m_invWidth, m_invHeight; // 1 / width, 1 / height (single precision)
+    const unsigned char* m_pData;  // the image data inside the data file, or null
+    uint32_t m_dataLength;
+    int32_t m_flags; // the page flags' bit 0 handed to creation
+};
+
+// A new texture slot from the image data (null: an empty slot loaded later).
+// Returns the slot id, or -1 when no slot can be made.
+int GR_Texture_Create(const unsigned char* data, uint32_t length, bool flag, int flag2);
+// The slot, or null for an id that holds none.
+RTexture* GR_Texture_Get(int id);
+// Frees every slot (load start and tests).
+void GR_Texture_FreeAll();
+
+// Reads the "TGIN" chunk.
+bool TextureGroupInfo_Load(const unsigned char* body, uint32_t length, const unsigned char* image,
+                           uint32_t imageSize);
+// Remaps the texture groups' page lists to slot ids.
+void TextureGroupInfo_RemapIndices();
+// Stamps every slot with its group index and the engine-group flag.
+void TextureGroupInfo_UpdateTextureGroupIDs();

@@ -1,0 +1,25 @@
+// Background assets as the room's legacy background slots see them: their size.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class CBackground {
+public:
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+};
+
+// Adds a background asset (not owned) and returns its index.
+int Background_Add(CBackground* background);
+// Whether index holds a background (false for negative or too large indices).
+bool Background_Exists(int index);
+// The background of an index, or null.
+CBackground* Background_Data(int index);
+// Forgets every background (tests, shutdown).
+void Background_FreeAll();
+
+// Texture page size used for font glyphs.
+extern int32_t g_nFontTextureSize;

@@ -1,0 +1,15 @@
+// Skeleton animation state.
+#include "engine/render/skeleton.h"
+
+CInstance* CSkeletonSprite::ms_drawInstance = nullptr;
+
+CSkeletonInstance::CSkeletonInstance(CSkeletonSprite* data) : m_pData(data) {}
+
+float CSkeletonInstance::FrameCount(CSprite*, int) const {
+    return m_pData ? (float)m_pData->m_frameCount : 0.0f;
+}
+
+// No attachments are modelled until skeletons are posed.
+bool CSkeletonInstance::ComputeBoundingBox(OvBBox&, int, float, float, float, float, float) {
+    return false;
+}

@@ -1,0 +1,87 @@
+// A clean engine for instance tests: empty object, sprite and path tables,
+// no running room, zeroed collision-hook counts and change lists; builders
+// for object definitions, sprites and straight paths.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <utility>
+
+#include "engine/graphics/sprite.h"
+#include "engine/runner/collision_hooks.h"
+#include "engine/runner/instance_change_lists.h"
+#include "engine/runner/room.h"
+#include "engine/script/instance.h"
+#include "engine/script/object_definition.h"
+#include "engine/world/path.h"
+
+namespace instfixture {
+
+class InstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetAll(); }
+    void TearDown() override {
+        Run_Room = nullptr;
+        ResetAll();
+    }
+
+    static void ResetAll() {
+        Instance_ResetClass();
+        FINALIZE_Object_Main();
+        Object_Init();
+        Sprite_FreeAll();
+        Path_FreeAll();
+        CollisionHooks_Reset();
+        InstanceChangeLists_Reset();
+        g_Collision_Compatibility_Mode = false;
+        g_fast_collision_add_all_objects = false;
+        g_isTarsel = false;
+    }
+
+    // A new object definition with the given flags; returns its index.
+    static int Object(uint32_t flags = OBJ_FLAG_DEFAULT | OBJ_FLAG_VISIBLE, int sprite = -1, int depth = 0) {
+        int index = Object_Add();
+        CObjectFr* obj = Object_Data(index);
+        obj->m_Flags = flags;
+        obj->m_SpriteIndex = sprite;
+        obj->m_Depth = depth;
+        return index;
+    }
+
+    // A sprite of `frames` frames with the bounding box (l, t, r, b) and origin (ox, oy).
+    static int Sprite(float l, float t, float r, float b, int ox = 0, int oy = 0, int frames = 1) {
+        auto* s = new CSprite();
+        s->m_bboxLeft = l;
+        s->m_bboxTop = t;
+        s->m_bboxRight = r;
+        s->m_bboxBottom = b;
+        s->m_xOrigin = ox;
+        s->m_yOrigin = oy;
+        s->m_numb = frames;
+        s->m_width = (int)(r - l) + 1;
+        s->m_height = (int)(b - t) + 1;
+        return Sprite_Add(s);
+    }
+
+    // A straight path through the points (speed factor 100 each).
+    static int Path(std::initializer_list<std::pair<float, float>> points, bool closed = false) {
+        auto* p = new CPath();
+        for (auto& pt : points)
+            p->AddPoint(pt.first, pt.second, 100.0f);
+        p->SetClosed(closed);
+        return Path_Add(p);
+    }
+
+    // An instance entered in the id table under a fresh id; the table
+    // destroys it at the end of the test.
+    CInstance* Make(float x = 0, float y = 0, int object = -1) {
+        CInstance* inst = CInstance::Alloc(x, y, nextId_, object, true);
+        Instance_IDTable()->Insert(nextId_++, inst);
+        return inst;
+    }
+
+    int nextId_ = 100000;
+};
+
+} // namespace instfixture

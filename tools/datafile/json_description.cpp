@@ -1,0 +1,664 @@
+// JSON description reader (json-c) and the mkgamedata command line.
+#include "tools/datafile/json_description.h"
+
+#include <json-c/json.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+namespace datafile {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, const std::string& what) {
+    throw DescriptionError((path.empty() ? std::string("description") : path) + ": " + what);
+}
+
+// A JSON value together with its path in the description, for messages.
+struct Node {
+    json_object* obj;
+    std::string path;
+
+    bool IsNull() const { return obj == nullptr || json_object_get_type(obj) == json_type_null; }
+    json_type Type() const { return obj ? json_object_get_type(obj) : json_type_null; }
+
+    // For an object: refuses keys outside `allowed`.
+    void ExpectObject(std::initializer_list<const char*> allowed) const {
+        if (Type() != json_type_object) Fail(path, "expected an object");
+        json_object_object_foreach(obj, key, value) {
+            (void)value;
+            bool known = false;
+            for (const char* a : allowed)
+                known = known || std::string(a) == key;
+            if (!known) Fail(Child(key), "unknown field");
+        }
+    }
+    std::string Child(const std::string& key) const { return path.empty() ? key : path + "." + key; }
+    bool Has(const char* key) const {
+        json_object* v = nullptr;
+        return json_object_object_get_ex(obj, key, &v);
+    }
+    Node Get(const char* key) const {
+        json_object* v = nullptr;
+        json_object_object_get_ex(obj, key, &v);
+        return {v, Child(key)};
+    }
+    size_t Size() const {
+        if (Type() != json_type_array) Fail(path, "expected an array");
+        return json_object_array_length(obj);
+    }
+    Node At(size_t i) const {
+        return {json_object_array_get_idx(obj, i), path + "[" + std::to_string(i) + "]"};
+    }
+};
+
+// Integers: JSON integers, or strings "0x..." for wide masks. Range-checked.
+int64_t IntValue(const Node& n, int64_t lo, int64_t hi) {
+    if (n.Type() == json_type_string) {
+        const char* s = json_object_get_string(n.obj);
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long v = std::strtoull(s, &end, 0);
+        if (errno != 0 || end == s || *end != '\0' || s[0] == '-') Fail(n.path, "expected an integer");
+        if (v > static_cast<unsigned long long>(hi)) Fail(n.path, "integer out of range");
+        return static_cast<int64_t>(v);
+    }
+    if (n.Type() != json_type_int) Fail(n.path, "expected an integer");
+    const char* text = json_object_to_json_string_ext(n.obj, JSON_C_TO_STRING_PLAIN);
+    if (text[0] == '-') {
+        errno = 0;
+        int64_t v = json_object_get_int64(n.obj);
+        if (errno != 0 || v < lo || v > hi) Fail(n.path, "integer out of range");
+        return v;
+    }
+    errno = 0;
+    uint64_t v = json_object_get_uint64(n.obj);
+    if (errno != 0 || v > static_cast<uint64_t>(hi)) Fail(n.path, "integer out of range");
+    if (static_cast<int64_t>(v) < lo) Fail(n.path, "integer out of range");
+    return static_cast<int64_t>(v);
+}
+
+template <typename T> void ReadInt(const Node& parent, const char* key, T& out) {
+    if (!parent.Has(key)) return;
+    constexpr int64_t lo = std::numeric_limits<T>::min();
+    // u64 fields take their full range through the unsigned path below.
+    constexpr int64_t hi = sizeof(T) >= 8 ? std::numeric_limits<int64_t>::max()
+                                          : static_cast<int64_t>(std::numeric_limits<T>::max());
+    out = static_cast<T>(IntValue(parent.Get(key), lo, hi));
+}
+
+void ReadU64(const Node& parent, const char* key, uint64_t& out) {
+    if (!parent.Has(key)) return;
+    Node n = parent.Get(key);
+    if (n.Type() == json_type_string) {
+        const char* s = json_object_get_string(n.obj);
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long v = std::strtoull(s, &end, 0);
+        if (errno != 0 || end == s || *end != '\0' || s[0] == '-') Fail(n.path, "expected an integer");
+        out = v;
+        return;
+    }
+    if (n.Type() != json_type_int) Fail(n.path, "expected an integer");
+    if (json_object_to_json_string_ext(n.obj, JSON_C_TO_STRING_PLAIN)[0] == '-')
+        Fail(n.path, "must not be negative");
+    errno = 0;
+    out = json_object_get_uint64(n.obj);
+    if (errno != 0) Fail(n.path, "integer out of range");
+}
+
+void ReadBool(const Node& parent, const char* key, bool& out) {
+    if (!parent.Has(key)) return;
+    Node n = parent.Get(key);
+    if (n.Type() != json_type_boolean) Fail(n.path, "expected true or false");
+    out = json_object_get_boolean(n.obj);
+}
+
+void ReadFloat(const Node& parent, const char* key, float& out) {
+    if (!parent.Has(key)) return;
+    Node n = parent.Get(key);
+    if (n.Type() != json_type_double && n.Type() != json_type_int) Fail(n.path, "expected a number");
+    out = static_cast<float>(json_object_get_double(n.obj));
+}
+
+std::string StringValue(const Node& n) {
+    if (n.Type() != json_type_string) Fail(n.path, "expected a string");
+    return std::string(json_object_get_string(n.obj), json_object_get_string_len(n.obj));
+}
+
+void ReadString(const Node& parent, const char* key, std::string& out) {
+    if (parent.Has(key)) out = StringValue(parent.Get(key));
+}
+
+// Absent: keeps the default; null: none (offset 0); string: that text.
+void ReadOptString(const Node& parent, const char* key, std::optional<std::string>& out) {
+    if (!parent.Has(key)) return;
+    Node n = parent.Get(key);
+    if (n.IsNull())
+        out.reset();
+    else
+        out = StringValue(n);
+}
+
+std::optional<std::string> OptStringValue(const Node& n) {
+    if (n.IsNull()) return std::nullopt;
+    return StringValue(n);
+}
+
+std::vector<uint8_t> HexValue(const Node& n) {
+    std::string s = StringValue(n);
+    std::vector<uint8_t> out;
+    std::string digits;
+    for (char ch : s)
+        if (ch != ' ' && ch != '\n' && ch != '\t') digits += ch;
+    if (digits.size() % 2 != 0) Fail(n.path, "hex text has an odd number of digits");
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        char pair[3] = {digits[i], digits[i + 1], 0};
+        char* end = nullptr;
+        unsigned long v = std::strtoul(pair, &end, 16);
+        if (end != pair + 2) Fail(n.path, "not a hex digit in \"" + std::string(pair) + "\"");
+        out.push_back(static_cast<uint8_t>(v));
+    }
+    return out;
+}
+
+void ReadHex16(const Node& parent, const char* key, std::array<uint8_t, 16>& out) {
+    if (!parent.Has(key)) return;
+    Node n = parent.Get(key);
+    std::vector<uint8_t> v = HexValue(n);
+    if (v.size() != 16) Fail(n.path, "expected 32 hex digits");
+    std::copy(v.begin(), v.end(), out.begin());
+}
+
+template <typename T, typename F> std::vector<T> ReadArray(const Node& n, F each) {
+    std::vector<T> out;
+    size_t count = n.Size();
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(each(n.At(i)));
+    return out;
+}
+
+std::vector<int32_t> IntArray(const Node& n) {
+    return ReadArray<int32_t>(n, [](const Node& e) {
+        return static_cast<int32_t>(
+            IntValue(e, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    });
+}
+
+Ref RefValue(const Node& n) {
+    if (n.IsNull()) return {};
+    if (n.Type() == json_type_string) return {StringValue(n), 0};
+    n.ExpectObject({"label", "addend"});
+    Ref r;
+    ReadString(n, "label", r.label);
+    if (r.label.empty()) Fail(n.Child("label"), "a label name is required");
+    ReadInt(n, "addend", r.addend);
+    return r;
+}
+
+Header ReadHeader(const Node& n) {
+    n.ExpectObject({"tag",
+                    "debug",
+                    "version",
+                    "name",
+                    "config",
+                    "last_instance_id",
+                    "last_tile_id",
+                    "game_id",
+                    "guid",
+                    "project",
+                    "generation",
+                    "width",
+                    "height",
+                    "screen_flags",
+                    "crc",
+                    "md5",
+                    "build_time",
+                    "display_name",
+                    "function_classifications",
+                    "store_app_id",
+                    "debugger_port",
+                    "room_order",
+                    "game_speed"});
+    Header h;
+    ReadString(n, "tag", h.tag);
+    if (h.tag.size() != 4) Fail(n.Child("tag"), "a chunk tag has 4 characters");
+    ReadInt(n, "debug", h.debug);
+    ReadInt(n, "version", h.version);
+    ReadOptString(n, "name", h.name);
+    ReadOptString(n, "config", h.config);
+    ReadInt(n, "last_instance_id", h.last_instance_id);
+    ReadInt(n, "last_tile_id", h.last_tile_id);
+    ReadInt(n, "game_id", h.game_id);
+    ReadHex16(n, "guid", h.guid);
+    ReadOptString(n, "project", h.project);
+    ReadInt(n, "generation", h.generation);
+    ReadInt(n, "width", h.width);
+    ReadInt(n, "height", h.height);
+    ReadInt(n, "screen_flags", h.screen_flags);
+    ReadInt(n, "crc", h.crc);
+    ReadHex16(n, "md5", h.md5);
+    ReadInt(n, "build_time", h.build_time);
+    ReadOptString(n, "display_name", h.display_name);
+    ReadU64(n, "function_classifications", h.function_classifications);
+    ReadInt(n, "store_app_id", h.store_app_id);
+    ReadInt(n, "debugger_port", h.debugger_port);
+    if (n.Has("room_order")) h.room_order = IntArray(n.Get("room_order"));
+    ReadFloat(n, "game_speed", h.game_speed);
+    return h;
+}
+
+Variables ReadVariables(const Node& n) {
+    n.ExpectObject({"globals", "instances", "max_locals", "list"});
+    Variables v;
+    ReadInt(n, "globals", v.globals);
+    ReadInt(n, "instances", v.instances);
+    ReadInt(n, "max_locals", v.max_locals);
+    if (n.Has("list"))
+        v.vars = ReadArray<Variable>(n.Get("list"), [](const Node& e) {
+            e.ExpectObject({"name", "scope", "id", "ref_count", "first_ref"});
+            Variable var;
+            if (!e.Has("name")) Fail(e.Child("name"), "required");
+            ReadString(e, "name", var.name);
+            ReadInt(e, "scope", var.scope);
+            ReadInt(e, "id", var.id);
+            ReadInt(e, "ref_count", var.ref_count);
+            if (e.Has("first_ref")) var.first_ref = RefValue(e.Get("first_ref"));
+            return var;
+        });
+    return v;
+}
+
+Functions ReadFunctions(const Node& n) {
+    n.ExpectObject({"list", "locals"});
+    Functions f;
+    if (n.Has("list"))
+        f.funcs = ReadArray<Function>(n.Get("list"), [](const Node& e) {
+            e.ExpectObject({"name", "ref_count", "first_ref"});
+            Function fn;
+            if (!e.Has("name")) Fail(e.Child("name"), "required");
+            ReadString(e, "name", fn.name);
+            ReadInt(e, "ref_count", fn.ref_count);
+            if (e.Has("first_ref")) fn.first_ref = RefValue(e.Get("first_ref"));
+            return fn;
+        });
+    if (n.Has("locals"))
+        f.locals = ReadArray<CodeLocals>(n.Get("locals"), [](const Node& e) {
+            e.ExpectObject({"name", "locals"});
+            CodeLocals cl;
+            ReadString(e, "name", cl.name);
+            if (e.Has("locals")) cl.locals = ReadArray<std::string>(e.Get("locals"), StringValue);
+            return cl;
+        });
+    return f;
+}
+
+CodeEntry ReadCode(const Node& e) {
+    e.ExpectObject({"name", "bytecode", "locals", "args", "flags", "parent", "offset_in_parent"});
+    CodeEntry c;
+    if (!e.Has("name")) Fail(e.Child("name"), "required");
+    ReadString(e, "name", c.name);
+    if (e.Has("bytecode")) c.bytecode = HexValue(e.Get("bytecode"));
+    ReadInt(e, "locals", c.locals);
+    ReadInt(e, "args", c.args);
+    if (c.args > 0x1FFF) Fail(e.Child("args"), "at most 8191");
+    ReadInt(e, "flags", c.flags);
+    if (c.flags > 7) Fail(e.Child("flags"), "at most 7");
+    ReadString(e, "parent", c.parent);
+    ReadInt(e, "offset_in_parent", c.offset_in_parent);
+    return c;
+}
+
+std::optional<Script> ReadScript(const Node& e) {
+    if (e.IsNull()) return std::nullopt;
+    e.ExpectObject({"name", "code_index", "source"});
+    Script s;
+    if (!e.Has("name")) Fail(e.Child("name"), "required");
+    ReadString(e, "name", s.name);
+    ReadInt(e, "code_index", s.code_index);
+    if (e.Has("source")) s.source = StringValue(e.Get("source"));
+    return s;
+}
+
+std::optional<Object> ReadObject(const Node& e) {
+    if (e.IsNull()) return std::nullopt;
+    e.ExpectObject(
+        {"name",       "sprite",      "visible",  "managed",          "solid",           "depth",
+         "persistent", "parent",      "mask",     "physics",          "sensor",          "shape",
+         "density",    "restitution", "group",    "linear_damping",   "angular_damping", "friction",
+         "awake",      "kinematic",   "vertices", "event_type_count", "events"});
+    Object o;
+    ReadOptString(e, "name", o.name);
+    ReadInt(e, "sprite", o.sprite);
+    ReadBool(e, "visible", o.visible);
+    ReadBool(e, "managed", o.managed);
+    ReadBool(e, "solid", o.solid);
+    ReadInt(e, "depth", o.depth);
+    ReadBool(e, "persistent", o.persistent);
+    ReadInt(e, "parent", o.parent);
+    ReadInt(e, "mask", o.mask);
+    ReadBool(e, "physics", o.physics);
+    ReadBool(e, "sensor", o.sensor);
+    ReadInt(e, "shape", o.shape);
+    ReadFloat(e, "density", o.density);
+    ReadFloat(e, "restitution", o.restitution);
+    ReadInt(e, "group", o.group);
+    ReadFloat(e, "linear_damping", o.linear_damping);
+    ReadFloat(e, "angular_damping", o.angular_damping);
+    ReadFloat(e, "friction", o.friction);
+    ReadBool(e, "awake", o.awake);
+    ReadBool(e, "kinematic", o.kinematic);
+    if (e.Has("vertices"))
+        o.vertices = ReadArray<std::array<float, 2>>(e.Get("vertices"), [](const Node& v) {
+            if (v.Size() != 2) Fail(v.path, "expected [x, y]");
+            std::array<float, 2> xy{};
+            for (size_t i = 0; i < 2; ++i) {
+                Node c = v.At(i);
+                if (c.Type() != json_type_double && c.Type() != json_type_int)
+                    Fail(c.path, "expected a number");
+                xy[i] = static_cast<float>(json_object_get_double(c.obj));
+            }
+            return xy;
+        });
+    ReadInt(e, "event_type_count", o.event_type_count);
+    if (o.event_type_count > 1024) Fail(e.Child("event_type_count"), "at most 1024");
+    if (e.Has("events"))
+        o.events = ReadArray<Event>(e.Get("events"), [&o](const Node& ev) {
+            ev.ExpectObject({"type", "number", "code_index"});
+            Event x;
+            if (!ev.Has("type")) Fail(ev.Child("type"), "required");
+            ReadInt(ev, "type", x.type);
+            if (x.type < 0 || static_cast<uint32_t>(x.type) >= o.event_type_count)
+                Fail(ev.Child("type"), "must be 0 to " +
+                                           std::to_string(static_cast<int64_t>(o.event_type_count) - 1) +
+                                           " (one list per type up to event_type_count)");
+            ReadInt(ev, "number", x.number);
+            ReadInt(ev, "code_index", x.code_index);
+            return x;
+        });
+    return o;
+}
+
+struct FlagName {
+    const char* name;
+    int bit;
+};
+constexpr FlagName kOptionFlags[] = {
+    {"fullscreen", kOptFullscreen},
+    {"interpolate", kOptInterpolate},
+    {"new_audio", kOptNewAudio},
+    {"no_border", kOptNoBorder},
+    {"show_cursor", kOptShowCursor},
+    {"sizeable", kOptSizeable},
+    {"stay_on_top", kOptStayOnTop},
+    {"no_buttons", kOptNoButtons},
+    {"screen_key", kOptScreenKey},
+    {"help_key", kOptHelpKey},
+    {"quit_key", kOptQuitKey},
+    {"save_key", kOptSaveKey},
+    {"screenshot_key", kOptScreenshotKey},
+    {"close_esc", kOptCloseEsc},
+    {"freeze", kOptFreeze},
+    {"show_progress", kOptShowProgress},
+    {"load_transparent", kOptLoadTransparent},
+    {"scale_progress", kOptScaleProgress},
+    {"write_errors", kOptWriteErrors},
+    {"abort_errors", kOptAbortErrors},
+    {"variable_errors", kOptVariableErrors},
+    {"creation_event_order", kOptCreationEventOrder},
+    {"front_touch", kOptFrontTouch},
+    {"rear_touch", kOptRearTouch},
+    {"collision_compat", kOptCollisionCompat},
+    {"disable_sandbox", kOptDisableSandbox},
+    {"copy_on_write", kOptCopyOnWrite},
+};
+
+Options ReadOptions(const Node& n) {
+    n.ExpectObject({"layout", "marker", "layout_version", "flags", "scale", "window_color", "vsync",
+                    "priority", "loading_image", "load_alpha", "constants"});
+    Options o;
+    if (n.Has("layout")) {
+        std::string layout = StringValue(n.Get("layout"));
+        if (layout != "flags" && layout != "words")
+            Fail(n.Child("layout"), "expected \"flags\" or \"words\"");
+        o.flag_layout = layout == "flags";
+    }
+    ReadInt(n, "marker", o.marker);
+    if (o.flag_layout && o.marker >= 0) Fail(n.Child("marker"), "must be negative in the flag layout");
+    ReadInt(n, "layout_version", o.layout_version);
+    if (n.Has("flags")) {
+        Node f = n.Get("flags");
+        if (f.Type() == json_type_array) {
+            o.flags = 0;
+            for (size_t i = 0; i < f.Size(); ++i) {
+                std::string name = StringValue(f.At(i));
+                bool found = false;
+                for (const FlagName& fn : kOptionFlags)
+                    if (name == fn.name) {
+                        o.flags |= 1ull << fn.bit;
+                        found = true;
+                    }
+                if (!found) Fail(f.At(i).path, "unknown option flag \"" + name + "\"");
+            }
+        } else {
+            ReadU64(n, "flags", o.flags);
+        }
+    }
+    ReadInt(n, "scale", o.scale);
+    ReadInt(n, "window_color", o.window_color);
+    ReadInt(n, "vsync", o.vsync);
+    ReadInt(n, "priority", o.priority);
+    if (n.Has("loading_image")) o.loading_image = RefValue(n.Get("loading_image"));
+    ReadInt(n, "load_alpha", o.load_alpha);
+    if (n.Has("constants")) {
+        Node c = n.Get("constants");
+        if (c.Type() != json_type_object) Fail(c.path, "expected an object of name: value");
+        json_object_object_foreach(c.obj, key, value) {
+            o.constants.emplace_back(key, StringValue(Node{value, c.Child(key)}));
+        }
+    }
+    return o;
+}
+
+Languages ReadLanguages(const Node& n) {
+    n.ExpectObject({"ids", "languages"});
+    Languages l;
+    if (n.Has("ids")) l.ids = ReadArray<std::optional<std::string>>(n.Get("ids"), OptStringValue);
+    if (n.Has("languages"))
+        l.languages = ReadArray<Language>(n.Get("languages"), [&l](const Node& e) {
+            e.ExpectObject({"name", "region", "texts"});
+            Language lang;
+            ReadOptString(e, "name", lang.name);
+            ReadOptString(e, "region", lang.region);
+            if (e.Has("texts"))
+                lang.texts = ReadArray<std::optional<std::string>>(e.Get("texts"), OptStringValue);
+            if (lang.texts.size() != l.ids.size())
+                Fail(e.Child("texts"), "expected " + std::to_string(l.ids.size()) + " texts, one per id");
+            return lang;
+        });
+    return l;
+}
+
+std::vector<uint8_t> ReadFileBytes(const Node& n, const std::string& base_dir) {
+    std::string rel = StringValue(n);
+    std::string path = !rel.empty() && rel[0] == '/' ? rel : base_dir + "/" + rel;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Fail(n.path, "cannot read \"" + path + "\"");
+    std::ostringstream s;
+    s << in.rdbuf();
+    std::string bytes = s.str();
+    return {bytes.begin(), bytes.end()};
+}
+
+TexturePage ReadTexturePage(const Node& e, const std::string& base_dir) {
+    e.ExpectObject(
+        {"flags", "mip_levels", "width", "height", "group_index", "data", "data_file", "external"});
+    TexturePage p;
+    ReadInt(e, "flags", p.flags);
+    ReadInt(e, "mip_levels", p.mip_levels);
+    ReadInt(e, "width", p.width);
+    ReadInt(e, "height", p.height);
+    ReadInt(e, "group_index", p.group_index);
+    if (e.Has("data") && e.Has("data_file")) Fail(e.path, "give either data or data_file");
+    if (e.Has("data")) p.data = HexValue(e.Get("data"));
+    if (e.Has("data_file")) p.data = ReadFileBytes(e.Get("data_file"), base_dir);
+    ReadBool(e, "external", p.external);
+    return p;
+}
+
+TexturePageEntry ReadTexturePageEntry(const Node& e) {
+    e.ExpectObject({"x", "y", "w", "h", "xoff", "yoff", "cropw", "croph", "ow", "oh", "page", "label"});
+    TexturePageEntry t;
+    ReadInt(e, "x", t.x);
+    ReadInt(e, "y", t.y);
+    ReadInt(e, "w", t.w);
+    ReadInt(e, "h", t.h);
+    ReadInt(e, "xoff", t.xoff);
+    ReadInt(e, "yoff", t.yoff);
+    ReadInt(e, "cropw", t.cropw);
+    ReadInt(e, "croph", t.croph);
+    ReadInt(e, "ow", t.ow);
+    ReadInt(e, "oh", t.oh);
+    ReadInt(e, "page", t.page);
+    ReadString(e, "label", t.label);
+    return t;
+}
+
+Tags ReadTags(const Node& n) {
+    n.ExpectObject({"version", "texts", "assets"});
+    Tags t;
+    ReadInt(n, "version", t.version);
+    if (n.Has("texts")) t.texts = ReadArray<std::string>(n.Get("texts"), StringValue);
+    if (n.Has("assets"))
+        t.assets = ReadArray<TaggedAsset>(n.Get("assets"), [](const Node& e) {
+            e.ExpectObject({"type", "index", "tags"});
+            TaggedAsset a;
+            ReadInt(e, "type", a.type);
+            if (a.type < 0 || a.type > 0xFF) Fail(e.Child("type"), "must be 0 to 255");
+            ReadInt(e, "index", a.index);
+            if (a.index < 0 || a.index > 0xFFFFFF) Fail(e.Child("index"), "must be 0 to 16777215");
+            if (e.Has("tags")) a.tags = ReadArray<std::optional<std::string>>(e.Get("tags"), OptStringValue);
+            return a;
+        });
+    return t;
+}
+
+Chunk ReadRawChunk(const Node& e) {
+    e.ExpectObject({"tag", "hex", "length"});
+    std::string tag;
+    if (!e.Has("tag")) Fail(e.Child("tag"), "required");
+    ReadString(e, "tag", tag);
+    if (tag.size() != 4) Fail(e.Child("tag"), "a chunk tag has 4 characters");
+    Chunk c{tag, {}};
+    if (e.Has("hex")) c.body.Raw(HexValue(e.Get("hex")));
+    if (e.Has("length")) {
+        uint32_t len = 0;
+        ReadInt(e, "length", len);
+        c.length_override = len;
+    }
+    return c;
+}
+
+struct JsonDeleter {
+    void operator()(json_object* o) const { json_object_put(o); }
+};
+
+} // namespace
+
+GameDataFile FileFromJson(const std::string& json_text, const std::string& base_dir) {
+    std::unique_ptr<json_tokener, decltype(&json_tokener_free)> tok(json_tokener_new(), &json_tokener_free);
+    if (!tok) throw DescriptionError("out of memory");
+    if (json_text.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        throw DescriptionError("description is too large");
+    json_tokener_set_flags(tok.get(), JSON_TOKENER_STRICT);
+    std::unique_ptr<json_object, JsonDeleter> root(
+        json_tokener_parse_ex(tok.get(), json_text.c_str(), static_cast<int>(json_text.size())));
+    json_tokener_error err = json_tokener_get_error(tok.get());
+    if (!root && err == json_tokener_continue) err = json_tokener_error_parse_eof;
+    if (err != json_tokener_success)
+        throw DescriptionError("not valid JSON at byte " +
+                               std::to_string(json_tokener_get_parse_end(tok.get())) + ": " +
+                               json_tokener_error_desc(err));
+    if (json_tokener_get_parse_end(tok.get()) < json_text.size()) {
+        for (size_t i = json_tokener_get_parse_end(tok.get()); i < json_text.size(); ++i)
+            if (!std::isspace(static_cast<unsigned char>(json_text[i])))
+                throw DescriptionError("not valid JSON at byte " + std::to_string(i) +
+                                       ": text after the description");
+    }
+    Node top{root.get(), ""};
+    top.ExpectObject({"header", "strings", "variables", "functions", "code", "global_scripts",
+                      "game_end_scripts", "features", "scripts", "objects", "options", "languages",
+                      "texture_pages", "texture_page_entries", "tags", "chunks"});
+
+    GameDataFile file;
+    int version = 15;
+    if (top.Has("header")) {
+        Header h = ReadHeader(top.Get("header"));
+        version = h.version;
+        file.Add(HeaderChunk(h));
+    }
+    if (top.Has("strings"))
+        for (const auto& s : ReadArray<std::string>(top.Get("strings"), StringValue))
+            file.Strings().Add(s);
+    if (top.Has("options")) file.Add(OptionsChunk(ReadOptions(top.Get("options"))));
+    if (top.Has("languages")) file.Add(LanguagesChunk(ReadLanguages(top.Get("languages"))));
+    if (top.Has("scripts"))
+        file.Add(ScriptsChunk(ReadArray<std::optional<Script>>(top.Get("scripts"), ReadScript)));
+    if (top.Has("global_scripts")) file.Add(CodeIndexListChunk("GLOB", IntArray(top.Get("global_scripts"))));
+    if (top.Has("objects"))
+        file.Add(ObjectsChunk(ReadArray<std::optional<Object>>(top.Get("objects"), ReadObject), version));
+    if (top.Has("texture_page_entries"))
+        file.Add(TexturePageEntriesChunk(
+            ReadArray<TexturePageEntry>(top.Get("texture_page_entries"), ReadTexturePageEntry)));
+    if (top.Has("code")) file.Add(CodeChunk(ReadArray<CodeEntry>(top.Get("code"), ReadCode), version));
+    if (top.Has("variables")) file.Add(VariablesChunk(ReadVariables(top.Get("variables")), version));
+    if (top.Has("functions")) file.Add(FunctionsChunk(ReadFunctions(top.Get("functions")), version));
+    file.AddStringTable();
+    if (top.Has("texture_pages"))
+        file.Add(TexturePagesChunk(ReadArray<TexturePage>(
+            top.Get("texture_pages"), [&base_dir](const Node& e) { return ReadTexturePage(e, base_dir); })));
+    if (top.Has("game_end_scripts"))
+        file.Add(CodeIndexListChunk("GMEN", IntArray(top.Get("game_end_scripts"))));
+    if (top.Has("features"))
+        file.Add(FeaturesChunk(ReadArray<std::optional<std::string>>(top.Get("features"), OptStringValue)));
+    if (top.Has("tags")) file.Add(TagsChunk(ReadTags(top.Get("tags"))));
+    if (top.Has("chunks"))
+        for (Chunk& c : ReadArray<Chunk>(top.Get("chunks"), ReadRawChunk))
+            file.Add(std::move(c));
+    return file;
+}
+
+int RunCommandLine(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s DESCRIPTION.json OUT\n", argc > 0 ? argv[0] : "mkgamedata");
+        return 1;
+    }
+    const std::string in_path = argv[1];
+    const std::string out_path = argv[2];
+    std::ifstream in(in_path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "mkgamedata: cannot read %s\n", in_path.c_str());
+        return 1;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    size_t slash = in_path.find_last_of('/');
+    std::string base_dir = slash == std::string::npos ? "." : in_path.substr(0, slash);
+    if (base_dir.empty()) base_dir = "/";
+    try {
+        FileFromJson(text.str(), base_dir).WriteTo(out_path);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mkgamedata: %s: %s\n", in_path.c_str(), e.what());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace datafile

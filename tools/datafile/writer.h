@@ -1,0 +1,351 @@
+// The data-file writer: chunk framing, typed chunk builders and GameDataFile.
+//
+// Test fixtures and the mkgamedata tool build game data files with this; the
+// runner's loader reads them. Single-threaded; every function may be called
+// from any one thread. Descriptions it cannot encode throw WriteError.
+//
+// Container: "FORM", u32 length of the rest of the file, then chunks. A chunk is
+// a 4-character tag, a u32 body length and the body; bodies are padded with
+// zeros to a multiple of 4 so the next chunk head stays 4-aligned (the padding
+// is part of the body and counted in its length: the next chunk starts at the
+// chunk's offset + 8 + length). Every offset written inside a chunk is a file
+// offset (0 = none). Strings come from the file's string pool, which is written
+// as the "STRG" chunk (at the point AddStringTable() was called, else last).
+//
+// Code-entry bytecode is labelled "code:<entry name>" so that variable and
+// function reference chains can point into it (Ref{"code:main", 8}).
+// Texture-page entries carry an optional label of their own.
+#pragma once
+
+#include "tools/datafile/byte_builder.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace datafile {
+
+// One chunk: tag, body, framing. `pad` false leaves the body unpadded (the next
+// chunk head is then misaligned when the body size is not a multiple of 4);
+// `length_override` writes that value as the length instead of the body size
+// (a length running past the end of the file, for example).
+struct Chunk {
+    Chunk() = default;
+    explicit Chunk(std::string t, ByteBuilder b = {}) : tag(std::move(t)), body(std::move(b)) {}
+
+    std::string tag; // exactly 4 characters
+    ByteBuilder body;
+    bool pad = true;
+    std::optional<uint32_t> length_override;
+};
+
+// ---------------------------------------------------------------------------
+// "GEN8" (also "GEN7"/"GENL" by tag): the header. Which fields are written
+// depends on `version`; the room order count sits at R:
+//   version 0-7: 44 (the generation word is then the room count), 8-9: 100,
+//   10: 104, 11: 112, 12: 120, 13: 124, 14+: 128.
+// After the room order: 40 zero bytes, then (version 14+) the f32 game speed.
+struct Header {
+    std::string tag = "GEN8";
+    uint8_t debug = 0;
+    uint8_t version = 15;
+    std::optional<std::string> name = "Game";
+    std::optional<std::string> config = "Default";
+    int32_t last_instance_id = 100000;
+    int32_t last_tile_id = 10000000;
+    int32_t game_id = 0;
+    std::array<uint8_t, 16> guid{};
+    std::optional<std::string> project = "Game";
+    int32_t generation = 2;
+    int32_t width = 640;
+    int32_t height = 480;
+    uint32_t screen_flags = 0;
+    uint32_t crc = 0;
+    std::array<uint8_t, 16> md5{};
+    int64_t build_time = 0;
+    std::optional<std::string> display_name = "Game"; // version 10+
+    uint64_t function_classifications = ~0ull;        // version 12+
+    uint32_t store_app_id = 0;                        // version 13+
+    uint32_t debugger_port = 6502;                    // version 14+
+    std::vector<int32_t> room_order;
+    float game_speed = 60.0f; // version 14+
+};
+// Position of the room order count for a format version.
+uint32_t HeaderRoomOrderOffset(int version);
+Chunk HeaderChunk(const Header& h);
+
+// ---------------------------------------------------------------------------
+// "VARI". Version 15+: u32 globals, u32 instances, u32 max locals, then 20-byte
+// records {name, s32 scope, s32 id, s32 reference count, first reference}.
+// Below 15: 12-byte records {name, s32 reference count, first reference}.
+struct Variable {
+    std::string name;
+    int32_t scope = -1;
+    int32_t id = 0;
+    int32_t ref_count = 0;
+    Ref first_ref; // null: offset 0
+};
+struct Variables {
+    uint32_t globals = 0;
+    uint32_t instances = 0;
+    uint32_t max_locals = 0;
+    std::vector<Variable> vars;
+};
+Chunk VariablesChunk(const Variables& v, int version);
+
+// "FUNC". Version 15+: u32 count, 12-byte records {name, s32 reference count,
+// first reference}, then the local-name section: u32 F, F records {u32 n,
+// name, n × (u32 local index, name)}. Below 15: records only, no count.
+struct Function {
+    std::string name;
+    int32_t ref_count = 0;
+    Ref first_ref;
+};
+struct CodeLocals {
+    std::string name;
+    std::vector<std::string> locals;
+};
+struct Functions {
+    std::vector<Function> funcs;
+    std::vector<CodeLocals> locals; // version 15+ only
+};
+Chunk FunctionsChunk(const Functions& f, int version);
+
+// "CODE": u32 count, count record offsets, records, then the bytecode (4-aligned).
+// Record below 15: {name, u32 length, bytecode inline}. Version 15+:
+// {name, u32 length, u16 locals, u16 (args & 0x1FFF) | flags << 13,
+//  s32 bytecode position relative to this field, u32 offset within the parent}.
+// A version-15 entry naming a `parent` has no bytecode of its own: it points at
+// the parent's bytecode + `offset_in_parent`.
+struct CodeEntry {
+    std::string name;
+    std::vector<uint8_t> bytecode;
+    uint16_t locals = 0;
+    uint16_t args = 0;
+    uint8_t flags = 0; // 3 bits
+    std::string parent;
+    uint32_t offset_in_parent = 0;
+};
+Chunk CodeChunk(const std::vector<CodeEntry>& entries, int version);
+
+// "GLOB" / "GMEN": u32 count, count s32 code indices.
+Chunk CodeIndexListChunk(const std::string& tag, const std::vector<int32_t>& indices);
+// "FEAT": u32 count, count offsets of flag names (nullopt: offset 0).
+Chunk FeaturesChunk(const std::vector<std::optional<std::string>>& flags);
+
+// ---------------------------------------------------------------------------
+// "TXTR": u32 n, n record offsets; 28-byte records {flags, mip levels, data
+// length, width, height, index in group, data offset}; then the data (16-aligned).
+// A page with `external` set has data offset 0 and a data length of `data.size()`.
+struct TexturePage {
+    uint32_t flags = 0;
+    uint32_t mip_levels = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t group_index = 0;
+    std::vector<uint8_t> data;
+    bool external = false;
+};
+Chunk TexturePagesChunk(const std::vector<TexturePage>& pages);
+
+// "TPAG": u32 count, count entry offsets; entries are 22 bytes of s16
+// {x, y, w, h, xoff, yoff, cropw, croph, ow, oh, page}, each 4-aligned.
+struct TexturePageEntry {
+    int16_t x = 0, y = 0, w = 0, h = 0;
+    int16_t xoff = 0, yoff = 0, cropw = 0, croph = 0;
+    int16_t ow = 0, oh = 0;
+    int16_t page = 0;
+    std::string label; // optional label on the entry
+};
+Chunk TexturePageEntriesChunk(const std::vector<TexturePageEntry>& entries);
+
+// ---------------------------------------------------------------------------
+// "SCPT": u32 n, n record offsets (0 for an empty slot); records {name, u32 code
+// index} or, with `source` set, {name, offset of the source text}.
+struct Script {
+    std::string name;
+    uint32_t code_index = 0;
+    std::optional<std::string> source;
+};
+Chunk ScriptsChunk(const std::vector<std::optional<Script>>& slots);
+
+// ---------------------------------------------------------------------------
+// "OBJT": u32 n, n record offsets (0 for an unused index). Object record:
+//   0 name, 4 sprite, 8 visible, 12 managed, 16 solid, 20 depth, 24 persistent,
+//   28 parent, 32 mask; version 6+: 36 physics, 40 sensor, 44 shape, 48 f32
+//   density, 52 f32 restitution, 56 group, 60 f32 linear damping, 64 f32 angular
+//   damping, 68 vertex count v; version 9+: 72 f32 friction, 76 awake,
+//   80 kinematic; then v × (f32 x, f32 y) (at 72 for 6-8, at 84 for 9+); then
+//   the event lists (at 36 before version 6).
+// Event lists: u32 t, t list offsets (list k = events of type k); a list is
+// u32 m, m event offsets; an event is {s32 number, u32 action count (1),
+// u32 offset of its action record}; an action record is 36 bytes with the s32
+// code index at offset 32 and zeros elsewhere.
+struct Event {
+    int32_t type = 0;
+    int32_t number = 0;
+    int32_t code_index = 0;
+};
+struct Object {
+    std::optional<std::string> name;
+    int32_t sprite = -1;
+    bool visible = true;
+    bool managed = false;
+    bool solid = false;
+    int32_t depth = 0;
+    bool persistent = false;
+    int32_t parent = -1;
+    int32_t mask = -1;
+    bool physics = false;
+    bool sensor = false;
+    int32_t shape = 0;
+    float density = 0.5f;
+    float restitution = 0.1f;
+    int32_t group = 0;
+    float linear_damping = 0.1f;
+    float angular_damping = 0.1f;
+    float friction = 0.2f;
+    bool awake = true;
+    bool kinematic = false;
+    std::vector<std::array<float, 2>> vertices;
+    std::vector<Event> events;
+    uint32_t event_type_count = 15; // t: lists written, types 0..t-1
+};
+Chunk ObjectsChunk(const std::vector<std::optional<Object>>& slots, int version);
+
+// ---------------------------------------------------------------------------
+// "OPTN": the flag-word layout (marker, layout version, u64 flags, ...) or the
+// older one-word-per-setting layout; both end with u32 count and 8-byte
+// constant entries {name offset, value offset}. Flag bit numbers are those of
+// the loader: kOptFullscreen etc.
+enum OptionFlag : int {
+    kOptFullscreen = 0,
+    kOptInterpolate = 1,
+    kOptNewAudio = 2,
+    kOptNoBorder = 3,
+    kOptShowCursor = 4,
+    kOptSizeable = 5,
+    kOptStayOnTop = 6,
+    kOptNoButtons = 8,
+    kOptScreenKey = 9,
+    kOptHelpKey = 10,
+    kOptQuitKey = 11,
+    kOptSaveKey = 12,
+    kOptScreenshotKey = 13,
+    kOptCloseEsc = 14,
+    kOptFreeze = 15,
+    kOptShowProgress = 16,
+    kOptLoadTransparent = 17,
+    kOptScaleProgress = 18,
+    kOptWriteErrors = 20,
+    kOptAbortErrors = 21,
+    kOptVariableErrors = 22,
+    kOptCreationEventOrder = 23,
+    kOptFrontTouch = 24,
+    kOptRearTouch = 25,
+    kOptCollisionCompat = 27,
+    kOptDisableSandbox = 28,
+    kOptCopyOnWrite = 29,
+};
+struct Options {
+    bool flag_layout = true;
+    int32_t marker = -1;        // flag layout: must be negative
+    int32_t layout_version = 2; // flag layout
+    uint64_t flags = (1ull << kOptShowCursor) | (1ull << kOptCopyOnWrite);
+    int32_t scale = 100;
+    uint32_t window_color = 0xFFFFFF;
+    int32_t vsync = 0;
+    int32_t priority = 0;
+    Ref loading_image; // null: offset 0
+    uint32_t load_alpha = 1;
+    std::vector<std::pair<std::string, std::string>> constants;
+};
+// Whether flag bit `bit` is set (the older layout writes one word per switch from these bits).
+inline bool OptionSet(const Options& o, int bit) {
+    return (o.flags >> bit) & 1u;
+}
+Chunk OptionsChunk(const Options& o);
+
+// "LANG": u32 0, s32 L, s32 N, N id offsets, then L records
+// {name, region, N text offsets}. nullopt texts are written as offset 0.
+struct Language {
+    std::optional<std::string> name;
+    std::optional<std::string> region;
+    std::vector<std::optional<std::string>> texts; // one per string id
+};
+struct Languages {
+    std::vector<std::optional<std::string>> ids;
+    std::vector<Language> languages;
+};
+Chunk LanguagesChunk(const Languages& l);
+
+// "TAGS": u32 version, s32 T, T tag-text offsets, s32 N, N asset-record
+// offsets; asset record {s32 (type << 24) | (index & 0xFFFFFF), s32 n,
+// n tag offsets (0 for nullopt)}. Pooled texts make equal tags share an offset.
+struct TaggedAsset {
+    int32_t type = 0;
+    int32_t index = 0;
+    std::vector<std::optional<std::string>> tags;
+};
+struct Tags {
+    uint32_t version = 1;
+    std::vector<std::string> texts; // written as the tag-text list
+    std::vector<TaggedAsset> assets;
+};
+Chunk TagsChunk(const Tags& t);
+
+// ---------------------------------------------------------------------------
+// Malformed chunks for negative tests.
+// A body of u32 count followed by the given raw u32 offsets (SCPT, OBJT,
+// TXTR, TPAG, STRG, FEAT tables with offsets pointing anywhere).
+Chunk OffsetTableChunk(const std::string& tag, const std::vector<uint32_t>& offsets,
+                       std::optional<uint32_t> count = std::nullopt);
+// A chunk with the given raw body bytes.
+Chunk RawChunk(const std::string& tag, const std::vector<uint8_t>& body);
+
+// ---------------------------------------------------------------------------
+// A whole file: chunks in the order added, the string pool, the FORM frame.
+class GameDataFile {
+public:
+    void Add(Chunk chunk);
+    // Places the string pool's chunk here (default: after every other chunk,
+    // and only when some string was used or added).
+    void AddStringTable();
+    // Tag of the string pool's chunk ("STRG").
+    void SetStringTableTag(const std::string& tag) { strings_tag_ = tag; }
+    StringPool& Strings() { return pool_; }
+    // Writes this value in the FORM length field instead of (size - 8).
+    void SetFormLength(uint32_t length) { form_length_ = length; }
+
+    // Assembles the file: frames every chunk, pools every string used, resolves
+    // every reference. Throws WriteError on unresolved or duplicate labels.
+    std::vector<uint8_t> Build() const;
+    // Build() and write to `path` (through a temporary file renamed over it, so an
+    // existing file survives a failed write); throws WriteError on failure.
+    void WriteTo(const std::string& path) const;
+
+private:
+    std::vector<Chunk> chunks_;
+    std::optional<size_t> strings_at_; // index in chunks_ before which the pool goes
+    std::string strings_tag_ = "STRG";
+    StringPool pool_;
+    std::optional<uint32_t> form_length_;
+};
+
+// ---------------------------------------------------------------------------
+// The debug file (same container): "DBGI" {u32 n, n s32 record indices,
+// u32 m, m record offsets (0 for nullopt); record = u32 count + words},
+// "INST" {u32 count, name offsets}, "SCPT" {u32 count, per code index the
+// offset of a record whose first word is the offset of the source text}.
+// Its strings go into a pool chunk tagged "STRG" at the end.
+struct DebugInfo {
+    std::vector<int32_t> code_to_record;
+    std::vector<std::optional<std::vector<uint32_t>>> records;
+    std::vector<std::string> instance_names;
+    std::vector<std::optional<std::string>> sources; // per code index
+};
+GameDataFile DebugFile(const DebugInfo& d);
+
+} // namespace datafile
