@@ -1,6 +1,8 @@
 // The script table: loading, binding, preparation, lookups and calls.
 #include "engine/runner/script_main.h"
 
+#include "engine/script/object_model.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -21,7 +23,6 @@ CScript** Script_Main_items = nullptr;
 char** Script_Main_names = nullptr;
 int Script_Main_number = 0;
 CCode** g_ppGlobalScripts = nullptr;
-OvObjectBase* JS_Standard_Builtin_Function_Prototype = nullptr;
 
 namespace {
 
@@ -67,23 +68,6 @@ char* CopyText(const char* text) {
     return copy;
 }
 
-void MakeMethodPrototype() {
-    RValue v;
-    OvSetInstance(&v);
-    OvObjectBase* proto = v.pObj;
-    proto->m_pPrototype = nullptr;
-    proto->m_pClassName = "[[Method]]";
-    proto->m_flags |= OBJ_FLAG_EXTENSIBLE;
-    if (g_pfnJS_SetupFunction != nullptr) {
-        RValue fn = {{0}, 0, VALUE_UNSET};
-        g_pfnJS_SetupFunction(&fn, F_FRL_Method_toString, 0);
-        if (fn.kind != VALUE_UNSET) proto->Add("toString", fn, 6);
-        FREE_RValue(&fn);
-    }
-    proto->m_pGetOwnProperty = g_pfnJS_DefaultGetOwnProperty;
-    JS_Standard_Builtin_Function_Prototype = proto;
-    AddGlobalObject(proto);
-}
 
 } // namespace
 
@@ -213,7 +197,7 @@ bool Script_Load(const unsigned char* body, uint32_t length, const unsigned char
 }
 
 bool Script_Prepare() {
-    if (JS_Standard_Builtin_Function_Prototype == nullptr) MakeMethodPrototype();
+    JS_MakeFunctionPrototype();
     for (int i = 0; i < Script_Main_number; ++i) {
         CScript* script = Script_Main_items[i];
         if (script == nullptr || script->Compile()) continue;

@@ -82,7 +82,6 @@ extern int Script_Main_number;
 // per entry of the "GLOB" list (owned).
 extern CCode** g_ppGlobalScripts;
 // The method prototype of builtin functions, made by the first Script_Prepare.
-extern OvObjectBase* JS_Standard_Builtin_Function_Prototype;
 
 // The argument state of the running script: its argument values and count.
 

@@ -16,7 +16,6 @@
 #include "engine/support/memory_manager.h"
 
 int length_slot = -1;
-int g_nLocalVariables = 0;
 bool g_bProfile = false;
 void (*g_pfnProfilerPush)(int kind, int id) = nullptr;
 void (*g_pfnProfilerPop)() = nullptr;

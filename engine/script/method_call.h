@@ -12,6 +12,8 @@
 // by the code 2.
 #pragma once
 
+#include "engine/runner/code_chunks.h"
+
 #include "engine/script/object_base.h"
 #include "engine/script/rvalue.h"
 #include "engine/script/script_ref.h"
@@ -29,7 +31,6 @@ extern int length_slot;
 
 // Slot count of the locals object of a bytecode call (the game's local
 // variable count).
-extern int g_nLocalVariables;
 
 // Profiling: while g_bProfile is set, bytecode calls are reported as nodes of
 // kind 1 with the code object's index. Null routines: nothing is reported.

@@ -1,6 +1,7 @@
 // The script table: SCPT written by the writer and read by the loader, the
 // binding to a fake game module's compiled code, preparation, lookups and calls.
 #include "engine/runner/script_main.h"
+#include "engine/script/object_model.h"
 
 #include <gtest/gtest.h>
 

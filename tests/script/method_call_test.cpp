@@ -76,9 +76,10 @@ protected:
     }
     // A method running a bytecode script whose code has the given flags.
     CScriptRef* BytecodeMethod(uint32_t codeFlags, int declared) {
-        code_ = std::make_unique<CCode>(0, false);
-        code_->m_flags = codeFlags;
-        script_.m_pCode = code_.get();
+        // The script owns its code object and deletes it with itself.
+        delete script_.m_pCode;
+        script_.m_pCode = new CCode(0, false);
+        script_.m_pCode->m_flags = codeFlags;
         RValue v;
         OvSetScriptRef(&v);
         auto* m = static_cast<CScriptRef*>(v.pObj);
@@ -87,7 +88,6 @@ protected:
         global_->Add("method", m, 7);
         return m;
     }
-    std::unique_ptr<CCode> code_;
     CScript script_;
     bool savedThrow_ = false;
 };
