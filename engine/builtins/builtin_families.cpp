@@ -2,11 +2,9 @@
 #include "engine/builtins/builtin_families.h"
 
 // Families whose builtins are not built yet register nothing.
-void InitMathFunctions() {}
 void InitFileFunctions() {}
 void InitResourceFunctions() {}
 void InitParticlesFunctions() {}
-void InitMiscFunctions() {}
 void InitDataStructuresFunctions() {}
 void InitSoundFunctions() {}
 void InitBufferFunctions() {}

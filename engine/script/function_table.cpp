@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/builtins/type_builtins.h"
 #include "engine/runner/script_main.h"
 #include "engine/script/code.h"
 #include "engine/script/conversions.h"
@@ -23,7 +24,6 @@ int the_capacity = 0;
 int (*g_pfnExtension_Function_GetArguments)(int) = nullptr;
 int (*g_pfnExtension_Function_GetId)(const char*) = nullptr;
 void (*g_pfnExtension_Call)(CInstance*, CInstance*, int, int, RValue*, RValue*) = nullptr;
-OvBuiltinFn g_pfnF_Method = nullptr;
 
 static CHashMap<void*, CScript*, 3>* g_pHashScriptRef = nullptr;
 static CScript** s_scriptsByNumber = nullptr;
@@ -135,30 +135,15 @@ void AttachScript(CScriptRef* method, CScript* script) {
     method->m_pStatic = script->m_pStatic;
 }
 
-// Method value for a valid builtin or script id, with no bound self (the
-// builtin that makes methods when it is installed, else the same shape here).
+// Method value for a valid builtin or script id, with no bound self.
 void MakeMethodForId(RValue* out, int id) {
-    if (g_pfnF_Method != nullptr) {
-        RValue args[2];
-        args[0] = Unset();
-        args[0].kind = VALUE_UNDEFINED;
-        args[1] = Unset();
-        args[1].kind = VALUE_REAL;
-        args[1].val = id;
-        g_pfnF_Method(*out, nullptr, nullptr, 2, args);
-        return;
-    }
-    CScriptRef* method = NewMethod(out);
-    method->m_pClassName = "method";
-    if (id < the_numb) {
-        method->m_pBuiltin = the_functions[id].f_routine;
-        return;
-    }
-    CScript* script = Script_Data(id - FUNCTION_ID_SCRIPT_BASE);
-    method->m_pScript = script;
-    if (script->m_pFunc != nullptr)
-        method->m_pCompiledFunction = reinterpret_cast<OvCompiledFn>(script->m_pFunc->pFunc);
-    AttachScript(method, script);
+    RValue args[2];
+    args[0] = Unset();
+    args[0].kind = VALUE_UNDEFINED;
+    args[1] = Unset();
+    args[1].kind = VALUE_REAL;
+    args[1].val = id;
+    F_Method(*out, nullptr, nullptr, 2, args);
 }
 
 } // namespace

@@ -114,7 +114,3 @@ extern int (*g_pfnExtension_Function_GetArguments)(int n);
 extern int (*g_pfnExtension_Function_GetId)(const char* name);
 extern void (*g_pfnExtension_Call)(CInstance* self, CInstance* other, int n, int argc, RValue* args,
                                    RValue* result);
-// The builtin that makes method values (result, self, other, 2, {bound self, id}).
-// Null: a builtin id gets a method wrapping its routine, a script id one with
-// the script's compiled function.
-extern OvBuiltinFn g_pfnF_Method;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/builtins/type_builtins.h"
 #include "engine/runner/console.h"
 #include "engine/runner/script_main.h"
 #include "engine/script/code.h"
@@ -87,35 +88,15 @@ const RValue* ScriptConstructor(int id, RValue* made) {
 // --- method values -------------------------------------------------------------------------
 
 void OvMakeFunctionMethod(RValue* out, int id) {
-    if (g_pfnF_Method != nullptr) {
-        RValue args[2];
-        args[0].v64 = 0;
-        args[0].flags = 0;
-        args[0].kind = VALUE_UNDEFINED;
-        args[1].v64 = 0;
-        args[1].val = id;
-        args[1].flags = 0;
-        args[1].kind = VALUE_REAL;
-        g_pfnF_Method(*out, nullptr, nullptr, 2, args);
-        return;
-    }
-    if (id >= 0 && id < the_numb) {
-        OvObjectBase* fn = JS_SetupFunction(the_functions[id].f_routine, the_functions[id].f_argnumb, false);
-        SetObjectPayload(*out, fn);
-        out->flags = 0;
-        return;
-    }
-    CScript* script = Script_Data(id - FUNCTION_ID_SCRIPT_BASE);
-    if (script == nullptr) return;
-    OvSetScriptRef(out);
-    auto* method = static_cast<CScriptRef*>(out->pObj);
-    method->m_pClassName = "method";
-    method->m_pScript = script;
-    if (script->m_pFunc != nullptr)
-        method->m_pCompiledFunction = reinterpret_cast<OvCompiledFn>(script->m_pFunc->pFunc);
-    if ((script->m_index & 0x80000000u) != 0) method->m_flags |= OBJ_FLAG_CONSTRUCTOR;
-    method->m_pStatic = OvFRL_GetStaticObject(id);
-    if (method->m_pStatic != nullptr) DeterminePotentialRoot(method, method->m_pStatic);
+    RValue args[2];
+    args[0].v64 = 0;
+    args[0].flags = 0;
+    args[0].kind = VALUE_UNDEFINED;
+    args[1].v64 = 0;
+    args[1].val = id;
+    args[1].flags = 0;
+    args[1].kind = VALUE_REAL;
+    F_Method(*out, nullptr, nullptr, 2, args);
 }
 
 // --- construction -------------------------------------------------------------------------

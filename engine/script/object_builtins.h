@@ -93,8 +93,8 @@ CInstance* OvFRL_GetObject(CInstance* self, CInstance* other, int target);
 // staticObject (references taken) and makes staticObject self's prototype.
 void OvFRL_CopyStatic(CInstance* self, OvObjectBase* staticObject, OvObjectBase* source);
 // *out (fresh, not released) becomes a method value with no bound self for a
-// builtin row or a script id (100000 + n), made by the method builtin when it
-// is installed; an id naming nothing leaves *out as it was.
+// builtin row or a script id (100000 + n), made by the method builtin; an id
+// naming nothing leaves *out as it was.
 void OvMakeFunctionMethod(RValue* out, int id);
 // Has-instance hook of builtin function objects: 1 when the function's
 // prototype object (its value 0) is on value's prototype chain, 0 when not

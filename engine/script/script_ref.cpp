@@ -1,9 +1,8 @@
 // Method objects: construction, the children marking queues, and freeing.
 #include "engine/script/script_ref.h"
 
+#include "engine/builtins/type_builtins.h"
 #include "engine/script/gc_roots.h"
-
-OvGetMethodPrototypeFn g_pfnGetMethodPrototype = nullptr;
 
 namespace {
 void MakeUnset(RValue& v) {
@@ -27,7 +26,7 @@ CScriptRef::CScriptRef(int numSlotValues, int initValueKind)
     MakeUnset(m_scope);
     MakeUnset(m_boundSelf);
     m_kind = OBJECT_KIND_SCRIPTREF;
-    m_pPrototype = g_pfnGetMethodPrototype != nullptr ? g_pfnGetMethodPrototype() : nullptr;
+    m_pPrototype = GetMethodPrototype();
     TakeCollectorSlot();
 }
 

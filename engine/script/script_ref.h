@@ -31,8 +31,8 @@ using OvConstructFn = OvBuiltinFn;
 class CScriptRef : public OvObjectBase {
 public:
     // Base construction with these arguments, kind 3, every field below null
-    // and both values unset, the shared method prototype (see
-    // g_pfnGetMethodPrototype), a collector slot and generation.
+    // and both values unset, the shared method prototype (GetMethodPrototype,
+    // made on first use), a collector slot and generation.
     CScriptRef(int numSlotValues, int initValueKind);
     ~CScriptRef() override = default;
 
@@ -55,8 +55,3 @@ public:
 // Queues what a method holds besides its variables: the objects of m_scope and
 // m_boundSelf and the static object. Called by marking for kind-3 objects.
 void ScriptRef_MarkChildren(CScriptRef* method);
-
-// The shared method prototype ("[[Method]]"), installed by the object model;
-// null (no prototype) until it exists.
-using OvGetMethodPrototypeFn = OvObjectBase* (*)();
-extern OvGetMethodPrototypeFn g_pfnGetMethodPrototype;

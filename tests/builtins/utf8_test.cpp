@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "engine/builtins/utf8.h"
+#include "engine/support/memory_manager.h"
 
 namespace {
 
@@ -81,4 +83,89 @@ TEST(Utf8, StrrchrFindsTheLastOfEitherCodePoint) {
     // Text that starts with continuation bytes: the scan stops at the start.
     auto stray = Exact("\x80\x80/");
     EXPECT_EQ(utf8_strrchr(stray.get(), 'q', 'q'), nullptr);
+}
+
+TEST(Utf8, SizesAndGetChar) {
+    const std::pair<uint32_t, int> sizes[] = {{0, 1},     {0x7F, 1},   {0x80, 2},    {0x7FF, 2},
+                                              {0x800, 3}, {0xFFFF, 3}, {0x10000, 4}, {0x1FFFFF, 4}};
+    for (auto [cp, size] : sizes)
+        EXPECT_EQ(utf8_char_size(cp), size) << cp;
+    auto text = Exact("\xE2\x82\xAC!");
+    EXPECT_EQ(utf8_get_char(text.get()), 8364u);
+    EXPECT_EQ(utf8_get_char(text.get() + 3), uint32_t('!'));
+    EXPECT_EQ(utf8_get_char(text.get() + 4), 0u);
+    // Skipping stops at the terminator, whatever the count.
+    EXPECT_EQ(utf8_skip_chars(text.get(), 1), text.get() + 3);
+    EXPECT_EQ(utf8_skip_chars(text.get(), 99), text.get() + 4);
+    EXPECT_EQ(utf8_skip_chars(text.get(), -3), text.get());
+    auto cut = Exact("\xF0\x9F");
+    EXPECT_EQ(utf8_next_char(cut.get()), cut.get() + 2);
+    EXPECT_EQ(utf8_next_char(cut.get() + 2), cut.get() + 2);
+    char copy[8];
+    EXPECT_EQ(utf8_strcpy(copy, text.get()), copy);
+    EXPECT_STREQ(copy, text.get());
+}
+
+TEST(Utf8, ComparisonsByCodePoint) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int n; // -1: the unbounded comparisons
+        int expected;
+    };
+    const Case cases[] = {
+        {"abc", "abd", 2, 0},
+        {"ab", "abc", 3, -99},
+        {"abc", "ab", 3, 99},
+        {"ab", "ab", 5, 0},
+        {"abc", "abd", -1, -1},
+        {"\xC3\xA9", "e", -1, 233 - 101},
+        {"", "", -1, 0},
+        {"a\xC0\x80", "a", -1, 1}, // an overlong zero is still a character
+        {"a\xE2\x82", "a\xE2\x82", -1, 0},
+        {"x", "y", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.a) + " " + testing::PrintToString(c.b));
+        auto a = Exact(c.a);
+        auto b = Exact(c.b);
+        int got = c.n < 0 ? utf8_strcmp(a.get(), b.get()) : utf8_strncmp(a.get(), b.get(), c.n);
+        EXPECT_EQ(got, c.expected);
+    }
+    // Case-insensitive: Unicode lower-case forms, differences of the raw code points.
+    EXPECT_EQ(utf8_stricmp("\xC3\x84"
+                           "B",
+                           "\xC3\xA4"
+                           "b"),
+              0);
+    EXPECT_EQ(utf8_stricmp("\xD0\x96x", "\xD0\xB6X"), 0);
+    EXPECT_EQ(utf8_stricmp("a", "B"), 'a' - 'B');
+    EXPECT_EQ(utf8_stricmp("ab", "A"), 'b');
+}
+
+TEST(Utf8, SearchSpaceAndAscii) {
+    auto text = Exact("a\xE2\x82\xAC"
+                      "b\xE2\x82\xAC");
+    EXPECT_EQ(utf8_strstr(text.get(), "\xE2\x82\xAC"), text.get() + 1);
+    EXPECT_EQ(utf8_strstr(text.get(), "b\xE2\x82\xAC"), text.get() + 4);
+    EXPECT_EQ(utf8_strstr(text.get(), "\x82\xAC"), nullptr); // not at a character start
+    EXPECT_EQ(utf8_strstr(text.get(), "\xE2\x82\xAC"
+                                      "c"),
+              nullptr);
+    EXPECT_EQ(utf8_strstr(text.get(), ""), text.get());
+    EXPECT_EQ(utf8_strstr("", ""), nullptr);
+    auto cut = Exact("ab\xE2\x82");
+    EXPECT_EQ(utf8_strstr(cut.get(), "\xE2\x82\xAC"), nullptr);
+
+    for (const char* space : {" ", "\t", "\r", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x8D",
+                              "\xE2\x80\xAF", "\xE2\x81\xA0", "\xE3\x80\x80", "\xEF\xBB\xBF"})
+        EXPECT_TRUE(utf8_is_space(space)) << testing::PrintToString(space);
+    for (const char* other : {"", "x", "\xE2\x80\x8E", "\xC2\xA1", "\x0E"})
+        EXPECT_FALSE(utf8_is_space(other)) << testing::PrintToString(other);
+
+    char* ascii = UTF8ToASCII("na\xC3\xAFve\xC0\x80!");
+    EXPECT_STREQ(ascii, "nave!");
+    OV_FREE(ascii);
+    EXPECT_EQ(UTF8ToASCII(""), nullptr);
+    EXPECT_EQ(UTF8ToASCII(nullptr), nullptr);
 }

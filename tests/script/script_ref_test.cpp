@@ -2,6 +2,7 @@
 // each keeps alive through a collection, and taking roots out again.
 #include <gtest/gtest.h>
 
+#include "engine/builtins/type_builtins.h"
 #include "tests/script/gc_fixture.h"
 
 namespace {
@@ -10,16 +11,12 @@ using gcfixture::CollectorTest;
 
 class ScriptRefTest : public CollectorTest {};
 
-OvObjectBase* g_methodPrototype = nullptr;
-
 TEST_F(ScriptRefTest, NewMethodIsClearedAndTakesTheSharedPrototype) {
-    g_methodPrototype = Struct(0);
-    AddGlobalObject(g_methodPrototype);
-    g_pfnGetMethodPrototype = [] { return g_methodPrototype; };
     auto* m = new CScriptRef(2, (int)VALUE_UNSET);
-    g_pfnGetMethodPrototype = nullptr;
     EXPECT_EQ(m->m_kind, OBJECT_KIND_SCRIPTREF);
-    EXPECT_EQ(m->m_pPrototype, g_methodPrototype);
+    ASSERT_NE(m->m_pPrototype, nullptr);
+    EXPECT_EQ(m->m_pPrototype, GetMethodPrototype());
+    EXPECT_STREQ(m->m_pPrototype->m_pClassName, "[[Method]]");
     EXPECT_EQ(m->m_scope.kind, VALUE_UNSET);
     EXPECT_EQ(m->m_boundSelf.kind, VALUE_UNSET);
     EXPECT_EQ(m->m_pStatic, nullptr);

@@ -1,0 +1,85 @@
+// The collector builtins.
+#include "engine/builtins/gc_builtins.h"
+
+#include "engine/script/conversions.h"
+#include "engine/script/function_table.h"
+#include "engine/script/gc_collector.h"
+#include "engine/script/gc_roots.h"
+#include "engine/script/object_base.h"
+#include "engine/script/object_model.h"
+#include "engine/script/rvalue.h"
+#include "engine/script/script_array.h"
+
+namespace {
+
+// The generation gc_collect asks for.
+constexpr int kCollectGeneration = 3;
+constexpr int kMemberFlags =
+    static_cast<int>(RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE);
+
+bool ArgOrFalse(int argc, RValue* args) {
+    if (argc >= 1) return OvGetBool(args, 0);
+    RValue missing{};
+    missing.kind = VALUE_UNDEFINED;
+    return OvGetBool(&missing, 0);
+}
+
+} // namespace
+
+void F_GCCollect(RValue&, CInstance*, CInstance*, int, RValue*) {
+    g_fForceSingleGC = true;
+    g_GenToCollect = kCollectGeneration;
+}
+
+void F_GCEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    g_fDoGC = ArgOrFalse(argc, args);
+}
+
+void F_GCIsEnabled(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    FREE_RValue(&result);
+    result.val = g_fDoGC ? 1.0 : 0.0;
+    result.flags = 0;
+    result.kind = VALUE_REAL;
+}
+
+void F_GCGetStats(RValue& result, CInstance* self, CInstance* other, int, RValue*) {
+    GCStats stats = GetGCStats();
+
+    FREE_RValue(&result);
+    OvSetInstance(&result);
+    JS_GenericObjectConstructor(result, self, other, 0, nullptr);
+    OvObjectBase* obj = result.pObj;
+    // Keeps the new struct as the barrier's container while members are stored.
+    OvContextStackScope scope(obj);
+    obj->Add("objects_touched", static_cast<double>(stats.objectsTouched), kMemberFlags);
+    obj->Add("objects_collected", static_cast<double>(stats.objectsCollected), kMemberFlags);
+    obj->Add("traversal_time", static_cast<double>(stats.traversalTime), kMemberFlags);
+    obj->Add("collection_time", static_cast<double>(stats.collectionTime), kMemberFlags);
+    obj->Add("gc_frame", static_cast<double>(stats.gcFrame), kMemberFlags);
+    obj->Add("generation_collected", static_cast<double>(stats.generationCollected), kMemberFlags);
+    obj->Add("num_generations", static_cast<double>(stats.numGenerations), kMemberFlags);
+
+    constexpr int kGenerations = static_cast<int>(sizeof stats.objectsInGeneration / sizeof(int64_t));
+    RValue counts{};
+    counts.kind = VALUE_ARRAY;
+    counts.pRefArray = ARRAY_RefAlloc();
+    if (Array_SetLength(counts.pRefArray, kGenerations))
+        for (int g = 0; g < kGenerations; ++g)
+            Array_GetEntry(counts.pRefArray, g)->val = static_cast<double>(stats.objectsInGeneration[g]);
+    obj->Add("num_objects_in_generation", counts, kMemberFlags);
+    FREE_RValue(&counts); // the struct holds the array now
+}
+
+void F_GCTargetFrameTime(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue missing{};
+    missing.kind = VALUE_UNDEFINED;
+    int64_t t = argc >= 1 ? OvGetInt64(args, 0) : OvGetInt64(&missing, 0);
+    g_GC_opt_targetframeexectime = t < 0 ? 0 : t;
+}
+
+void F_GCGetTargetFrameTime(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    FREE_RValue(&result);
+    result.v64 = g_GC_opt_targetframeexectime;
+    result.flags = 0;
+    result.kind = VALUE_INT64;
+}
