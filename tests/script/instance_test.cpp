@@ -51,6 +51,7 @@ TEST_F(InstanceTest, ObjectSettingsAreApplied) {
     EXPECT_EQ(a->i_spriteindex, sprite);
     EXPECT_EQ(a->i_maskindex, 3);
     EXPECT_EQ(a->i_depth, -5.0f);
+    EXPECT_EQ(OvObjectBase::GetInstanceDepth(a), -5.0f);
     EXPECT_EQ(a->m_Instflags & (INSTFLAG_SOLID | INSTFLAG_PERSISTENT | INSTFLAG_MANAGED | INSTFLAG_VISIBLE),
               INSTFLAG_SOLID | INSTFLAG_PERSISTENT | INSTFLAG_MANAGED);
     EXPECT_TRUE(a->m_Instflags & INSTFLAG_BBOX_DIRTY);

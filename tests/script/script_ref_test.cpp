@@ -2,6 +2,8 @@
 // each keeps alive through a collection, and taking roots out again.
 #include <gtest/gtest.h>
 
+#include "engine/script/instance.h"
+#include "engine/world/physics.h"
 #include "tests/script/gc_fixture.h"
 
 namespace {
@@ -113,8 +115,6 @@ TEST_F(ScriptRefTest, WeakReferenceRetargeting) {
     EXPECT_EQ(a->m_numWeakRefs, 0u);
 }
 
-OvObjectBase* g_lostBody = nullptr;
-
 TEST_F(ScriptRefTest, ContainerAddRemoveAndInstanceHook) {
     OvObjectBase* s = Struct(1);
     AddGlobalObject(s);
@@ -129,17 +129,18 @@ TEST_F(ScriptRefTest, ContainerAddRemoveAndInstanceHook) {
     RemoveGlobalObject(absent);
     EXPECT_EQ(g_pGCObjectContainer->m_pSet->m_numUsed, used);
 
-    // An instance loses its physics body before it leaves the roots.
-    OvObjectBase* inst = Struct(3);
-    inst->m_kind = OBJECT_KIND_INSTANCE;
+    // An instance loses its physics body (no room: deleted directly) as it
+    // leaves the roots.
+    CInstance* inst = CInstance::Alloc(0.0f, 0.0f, 100003, -1, false);
+    inst->m_pPhysicsObject = new CPhysicsObject();
     AddGlobalObject(inst);
-    g_pRemoveGlobalInstanceHook = [](OvObjectBase* i) { g_lostBody = i; };
     RemoveGlobalObject(inst);
     RemoveGlobalObject(s);
-    g_pRemoveGlobalInstanceHook = nullptr;
-    EXPECT_EQ(g_lostBody, inst);
+    EXPECT_EQ(inst->m_pPhysicsObject, nullptr);
     EXPECT_FALSE(g_pGCObjectContainer->Contains(inst));
-    inst->m_kind = OBJECT_KIND_STRUCT;
+    // The shared instance prototype the instance made goes with this test's objects.
+    RemoveGlobalObject(CInstance::ms_pInstancePrototype);
+    Instance_ResetClass();
 
     // Many entries then removal: the set shrinks back.
     std::vector<OvObjectBase*> many;
