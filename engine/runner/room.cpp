@@ -408,7 +408,7 @@ CRoom::~CRoom() {
             Perform_Event(p, p, 12, 0);
         }
         for (int32_t i = 0; i < g_nPersistentCarried; ++i)
-            if (g_ppPersistentCarried[i] != nullptr) DeleteInstance(g_ppPersistentCarried[i], false);
+            if (g_ppPersistentCarried[i] != nullptr) RemovePersistentInstance(g_ppPersistentCarried[i]);
     }
     FreePrivateRecords();
     Clear();

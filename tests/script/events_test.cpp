@@ -114,6 +114,7 @@ protected:
         TimeLine_Free();
         Script_Main_items = nullptr;
         Script_Main_number = 0;
+        m_room.Clear();           // the room lets go of its instances before the class is reset
         InstanceTest::TearDown(); // also clears the object table and its events' code
         Code_FreeEntries();
         Code_ReleaseModule();
