@@ -131,49 +131,7 @@ OV_STUB_BOOL(Sequence_Prepare)
 // --- objects ---------------------------------------------------------------------
 
 // --- rooms -------------------------------------------------------------------------------------
-cARRAY_STRUCTURE<int> g_RoomOrder;
-namespace {
-int s_roomMaxId = 0;
-int s_roomMaxTileId = 0;
-} // namespace
-
-namespace {
-void SetRoomOrderLength(int n) {
-    MemoryManager::Free(g_RoomOrder.pArray);
-    g_RoomOrder.pArray =
-        n > 0 ? static_cast<int*>(MemoryManager::Alloc(sizeof(int) * (size_t)n, __FILE__, __LINE__, true))
-              : nullptr;
-    g_RoomOrder.Length = n > 0 ? n : 0;
-}
-} // namespace
-
-void Room_Init() {
-    StubCall("Room_Init");
-    SetRoomOrderLength(0);
-}
-OV_STUB_READER(Room_Load)
-void Room_Set_maxid(int id) {
-    s_roomMaxId = id;
-}
-void Room_Set_maxtileid(int id) {
-    s_roomMaxTileId = id;
-}
-int Room_Get_maxid() {
-    return s_roomMaxId;
-}
-int Room_Get_maxtileid() {
-    return s_roomMaxTileId;
-}
 OV_STUB_VOID(Game_Prepare)
-
-bool Room_LoadOrder(const unsigned char* header, int version) {
-    const unsigned char* p = header + Header_RoomOrderPosition(version);
-    int32_t n;
-    memcpy(&n, p, 4);
-    SetRoomOrderLength(n);
-    if (n > 0) memcpy(g_RoomOrder.pArray, p + 4, sizeof(int32_t) * (size_t)n);
-    return true;
-}
 
 // --- cameras -------------------------------------------------------------------------------------
 OV_STUB_VOID(CCameraManager_Clean)

@@ -42,3 +42,59 @@ struct CViewFr {
     int32_t m_surfaceID = -1;
     int32_t m_cameraID = -1;
 };
+
+// The records of the ROOM chunk, read in place from the loaded file (all
+// words little-endian, every record 4-aligned; offsets are file offsets).
+struct OvRoomBackground {
+    int32_t visible, foreground, index, x, y, htiled, vtiled, hspeed, vspeed, stretch;
+};
+static_assert(sizeof(OvRoomBackground) == 40, "background record is 40 bytes");
+
+struct OvRoomView {
+    int32_t visible, xview, yview, wview, hview, xport, yport, wport, hport, hborder, vborder, hspeed, vspeed,
+        object;
+};
+static_assert(sizeof(OvRoomView) == 56, "view record is 56 bytes");
+
+// Tile record (48 bytes); also the legacy tile of an asset layer.
+struct OvRoomTile {
+    int32_t x, y, index, left, top, width, height, depth, id;
+    float xscale, yscale;
+    uint32_t colour; // low 24 bits blend, high 8 bits alpha * 255
+};
+static_assert(sizeof(OvRoomTile) == 48, "tile record is 48 bytes");
+
+// Room record. Flags bit 0 views enabled, bit 1 clear the view background,
+// bit 2 keep the display buffer; as a signed word, >= 0x20000 means the layer
+// list offset is present, >= 0x30000 also the sequence list offset.
+struct OvRoom {
+    uint32_t name;
+    uint32_t caption; // 0: none
+    int32_t width, height, speed;
+    uint32_t persistent, colour, showColour;
+    int32_t creationCode; // -1: none
+    uint32_t flags;
+    uint32_t backgrounds, views, instances, tiles; // lists: u32 count + offsets
+    uint32_t physics;
+    uint32_t unused[4];
+    float gravityX, gravityY, pixToMeters;
+    uint32_t layers;    // flags >= 0x20000
+    uint32_t sequences; // flags >= 0x30000
+};
+static_assert(sizeof(OvRoom) == 0x60, "room record is 0x60 bytes with every list");
+constexpr uint32_t OvRoom_SizeForFlags(uint32_t flags) {
+    return (int32_t)flags >= 0x30000 ? 0x60u : (int32_t)flags >= 0x20000 ? 0x5Cu : 0x58u;
+}
+
+// A list inside the file: a count followed by that many record offsets.
+struct OvList {
+    uint32_t count;
+    uint32_t offsets[1];
+};
+
+// A record list in memory: a signed 64-bit count followed by one pointer per
+// record (records in the file, or in a block the room owns).
+struct OvTileRecordList {
+    int64_t count;
+    OvRoomTile* records[1];
+};

@@ -63,11 +63,3 @@ void Command_GotoRoom(int room, int transition) {
     }
     New_Room = room;
 }
-
-int Room_First() {
-    return g_RoomCount > 0 ? 0 : -1;
-}
-
-int Room_Last() {
-    return g_RoomCount - 1;
-}

@@ -78,7 +78,9 @@ const char* OvGetString(const RValue* args, int n);
 // (allocated with the memory manager; may be null with capacity 0), keeping it
 // zero-terminated. Grows the buffer when needed and updates all three. The
 // caller owns and frees the buffer. An unset value writes nothing and reports
-// "STRING argument is unset"; state is restored when a report unwinds.
+// "STRING argument is unset"; state is restored when a report unwinds. A
+// struct writes the string its callable "toString" variable answers when
+// called with the struct as self (nothing otherwise).
 void STRING_RValue(char** pos, char** buffer, int* capacity, const RValue* value);
 
 // The sorted list of objects being written, shared with the JSON writer and
@@ -95,10 +97,3 @@ extern int g_incQuotesSTRING_RValue;
 extern void** g_stringVisitedList;
 extern int g_stringVisitedCurrent;
 extern int g_stringVisitedSize;
-
-// Calls a struct's "toString" member with the object as self and no arguments,
-// storing the call's result in *result (an unset value on entry); false when
-// the member is missing or not callable. Installed by the object model; while
-// null, a struct writes nothing.
-using OvStructToStringFn = bool (*)(OvObjectBase* obj, RValue* result);
-extern OvStructToStringFn g_pStructToStringHook;

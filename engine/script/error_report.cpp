@@ -18,6 +18,7 @@
 #include "engine/script/ov_rvalue.h"
 #include "engine/script/script_array.h"
 #include "engine/script/variable_names.h"
+#include "engine/sequence/timeline.h"
 #include "engine/support/memory_manager.h"
 #include "engine/support/ov_assert.h"
 
@@ -76,8 +77,7 @@ void WriteHeadline(char* out, const char* message, int action) {
     if (message == nullptr) message = "";
     switch (Current_Event_Type) {
     case 100000: {
-        const char* tln = g_pfnTimeLine_Name ? g_pfnTimeLine_Name(Current_Object) : nullptr;
-        tln = RequiredName(tln, g_pfnTimeLine_Name != nullptr, "tln != NULL");
+        const char* tln = RequiredName(TimeLine_Name(Current_Object), true, "tln != NULL");
         snprintf(out, kHeadlineSize, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
                  "", action, Current_Event_Number, tln, message);
         break;

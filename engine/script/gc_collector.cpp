@@ -65,7 +65,6 @@ int32_t g_ObjectsToDisposeSize = 0;
 int32_t g_ObjectsToDisposeCapacity = 0;
 
 OvGCEngineRootsFn g_pGCEngineRootsHook = nullptr;
-OvGCDisposeCallFn g_pGCDisposeCallHook = nullptr;
 
 // ---------------------------------------------------------------------------
 // The hand-back record

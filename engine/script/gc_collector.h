@@ -140,11 +140,6 @@ extern int32_t g_ObjectsToDisposeCapacity;
 // runner; null adds nothing.
 using OvGCEngineRootsFn = void (*)(CGCGeneration* gen);
 extern OvGCEngineRootsFn g_pGCEngineRootsHook;
-// Calls an object's dispose method (Call_RValue with the object as self, no
-// other, no arguments). Installed by the object model; null calls nothing, and
-// objects are then swept without a dispose call.
-using OvGCDisposeCallFn = void (*)(OvObjectBase* obj, RValue* method);
-extern OvGCDisposeCallFn g_pGCDisposeCallHook;
 
 // --- the collection ---------------------------------------------------------------------
 // One scheduler step: gen 0..4 collects that generation completely; -1

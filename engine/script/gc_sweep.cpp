@@ -6,6 +6,7 @@
 #include "engine/script/gc_collector.h"
 #include "engine/script/gc_local.h"
 #include "engine/script/gc_roots.h"
+#include "engine/script/method_call.h"
 #include "engine/script/object_base.h"
 #include "engine/support/ov_assert.h"
 #include "engine/support/timing.h"
@@ -50,7 +51,6 @@ bool InRightSlot(OvObjectBase* obj, int slot) {
 } // namespace
 
 bool GCRunDisposeMethods(int gen) {
-    if (g_pGCDisposeCallHook == nullptr) return false;
     bool ran = false;
     for (int slot = g_GCrangestart; slot < g_GCrangeend; ++slot) {
         if (Marked(slot)) continue;
@@ -59,7 +59,12 @@ bool GCRunDisposeMethods(int gen) {
         if (obj == nullptr || obj->m_generation > gen || (obj->m_flags & OBJ_FLAG_DISPOSED) != 0) continue;
         RValue* method = obj->GetDispose();
         if (method == nullptr) continue;
-        g_pGCDisposeCallHook(obj, method);
+        RValue result;
+        result.v64 = 0;
+        result.flags = 0;
+        result.kind = VALUE_UNDEFINED;
+        Call_RValue(obj, &result, method, 0, nullptr);
+        FREE_RValue(&result);
         obj->m_flags |= OBJ_FLAG_DISPOSED;
         ran = true;
     }

@@ -210,7 +210,7 @@ void AddObjectToDisposeList(OvObjectBase* obj) {
 void ProcessObjectDisposeList() {
     for (int i = 0; i < g_ObjectsToDisposeSize; ++i) {
         OvObjectBase* obj = g_pObjectsToDispose[i];
-        if (g_pDisposeCallHook != nullptr) g_pDisposeCallHook(obj);
+        CallDisposeProperty(obj);
         obj->m_flags |= OBJ_FLAG_DISPOSED;
     }
     g_ObjectsToDisposeSize = 0;

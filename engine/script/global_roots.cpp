@@ -2,9 +2,9 @@
 #include "engine/script/global_roots.h"
 
 #include "engine/script/gc_roots.h"
+#include "engine/script/instance.h"
 
 GCObjectContainer* g_pGCObjectContainer = nullptr;
-OvRemoveGlobalInstanceFn g_pRemoveGlobalInstanceHook = nullptr;
 
 GCObjectContainer::GCObjectContainer()
     : OvObjectBase(0, (int)VALUE_UNSET), m_pSet(new CHashMap<OvObjectBase*, OvObjectBase*, 3>()) {
@@ -57,7 +57,6 @@ void AddGlobalObject(OvObjectBase* obj) {
 
 void RemoveGlobalObject(OvObjectBase* obj) {
     if (obj == nullptr) return;
-    if (obj->m_kind == OBJECT_KIND_INSTANCE && g_pRemoveGlobalInstanceHook != nullptr)
-        g_pRemoveGlobalInstanceHook(obj);
+    if (obj->m_kind == OBJECT_KIND_INSTANCE) static_cast<CInstance*>(obj)->DestroyPhysicsBody();
     if (g_pGCObjectContainer != nullptr) g_pGCObjectContainer->RemoveObject(obj);
 }

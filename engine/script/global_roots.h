@@ -43,11 +43,6 @@ extern GCObjectContainer* g_pGCObjectContainer;
 
 // Keeps obj alive until removed; nothing when there is no container.
 void AddGlobalObject(OvObjectBase* obj);
-// An instance first loses its physics body (g_pRemoveGlobalInstanceHook); then
-// obj leaves the container's set when there is a container.
+// An instance first loses its physics body (CInstance::DestroyPhysicsBody);
+// then obj leaves the container's set when there is a container.
 void RemoveGlobalObject(OvObjectBase* obj);
-
-// Destroys an instance's physics object and clears its pointer; installed by
-// the instance layer, null until instances exist.
-using OvRemoveGlobalInstanceFn = void (*)(OvObjectBase* instance);
-extern OvRemoveGlobalInstanceFn g_pRemoveGlobalInstanceHook;

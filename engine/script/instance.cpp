@@ -27,10 +27,6 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-float InstanceDepth(OvObjectBase* obj) {
-    return static_cast<CInstance*>(obj)->i_depth;
-}
-
 // Nearest integer, ties to even (the default rounding mode).
 float RoundF(float v) {
     return std::nearbyint(v);
@@ -77,7 +73,6 @@ CInstance::CInstance(float x, float y, int id, int objectIndex, bool addToObject
         ms_pInstancePrototype->m_pClassName = "[[Instance]]";
     }
     m_pPrototype = ms_pInstancePrototype;
-    g_pfnGetInstanceDepth = InstanceDepth;
 
     SetObjectIndex(objectIndex, addToObject);
     // The object's settings must not move the instance or its motion.

@@ -209,6 +209,9 @@ public:
     // and the room has a world. The circle shape's errors go through OvError.
     void CreatePhysicsBody(CRoom* room);
     void RebuildPhysicsBody(CRoom* room);
+    // Destroys the physics body (through the running room's world when there
+    // is one, else deleted directly) and clears the pointer; none: nothing.
+    void DestroyPhysicsBody();
 
     // --- motion (instance_motion.cpp) -----------------------------------------
     void Compute_Speed1(); // direction and speed from hspeed and vspeed
@@ -310,8 +313,6 @@ public:
 
 private:
     void RemoveFromObject();
-    // Destroys the physics body through the running room's world.
-    void DestroyPhysicsBody();
     // Drops the id table's entry for this instance, if any.
     void RemoveFromIDTable();
 

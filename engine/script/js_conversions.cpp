@@ -11,13 +11,12 @@
 #include <utf8proc.h>
 
 #include "engine/builtins/utf8.h"
+#include "engine/script/instance.h"
 #include "engine/script/method_call.h"
 #include "engine/script/object_base.h"
 #include "engine/script/object_model.h"
 #include "engine/script/ov_error.h"
 #include "engine/script/ref_string.h"
-
-int (*g_pfnGetInstanceId)(OvObjectBase* instance) = nullptr;
 
 const char radixChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 const char upperRadixChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -244,8 +243,9 @@ int ToPrimitiveForEquality(RValue& dst, OvObjectBase* obj, Side side) {
 int ShortestDigits(double x, int ndig, char* digits, int* decpt) {
     char sci[64];
     std::to_chars_result r =
-        ndig > 0 ? std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific, ndig - 1)
-                 : std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific);
+        ndig > 0 ? std::to_chars(sci, sci + sizeof sci - 1, x, std::chars_format::scientific, ndig - 1)
+                 : std::to_chars(sci, sci + sizeof sci - 1, x, std::chars_format::scientific);
+    *r.ptr = 0; // to_chars does not terminate; atoi below reads the exponent up to here
     const char* e = static_cast<const char*>(memchr(sci, 'e', static_cast<size_t>(r.ptr - sci)));
     int n = 0;
     for (const char* p = sci; p < e; ++p)
@@ -315,8 +315,8 @@ int F_JS_ToNumber(RValue& out, const RValue& v, bool prefer64) {
             SetReal(out, 0.0);
             return 0;
         }
-        if (obj->m_kind == OBJECT_KIND_INSTANCE && g_pfnGetInstanceId != nullptr) {
-            SetReal(out, static_cast<double>(g_pfnGetInstanceId(obj)));
+        if (obj->m_kind == OBJECT_KIND_INSTANCE) {
+            SetReal(out, static_cast<double>(static_cast<CInstance*>(obj)->i_id));
             return 0;
         }
         Temp prim;

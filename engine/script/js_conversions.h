@@ -55,7 +55,7 @@ bool JS_ToBoolean(const RValue& v);
 //     "Infinity", "+Infinity", "-Infinity"; else what strtod reads from a text
 //     led by a sign, '.' or a digit. Anything else left over gives NaN; an
 //     empty text, no text or white space only gives 0;
-//   struct: an instance gives its id (g_pfnGetInstanceId); any other object is
+//   struct: an instance gives its id; any other object is
 //     made primitive by F_JS_Object_DefaultValue (hint 0) and converted (its
 //     codes 1 and 2 are returned); the null struct gives 0;
 //   array, ptr, vec3, vec4, vec44, accessor, iterator, unset: out untouched, 0.
@@ -116,11 +116,6 @@ int JS_Global_abstractEqualityComparison(RValue& out, const RValue& x, const RVa
 // x === y. Kinds must match, except that real, int32, int64, bool and ref
 // compare with each other by value (so true === 1); NaN is never equal.
 bool JS_Global_abstractStrictEqualityComparison(const RValue& x, const RValue& y);
-
-// --- instances ------------------------------------------------------------------------
-// The id of an instance object (object kind 1), installed by the instance
-// layer. While null, instances convert as other objects do.
-extern int (*g_pfnGetInstanceId)(OvObjectBase* instance);
 
 // --- text helpers -----------------------------------------------------------------
 // The shortest text that reads back as *d, laid out as gdtoa's formatter does

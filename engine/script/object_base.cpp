@@ -8,6 +8,9 @@
 
 #include "engine/script/gc_collector.h"
 #include "engine/script/gc_roots.h"
+#include "engine/script/instance.h"
+#include "engine/script/method_call.h"
+#include "engine/script/object_model.h"
 #include "engine/script/ref_string.h"
 #include "engine/script/rvalue.h"
 #include "engine/script/script_array.h"
@@ -23,8 +26,6 @@ static const char kInstanceClassFile[] = "Files/Instance/Instance_Class";
 uint32_t OvObjectBase::ms_currentCounter = 1;
 OvObjectBase* OvObjectBase::ms_pFreeList[OBJECT_KIND_MAX] = {};
 
-OvDisposeCallHook g_pDisposeCallHook = nullptr;
-float (*g_pfnGetInstanceDepth)(OvObjectBase* instance) = nullptr;
 bool Run_Running = false;
 float GR_Depth = 0.0f;
 
@@ -581,6 +582,21 @@ RValue* OvObjectBase::GetDispose() {
     return cell != nullptr && cell->kind == VALUE_OBJECT ? cell : nullptr;
 }
 
+void CallDisposeProperty(OvObjectBase* obj) {
+    RValue method; // a raw copy of the property: no reference to drop
+    method.v64 = 0;
+    method.flags = 0;
+    method.kind = VALUE_UNSET;
+    JS_GetProperty(obj, &method, "dispose");
+    if ((method.kind & MASK_KIND_RVALUE) != VALUE_OBJECT || !JS_IsCallable(method)) return;
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    Call_RValue(obj, &result, &method, 0, nullptr);
+    FREE_RValue(&result);
+}
+
 void OvObjectBase::Free(OvObjectBase* obj, bool reuse) {
     if (obj == nullptr) return;
     if (obj->m_kind == OBJECT_KIND_SCRIPTREF) {
@@ -595,9 +611,8 @@ void OvObjectBase::Free(OvObjectBase* obj, bool reuse) {
         obj->m_slot = -1;
         obj->m_generation = 0;
     }
-    if (obj->m_kind == OBJECT_KIND_STRUCT && obj->m_pSlotValues == nullptr && g_ShouldDispose &&
-        g_pDisposeCallHook != nullptr)
-        g_pDisposeCallHook(obj);
+    if (obj->m_kind == OBJECT_KIND_STRUCT && obj->m_pSlotValues == nullptr && g_ShouldDispose)
+        CallDisposeProperty(obj);
     obj->m_pPrototype = nullptr;
     obj->m_pClassName = nullptr;
     obj->m_flags = OBJ_FLAG_EXTENSIBLE;
@@ -702,8 +717,7 @@ void OvObjectBase::FreeAll() {
 }
 
 float OvObjectBase::GetInstanceDepth(OvObjectBase* obj) {
-    if (obj != nullptr && obj->m_kind == OBJECT_KIND_INSTANCE && g_pfnGetInstanceDepth != nullptr)
-        return g_pfnGetInstanceDepth(obj);
+    if (obj != nullptr && obj->m_kind == OBJECT_KIND_INSTANCE) return static_cast<CInstance*>(obj)->i_depth;
     return GR_Depth;
 }
 

@@ -119,9 +119,10 @@ public:
     // 4 with a new slot, generation and stamps, flags 1. With preallocate, the
     // object gets a slot array of numSlotValues values of kind initValueKind.
     static OvObjectBase* Alloc(int numSlotValues, int initValueKind, int kind, bool preallocate);
-    // Frees an unreachable object: methods are deleted; structs have their
-    // "dispose" property called (see g_pDisposeCallHook); kinds 0, 2 and 4 go
-    // on their free list, every other kind is deleted.
+    // Frees an unreachable object: methods are deleted; structs without a slot
+    // array have their "dispose" property called (CallDisposeProperty, while
+    // g_ShouldDispose is on); kinds 0, 2 and 4 go on their free list, every
+    // other kind is deleted.
     static void Free(OvObjectBase* obj, bool reuse);
     // Collector thread: virtual ThreadFree; kinds 0, 2 and 4 then go on the
     // collector's per-kind free list (owned by the collector).
@@ -135,7 +136,7 @@ public:
     static void FreeVars(OvObjectBase* obj, bool reuse, GCContext* ctx);
     // Deletes every object waiting on the 26 free lists (shutdown).
     static void FreeAll();
-    // For kind 1 the instance's depth (once instances provide it), else GR_Depth.
+    // For kind 1 the instance's depth (i_depth), else GR_Depth.
     static float GetInstanceDepth(OvObjectBase* obj);
 
     // --- variables ----------------------------------------------------------
@@ -218,18 +219,16 @@ private:
     RValue* CellForName(const char* name);
 };
 
-// Calls a struct's "dispose" method while it is freed (step 3 of Free). The
-// object model installs it; null means no call.
-using OvDisposeCallHook = void (*)(OvObjectBase* obj);
-extern OvDisposeCallHook g_pDisposeCallHook;
+// Reads obj's "dispose" property through the object model (JS_GetProperty)
+// and, when it holds a callable method, calls it with obj as self and no
+// arguments; the call's result is dropped. Main thread only.
+void CallDisposeProperty(OvObjectBase* obj);
 
 // Whether the game is running (set by the runner); GetDispose answers null otherwise.
 extern bool Run_Running;
 
 // Current drawing depth, read by GetInstanceDepth for non-instances.
 extern float GR_Depth;
-// An instance's depth, installed by the instance layer; null answers GR_Depth.
-extern float (*g_pfnGetInstanceDepth)(OvObjectBase* instance);
 
 // --- object slot table ---------------------------------------------------------
 // One entry per live collected object; indices are recycled through a stack.

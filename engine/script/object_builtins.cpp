@@ -13,6 +13,7 @@
 #include "engine/script/function_table.h"
 #include "engine/script/gc_roots.h"
 #include "engine/script/globals.h"
+#include "engine/script/instance.h"
 #include "engine/script/method_call.h"
 #include "engine/script/object_model.h"
 #include "engine/script/ov_error.h"
@@ -21,9 +22,9 @@
 #include "engine/script/script_array.h"
 #include "engine/script/script_ref.h"
 #include "engine/script/variable_names.h"
+#include "engine/script/with_iteration.h"
 
 int g_staticSlotIndex = -1;
-OvFirstTargetFn g_pfnWithObjFirst = nullptr;
 
 namespace {
 
@@ -333,8 +334,11 @@ CInstance* OvFRL_GetObject(CInstance* self, CInstance* other, int target) {
         return other;
     case -5:
         return reinterpret_cast<CInstance*>(g_pGlobal);
-    default:
-        return g_pfnWithObjFirst != nullptr ? g_pfnWithObjFirst(self, other, target) : nullptr;
+    default: {
+        // Object indices and instance ids name instances only.
+        WithObjIterator it(target, self, other, false);
+        return static_cast<CInstance*>(*it);
+    }
     }
 }
 

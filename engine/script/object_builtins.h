@@ -86,8 +86,9 @@ void F_JSPrint(RValue& result, CInstance* self, CInstance* other, int argc, RVal
 void F_JSError(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // The first instance or object a target number names: -1 self, -2 other,
-// -5 the global object; other targets through the instance layer's lookup.
-// Null when there is none.
+// -5 the global object; other targets the first instance the with-iteration
+// hands out (WithObjIterator, inactive instances left out). Null when there
+// is none.
 CInstance* OvFRL_GetObject(CInstance* self, CInstance* other, int target);
 // Copies every cell of source's variable map except the initialised flag into
 // staticObject (references taken) and makes staticObject self's prototype.
@@ -100,8 +101,3 @@ void OvMakeFunctionMethod(RValue* out, int id);
 // prototype object (its value 0) is on value's prototype chain, 0 when not
 // (or value is not a struct), 2 when the function's value 0 is not a struct.
 int HasInstance(OvObjectBase* function, RValue* value);
-
-// The first instance of an object index or instance id (the with-iteration
-// of the instance layer, which installs it). Null: such targets name nothing.
-using OvFirstTargetFn = CInstance* (*)(CInstance* self, CInstance* other, int target);
-extern OvFirstTargetFn g_pfnWithObjFirst;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/runner/console.h"
+#include "engine/runner/room.h"
 #include "engine/script/ov_error.h"
 #include "engine/script/ref_string.h"
 #include "engine/script/script_array.h"
@@ -47,7 +48,6 @@ bool option_CreationEventOrder = false;
 bool option_disablesandbox = false;
 int32_t g_GameVersionMajor = 0;
 int32_t g_GameVersionMinor = 0;
-OvRoomSpeedFn g_pfnRunRoomSpeed = nullptr;
 
 // Stand-ins for state owned by the collision, drawing and timing layers; their
 // real definitions replace these.
@@ -311,8 +311,8 @@ float Speed_Factor() {
     if (g_isTarsel) {
         target = (int)g_GameTimer.m_frameRate;
     } else {
-        target = g_pfnRunRoomSpeed != nullptr ? g_pfnRunRoomSpeed() : -1;
-        if (target < 0) return 1.0f;
+        if (Run_Room == nullptr) return 1.0f;
+        target = Run_Room->m_speed;
     }
     if (target <= 30 || Fps <= 30) return 1.0f;
     if ((float)target / (float)Fps < 1.2f) return 30.0f / (float)target;

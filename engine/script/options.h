@@ -92,10 +92,6 @@ extern bool g_isTarsel;                     // layer-based runner mode
 extern int32_t Fps;                         // measured frames per second
 // Sets the colour drawn outside the views.
 void GR_Window_Set_Color(unsigned int colour);
-// The running room's speed, or -1 when no room runs. Installed by the room
-// layer; null counts as no room.
-using OvRoomSpeedFn = int (*)();
-extern OvRoomSpeedFn g_pfnRunRoomSpeed;
 
 // Sets the defaults above. The constant lists become empty (null).
 void Option_Init();
@@ -109,5 +105,6 @@ bool Option_Load(const unsigned char* chunk, uint32_t length, const unsigned cha
 void Option_Quit();
 // Speed ratio for rooms running above 30 frames per second: 1 at or below 30
 // (target or measured); else 30/target when target/Fps < 1.2, else 30/Fps. The
-// target is the game clock's rate in the layer-based mode, else the room speed.
+// target is the game clock's rate in the layer-based mode, else the running
+// room's speed (no room running: 1).
 float Speed_Factor();

@@ -33,7 +33,6 @@ bool g_ShaderVorP = false;
 const char* g_ShaderErrorName = "";
 int32_t New_Room = -1;
 
-const char* (*g_pfnTimeLine_Name)(int) = nullptr;
 const char* (*g_pfnRoom_Name)(int) = nullptr;
 bool (*g_pfnInterpreterErrorContext)(OvInterpreterErrorContext*) = nullptr;
 void (*g_pfnVMStopExec)(VMExec*) = nullptr;

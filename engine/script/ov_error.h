@@ -163,10 +163,9 @@ extern int32_t New_Room;
 extern SOvStackTrace** g_ppOvStackTrace;
 
 // --- hooks installed by their owners (null: the default given) -----------------
-// Timeline and room names for the headline (event and object names come from
-// Get_Event_Name and Object_Name); null hook: "<undefined>". A hook that
-// answers null is an assertion failure.
-extern const char* (*g_pfnTimeLine_Name)(int timeline);
+// The room name for the headline (event, object and timeline names come from
+// Get_Event_Name, Object_Name and TimeLine_Name); null hook: "<undefined>". A
+// hook that answers null is an assertion failure.
 extern const char* (*g_pfnRoom_Name)(int room);
 // What the interpreter's current run tells a report; false (or null hook)
 // when no bytecode runs. The interpreter checks its record marker itself.

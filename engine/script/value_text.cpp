@@ -8,9 +8,13 @@
 
 #include "engine/runner/console.h"
 #include "engine/script/conversions.h"
+#include "engine/script/method_call.h"
+#include "engine/script/object_base.h"
 #include "engine/script/ov_error.h"
 #include "engine/script/ref_string.h"
 #include "engine/script/script_array.h"
+#include "engine/script/variable_access.h"
+#include "engine/script/variable_names.h"
 #include "engine/support/memory_manager.h"
 
 int g_stringCountStackPointer = 0;
@@ -18,8 +22,6 @@ int g_incQuotesSTRING_RValue = 0;
 void** g_stringVisitedList = nullptr;
 int g_stringVisitedCurrent = 0;
 int g_stringVisitedSize = 0;
-
-OvStructToStringFn g_pStructToStringHook = nullptr;
 
 // --- visited list -------------------------------------------------------------
 
@@ -183,6 +185,19 @@ void AppendArray(Out& out, const RValue* value) {
     out.Append(" ]");
 }
 
+// Calls the struct's "toString" variable, read as the variable accessors read
+// it, with the struct as self and no arguments; false when there is no such
+// variable or it cannot be called.
+bool CallStructToString(OvObjectBase* obj, RValue* result) {
+    int slot = Code_Variable_Find_Slot_From_Name(obj, "toString");
+    if (slot < 0) return false;
+    Temp method;
+    if (!Variable_GetValue_Direct(obj, slot, ARRAY_INDEX_NO_INDEX, &method.v, false, false)) return false;
+    if ((method.v.kind & MASK_KIND_RVALUE) != VALUE_OBJECT || !JS_IsCallable(method.v)) return false;
+    Call_RValue(obj, result, &method.v, 0, nullptr);
+    return true;
+}
+
 void AppendStruct(Out& out, OvObjectBase* obj) {
     if (obj == nullptr) {
         out.Append("null");
@@ -192,10 +207,9 @@ void AppendStruct(Out& out, OvObjectBase* obj) {
         out.Append("\"Warning: recursive struct found\"");
         return;
     }
-    if (g_pStructToStringHook == nullptr) return;
     Nested nested(obj);
     Temp result;
-    if (!g_pStructToStringHook(obj, &result.v)) return;
+    if (!CallStructToString(obj, &result.v)) return;
     if ((result.v.kind & MASK_KIND_RVALUE) == VALUE_STRING && result.v.pRefString &&
         result.v.pRefString->m_thing)
         out.Append(result.v.pRefString->m_thing);

@@ -8,17 +8,19 @@
 #include <string>
 #include <utility>
 
+#include "engine/builtins/ds_builtins.h"
 #include "engine/host/load_save.h"
 #include "engine/runner/console.h"
 #include "engine/script/conversions.h"
 #include "engine/script/ref_string.h"
+#include "engine/support/ds_handles.h"
 #include "engine/support/memory_manager.h"
 
 cOwningArrayDelete<DLL_RFunction*> function_loaded;
 int function_number = 0;
 bool ExtDisabled = false;
 OvExtensionCallFn g_pfnExtensionCallDLLFunction = nullptr;
-DLL_CallbackHooks g_DLLCallbackHooks = {nullptr, nullptr, nullptr, nullptr};
+void (*g_pfnCreateAsynEventWithDSMap)(int map, int eventType) = nullptr;
 
 DLL_RFunction::DLL_RFunction()
     : path(nullptr), handle(nullptr), name(nullptr), entry(nullptr), kind(0), argc(0), types{}, result(0) {}
@@ -186,22 +188,7 @@ void StoreResult(DLL_RFunction* f, RValue* result, double number, const char* te
 
 // --- callbacks handed to "RegisterCallbacks" functions ----------------------------
 void CallbackAsyncEvent(int map, int eventType) {
-    if (g_DLLCallbackHooks.createAsyncEventWithMap)
-        g_DLLCallbackHooks.createAsyncEventWithMap(map, eventType);
-}
-int CallbackCreateDsMap(int n, ...) {
-    if (g_DLLCallbackHooks.createDsMapV == nullptr) return -1;
-    va_list triples;
-    va_start(triples, n);
-    int map = g_DLLCallbackHooks.createDsMapV(n, triples);
-    va_end(triples);
-    return map;
-}
-void CallbackMapAddReal(int map, const char* key, double value) {
-    if (g_DLLCallbackHooks.mapAddReal) g_DLLCallbackHooks.mapAddReal(map, key, value);
-}
-void CallbackMapAddText(int map, const char* key, const char* value) {
-    if (g_DLLCallbackHooks.mapAddText) g_DLLCallbackHooks.mapAddText(map, key, value);
+    if (g_pfnCreateAsynEventWithDSMap != nullptr) g_pfnCreateAsynEventWithDSMap(map, eventType);
 }
 
 using RegisterCallbacksFn = void (*)(void*, void*, void*, void*);
@@ -279,9 +266,12 @@ int DLL_Define(const char* library, const char* name, int kind, int argc, const 
         return -1;
     }
     if (strstr(name, "RegisterCallbacks") != nullptr) {
+        using AddRealFn = void (*)(int, const char*, double);
+        using AddTextFn = void (*)(int, const char*, const char*);
         reinterpret_cast<RegisterCallbacksFn>(entry)(
-            reinterpret_cast<void*>(&CallbackAsyncEvent), reinterpret_cast<void*>(&CallbackCreateDsMap),
-            reinterpret_cast<void*>(&CallbackMapAddReal), reinterpret_cast<void*>(&CallbackMapAddText));
+            reinterpret_cast<void*>(&CallbackAsyncEvent), reinterpret_cast<void*>(&CreateDsMap),
+            reinterpret_cast<void*>(static_cast<AddRealFn>(&F_DsMapAdd_Internal)),
+            reinterpret_cast<void*>(static_cast<AddTextFn>(&F_DsMapAdd_Internal)));
     }
     return id;
 }

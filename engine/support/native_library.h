@@ -27,7 +27,6 @@
 // Main thread only (start-up, extension preparation, script builtins).
 #pragma once
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -117,14 +116,9 @@ using OvExtensionCallFn = bool (*)(CInstance* self, CInstance* other, int index,
                                    RValue* result);
 extern OvExtensionCallFn g_pfnExtensionCallDLLFunction;
 
-// What a "RegisterCallbacks" function receives, in this order, as fixed entry
-// points that forward to these hooks (a hook still null does nothing and
-// CreateDsMap answers -1): queue an asynchronous event carrying a map; make a
-// map from n (key, number, text-or-null) triples; add a number / a text to a map.
-struct DLL_CallbackHooks {
-    void (*createAsyncEventWithMap)(int map, int eventType);
-    int (*createDsMapV)(int n, va_list triples);
-    void (*mapAddReal)(int map, const char* key, double value);
-    void (*mapAddText)(int map, const char* key, const char* value);
-};
-extern DLL_CallbackHooks g_DLLCallbackHooks;
+// A "RegisterCallbacks" function receives, in this order: an entry point that
+// queues an asynchronous event carrying a map, CreateDsMap, and
+// F_DsMapAdd_Internal for a number and for a text. The entry point forwards to
+// the asynchronous-event queue's routine below; while that is null it does
+// nothing.
+extern void (*g_pfnCreateAsynEventWithDSMap)(int map, int eventType);

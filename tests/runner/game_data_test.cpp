@@ -63,6 +63,8 @@ TEST_F(GameData, FullLoadHandsEveryKnownChunkToItsReader) {
             f.Add(datafile::ScriptsChunk({}));
         else if (!strcmp(tag, "OBJT"))
             f.Add(datafile::ObjectsChunk({}, 9));
+        else if (!strcmp(tag, "ROOM"))
+            f.Add(datafile::RoomsChunk({}));
         else
             f.Add(RawChunk(tag, Bytes4()));
     }

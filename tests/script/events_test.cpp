@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@
 #include "engine/script/ov_rvalue.h"
 #include "engine/sequence/timeline.h"
 #include "tests/script/instance_fixture.h"
-#include "tests/script/objt_fixture.h"
+#include "tests/script/written_chunk.h"
+#include "tools/datafile/writer.h"
 
 namespace {
 
@@ -70,15 +72,20 @@ protected:
         Code_HandOff(InitLLVM);
         // oA has one event of every dispatchable type; oB inherits them and
         // declares its own step.
-        testchunks::ObjtFixture fx(9);
-        auto& a = fx.Object(kObjA, "oA");
+        std::vector<std::optional<datafile::Object>> slots(2);
+        datafile::Object& a = slots[kObjA].emplace();
+        a.name = "oA";
         for (int type : {0, 1, 2, 3, 7, 8, 12, 14})
-            a.Event(type, 0);
-        a.Event(7, 10).Event(3, 1);
-        fx.Object(kObjB, "oB").Parent(kObjA).Event(3, 0);
-        fx.Build(2);
+            a.events.push_back({type, 0});
+        a.events.push_back({7, 10});
+        a.events.push_back({3, 1});
+        datafile::Object& b = slots[kObjB].emplace();
+        b.name = "oB";
+        b.parent = kObjA;
+        b.events.push_back({3, 0});
+        testchunks::WrittenChunk w(datafile::ObjectsChunk(slots, 9));
         g_wadVersion = 9;
-        ASSERT_TRUE(Object_Load(fx.file.Content(), fx.file.ContentSize(), fx.file.Data(), fx.file.Size()));
+        ASSERT_TRUE(Object_Load(w.Content(), w.ContentSize(), w.Data(), w.Size()));
         Run_Room = &m_room;
         New_Room = -1;
         Code_Error_Occured = false;
@@ -107,6 +114,7 @@ protected:
         TimeLine_Free();
         Script_Main_items = nullptr;
         Script_Main_number = 0;
+        m_room.Clear();           // the room lets go of its instances before the class is reset
         InstanceTest::TearDown(); // also clears the object table and its events' code
         Code_FreeEntries();
         Code_ReleaseModule();

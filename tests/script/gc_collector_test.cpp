@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/script/object_model.h"
 #include "engine/support/thread.h"
 #include "engine/support/timing.h"
 #include "tests/script/gc_fixture.h"
@@ -17,10 +18,10 @@ namespace {
 
 using gcfixture::CollectorTest;
 
-// Counts dispose calls per struct id.
+// Counts dispose calls per struct id (the struct is the call's self).
 std::map<int, int> g_disposeCalls;
-void CountDispose(OvObjectBase* obj, RValue*) {
-    ++g_disposeCalls[(int)obj->FindValue("id")->val];
+void CountDispose(RValue&, CInstance* self, CInstance*, int, RValue*) {
+    ++g_disposeCalls[(int)reinterpret_cast<OvObjectBase*>(self)->FindValue("id")->val];
 }
 
 class GCCollectorTest : public CollectorTest {
@@ -29,22 +30,25 @@ protected:
         CollectorTest::SetUp();
         g_disposeCalls.clear();
     }
-    // A method used as "@@Dispose@@", kept alive by the global object.
-    CScriptRef* Disposer() {
+    // A method used as "@@Dispose@@" (counting its calls), kept alive by the
+    // global object.
+    OvObjectBase* Disposer() {
         if (disposer_ == nullptr) {
-            disposer_ = new CScriptRef(0, (int)VALUE_UNSET);
+            disposer_ = JS_SetupFunction(CountDispose, 0, false);
             global_->Add("disposer", disposer_, 7);
         }
         return disposer_;
     }
-    CScriptRef* disposer_ = nullptr;
+    OvObjectBase* disposer_ = nullptr;
 };
 
 // Many frames of incremental collection (tiny budget) with the collector
 // thread running, while the live set is rewired and garbage of every kind is
 // made. Reachable structs must survive with their contents, unreachable ones
-// must go, each dispose method runs once, and weak references to the dead clear.
+// must go, and weak references to the dead clear. The game is not running, so
+// the dispose methods some garbage holds are not called.
 TEST_F(GCCollectorTest, IncrementalCollectionUnderStressWithCollectorThread) {
+    Run_Running = false;
     StartGCThread();
     g_GC_opt_targetframeexectime = 5;
     constexpr int kLive = 1500, kFrames = 300, kGarbagePerFrame = 120;
@@ -130,8 +134,8 @@ TEST_F(GCCollectorTest, IncrementalCollectionUnderStressWithCollectorThread) {
     EXPECT_GT(collections, 3);
     EXPECT_LT(collections, kFrames) << "the tiny budget spreads collections over several frames";
 
-    DoFullGC(); // runs the dispose methods of what is unreachable
-    DoFullGC(); // frees those objects
+    DoFullGC();
+    DoFullGC();
     for (int i = 0; i < kLive; ++i) {
         OvObjectBase* s = live->m_Array[i].pObj;
         ASSERT_TRUE(Alive(s, s->m_slot)) << i;
@@ -154,12 +158,11 @@ TEST_F(GCCollectorTest, IncrementalCollectionUnderStressWithCollectorThread) {
         EXPECT_EQ(ref->m_pTarget, expected) << i;
     }
     for (int id : disposable)
-        EXPECT_EQ(g_disposeCalls[id], 0) << "no dispose hook installed";
+        EXPECT_EQ(g_disposeCalls[id], 0) << "no dispose method runs while the game is not running";
     EXPECT_EQ((size_t)g_slotObjects.m_count, ReachableCount());
 }
 
 TEST_F(GCCollectorTest, DisposeRunsOnceThenTheObjectIsFreed) {
-    g_pGCDisposeCallHook = CountDispose;
     std::vector<int> ids;
     std::vector<std::pair<OvObjectBase*, int>> objs;
     for (int i = 0; i < 20; ++i) {
@@ -187,7 +190,6 @@ TEST_F(GCCollectorTest, DisposeRunsOnceThenTheObjectIsFreed) {
 }
 
 TEST_F(GCCollectorTest, DisposedObjectReachedAgainIsDisposedAgainLater) {
-    g_pGCDisposeCallHook = CountDispose;
     OvObjectBase* s = Struct(5);
     s->Add("@@Dispose@@", Disposer(), 7);
     DoGenerationalGC(0); // disposes

@@ -44,7 +44,7 @@ protected:
     void TearDown() override {
         EndGCThread();
         FreeAllObjects();
-        g_pGCDisposeCallHook = nullptr; // no resurrection at shutdown
+        Run_Running = false; // shutdown: no dispose method runs, nothing is resurrected
         DoFullGC();
         ResetGC();
         EXPECT_EQ(g_slotObjects.m_count, 0) << "shutdown leaves no object behind";
@@ -70,7 +70,6 @@ protected:
             gen.Reset();
         ResetGCRefs();
         PopContextStack(g_ContextStackTop);
-        g_pGCDisposeCallHook = nullptr;
         g_pGCEngineRootsHook = nullptr;
         g_pGlobal = nullptr;
         g_pGCObjectContainer = nullptr;

@@ -51,6 +51,7 @@ TEST_F(InstanceTest, ObjectSettingsAreApplied) {
     EXPECT_EQ(a->i_spriteindex, sprite);
     EXPECT_EQ(a->i_maskindex, 3);
     EXPECT_EQ(a->i_depth, -5.0f);
+    EXPECT_EQ(OvObjectBase::GetInstanceDepth(a), -5.0f);
     EXPECT_EQ(a->m_Instflags & (INSTFLAG_SOLID | INSTFLAG_PERSISTENT | INSTFLAG_MANAGED | INSTFLAG_VISIBLE),
               INSTFLAG_SOLID | INSTFLAG_PERSISTENT | INSTFLAG_MANAGED);
     EXPECT_TRUE(a->m_Instflags & INSTFLAG_BBOX_DIRTY);
@@ -391,10 +392,11 @@ void Capture(bool, const char* text) {
 } // namespace
 
 TEST_F(InstanceTest, PhysicsBodyFromObjectShape) {
-    CPhysicsWorld world;
-    world.m_pixelToMetreScale = 0.5f;
+    // The room owns its physics world and deletes it with itself.
     CRoom room;
-    room.m_pPhysicsWorld = &world;
+    room.m_pPhysicsWorld = new CPhysicsWorld();
+    CPhysicsWorld& world = *room.m_pPhysicsWorld;
+    world.m_pixelToMetreScale = 0.5f;
     int sprite = Sprite(0, 0, 7, 7);
     int poly = Object(OBJ_FLAG_VISIBLE, sprite);
     CObjectFr* def = Object_Data(poly);
@@ -431,9 +433,8 @@ TEST_F(InstanceTest, PhysicsBodyFromObjectShape) {
 }
 
 TEST_F(InstanceTest, PhysicsCircleErrorsAndMissingVertices) {
-    CPhysicsWorld world;
     CRoom room;
-    room.m_pPhysicsWorld = &world;
+    room.m_pPhysicsWorld = new CPhysicsWorld();
     int sprite = Sprite(0, 0, 7, 7);
     int circle = Object(OBJ_FLAG_VISIBLE, sprite);
     CObjectFr* def = Object_Data(circle);

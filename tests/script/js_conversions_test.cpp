@@ -14,6 +14,7 @@
 
 #include "engine/script/function_table.h"
 #include "engine/script/gc_collector.h"
+#include "engine/script/instance.h"
 #include "engine/script/object_base.h"
 #include "engine/script/object_model.h"
 #include "engine/script/ov_error.h"
@@ -66,7 +67,6 @@ protected:
         for (RValue& v : m_owned)
             FREE_RValue(&v);
         g_fErrorsThrow = false;
-        g_pfnGetInstanceId = nullptr;
         Variable_Names_Reset();
     }
     RValue Str(const char* text) {
@@ -201,13 +201,16 @@ TEST_F(JSConversionsTest, StructsToNumbersThroughTheirMethods) {
     EXPECT_EQ(F_JS_ToNumber(kept, Object(nullptr, nullptr), false), 1);
     EXPECT_EQ(kept.val, 5.0);
 
-    // Instances give their id; the struct holding no object counts as null.
-    RValue instance = Object(ValueOfSeven, nullptr);
-    instance.pObj->m_kind = OBJECT_KIND_INSTANCE;
-    g_pfnGetInstanceId = [](OvObjectBase*) { return 100123; };
+    // Instances give their id, whatever valueOf they have; the struct holding
+    // no object counts as null.
+    CInstance* inst = CInstance::Alloc(0.0f, 0.0f, 100123, -1, false);
+    inst->Add("valueOf", JS_SetupFunction(ValueOfSeven, 0, false), 6);
+    RValue instance = Make(VALUE_OBJECT);
+    instance.pObj = inst;
     F_JS_ToNumber(out, instance, false);
     EXPECT_EQ(out.val, 100123.0);
-    instance.pObj->m_kind = OBJECT_KIND_STRUCT;
+    delete inst;
+    Instance_ResetClass();
     F_JS_ToNumber(out, Make(VALUE_OBJECT), false);
     EXPECT_EQ(out.val, 0.0);
 }

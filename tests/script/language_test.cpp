@@ -1,17 +1,19 @@
 // Language table: loading the LANG chunk, choosing a language, and refused chunks.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/runner/console.h"
 #include "engine/script/language.h"
 #include "engine/script/ref_string.h"
-#include "tests/script/chunk_builder.h"
+#include "tests/script/written_chunk.h"
+#include "tools/datafile/writer.h"
 
 namespace {
 
-using testchunks::ChunkFile;
+using testchunks::WrittenChunk;
 
 std::vector<std::string> g_lines;
 void Capture(bool, const char* text) {
@@ -23,27 +25,35 @@ struct Lang {
     std::vector<std::string> texts; // "" stands for offset 0 (no text)
 };
 
-// Builds and loads a LANG chunk of the given string ids and languages.
-bool Load(ChunkFile& f, const std::vector<std::string>& ids, const std::vector<Lang>& langs) {
-    auto text = [&f](const std::string& s) { return s.empty() ? 0u : f.Text(s); };
-    std::vector<uint32_t> idOffsets;
+// Builds and loads a LANG chunk of the given string ids and languages; its
+// first word is 0xABCD, which the reader passes over. The table points into
+// the image, which `w` keeps.
+bool Load(std::optional<WrittenChunk>& w, const std::vector<std::string>& ids,
+          const std::vector<Lang>& langs) {
+    auto text = [](const std::string& s) { return s.empty() ? std::nullopt : std::optional<std::string>(s); };
+    datafile::Languages table;
     for (const std::string& id : ids)
-        idOffsets.push_back(text(id));
-    std::vector<std::vector<uint32_t>> records;
+        table.ids.push_back(text(id));
     for (const Lang& l : langs) {
-        std::vector<uint32_t> r = {text(l.name), text(l.region)};
+        datafile::Language& lang = table.languages.emplace_back();
+        lang.name = text(l.name);
+        lang.region = text(l.region);
         for (const std::string& t : l.texts)
-            r.push_back(text(t));
-        records.push_back(r);
+            lang.texts.push_back(text(t));
     }
-    f.chunk.U32(0xABCD).S32(int32_t(langs.size())).S32(int32_t(ids.size()));
-    for (uint32_t o : idOffsets)
-        f.chunk.U32(o);
-    for (const auto& r : records)
-        for (uint32_t o : r)
-            f.chunk.U32(o);
-    f.Finish("LANG");
-    return CLangMan::Language_Load(f.Content(), f.ContentSize(), f.Data(), f.Size());
+    w.emplace(datafile::LanguagesChunk(table));
+    w->PutU32(WrittenChunk::kContentAt, 0xABCD);
+    return CLangMan::Language_Load(w->Content(), w->ContentSize(), w->Data(), w->Size());
+}
+
+// A LANG chunk of the given words, padded to whole words or not.
+WrittenChunk Raw(const std::vector<int32_t>& words, const std::string& tail = "") {
+    datafile::Chunk c("LANG");
+    for (int32_t v : words)
+        c.body.S32(v);
+    c.body.Raw(tail);
+    c.pad = tail.empty();
+    return WrittenChunk(std::move(c));
 }
 
 std::pair<std::string, std::string> Active() {
@@ -67,7 +77,7 @@ protected:
         g_pConsoleListener = nullptr;
         CLangMan::Reset();
     }
-    ChunkFile file_;
+    std::optional<WrittenChunk> file_;
 };
 
 TEST_F(LanguageTest, LoadKeepsPointersIntoTheFileAndActivatesTheFirst) {
@@ -82,15 +92,13 @@ TEST_F(LanguageTest, LoadKeepsPointersIntoTheFileAndActivatesTheFirst) {
     EXPECT_STREQ(de.texts[0], "Hallo");
     EXPECT_EQ(de.texts[1], nullptr);
     const unsigned char* text = reinterpret_cast<const unsigned char*>(de.texts[0]);
-    EXPECT_TRUE(text > file_.Data() && text < file_.Data() + file_.Size()) << "texts are not copied";
+    EXPECT_TRUE(text > file_->Data() && text < file_->Data() + file_->Size()) << "texts are not copied";
     EXPECT_EQ(Active(), (std::pair<std::string, std::string>{"en", "US"}));
 }
 
 TEST_F(LanguageTest, EmptyTableLeavesNoLanguageActive) {
     for (auto [languages, strings] : {std::pair{0, 3}, std::pair{2, 0}, std::pair{-1, 5}}) {
-        ChunkFile f;
-        f.chunk.U32(0).S32(languages).S32(strings);
-        f.Finish("LANG");
+        WrittenChunk f = Raw({0, languages, strings});
         EXPECT_TRUE(CLangMan::Language_Load(f.Content(), f.ContentSize(), f.Data(), f.Size()));
         EXPECT_EQ(CLangMan::m_NumLanguages, 0);
         EXPECT_EQ(CLangMan::m_NumStrings, 0);
@@ -117,7 +125,7 @@ TEST_F(LanguageTest, ChoosingPrefersRegionThenEmptyRegionThenFirstOfName) {
     CLangMan::SetActiveLanguage(nullptr, "GB");
     EXPECT_EQ(CLangMan::m_nActiveLanguage, 1) << "a null argument changes nothing";
 
-    ChunkFile two;
+    std::optional<WrittenChunk> two;
     ASSERT_TRUE(Load(two, {"id"}, {{"en", "US", {"a"}}, {"en", "GB", {"b"}}}));
     CLangMan::SetActiveLanguage("en", "AU");
     EXPECT_EQ(CLangMan::m_nActiveLanguage, 0);
@@ -127,21 +135,18 @@ TEST_F(LanguageTest, BrokenChunksAreRefusedAndKeepTheTable) {
     ASSERT_TRUE(Load(file_, {"id"}, {{"en", "US", {"a"}}}));
     struct Case {
         const char* what;
-        void (*build)(ChunkFile&);
+        std::vector<int32_t> words;
     };
     const Case cases[] = {
-        {"shorter than the header", [](ChunkFile& f) { f.chunk.U32(0).S32(1); }},
-        {"string count past the chunk", [](ChunkFile& f) { f.chunk.U32(0).S32(1).S32(0x40000000); }},
-        {"language count past the chunk", [](ChunkFile& f) { f.chunk.U32(0).S32(0x7FFFFFFF).S32(1).U32(0); }},
-        {"record cut short", [](ChunkFile& f) { f.chunk.U32(0).S32(2).S32(1).U32(0).U32(0).U32(0).U32(0); }},
-        {"text offset outside the file",
-         [](ChunkFile& f) { f.chunk.U32(0).S32(1).S32(1).U32(0x7FFFFFF0).U32(0).U32(0).U32(0); }},
+        {"shorter than the header", {0, 1}},
+        {"string count past the chunk", {0, 1, 0x40000000}},
+        {"language count past the chunk", {0, 0x7FFFFFFF, 1, 0}},
+        {"record cut short", {0, 2, 1, 0, 0, 0, 0}},
+        {"text offset outside the file", {0, 1, 1, 0x7FFFFFF0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ChunkFile f;
-        c.build(f);
-        f.Finish("LANG");
+        WrittenChunk f = Raw(c.words);
         g_lines.clear();
         EXPECT_FALSE(CLangMan::Language_Load(f.Content(), f.ContentSize(), f.Data(), f.Size()));
         ASSERT_EQ(g_lines.size(), 1u);
@@ -150,13 +155,12 @@ TEST_F(LanguageTest, BrokenChunksAreRefusedAndKeepTheTable) {
         EXPECT_STREQ(CLangMan::m_pLanguages[0].texts[0], "a");
     }
 
-    // A text that runs to the end of the file without its zero byte.
-    ChunkFile f;
-    uint32_t open = f.Raw("abc");
-    uint32_t fileEnd = f.Size();
-    f.chunk.U32(0).S32(1).S32(1).U32(0).U32(open).U32(0).U32(0);
-    f.Finish("LANG");
-    EXPECT_FALSE(CLangMan::Language_Load(f.Content(), f.ContentSize(), f.Data(), fileEnd));
+    // A text that runs to the end of the file without its zero byte: the
+    // language's name is "abc", the file's last three bytes.
+    const int32_t open = WrittenChunk::kContentAt + 7 * 4;
+    WrittenChunk f = Raw({0, 1, 1, 0, open, 0, 0}, "abc");
+    ASSERT_EQ(f.Size(), uint32_t(open) + 3);
+    EXPECT_FALSE(CLangMan::Language_Load(f.Content(), f.ContentSize(), f.Data(), f.Size()));
 }
 
 } // namespace

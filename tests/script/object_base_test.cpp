@@ -8,6 +8,7 @@
 #include "engine/script/gc_collector.h"
 #include "engine/script/gc_roots.h"
 #include "engine/script/object_base.h"
+#include "engine/script/object_model.h"
 #include "engine/script/ov_error.h"
 #include "engine/script/ref_string.h"
 #include "engine/script/rvalue.h"
@@ -47,7 +48,6 @@ protected:
             OvObjectBase::Free(obj, false);
         OvObjectBase::FreeAll();
         g_pAssertHook = nullptr;
-        g_pDisposeCallHook = nullptr;
         g_GCstate = 0;
         g_GCrangestart = g_GCrangeend = 0;
         for (auto& gen : g_GCGens)
@@ -245,20 +245,34 @@ TEST_F(ObjectBaseTest, RecycledStructComesBackClean) {
 }
 
 std::vector<OvObjectBase*> g_disposed;
-void RecordDispose(OvObjectBase* obj) {
-    g_disposed.push_back(obj);
+void RecordDispose(RValue&, CInstance* self, CInstance*, int argc, RValue*) {
+    EXPECT_EQ(argc, 0);
+    g_disposed.push_back(reinterpret_cast<OvObjectBase*>(self));
 }
 
-TEST_F(ObjectBaseTest, FreeingStructCallsDisposeHookOnceAndSkipsSlotArrayStructs) {
+TEST_F(ObjectBaseTest, FreeingStructCallsDisposePropertyOnceAndSkipsSlotArrayStructs) {
     g_disposed.clear();
-    g_pDisposeCallHook = RecordDispose;
-    OvObjectBase* plain = OvObjectBase::Alloc(0, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false);
-    OvObjectBase* withSlots = OvObjectBase::Alloc(4, VALUE_REAL, OBJECT_KIND_STRUCT, true);
+    OvObjectBase* method = JS_SetupFunction(RecordDispose, 0, false);
+    owned_.push_back(method);
+    // Each object has a callable "dispose" property; only the plain struct's runs.
+    auto withDispose = [&](OvObjectBase* obj) {
+        JS_StandardObjectSetup(obj);
+        obj->Add("dispose", method, 7);
+        return obj;
+    };
+    OvObjectBase* plain = withDispose(OvObjectBase::Alloc(0, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false));
+    OvObjectBase* withSlots = withDispose(OvObjectBase::Alloc(4, VALUE_REAL, OBJECT_KIND_STRUCT, true));
     ASSERT_NE(withSlots->m_pSlotValues, nullptr);
-    OvObjectBase* accessor = OvObjectBase::Alloc(0, VALUE_UNDEFINED, OBJECT_KIND_ACCESSOR, false);
+    OvObjectBase* accessor =
+        withDispose(OvObjectBase::Alloc(0, VALUE_UNDEFINED, OBJECT_KIND_ACCESSOR, false));
+    // A "dispose" that is not a method is not called.
+    OvObjectBase* notCallable = OvObjectBase::Alloc(0, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false);
+    JS_StandardObjectSetup(notCallable);
+    notCallable->Add("dispose", 5.0, 7);
     OvObjectBase::Free(plain, false);
     OvObjectBase::Free(withSlots, false);
     OvObjectBase::Free(accessor, false);
+    OvObjectBase::Free(notCallable, false);
     ASSERT_EQ(g_disposed.size(), 1u);
     EXPECT_EQ(g_disposed[0], plain);
     EXPECT_EQ(withSlots->m_pSlotValues, nullptr);

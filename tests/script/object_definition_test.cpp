@@ -6,17 +6,30 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/runner/console.h"
 #include "engine/script/events.h"
 #include "engine/script/options.h"
-#include "tests/script/objt_fixture.h"
+#include "tests/script/written_chunk.h"
+#include "tools/datafile/writer.h"
 
 namespace {
 
-using testchunks::ObjtFixture;
+using testchunks::WrittenChunk;
+// The object chunk's slots by index; nullopt leaves an index unused.
+using Slots = std::vector<std::optional<datafile::Object>>;
+
+// An object with a name, a parent and events (type, number) running code entry 0.
+datafile::Object Obj(const char* name, int parent = -1, std::vector<datafile::Event> events = {}) {
+    datafile::Object o;
+    o.name = name;
+    o.parent = parent;
+    o.events = std::move(events);
+    return o;
+}
 
 std::vector<std::string> g_lines;
 void Capture(bool, const char* text) {
@@ -38,9 +51,13 @@ protected:
         g_FunctionClassifications = 0;
     }
 
-    bool Load(ObjtFixture& fx) {
+    bool Load(WrittenChunk& w) {
         g_wadVersion = m_version;
-        return Object_Load(fx.file.Content(), fx.file.ContentSize(), fx.file.Data(), fx.file.Size());
+        return Object_Load(w.Content(), w.ContentSize(), w.Data(), w.Size());
+    }
+    bool Load(const Slots& slots) {
+        WrittenChunk w(datafile::ObjectsChunk(slots, m_version));
+        return Load(w);
     }
     bool Logged(const char* text) const {
         for (const std::string& l : g_lines)
@@ -55,8 +72,7 @@ TEST_F(ObjectDefinitionTest, LoadsRecordsOfEveryVersion) {
     for (int version : {5, 8, 9}) {
         SCOPED_TRACE(version);
         Object_Init();
-        ObjtFixture fx(version);
-        auto& wall = fx.Object(0, "oWall");
+        datafile::Object wall = Obj("oWall", -1, {{3, 0}, {2, 11}});
         wall.sprite = 7;
         wall.depth = -20;
         wall.mask = 3;
@@ -70,17 +86,18 @@ TEST_F(ObjectDefinitionTest, LoadsRecordsOfEveryVersion) {
         wall.group = -3;
         wall.density = 0.5f;
         wall.restitution = 0.25f;
-        wall.linearDamping = 0.125f;
-        wall.angularDamping = 2.0f;
+        wall.linear_damping = 0.125f;
+        wall.angular_damping = 2.0f;
         wall.friction = 0.75f;
         wall.awake = false;
         wall.kinematic = true;
-        wall.vertices = {1, 2, 3, 4, 5, 6};
-        wall.Event(3, 0).Event(2, 11);
-        fx.Object(1, "oFloor");
-        fx.Build(6); // indexes 2..5 unused
+        // Shape vertices exist from version 6 on.
+        if (version >= 6) wall.vertices = {{1, 2}, {3, 4}, {5, 6}};
+        Slots slots(6); // indexes 2..5 unused
+        slots[0] = wall;
+        slots[1] = Obj("oFloor");
         m_version = version;
-        ASSERT_TRUE(Load(fx));
+        ASSERT_TRUE(Load(slots));
 
         EXPECT_EQ(g_ObjectNumber, 7);
         EXPECT_EQ(g_DummyObjectIndex, 6);
@@ -126,13 +143,10 @@ TEST_F(ObjectDefinitionTest, LoadsRecordsOfEveryVersion) {
 }
 
 TEST_F(ObjectDefinitionTest, ChildrenInheritFromTheNearestAncestor) {
-    ObjtFixture fx(9);
-    fx.Object(0, "oGrand").Event(3, 0).Event(8, 0).Event(0, 0).Event(7, -1);
-    fx.Object(1, "oParent").Parent(0).Event(3, 0);
-    fx.Object(2, "oChild").Parent(1).Event(0, 0);
-    fx.Object(3, "oOrphan").Parent(42); // no such parent
-    fx.Build(4);
-    ASSERT_TRUE(Load(fx));
+    ASSERT_TRUE(Load(Slots{
+        Obj("oGrand", -1, {{3, 0}, {8, 0}, {0, 0}, {7, -1}}), Obj("oParent", 0, {{3, 0}}),
+        Obj("oChild", 1, {{0, 0}}), Obj("oOrphan", 42), // no such parent
+    }));
 
     CObjectFr *grand = Object_Data(0), *parent = Object_Data(1), *child = Object_Data(2);
     EXPECT_EQ(child->m_pParent, parent);
@@ -168,15 +182,14 @@ TEST_F(ObjectDefinitionTest, ChildrenInheritFromTheNearestAncestor) {
 TEST_F(ObjectDefinitionTest, CollisionEventsReachDescendantsOfTheOtherObject) {
     // A collides with B and with C; B's children are C and D; C's child is E.
     // A2 is a child of A.
-    ObjtFixture fx(9);
-    fx.Object(0, "oA").Event(4, 1).Event(4, 2);
-    fx.Object(1, "oB");
-    fx.Object(2, "oC").Parent(1);
-    fx.Object(3, "oD").Parent(1);
-    fx.Object(4, "oE").Parent(2);
-    fx.Object(5, "oA2").Parent(0);
-    fx.Build(6);
-    ASSERT_TRUE(Load(fx));
+    ASSERT_TRUE(Load(Slots{
+        Obj("oA", -1, {{4, 1}, {4, 2}}),
+        Obj("oB"),
+        Obj("oC", 1),
+        Obj("oD", 1),
+        Obj("oE", 2),
+        Obj("oA2", 0),
+    }));
 
     CObjectFr* a = Object_Data(0);
     CEvent* withB = a->GetEventDirect(4, 1);
@@ -216,80 +229,49 @@ TEST_F(ObjectDefinitionTest, CollisionEventsReachDescendantsOfTheOtherObject) {
 }
 
 TEST_F(ObjectDefinitionTest, BrokenChunksFailWithAMessageAndLeaveNoDefinitions) {
+    // Version-9 object record: vertex count at 68, event list table at 84 when
+    // there are no vertices; the chunk's offset table starts at content + 4.
+    auto record = [](WrittenChunk& w, int i) { return w.U32(WrittenChunk::kContentAt + 4 + 4 * i); };
     struct Case {
         const char* what;
-        void (*breakIt)(ObjtFixture& fx);
+        void (*describe)(Slots& slots);
+        void (*breakIt)(WrittenChunk& w, uint32_t record0);
         const char* message;
     } cases[] = {
         {"parent cycle",
-         [](ObjtFixture& fx) {
-             fx.Object(0, "oA").Parent(2);
-             fx.Object(1, "oB").Parent(0);
-             fx.Object(2, "oC").Parent(1);
-             fx.Build(3);
+         [](Slots& s) {
+             s[0] = Obj("oA", 2);
+             s[1] = Obj("oB", 0);
+             s[2] = Obj("oC", 1);
          },
-         "parents form a cycle"},
-        {"own parent",
-         [](ObjtFixture& fx) {
-             fx.Object(0, "oA").Parent(0);
-             fx.Build(1);
-         },
-         "parents form a cycle"},
-        {"object count past the chunk",
-         [](ObjtFixture& fx) {
-             fx.Object(0, "oA");
-             fx.Build(1);
-             fx.file.Content()[0] = 0xFF;
-         },
-         "do not fit"},
-        {"record outside the file",
-         [](ObjtFixture& fx) {
-             fx.Object(0, "oA");
-             fx.Build(1);
-             uint32_t far = fx.file.Size() - 8;
-             memcpy(fx.file.Content() + 4, &far, 4);
-         },
-         "record"},
-        {"name outside the file",
-         [](ObjtFixture& fx) {
-             fx.Object(0, "oA");
-             fx.Build(1);
-             uint32_t far = fx.file.Size() + 100;
-             memcpy(fx.file.Data() + fx.RecordOffset(0), &far, 4);
-         },
-         "name"},
+         nullptr, "parents form a cycle"},
+        {"own parent", [](Slots& s) { s[0] = Obj("oA", 0); }, nullptr, "parents form a cycle"},
+        {"object count past the chunk", [](Slots& s) { s[0] = Obj("oA"); },
+         [](WrittenChunk& w, uint32_t) { w.Content()[0] = 0xFF; }, "do not fit"},
+        {"record outside the file", [](Slots& s) { s[0] = Obj("oA"); },
+         [](WrittenChunk& w, uint32_t) { w.PutU32(WrittenChunk::kContentAt + 4, w.Size() - 8); }, "record"},
+        {"name outside the file", [](Slots& s) { s[0] = Obj("oA"); },
+         [](WrittenChunk& w, uint32_t rec) { w.PutU32(rec, w.Size() + 100); }, "name"},
         {"vertex count past the file",
-         [](ObjtFixture& fx) {
-             fx.Object(0, "oA").vertices = {1, 2};
-             fx.Build(1);
-             int32_t many = 0x10000000;
-             memcpy(fx.file.Data() + fx.RecordOffset(0) + 68, &many, 4);
+         [](Slots& s) {
+             s[0] = Obj("oA");
+             s[0]->vertices = {{1, 2}};
          },
-         "shape vertices"},
-        {"event type count past the file",
-         [](ObjtFixture& fx) {
-             fx.Object(0, "oA");
-             fx.Build(1);
-             uint32_t many = 0x40000000;
-             memcpy(fx.file.Data() + fx.RecordOffset(0) + 84, &many, 4);
-         },
-         "event list table"},
+         [](WrittenChunk& w, uint32_t rec) { w.PutU32(rec + 68, 0x10000000); }, "shape vertices"},
+        {"event type count past the file", [](Slots& s) { s[0] = Obj("oA"); },
+         [](WrittenChunk& w, uint32_t rec) { w.PutU32(rec + 84, 0x40000000); }, "event list table"},
         {"missing event list",
-         [](ObjtFixture& fx) {
-             fx.Object(0, "oA").Event(3, 0);
-             fx.Build(1);
-             uint32_t none = 0;
-             memcpy(fx.file.Data() + fx.RecordOffset(0) + 84 + 4 + 4 * 3, &none, 4);
+         [](Slots& s) {
+             s[0] = Obj("oA", -1, {{3, 0}});
          },
-         "event list"},
+         [](WrittenChunk& w, uint32_t rec) { w.PutU32(rec + 84 + 4 + 4 * 3, 0); }, "event list"},
         {"event record outside the file",
-         [](ObjtFixture& fx) {
-             fx.Object(0, "oA").Event(0, 0);
-             fx.Build(1);
-             uint32_t list;
-             memcpy(&list, fx.file.Data() + fx.RecordOffset(0) + 84 + 4, 4);
-             uint32_t far = fx.file.Size() - 4;
-             memcpy(fx.file.Data() + list + 4, &far, 4);
+         [](Slots& s) {
+             s[0] = Obj("oA", -1, {{0, 0}});
+         },
+         [](WrittenChunk& w, uint32_t rec) {
+             uint32_t list = w.U32(rec + 84 + 4);
+             w.PutU32(list + 4, w.Size() - 4);
          },
          "event record"},
     };
@@ -297,11 +279,13 @@ TEST_F(ObjectDefinitionTest, BrokenChunksFailWithAMessageAndLeaveNoDefinitions) 
         SCOPED_TRACE(c.what);
         Object_Init();
         g_lines.clear();
-        ObjtFixture fx(9);
         // A sound object first, so that a failure must also undo what was read.
-        fx.Object(5, "oFine").Event(3, 0);
-        c.breakIt(fx);
-        EXPECT_FALSE(Load(fx));
+        Slots slots(6);
+        slots[5] = Obj("oFine", -1, {{3, 0}});
+        c.describe(slots);
+        WrittenChunk w(datafile::ObjectsChunk(slots, 9));
+        if (c.breakIt != nullptr) c.breakIt(w, record(w, 0));
+        EXPECT_FALSE(Load(w));
         EXPECT_TRUE(Logged(c.message)) << (g_lines.empty() ? "" : g_lines.back());
         EXPECT_TRUE(Logged("OBJT chunk"));
         EXPECT_EQ(g_ObjectNumber, 0);
@@ -312,11 +296,7 @@ TEST_F(ObjectDefinitionTest, BrokenChunksFailWithAMessageAndLeaveNoDefinitions) 
 }
 
 TEST_F(ObjectDefinitionTest, TableFindAddAndDelete) {
-    ObjtFixture fx(9);
-    fx.Object(0, "Player");
-    fx.Object(1, "oChild").Parent(0);
-    fx.Build(2);
-    ASSERT_TRUE(Load(fx));
+    ASSERT_TRUE(Load(Slots{Obj("Player"), Obj("oChild", 0)}));
 
     EXPECT_EQ(Object_Find("Player"), 0);
     EXPECT_EQ(Object_Find("player"), -1);
@@ -336,12 +316,7 @@ TEST_F(ObjectDefinitionTest, TableFindAddAndDelete) {
 }
 
 TEST_F(ObjectDefinitionTest, InstanceListsCoverAncestors) {
-    ObjtFixture fx(9);
-    fx.Object(0, "oBase");
-    fx.Object(1, "oMid").Parent(0);
-    fx.Object(2, "oLeaf").Parent(1);
-    fx.Build(3);
-    ASSERT_TRUE(Load(fx));
+    ASSERT_TRUE(Load(Slots{Obj("oBase"), Obj("oMid", 0), Obj("oLeaf", 1)}));
     // The lists hold the pointers only; nothing is read through them here.
     auto* i1 = reinterpret_cast<CInstance*>(uintptr_t(0x1000));
     auto* i2 = reinterpret_cast<CInstance*>(uintptr_t(0x2000));
@@ -378,13 +353,12 @@ TEST_F(ObjectDefinitionTest, InstanceListsCoverAncestors) {
 }
 
 TEST_F(ObjectDefinitionTest, EventListsNameTheObjectsHavingEachEvent) {
-    ObjtFixture fx(9);
-    fx.Object(0, "oAlarms").Event(2, 12).Event(2, 13).Event(3, 1);
-    fx.Object(1, "oNone");
-    fx.Object(2, "oHeir").Parent(0);
-    fx.Object(3, "oDraw").Event(8, 77).Event(8, 78);
-    fx.Build(4);
-    ASSERT_TRUE(Load(fx));
+    ASSERT_TRUE(Load(Slots{
+        Obj("oAlarms", -1, {{2, 12}, {2, 13}, {3, 1}}),
+        Obj("oNone"),
+        Obj("oHeir", 0),
+        Obj("oDraw", -1, {{8, 77}, {8, 78}}),
+    }));
     Create_Object_Lists();
 
     EXPECT_EQ(obj_numb_event[2][12], 2);

@@ -2,28 +2,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/runner/console.h"
+#include "engine/runner/room.h"
 #include "engine/script/options.h"
 #include "engine/script/ov_error.h"
 #include "engine/script/script_array.h"
 #include "engine/support/timing.h"
-#include "tests/script/chunk_builder.h"
+#include "tests/script/written_chunk.h"
+#include "tools/datafile/writer.h"
 
 namespace {
 
-using testchunks::ChunkFile;
+using testchunks::WrittenChunk;
 
 std::vector<std::string> g_lines;
 void Capture(bool, const char* text) {
     g_lines.push_back(text);
-}
-
-int g_roomSpeed = -1;
-int RoomSpeed() {
-    return g_roomSpeed;
 }
 
 struct Constant {
@@ -48,7 +46,7 @@ protected:
     }
     void TearDown() override {
         g_pConsoleListener = nullptr;
-        g_pfnRunRoomSpeed = nullptr;
+        Run_Room = nullptr;
         g_isTarsel = false;
         Fps = 0;
         g_fCopyOnWriteEnabled = true;
@@ -57,39 +55,55 @@ protected:
         option_displayerrors = true;
     }
 
-    // An older-layout chunk: 144 bytes of words (set through `words`) and the constants.
-    bool LoadOlder(const std::vector<std::pair<uint32_t, uint32_t>>& words,
-                   const std::vector<Constant>& constants = {}) {
-        std::vector<std::pair<uint32_t, uint32_t>> offsets = TextOffsets(constants);
-        file_.chunk.Zeros(144);
-        for (auto [at, v] : words)
-            file_.chunk.PutU32(at, v);
-        file_.chunk.PutU32(140, uint32_t(constants.size()));
-        for (auto [name, value] : offsets)
-            file_.chunk.U32(name).U32(value);
-        file_.Finish("OPTN");
-        return Option_Load(file_.Content(), file_.ContentSize(), file_.Data(), file_.Size());
+    // Older-layout settings with every word 0 except those of `flags`.
+    static datafile::Options Older(uint64_t flags) {
+        datafile::Options o;
+        o.flag_layout = false;
+        o.flags = flags;
+        o.scale = 0;
+        o.window_color = 0;
+        o.load_alpha = 0;
+        return o;
+    }
+    // An older-layout chunk of these settings and the constants.
+    bool LoadOlder(datafile::Options o, const std::vector<Constant>& constants = {}, bool image = false) {
+        return Load(std::move(o), constants, image);
     }
     // A flag-word chunk of the given layout version.
     bool LoadFlagWord(uint64_t flags, int version = 2, const std::vector<Constant>& constants = {},
-                      uint32_t loadAlpha = 0, uint32_t image = 0) {
-        std::vector<std::pair<uint32_t, uint32_t>> offsets = TextOffsets(constants);
-        file_.chunk.S32(-1).S32(version).U64(flags).S32(250).U32(0x123456).Zeros(12);
-        file_.chunk.S32(2).S32(3).Zeros(8).U32(image).U32(loadAlpha).S32(int32_t(constants.size()));
-        for (auto [name, value] : offsets)
-            file_.chunk.U32(name).U32(value);
-        file_.Finish("OPTN");
-        return Option_Load(file_.Content(), file_.ContentSize(), file_.Data(), file_.Size());
+                      uint32_t loadAlpha = 0, bool image = false) {
+        datafile::Options o;
+        o.layout_version = version;
+        o.flags = flags;
+        o.scale = 250;
+        o.window_color = 0x123456;
+        o.vsync = 2;
+        o.priority = 3;
+        o.load_alpha = loadAlpha;
+        return Load(std::move(o), constants, image);
     }
-    std::vector<std::pair<uint32_t, uint32_t>> TextOffsets(const std::vector<Constant>& constants) {
-        std::vector<std::pair<uint32_t, uint32_t>> out;
+    // With image, the loading image is file offset 8 (the chunk's header).
+    bool Load(datafile::Options o, const std::vector<Constant>& constants, bool image) {
         for (const Constant& c : constants)
-            out.push_back({file_.Text(c.name), file_.Text(c.value)});
-        return out;
+            o.constants.push_back({c.name, c.value});
+        if (image) o.loading_image = datafile::Ref{"optn", -8};
+        datafile::Chunk chunk = datafile::OptionsChunk(o);
+        chunk.body.MarkAt("optn", 0);
+        file_.emplace(std::move(chunk));
+        return Option_Load(file_->Content(), file_->ContentSize(), file_->Data(), file_->Size());
     }
 
-    ChunkFile file_;
+    std::optional<WrittenChunk> file_;
 };
+
+using namespace datafile;
+
+uint64_t Bits(std::initializer_list<int> bits) {
+    uint64_t flags = 0;
+    for (int bit : bits)
+        flags |= 1ull << bit;
+    return flags;
+}
 
 TEST_F(OptionsTest, InitGivesTheDefaultsAndLeavesTheCommandLinesErrorSwitch) {
     option_scale = 3;
@@ -107,10 +121,16 @@ TEST_F(OptionsTest, InitGivesTheDefaultsAndLeavesTheCommandLinesErrorSwitch) {
 }
 
 TEST_F(OptionsTest, OlderLayoutSetsEverySetting) {
-    ASSERT_TRUE(LoadOlder({{0, 1},   {4, 1},         {8, 1},   {12, 1},  {16, 0},  {20, 150}, {24, 1},
-                           {28, 1},  {32, 0x00FF00}, {52, 1},  {56, 2},  {60, 0},  {64, 1},   {68, 0},
-                           {72, 1},  {76, 0},        {80, 1},  {84, 7},  {88, 1},  {92, 0},   {104, 8},
-                           {108, 1}, {112, 200},     {116, 0}, {124, 1}, {128, 1}, {132, 1},  {136, 1}}));
+    Options o =
+        Older(Bits({kOptFullscreen, kOptInterpolate, kOptNewAudio, kOptNoBorder, kOptSizeable, kOptStayOnTop,
+                    kOptNoButtons, kOptHelpKey, kOptSaveKey, kOptCloseEsc, kOptFreeze, kOptLoadTransparent,
+                    kOptWriteErrors, kOptAbortErrors, kOptVariableErrors, kOptCreationEventOrder}));
+    o.scale = 150;
+    o.window_color = 0x00FF00;
+    o.vsync = 2;
+    o.priority = 7;
+    o.load_alpha = 200;
+    ASSERT_TRUE(LoadOlder(o, {}, true));
     EXPECT_TRUE(option_fullscreen);
     EXPECT_TRUE(option_interpolate);
     EXPECT_TRUE(g_UseNewAudio);
@@ -131,7 +151,7 @@ TEST_F(OptionsTest, OlderLayoutSetsEverySetting) {
     EXPECT_EQ(option_priority, 7);
     EXPECT_TRUE(option_freeze);
     EXPECT_FALSE(option_showprogress);
-    EXPECT_EQ(option_WADloadimage, file_.Data() + 8);
+    EXPECT_EQ(option_WADloadimage, file_->Data() + 8);
     EXPECT_TRUE(option_loadtransparent);
     EXPECT_EQ(option_loadalpha, 1) << "a load-alpha word of 200 is stored as 1";
     EXPECT_FALSE(option_scaleprogress);
@@ -146,12 +166,10 @@ TEST_F(OptionsTest, OlderLayoutSetsEverySetting) {
 TEST_F(OptionsTest, CreationOrderNeedsFileVersion5AndFullscreenIgnoredInAWindow) {
     g_wadVersion = 4;
     g_fInAWindow = true;
-    ASSERT_TRUE(LoadOlder({{0, 1}, {136, 1}}));
+    ASSERT_TRUE(LoadOlder(Older(Bits({kOptFullscreen, kOptCreationEventOrder}))));
     EXPECT_FALSE(option_CreationEventOrder);
     EXPECT_FALSE(option_fullscreen);
 
-    ChunkFile again;
-    file_ = again;
     ASSERT_TRUE(LoadFlagWord(1u << 23 | 1u));
     EXPECT_FALSE(option_CreationEventOrder);
     EXPECT_FALSE(option_fullscreen);
@@ -195,8 +213,7 @@ TEST_F(OptionsTest, FlagWordLayoutReadsEveryBit) {
         SCOPED_TRACE(b.bit);
         // Only this bit (and the unread bits 7, 19, 26, 30..63) set.
         uint64_t unread = 1ull << 7 | 1ull << 19 | 1ull << 26 | ~0ull << 30;
-        file_ = ChunkFile();
-        ASSERT_TRUE(LoadFlagWord(1ull << b.bit | unread, 2, {}, 9, 8));
+        ASSERT_TRUE(LoadFlagWord(1ull << b.bit | unread, 2, {}, 9, true));
         for (const Bit& other : bits)
             EXPECT_EQ(*other.global, other.bit == b.bit) << "bit " << other.bit;
     }
@@ -205,7 +222,7 @@ TEST_F(OptionsTest, FlagWordLayoutReadsEveryBit) {
     EXPECT_EQ(option_sync_vertex, 2);
     EXPECT_EQ(option_priority, 3);
     EXPECT_EQ(option_loadalpha, 1);
-    EXPECT_EQ(option_WADloadimage, file_.Data() + 8);
+    EXPECT_EQ(option_WADloadimage, file_->Data() + 8);
 }
 
 TEST_F(OptionsTest, OtherFlagWordVersionChangesNothing) {
@@ -216,11 +233,11 @@ TEST_F(OptionsTest, OtherFlagWordVersionChangesNothing) {
 }
 
 TEST_F(OptionsTest, ConstantsAreAppliedOrKept) {
-    ASSERT_TRUE(LoadOlder({}, {{"@@SleepMargin", "5"},
-                               {"VersionMajor", "2"},
-                               {"@@DrawColour", "0xFF00FF00"},
-                               {"Difficulty", "hard"},
-                               {"VersionMinor", "14"}}));
+    ASSERT_TRUE(LoadOlder(Older(0), {{"@@SleepMargin", "5"},
+                                     {"VersionMajor", "2"},
+                                     {"@@DrawColour", "0xFF00FF00"},
+                                     {"Difficulty", "hard"},
+                                     {"VersionMinor", "14"}}));
     EXPECT_EQ(g_SleepMargin, 5);
     EXPECT_EQ(Draw_Color, 0xFF00FF00u);
     EXPECT_EQ(g_InitialDrawColor, 0xFF00FF00u);
@@ -232,33 +249,73 @@ TEST_F(OptionsTest, ConstantsAreAppliedOrKept) {
     EXPECT_STREQ(option_const_name[2], "VersionMinor");
     EXPECT_EQ(g_GameVersionMajor, 2);
     EXPECT_EQ(g_GameVersionMinor, 14);
-    EXPECT_NE(option_const_name[1], reinterpret_cast<char*>(file_.Data()) + 1) << "copies, not file texts";
+    // "Difficulty" is the chunk's fourth constant: entries of 8 bytes from content + 144.
+    uint32_t fileText = file_->U32(WrittenChunk::kContentAt + 144 + 3 * 8);
+    EXPECT_STREQ(reinterpret_cast<char*>(file_->Data()) + fileText, "Difficulty");
+    EXPECT_NE(option_const_name[1], reinterpret_cast<char*>(file_->Data()) + fileText)
+        << "copies, not file texts";
 }
 
 TEST_F(OptionsTest, BrokenChunksAreRefusedBeforeAnythingChanges) {
     struct Case {
         const char* what;
-        void (*build)(ChunkFile&);
+        void (*build)(ByteBuilder&);
+        bool pad;
     };
     const Case cases[] = {
-        {"too short for the older layout", [](ChunkFile& f) { f.chunk.S32(1).Zeros(100); }},
-        {"too short for the flag-word layout", [](ChunkFile& f) { f.chunk.S32(-1).S32(2).Zeros(20); }},
-        {"three bytes", [](ChunkFile& f) { f.chunk.Zeros(3); }},
-        {"constant count past the chunk", [](ChunkFile& f) { f.chunk.S32(1).Zeros(136).S32(0x7FFFFFFF); }},
-        {"negative constant count", [](ChunkFile& f) { f.chunk.S32(1).Zeros(136).S32(-2); }},
+        {"too short for the older layout",
+         [](ByteBuilder& b) {
+             b.S32(1);
+             b.Zeros(100);
+         },
+         true},
+        {"too short for the flag-word layout",
+         [](ByteBuilder& b) {
+             b.S32(-1);
+             b.S32(2);
+             b.Zeros(20);
+         },
+         true},
+        {"three bytes", [](ByteBuilder& b) { b.Zeros(3); }, false},
+        {"constant count past the chunk",
+         [](ByteBuilder& b) {
+             b.S32(1);
+             b.Zeros(136);
+             b.S32(0x7FFFFFFF);
+         },
+         true},
+        {"negative constant count",
+         [](ByteBuilder& b) {
+             b.S32(1);
+             b.Zeros(136);
+             b.S32(-2);
+         },
+         true},
         {"constant name outside the file",
-         [](ChunkFile& f) {
-             uint32_t v = f.Text("1");
-             f.chunk.S32(1).Zeros(136).S32(1).U32(0x100000).U32(v);
-         }},
+         [](ByteBuilder& b) {
+             b.S32(1);
+             b.Zeros(136);
+             b.S32(1);
+             b.U32(0x100000);
+             b.U32Str("1");
+         },
+         true},
         {"loading image outside the file",
-         [](ChunkFile& f) { f.chunk.S32(-1).S32(2).Zeros(44).U32(0x100000).Zeros(8); }},
+         [](ByteBuilder& b) {
+             b.S32(-1);
+             b.S32(2);
+             b.Zeros(44);
+             b.U32(0x100000);
+             b.Zeros(8);
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ChunkFile f;
-        c.build(f);
-        f.Finish("OPTN");
+        Chunk chunk("OPTN");
+        c.build(chunk.body);
+        chunk.pad = c.pad;
+        WrittenChunk f(std::move(chunk));
         g_lines.clear();
         EXPECT_FALSE(Option_Load(f.Content(), f.ContentSize(), f.Data(), f.Size()));
         EXPECT_EQ(option_scale, 100);
@@ -268,14 +325,24 @@ TEST_F(OptionsTest, BrokenChunksAreRefusedBeforeAnythingChanges) {
         EXPECT_EQ(g_lines[0].rfind("OPTN chunk: ", 0), 0u) << g_lines[0];
     }
 
-    // A constant name that runs to the end of the file without its zero byte.
-    ChunkFile f;
-    uint32_t v = f.Text("1");
-    uint32_t open = f.Raw("abc");
-    uint32_t fileEnd = f.Size();
-    f.chunk.S32(1).Zeros(136).S32(1).U32(open).U32(v);
-    f.Finish("OPTN");
-    EXPECT_FALSE(Option_Load(f.Content(), f.ContentSize(), f.Data(), fileEnd));
+    // A constant name that runs to the end of the file without its zero byte:
+    // the name is "abc", the file's last three bytes.
+    Chunk chunk("OPTN");
+    ByteBuilder& b = chunk.body;
+    b.S32(1);
+    b.Zeros(136);
+    b.S32(1);
+    size_t name = b.ReserveU32();
+    size_t value = b.ReserveU32();
+    b.LocalAt(value, b.Pos());
+    b.CString("1");
+    b.LocalAt(name, b.Pos());
+    b.Raw("abc");
+    chunk.pad = false;
+    const size_t length = b.Pos();
+    WrittenChunk f(std::move(chunk));
+    ASSERT_EQ(f.Size(), WrittenChunk::kContentAt + length);
+    EXPECT_FALSE(Option_Load(f.Content(), f.ContentSize(), f.Data(), f.Size()));
     EXPECT_EQ(option_const_numb, 0);
 }
 
@@ -293,19 +360,20 @@ TEST_F(OptionsTest, SpeedFactor) {
         {true, -1, 60.9, 60, 0.5f}, {true, -1, 0, 60, 1.0f},
     };
     CTimingSource saved = g_GameTimer;
-    g_pfnRunRoomSpeed = RoomSpeed;
+    CRoom room;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.tarsel << " " << c.roomSpeed << " " << c.clockRate << " " << c.fps);
         g_isTarsel = c.tarsel;
-        g_roomSpeed = c.roomSpeed;
+        room.m_speed = c.roomSpeed;
+        Run_Room = c.roomSpeed < 0 ? nullptr : &room;
         g_GameTimer.m_frameRate = c.clockRate;
         Fps = c.fps;
         EXPECT_FLOAT_EQ(Speed_Factor(), c.expected);
     }
-    g_pfnRunRoomSpeed = nullptr;
+    Run_Room = nullptr;
     g_isTarsel = false;
-    EXPECT_FLOAT_EQ(Speed_Factor(), 1.0f) << "no room layer installed";
+    EXPECT_FLOAT_EQ(Speed_Factor(), 1.0f) << "no room running";
     g_GameTimer = saved;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/script/ov_rvalue.h"
 #include "engine/script/script_array.h"
 #include "engine/script/variable_names.h"
+#include "engine/sequence/timeline.h"
 
 namespace {
 
@@ -37,11 +38,14 @@ protected:
         Current_Action_Index = 0;
         Current_Object = 4;
         // Object 4 is "oPlayer"; the headline names it and the step event.
+        // Timeline 4 ("tlIntro") is named when the event is a timeline moment.
         Object_Init();
-        for (int i = 0; i < 5; ++i)
+        TimeLine_Free();
+        for (int i = 0; i < 5; ++i) {
             Object_Add();
+            TimeLine_Add(i == 4 ? "tlIntro" : "");
+        }
         Object_Data(4)->SetName("oPlayer");
-        g_pfnTimeLine_Name = [](int) -> const char* { return "tlIntro"; };
         g_pfnRoom_Name = [](int) -> const char* { return "rmStart"; };
         g_pfnProgramExit = [](int code) { throw ExitCalled{code}; };
         g_pfnShowMessage = [](const char* text) { g_shown.push_back(text); };
@@ -56,7 +60,7 @@ protected:
         Current_Event_Type = 0;
         Current_Object = -1;
         FINALIZE_Object_Main();
-        g_pfnTimeLine_Name = nullptr;
+        TimeLine_Free();
         g_pfnRoom_Name = nullptr;
         g_pfnProgramExit = exit;
         g_pfnShowMessage = nullptr;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/builtins/type_builtins.h"
+#include "engine/script/instance.h"
+#include "engine/script/object_model.h"
+#include "engine/world/physics.h"
 #include "tests/script/gc_fixture.h"
 
 namespace {
@@ -110,8 +113,6 @@ TEST_F(ScriptRefTest, WeakReferenceRetargeting) {
     EXPECT_EQ(a->m_numWeakRefs, 0u);
 }
 
-OvObjectBase* g_lostBody = nullptr;
-
 TEST_F(ScriptRefTest, ContainerAddRemoveAndInstanceHook) {
     OvObjectBase* s = Struct(1);
     AddGlobalObject(s);
@@ -126,17 +127,21 @@ TEST_F(ScriptRefTest, ContainerAddRemoveAndInstanceHook) {
     RemoveGlobalObject(absent);
     EXPECT_EQ(g_pGCObjectContainer->m_pSet->m_numUsed, used);
 
-    // An instance loses its physics body before it leaves the roots.
-    OvObjectBase* inst = Struct(3);
-    inst->m_kind = OBJECT_KIND_INSTANCE;
+    // An instance loses its physics body (no room: deleted directly) as it
+    // leaves the roots.
+    CInstance* inst = CInstance::Alloc(0.0f, 0.0f, 100003, -1, false);
+    inst->m_pPhysicsObject = new CPhysicsObject();
     AddGlobalObject(inst);
-    g_pRemoveGlobalInstanceHook = [](OvObjectBase* i) { g_lostBody = i; };
     RemoveGlobalObject(inst);
     RemoveGlobalObject(s);
-    g_pRemoveGlobalInstanceHook = nullptr;
-    EXPECT_EQ(g_lostBody, inst);
+    EXPECT_EQ(inst->m_pPhysicsObject, nullptr);
     EXPECT_FALSE(g_pGCObjectContainer->Contains(inst));
-    inst->m_kind = OBJECT_KIND_STRUCT;
+    // The shared instance prototype the instance made goes with this test's objects.
+    RemoveGlobalObject(CInstance::ms_pInstancePrototype);
+    Instance_ResetClass();
+    // So does the method prototype its "toString" function made.
+    if (JS_Standard_Builtin_Function_Prototype != nullptr) RemoveGlobalObject(JS_Standard_Builtin_Function_Prototype);
+    JS_ForgetPrototypes();
 
     // Many entries then removal: the set shrinks back.
     std::vector<OvObjectBase*> many;

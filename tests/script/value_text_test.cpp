@@ -14,9 +14,11 @@
 #include "engine/runner/console.h"
 #include "engine/script/conversions.h"
 #include "engine/script/object_base.h"
+#include "engine/script/object_model.h"
 #include "engine/script/ov_error.h"
 #include "engine/script/ref_string.h"
 #include "engine/script/script_array.h"
+#include "engine/script/variable_names.h"
 #include "engine/support/memory_manager.h"
 
 namespace {
@@ -43,7 +45,6 @@ protected:
         g_fErrorsThrow = false;
         g_fSuppressErrors = false;
         Code_Error_Occured = false;
-        g_pStructToStringHook = nullptr;
         g_pConsoleListener = nullptr;
         EXPECT_EQ(g_stringCountStackPointer, 0);
         EXPECT_EQ(g_incQuotesSTRING_RValue, 0);
@@ -161,34 +162,46 @@ TEST_F(ValueTextTest, UnwindingReportRestoresState) {
 }
 
 TEST_F(ValueTextTest, StructsWriteTheirToStringResult) {
-    OvObjectBase obj(0, static_cast<int>(VALUE_UNSET));
+    Variable_Names_Reset();
+    Code_Variable_Init(8, 8, 0);
+    g_slotObjects.reset(128);
+    OvObjectBase* obj = OvObjectBase::Alloc(0, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false);
+    std::vector<OvObjectBase*> methods;
+    // The struct's "toString" becomes a method running routine.
+    auto setToString = [&](OvBuiltinFn routine) {
+        methods.push_back(JS_SetupFunction(routine, 0, false));
+        obj->Add("toString", methods.back(), 7);
+    };
     RValue s = Make(VALUE_OBJECT);
-    s.pObj = &obj;
+    s.pObj = obj;
 
-    EXPECT_EQ(Text(s), ""); // no object model installed
-    g_pStructToStringHook = [](OvObjectBase*, RValue*) { return false; };
+    EXPECT_EQ(Text(s), ""); // no toString variable
+    obj->Add("toString", 5.0, 7);
     EXPECT_EQ(Text(s), ""); // toString not callable
-    g_pStructToStringHook = [](OvObjectBase*, RValue* result) {
-        OvSetString(result, "{ x : 1 }");
-        return true;
-    };
+    setToString(
+        [](RValue& result, CInstance*, CInstance*, int, RValue*) { OvSetString(&result, "{ x : 1 }"); });
     EXPECT_EQ(Text(s), "{ x : 1 }");
-    g_pStructToStringHook = [](OvObjectBase*, RValue* result) {
-        result->kind = VALUE_REAL;
-        result->val = 5;
-        return true;
-    };
+    setToString([](RValue& result, CInstance*, CInstance*, int, RValue*) {
+        result.kind = VALUE_REAL;
+        result.val = 5;
+    });
     EXPECT_EQ(Text(s), ""); // a result that is not a string writes nothing
 
-    // A toString that writes the struct itself meets the recursion guard.
-    g_pStructToStringHook = [](OvObjectBase* o, RValue* result) {
-        RValue self = Make(VALUE_OBJECT);
-        self.pObj = o;
-        std::string inner = "<" + Text(self) + ">";
-        OvSetString(result, inner.c_str());
-        return true;
-    };
+    // A toString that writes the struct itself (its self) meets the recursion guard.
+    setToString([](RValue& result, CInstance* self, CInstance*, int argc, RValue*) {
+        EXPECT_EQ(argc, 0);
+        RValue selfValue = Make(VALUE_OBJECT);
+        selfValue.pObj = reinterpret_cast<OvObjectBase*>(self);
+        std::string inner = "<" + Text(selfValue) + ">";
+        OvSetString(&result, inner.c_str());
+    });
     EXPECT_EQ(Text(s), "<\"Warning: recursive struct found\">");
+
+    OvObjectBase::Free(obj, false);
+    for (OvObjectBase* m : methods)
+        OvObjectBase::Free(m, false);
+    OvObjectBase::FreeAll();
+    Variable_Names_Reset();
 }
 
 TEST_F(ValueTextTest, BufferGrowsFromAnyStartWithoutOverrun) {

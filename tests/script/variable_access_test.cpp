@@ -38,6 +38,7 @@ protected:
     void TearDown() override {
         g_enableManagedObjects = false;
         g_nManagedObjectGuard = 0;
+        room_.Clear(); // the room lets go of its instances before the class is reset
         InstanceTest::TearDown();
         Variable_Names_Reset();
     }

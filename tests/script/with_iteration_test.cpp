@@ -24,6 +24,7 @@ protected:
     }
     void TearDown() override {
         g_fErrorsThrow = savedThrow_;
+        room_.Clear(); // the room lets go of its instances before the class is reset
         InstanceTest::TearDown();
     }
 

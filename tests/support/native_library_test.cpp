@@ -22,7 +22,10 @@
 #include "engine/runner/console.h"
 #include "engine/script/ref_string.h"
 #include "engine/script/rvalue.h"
+#include "engine/support/ds_handles.h"
+#include "engine/support/ds_map.h"
 #include "engine/support/native_library.h"
+#include "tests/support/ds_test_values.h"
 
 namespace fs = std::filesystem;
 
@@ -282,47 +285,41 @@ TEST_F(NativeLibraryTest, InitFunctions) {
     EXPECT_EQ(g_lines[0], "Failed to initialized extension, tried files: absent.so|gone.so.\n");
 }
 
-// Hooks that stand in for the data-structure layer.
-struct MapLog {
-    std::map<std::string, std::string> entries;
-    int event = -1;
-} g_map;
-int CreateMapV(int n, va_list triples) {
-    for (int i = 0; i < n; ++i) {
-        const char* key = va_arg(triples, const char*);
-        double number = va_arg(triples, double);
-        const char* text = va_arg(triples, const char*);
-        g_map.entries[key] = text ? std::string(text) : std::to_string(int(number));
-    }
-    return 42;
-}
-void AddReal(int, const char* key, double value) {
-    g_map.entries[key] = std::to_string(value);
-}
-void AddText(int, const char* key, const char* value) {
-    g_map.entries[key] = value;
-}
+// Stands in for the asynchronous-event queue, which this layer does not hold.
+int g_event = -1;
 void AsyncEvent(int map, int type) {
-    g_map.event = map * 1000 + type;
+    g_event = map * 1000 + type;
 }
 
+// The library makes a map {a: 1, b: "x"} through CreateDsMap, adds c = 2.5 and
+// d = "y", queues event 70 with it and answers the map index.
 TEST_F(NativeLibraryTest, RegisterCallbacksGetsTheMapEntryPoints) {
+    FreeAllDataStructures();
+    g_event = -1;
     int use = DLL_Define("testlib.so", "callbacks_use", 0, 0, nullptr, 0);
     ASSERT_GE(use, 0);
     // Before registration the library has no callbacks.
     EXPECT_EQ(Call(use, {}).val, -100.0);
     ASSERT_GE(DLL_Define("testlib.so", "test_RegisterCallbacks", 0, 0, nullptr, 0), 0);
-    // Hooks not installed yet: the entry points do nothing, CreateDsMap answers -1.
-    EXPECT_EQ(Call(use, {}).val, -1.0);
+    // No event queue installed: the map is made, the event entry point does nothing.
+    int first = (int)Call(use, {}).val;
+    EXPECT_NE(GetDsMap(first), nullptr);
+    EXPECT_EQ(g_event, -1);
 
-    g_DLLCallbackHooks = {AsyncEvent, CreateMapV, AddReal, AddText};
-    EXPECT_EQ(Call(use, {}).val, 42.0);
-    g_DLLCallbackHooks = {nullptr, nullptr, nullptr, nullptr};
-    EXPECT_EQ(g_map.entries["a"], "1");
-    EXPECT_EQ(g_map.entries["b"], "x");
-    EXPECT_EQ(g_map.entries["c"], "2.500000");
-    EXPECT_EQ(g_map.entries["d"], "y");
-    EXPECT_EQ(g_map.event, 42070);
+    g_pfnCreateAsynEventWithDSMap = AsyncEvent;
+    int map = (int)Call(use, {}).val;
+    g_pfnCreateAsynEventWithDSMap = nullptr;
+    ASSERT_NE(map, first);
+    CDS_Map* m = GetDsMap(map);
+    ASSERT_NE(m, nullptr);
+    dstest::Val a("a"), b("b"), c("c"), d("d");
+    EXPECT_EQ(m->Find(&a.v)->m_value.val, 1.0);
+    EXPECT_EQ(dstest::Text(&m->Find(&b.v)->m_value), "x");
+    EXPECT_EQ(m->Find(&c.v)->m_value.val, 2.5);
+    EXPECT_EQ(dstest::Text(&m->Find(&d.v)->m_value), "y");
+    EXPECT_EQ(m->Size(), 4);
+    EXPECT_EQ(g_event, map * 1000 + 70);
+    FreeAllDataStructures();
 }
 
 bool g_extCalled = false;

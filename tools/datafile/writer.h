@@ -297,6 +297,165 @@ struct Tags {
 Chunk TagsChunk(const Tags& t);
 
 // ---------------------------------------------------------------------------
+// "ROOM": u32 n, n room-record offsets (nullopt: offset 0, an empty slot).
+// Every record is labelled "room:<slot>" so tests can point into it.
+// Room record (all offsets are file offsets):
+//   0x00 name, 0x04 caption (0 for none), 0x08 width, 0x0C height, 0x10 speed,
+//   0x14 persistent, 0x18 colour (0x00BBGGRR), 0x1C show colour, 0x20 creation
+//   code index (-1 none), 0x24 flags (bit 0 views enabled, bit 1 clear view
+//   background, bit 2 do not clear the display buffer; | layout), 0x28
+//   background list, 0x2C view list, 0x30 instance list, 0x34 tile list,
+//   0x38 physics, 0x3C 16 zero bytes, 0x4C f32 gravity x, 0x50 f32 gravity y,
+//   0x54 f32 pixels to metres; layout >= 0x20000: 0x58 layer list;
+//   layout >= 0x30000: 0x5C sequence list. A list is u32 count + count offsets.
+// Background record: ten s32 {visible, foreground, index, x, y, htiled, vtiled,
+// hspeed, vspeed, stretch}. View record: fourteen s32 {visible, x, y, w, h,
+// port x, port y, port w, port h, hborder, vborder, hspeed, vspeed, object}.
+struct RoomBackground {
+    bool visible = false;
+    bool foreground = false;
+    int32_t index = -1;
+    int32_t x = 0, y = 0;
+    bool htiled = true, vtiled = true;
+    int32_t hspeed = 0, vspeed = 0;
+    bool stretch = false;
+};
+struct RoomView {
+    bool visible = false;
+    int32_t x = 0, y = 0, w = 640, h = 480;
+    int32_t port_x = 0, port_y = 0, port_w = 640, port_h = 480;
+    int32_t hborder = 32, vborder = 32;
+    int32_t hspeed = -1, vspeed = -1;
+    int32_t object = -1;
+};
+// Instance record (48 bytes): x, y, object, id, creation code, f32 xscale,
+// f32 yscale, f32 image speed, image index, u32 colour (alpha << 24 | BGR),
+// f32 angle, pre-create code.
+struct RoomInstance {
+    int32_t x = 0, y = 0;
+    int32_t object = 0;
+    int32_t id = 100001;
+    int32_t creation_code = -1;
+    float xscale = 1.0f, yscale = 1.0f;
+    float image_speed = 1.0f;
+    int32_t image_index = 0;
+    uint32_t colour = 0xFFFFFFFF;
+    float angle = 0.0f;
+    int32_t precreate_code = -1;
+};
+// Tile record (48 bytes), also the legacy tile of an asset layer: x, y,
+// background (sprite) index, left, top, width, height, depth, id, f32 xscale,
+// f32 yscale, u32 colour.
+struct RoomTile {
+    int32_t x = 0, y = 0;
+    int32_t background = 0;
+    int32_t left = 0, top = 0, width = 16, height = 16;
+    int32_t depth = 0;
+    int32_t id = 10000001;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+};
+// Layer effect parameter record (12 bytes): s32 file type (0 number, 1 colour,
+// 2 sampler), name offset, value text offset. Equal names share one pooled
+// offset, which is what groups records into one array parameter.
+struct LayerEffectParam {
+    int32_t type = 0;
+    std::optional<std::string> name;
+    std::optional<std::string> value;
+};
+// Background layer data (40 bytes): visible, foreground, sprite, htiled,
+// vtiled, stretch, u32 colour, f32 image index, f32 image speed, speed type.
+struct LayerBackground {
+    bool visible = true;
+    bool foreground = false;
+    int32_t sprite = -1;
+    bool htiled = false, vtiled = false, stretch = false;
+    uint32_t colour = 0xFFFFFFFF;
+    float image_index = 0.0f;
+    float image_speed = 1.0f;
+    int32_t speed_type = 0;
+};
+// Sprite and sequence record of an asset layer (44 bytes): name, index
+// (sprite or sequence), x, y, f32 xscale, f32 yscale, u32 colour, f32 speed,
+// speed type, f32 frame (image index or head position), f32 angle.
+struct LayerAsset {
+    std::optional<std::string> name;
+    int32_t index = 0;
+    int32_t x = 0, y = 0;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+    float speed = 1.0f;
+    int32_t speed_type = 0;
+    float frame = 0.0f;
+    float angle = 0.0f;
+};
+// Tile map layer data: tile set index (negative: no element), width, height,
+// width * height cell words (`cells` is written as given, so a short vector
+// makes a truncated map).
+struct LayerTilemap {
+    int32_t tileset = 0;
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> cells;
+};
+enum RoomLayerType : int32_t {
+    kLayerBackground = 1,
+    kLayerInstances = 2,
+    kLayerAssets = 3,
+    kLayerTilemap = 4,
+    kLayerEffect = 6,
+};
+// Layer record: name, id, type, depth, f32 x offset, f32 y offset, f32 hspeed,
+// f32 vspeed, visible, effect enabled, effect type name (0: no effect), u32 N,
+// N parameter records, then the type data: background (type 1); u32 count +
+// s32 instance ids (type 2); three list offsets {tiles, sprites, sequences},
+// 0 for an empty vector (type 3); the tile map (type 4); nothing otherwise.
+struct RoomLayer {
+    std::optional<std::string> name;
+    int32_t id = 0;
+    int32_t type = kLayerInstances;
+    int32_t depth = 0;
+    float xoffset = 0.0f, yoffset = 0.0f;
+    float hspeed = 0.0f, vspeed = 0.0f;
+    bool visible = true;
+    bool effect_enabled = true;
+    std::optional<std::string> effect_type;
+    std::vector<LayerEffectParam> params;
+    LayerBackground background;        // type 1
+    std::vector<int32_t> instances;    // type 2
+    std::vector<RoomTile> tiles;       // type 3
+    std::vector<LayerAsset> sprites;   // type 3
+    std::vector<LayerAsset> sequences; // type 3
+    LayerTilemap tilemap;              // type 4
+};
+constexpr uint32_t kRoomFlagEnableViews = 0x1;
+constexpr uint32_t kRoomFlagClearViewBackground = 0x2;
+constexpr uint32_t kRoomFlagKeepDisplayBuffer = 0x4;
+constexpr uint32_t kRoomLayoutLayers = 0x20000;
+constexpr uint32_t kRoomLayoutSequences = 0x30000;
+struct Room {
+    std::string name = "room";
+    std::optional<std::string> caption;
+    int32_t width = 640, height = 480, speed = 30;
+    bool persistent = false;
+    uint32_t colour = 0xC0C0C0;
+    bool show_colour = true;
+    int32_t creation_code = -1;
+    // Flag bits (kRoomFlag*) or'ed with the layout (0, kRoomLayoutLayers or
+    // kRoomLayoutSequences), which decides whether 0x58 and 0x5C are written.
+    uint32_t flags = kRoomLayoutSequences;
+    std::vector<RoomBackground> backgrounds = std::vector<RoomBackground>(8);
+    std::vector<RoomView> views = std::vector<RoomView>(8);
+    std::vector<RoomInstance> instances;
+    std::vector<RoomTile> tiles;
+    bool physics = false;
+    float gravity_x = 0.0f, gravity_y = 10.0f;
+    float pix_to_meters = 0.1f;
+    std::vector<RoomLayer> layers;
+    std::vector<int32_t> sequences; // sequence list: u32 count + s32 indices
+};
+Chunk RoomsChunk(const std::vector<std::optional<Room>>& slots);
+
+// ---------------------------------------------------------------------------
 // Malformed chunks for negative tests.
 // A body of u32 count followed by the given raw u32 offsets (SCPT, OBJT,
 // TXTR, TPAG, STRG, FEAT tables with offsets pointing anywhere).

@@ -1,0 +1,107 @@
+// How instances enter and leave a room: creation (new, at a depth, on a layer,
+// copies), instances made from a room's instance records, deletion of marked
+// instances, clearing, activation moves between the active and deactivated
+// lists, and the instance records that "room_instance_add" appends.
+//
+// The operations are CRoom members (declared in room.h, defined in
+// room_instances.cpp):
+//   CInstance* AddInstance(float x, float y, int objectIndex);
+//   CInstance* AddInstance(float x, float y, int depth, int objectIndex);
+//   CInstance* AddInstance(float x, float y, CLayer* layer, int objectIndex);
+//   void AddInstance(CInstance* instance);
+//   void DeleteInstance(CInstance* instance, bool dropRoot);
+//   void RemovePersistentInstance(CInstance* instance);
+//   void CleanPersistent();
+//   void RemoveMarked(bool afterCurrentFrame);
+//   void RemoveDeadInstance(CInstance* instance);
+//   void ClearInstances();
+//   void ClearDeactiveInstances();
+//   void ClearManagedInstances();
+//   void UpdateActive();
+//   int AddInstanceToStorage(float x, float y, int objectIndex);
+//   void ClearStorageInstances();
+//   void Debug();
+//   void CreateRecordInstances(CRoom* source);   // the instance step of Assign
+//
+// Lists. m_active is ascending by sort depth (CInstance::i_currentdepth, the
+// depth the instance was last sorted at); equal sort depths keep insertion
+// order, so a new instance goes behind every instance of its depth.
+// m_deactive is in deactivation order. Both are linked through
+// m_pNextInRoom / m_pPrevInRoom; an instance is in at most one of them and
+// carries flag 0x80000 while in m_deactive.
+//
+// Every entry and exit keeps the id table, the collector roots, the room's
+// layers (layer_instances.h) and the collision tree in step. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+class CRoom;
+
+// Instance record of a room (48 bytes, the ROOM chunk's layout). The two code
+// fields hold code-entry numbers once loaded; -1 means no code.
+struct OvRoomInstance {
+    int32_t x;
+    int32_t y;
+    int32_t objectIndex; // negative: the record creates nothing
+    int32_t id;
+    int32_t creationCode;
+    float xscale;
+    float yscale;
+    float imageSpeed;
+    int32_t imageIndex;
+    uint32_t colour; // low 24 bits blend, high 8 bits alpha * 255
+    float angle;
+    int32_t preCreateCode;
+};
+static_assert(sizeof(OvRoomInstance) == 48, "instance record is 48 bytes");
+
+// A record list: a signed 64-bit count followed by one pointer per record.
+struct OvInstanceRecordList {
+    int64_t count;
+    OvRoomInstance* records[1];
+};
+
+// Instances marked for removal and not yet deleted; the destroy command raises
+// it, CRoom::RemoveMarked lowers it.
+extern int32_t g_InstanceMarkedCount;
+// Rollback frame numbers the removal of provisionally dead instances compares
+// against (-1 at load; the rollback layer sets them).
+extern int64_t g_CurrentRollbackFrame;
+extern int64_t g_ConfirmedRollbackFrame;
+
+// Hooks to the collision tree for the bulk removal path of RemoveMarked: with
+// more than RoomRemoveMarkedRebuildThreshold marked instances the tree is
+// deleted first and rebuilt once afterwards. Null until the tree installs them.
+constexpr int RoomRemoveMarkedRebuildThreshold = 250;
+using OvCollisionTreeFn = void (*)();
+extern OvCollisionTreeFn g_pfnCollisionTreeDelete;
+extern OvCollisionTreeFn g_pfnCollisionTreeRebuild;
+
+// Destroys an instance as the destroy command does (destroy and clean-up
+// events); used for provisionally dead instances destroyed through that
+// command. Null until the instance commands install it: the instance is then
+// only marked for removal.
+using OvDestroyInstanceFn = void (*)(CInstance* instance);
+extern OvDestroyInstanceFn g_pfnDestroyInstanceCommand;
+
+// Instances that the room lifecycle carries into the next room; a record whose
+// id equals one of theirs makes no second instance. Set by the lifecycle
+// around CRoom::Assign, null and 0 otherwise. Not owned.
+extern CInstance** g_ppPersistentCarried;
+extern int32_t g_nPersistentCarried;
+
+// Sorted insertion into a room's active list (the rule above); sets the sort
+// depth to the depth. Used by every path that enters m_active.
+void Room_InsertActiveSorted(CRoom* room, CInstance* instance);
+// Unlinks from the active or deactivated list and clears the links; lowers
+// that list's count. Nothing for an instance in neither list.
+void Room_UnlinkActive(CRoom* room, CInstance* instance);
+void Room_UnlinkDeactive(CRoom* room, CInstance* instance);
+// Appends to the deactivated list and sets flag 0x80000.
+void Room_AppendDeactive(CRoom* room, CInstance* instance);
+
+// Back to a clean state (tests): counters to 0, rollback frames to -1, hooks
+// and the carried list to null.
+void RoomInstances_Reset();
