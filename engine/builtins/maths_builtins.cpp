@@ -120,23 +120,6 @@ bool UnitDomain(double x, double& clamped) {
 
 // --- aggregates -----------------------------------------------------------------------------
 
-// Numeric value of a value without a reader for the kinds that hold one directly.
-bool DirectReal(const RValue& v, double& out) {
-    switch (v.kind & MASK_KIND_RVALUE) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        out = v.val;
-        return true;
-    case VALUE_INT32:
-    case VALUE_REF:
-        out = v.v32;
-        return true;
-    case VALUE_INT64:
-        out = static_cast<double>(v.v64);
-        return true;
-    }
-    return false;
-}
 
 // Index of the winner: the first value, replaced only by a strictly smaller
 // (min) or larger (max) one, so NaN never wins and a leading NaN stays.

@@ -428,11 +428,7 @@ int64_t OvGetInt64(const RValue* args, int n) {
     return 0;
 }
 
-namespace {
-
-bool ReadDouble(const RValue& arg, Lead lead, double& out) {
-    RValue v;
-    if (!Resolve(arg, v, false, lead)) return false;
+bool DirectReal(const RValue& v, double& out) {
     switch (v.kind & MASK_KIND_RVALUE) {
     case VALUE_REAL:
     case VALUE_BOOL:
@@ -448,6 +444,14 @@ bool ReadDouble(const RValue& arg, Lead lead, double& out) {
     default:
         return false;
     }
+}
+
+namespace {
+
+bool ReadDouble(const RValue& arg, Lead lead, double& out) {
+    RValue v;
+    if (!Resolve(arg, v, false, lead)) return false;
+    return DirectReal(v, out);
 }
 
 } // namespace

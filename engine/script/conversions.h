@@ -97,3 +97,7 @@ extern int g_incQuotesSTRING_RValue;
 extern void** g_stringVisitedList;
 extern int g_stringVisitedCurrent;
 extern int g_stringVisitedSize;
+
+// The number a value holds directly (number, bool, int32, ref, int64), without
+// any conversion or report; false for every other kind.
+bool DirectReal(const RValue& v, double& out);

@@ -87,23 +87,6 @@ void StoreKeepingFlags(RValue* place, RValue* value, OvObjectBase* obj, int inde
     place->flags = wasUnset ? kFirstValueFlags : flags;
 }
 
-// Reads one value of the save form; false when it could not be read whole. The
-// value reader does not say whether it failed, but it sets the value's kind to
-// the stream's kind word only on success, so the word is looked at first.
-bool ReadSavedValue(IBuffer* buffer, RValue* out) {
-    RValue word;
-    word.v64 = 0;
-    word.flags = 0;
-    word.kind = VALUE_UNDEFINED;
-    int at = buffer->GetCursor();
-    if (buffer->Read(eBuffer_S32, &word) != 0) return false;
-    buffer->SetCursor(at);
-    out->v64 = 0;
-    out->flags = 0;
-    out->kind = VALUE_UNDEFINED;
-    out->DeSerialise(buffer);
-    return out->kind == (uint32_t)word.v32;
-}
 
 bool ReadS32(IBuffer* buffer, int32_t* out) {
     RValue v;
@@ -330,7 +313,7 @@ bool Variable_Global_DeSerialise(IBuffer* buffer) {
     int read = 0;
     bool ok = n == 0 || values != nullptr;
     for (; ok && read < n; ++read)
-        ok = ReadSavedValue(buffer, &values[read]);
+        ok = values[read].DeSerialise(buffer);
     ok = ok && ReadS32(buffer, &f) && f >= 0 && (int64_t)f * 4 <= BytesLeft(buffer);
     if (ok && f > 0) {
         flags = static_cast<uint8_t*>(OV_CALLOC((size_t)f));

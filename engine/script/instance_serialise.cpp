@@ -115,22 +115,6 @@ void FreeRecordValues(InstanceRecord& record, int count) {
     record.slots = nullptr;
 }
 
-// Reads one value in its binary form; false when it could not be read whole.
-// The value reader sets the kind to the stream's kind word only on success.
-bool ReadValue(IBuffer* buffer, RValue* out) {
-    RValue word;
-    word.v64 = 0;
-    word.flags = 0;
-    word.kind = VALUE_UNDEFINED;
-    int at = buffer->GetCursor();
-    if (buffer->Read(eBuffer_S32, &word) != 0) return false;
-    buffer->SetCursor(at);
-    out->v64 = 0;
-    out->flags = 0;
-    out->kind = VALUE_UNDEFINED;
-    out->DeSerialise(buffer);
-    return out->kind == (uint32_t)word.v32;
-}
 
 bool ReadRecord(IBuffer* buffer, InstanceRecord& r) {
     RecordReader in{buffer};
@@ -180,7 +164,7 @@ bool ReadRecord(IBuffer* buffer, InstanceRecord& r) {
     for (int i = 0; i < r.varCount; ++i) {
         int32_t slot = in.S32();
         // A variable slot is never negative (-1 stands for a name without one).
-        if (!in.ok || slot < 0 || !ReadValue(buffer, &r.values[i])) {
+        if (!in.ok || slot < 0 || !r.values[i].DeSerialise(buffer)) {
             FreeRecordValues(r, i);
             return false;
         }

@@ -238,8 +238,8 @@ bool ReadValue(RValue* value, IBuffer* buffer, int depth) {
 
 } // namespace
 
-void RValue::DeSerialise(IBuffer* buffer) {
-    ReadValue(this, buffer, 0);
+bool RValue::DeSerialise(IBuffer* buffer) {
+    return ReadValue(this, buffer, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -74,7 +74,9 @@ struct RValue {
     int64_t asInt64() const;
     // Binary form (little-endian, one typed buffer write per field).
     void Serialise(IBuffer* buffer) const;
-    void DeSerialise(IBuffer* buffer);
+    // Reads the binary form; false (the value undefined) when it could not be
+    // read whole.
+    bool DeSerialise(IBuffer* buffer);
 };
 static_assert(sizeof(RValue) == 16, "RValue keeps its 16-byte layout");
 static_assert(std::is_trivially_copyable_v<RValue>, "RValue stays trivially copyable");
