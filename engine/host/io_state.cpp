@@ -1,6 +1,7 @@
 // Input state read and set by the built-in variables.
 #include "engine/host/io_state.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -16,7 +17,23 @@ std::string& TypedText() {
 bool ValidDevice(int device) {
     return device >= 0 && device <= 9;
 }
+bool ValidButton(int button) {
+    return button >= 1 && button <= 5;
+}
+// Per device and button (index button - 1).
+bool g_buttonDown[10][5];
+bool g_buttonPressed[10][5];
+bool g_buttonReleased[10][5];
+bool g_wheelUp;
+bool g_wheelDown;
 } // namespace
+
+bool IO_KeyDown[256];
+bool IO_KeyPressed[256];
+bool IO_KeyReleased[256];
+bool IO_AnySpecialKeysDown;
+bool IO_AnySpecialKeysPressed;
+bool IO_AnySpecialKeysReleased;
 
 int IO_Button_Current_Get(int device) {
     return ValidDevice(device) ? g_buttonCurrent[device] : 0;
@@ -61,4 +78,44 @@ void IO_String_Set(const char* text) {
         if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80 && ++characters > 1024) break;
         typed.push_back(*p);
     }
+}
+
+bool IO_Button_Down(int button, int device) {
+    return ValidDevice(device) && ValidButton(button) && g_buttonDown[device][button - 1];
+}
+bool IO_Button_Pressed(int button, int device) {
+    return ValidDevice(device) && ValidButton(button) && g_buttonPressed[device][button - 1];
+}
+bool IO_Button_Released(int button, int device) {
+    return ValidDevice(device) && ValidButton(button) && g_buttonReleased[device][button - 1];
+}
+void IO_Button_SetState(int button, int device, bool down, bool pressed, bool released) {
+    if (!ValidDevice(device) || !ValidButton(button)) return;
+    g_buttonDown[device][button - 1] = down;
+    g_buttonPressed[device][button - 1] = pressed;
+    g_buttonReleased[device][button - 1] = released;
+}
+bool IO_Wheel_Up() {
+    return g_wheelUp;
+}
+bool IO_Wheel_Down() {
+    return g_wheelDown;
+}
+void IO_Wheel_Set(bool up, bool down) {
+    g_wheelUp = up;
+    g_wheelDown = down;
+}
+void IO_Clear() {
+    TypedText().clear();
+    g_keyCurrent = g_keyLast = g_charLast = 0;
+    memset(g_buttonCurrent, 0, sizeof g_buttonCurrent);
+    memset(g_buttonLast, 0, sizeof g_buttonLast);
+    memset(IO_KeyDown, 0, sizeof IO_KeyDown);
+    memset(IO_KeyPressed, 0, sizeof IO_KeyPressed);
+    memset(IO_KeyReleased, 0, sizeof IO_KeyReleased);
+    IO_AnySpecialKeysDown = IO_AnySpecialKeysPressed = IO_AnySpecialKeysReleased = false;
+    memset(g_buttonDown, 0, sizeof g_buttonDown);
+    memset(g_buttonPressed, 0, sizeof g_buttonPressed);
+    memset(g_buttonReleased, 0, sizeof g_buttonReleased);
+    g_wheelUp = g_wheelDown = false;
 }

@@ -19,3 +19,30 @@ void IO_Char_Last_Set(int character);
 // characters of the text, null empties it.
 const char* IO_String_Get();
 void IO_String_Set(const char* text);
+
+// --- per-step keyboard, button and wheel state ----------------------------------
+// Prepared by the input step for the runner's keyboard and mouse phases
+// (IO_Start_Step); pressed and released flags hold for exactly one step.
+// Indexed by key code 0..255.
+extern bool IO_KeyDown[256];
+extern bool IO_KeyPressed[256];
+extern bool IO_KeyReleased[256];
+// Keys outside the 256 codes (the host's special keys): down, pressed, released.
+extern bool IO_AnySpecialKeysDown;
+extern bool IO_AnySpecialKeysPressed;
+extern bool IO_AnySpecialKeysReleased;
+// Button 1..5 of pointer device 0..9 (device 0 the mouse; 1 left, 2 right,
+// 3 middle): held, pressed this step, released this step. False outside
+// those ranges.
+bool IO_Button_Down(int button, int device);
+bool IO_Button_Pressed(int button, int device);
+bool IO_Button_Released(int button, int device);
+// Sets the three states of a button (ignored outside the ranges).
+void IO_Button_SetState(int button, int device, bool down, bool pressed, bool released);
+// Wheel moved up / down this step.
+bool IO_Wheel_Up();
+bool IO_Wheel_Down();
+void IO_Wheel_Set(bool up, bool down);
+// Clears the typed text, last key and character, current buttons, every key
+// and button state and the wheel.
+void IO_Clear();

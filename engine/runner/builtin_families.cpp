@@ -4,5 +4,4 @@
 #include "engine/runner/layer_manager.h"
 
 // Families whose builtins are not built yet register nothing.
-void InitTimeFunctions() {}
 void CLayerManager::InitLayerFunctions() {}

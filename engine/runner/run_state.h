@@ -7,6 +7,7 @@
 
 #include "engine/runner/game_data.h"
 #include "engine/runner/header_chunk.h"
+#include "engine/runner/room_commands.h"
 
 #include <cstdint>
 
@@ -41,15 +42,8 @@ extern int64_t g_DeltaTime;
 // Rooms of the room order: numbers 0 .. g_RoomCount - 1.
 extern int32_t g_RoomCount;
 
-// Initial values: score 0 shown, lives -1 not shown, health 100 not shown, no
-// score and lives caption, health caption "Health: ", transition 0, view 0,
-// cursor sprite -1, game id 0.
-void INITIALIZE_Run_Global();
-// Stores room as the next room (New_Room) and resets the transition kind. While
-// the game ends (New_Room -100 or -400) prints "Unable to change room when
-// exiting the game\n" and changes nothing; an unknown room reports
-// "Unexisting room number: %d" and sets New_Room to -400.
-void Command_GotoRoom(int room, int transition);
+// INITIALIZE_Run_Global and the room commands (Command_GotoRoom ...) are in
+// room_commands.h.
 // First and last room of the room order (-1 without rooms).
 int Room_First();
 int Room_Last();

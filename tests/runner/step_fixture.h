@@ -1,0 +1,142 @@
+// A running room with two objects for the step and bookkeeping tests: oActor
+// has begin step, step, end step, alarm 0, animation end, end of path and
+// window resize events, each running one compiled handler that records what
+// ran (and then does what the test's hook asks); oPlain has no events.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/runner/console.h"
+#include "engine/runner/instance_bookkeeping.h"
+#include "engine/runner/layer_manager.h"
+#include "engine/runner/room.h"
+#include "engine/runner/room_instances.h"
+#include "engine/runner/room_load.h"
+#include "engine/runner/run_globals.h"
+#include "engine/runner/step.h"
+#include "engine/script/code.h"
+#include "engine/script/events.h"
+#include "engine/script/gc_collector.h"
+#include "engine/script/instance.h"
+#include "engine/script/object_definition.h"
+#include "engine/script/options.h"
+#include "engine/script/ov_error.h"
+#include "engine/script/ov_rvalue.h"
+#include "tests/script/instance_fixture.h"
+#include "tests/script/written_chunk.h"
+#include "tools/datafile/writer.h"
+
+namespace stepfixture {
+
+// What ran: "ev:<type>.<number>@<instance id>" for events, names for services.
+inline std::vector<std::string> g_log;
+// Runs inside every event after it is logged.
+inline std::function<void(CInstance*)> g_onEvent;
+
+inline void Log(const std::string& what) {
+    g_log.push_back(what);
+}
+
+inline void frl_Object_Handler(CInstance* self, CInstance*) {
+    Log("ev:" + std::to_string(Current_Event_Type) + "." + std::to_string(Current_Event_Number) + "@" +
+        std::to_string(self->i_id));
+    if (g_onEvent) g_onEvent(self);
+}
+
+inline SOvFuncRow g_Funcs[] = {
+    {"frl_Object_Handler", reinterpret_cast<OvAnyFn>(frl_Object_Handler), nullptr},
+};
+inline void InitModule(SLLVMVars* vars) {
+    vars->nOvCode = 1;
+    vars->pFRLFuncs = g_Funcs;
+    vars->ppStackTraceHead = &SOvStackTrace::s_pStart;
+}
+
+constexpr int kActor = 0;
+constexpr int kPlain = 1;
+
+class StepTest : public instfixture::InstanceTest {
+protected:
+    void SetUp() override {
+        InstanceTest::SetUp();
+        savedCollection_ = g_fGarbageCollection;
+        g_fGarbageCollection = false; // removal frees at once
+        RoomInstances_Reset();
+        CLayerManager::Reset();
+        InstanceBookkeeping_Reset();
+        Step_Reset();
+        savedWadVersion_ = g_wadVersion;
+        savedOvC_ = g_fOvC;
+        g_fOvC = true;
+        Code_HandOff(InitModule);
+        std::vector<std::optional<datafile::Object>> slots(2);
+        datafile::Object& actor = slots[kActor].emplace();
+        actor.name = "oActor";
+        for (auto [type, number] : {std::pair{3, 1}, {3, 0}, {3, 2}, {2, 0}, {7, 7}, {7, 8}, {8, 65}})
+            actor.events.push_back({type, number});
+        slots[kPlain].emplace().name = "oPlain";
+        testchunks::WrittenChunk w(datafile::ObjectsChunk(slots, 9));
+        g_wadVersion = 9;
+        ASSERT_TRUE(Object_Load(w.Content(), w.ContentSize(), w.Data(), w.Size()));
+        Create_Object_Lists();
+        Room_Set_maxid(100000);
+        room_ = new CRoom();
+        Run_Room = room_;
+        New_Room = -1;
+        g_log.clear();
+        g_onEvent = nullptr;
+        g_StepServices = StepServices{};
+        g_InstanceBookkeepingServices = InstanceBookkeepingServices{};
+    }
+    void TearDown() override {
+        g_onEvent = nullptr;
+        g_StepServices = StepServices{};
+        g_InstanceBookkeepingServices = InstanceBookkeepingServices{};
+        New_Room = -1;
+        delete room_; // the room lets go of its instances before the class is reset
+        Run_Room = nullptr;
+        Step_Reset();
+        InstanceBookkeeping_Reset();
+        RoomInstances_Reset();
+        CLayerManager::Reset();
+        InstanceTest::TearDown();
+        Code_FreeEntries();
+        Code_ReleaseModule();
+        g_fOvC = savedOvC_;
+        g_wadVersion = savedWadVersion_;
+        g_fGarbageCollection = savedCollection_;
+    }
+
+    // A new instance of the object in the room, at depth `depth`.
+    CInstance* Add(int object, int depth = 0, float x = 0, float y = 0) {
+        return room_->AddInstance(x, y, depth, object);
+    }
+    // Instance ids of the room's active list, head to tail.
+    std::vector<int> Active() const {
+        std::vector<int> ids;
+        for (CInstance* i = room_->m_pFirstActive; i != nullptr; i = i->m_pNextInRoom)
+            ids.push_back(i->i_id);
+        return ids;
+    }
+    static std::string Ev(int type, int number, const CInstance* inst) {
+        return "ev:" + std::to_string(type) + "." + std::to_string(number) + "@" + std::to_string(inst->i_id);
+    }
+    static int Count(const std::string& what) {
+        int n = 0;
+        for (const std::string& s : g_log)
+            n += s == what;
+        return n;
+    }
+
+    CRoom* room_ = nullptr;
+    bool savedCollection_ = false;
+    int32_t savedWadVersion_ = 0;
+    bool savedOvC_ = true;
+};
+
+} // namespace stepfixture
