@@ -11,30 +11,15 @@
 #include "engine/script/instance.h"
 #include "engine/script/object_definition.h"
 
+#include "bench/no_op_scene.h"
+
 namespace {
-
-void frl_Object_Nothing(CInstance*, CInstance*) {}
-
-SOvFuncRow g_rows[] = {{"frl_Object_Nothing", reinterpret_cast<OvAnyFn>(frl_Object_Nothing), nullptr}};
-void InitLLVM(SLLVMVars* vars) {
-    vars->nOvCode = 1;
-    vars->pFRLFuncs = g_rows;
-}
 
 void BM_PerformEventPhases(benchmark::State& state) {
     const int count = (int)state.range(0);
-    g_fOvC = true;
-    Code_HandOff(InitLLVM);
-    Object_Init();
-    int object = Object_Add();
-    CObjectFr* def = Object_Data(object);
+    // Begin step, step, end step and draw.
     const int phases[4][2] = {{3, 1}, {3, 0}, {3, 2}, {8, 0}};
-    for (const auto& p : phases) {
-        auto* e = new CEvent();
-        e->m_OwnerObjectID = object;
-        e->m_pCode = new CCode(0, false);
-        def->m_eventsMap->Insert(Object_EventKey(p[0], p[1]), e);
-    }
+    int object = benchscene::MakeNoOpObject({{3, 1}, {3, 0}, {3, 2}, {8, 0}});
     CRoom room;
     Run_Room = &room;
     std::vector<CInstance*> instances;

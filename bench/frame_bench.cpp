@@ -17,29 +17,13 @@
 #include "engine/script/object_base.h"
 #include "engine/script/ov_error.h"
 
+#include "bench/no_op_scene.h"
+
 namespace {
-
-void frl_Object_Nothing(CInstance*, CInstance*) {}
-
-SOvFuncRow g_rows[] = {{"frl_Object_Nothing", reinterpret_cast<OvAnyFn>(frl_Object_Nothing), nullptr}};
-void InitLLVM(SLLVMVars* vars) {
-    vars->nOvCode = 1;
-    vars->pFRLFuncs = g_rows;
-}
 
 void BM_FrameOfActiveRoom(benchmark::State& state) {
     const int count = (int)state.range(0);
-    g_fOvC = true;
-    Code_HandOff(InitLLVM);
-    Object_Init();
-    int object = Object_Add();
-    CObjectFr* def = Object_Data(object);
-    for (int number : {1, 0, 2}) { // begin step, step, end step
-        auto* e = new CEvent();
-        e->m_OwnerObjectID = object;
-        e->m_pCode = new CCode(0, false);
-        def->m_eventsMap->Insert(Object_EventKey(3, number), e);
-    }
+    int object = benchscene::MakeNoOpObject({{3, 1}, {3, 0}, {3, 2}}); // begin step, step, end step
     Create_Object_Lists();
     CRoom room;
     Run_Room = &room;
