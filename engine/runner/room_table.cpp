@@ -10,7 +10,6 @@
 #include "engine/runner/header_chunk.h"
 #include "engine/runner/room.h"
 #include "engine/runner/room_layers_data.h"
-#include "engine/script/ov_error.h"
 #include "engine/script/ref_string.h"
 #include "engine/support/memory_manager.h"
 
@@ -127,7 +126,6 @@ bool Room_CheckRecord(const unsigned char* image, uint32_t imageSize, uint32_t a
 void Room_Init() {
     DeleteRooms();
     SetRoomOrderLength(0);
-    g_pfnRoom_Name = Room_Name;
 }
 
 bool Room_Load(const unsigned char* body, uint32_t length, const unsigned char* image, uint32_t imageSize) {

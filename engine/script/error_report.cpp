@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/runner/room_table.h"
 #include "engine/runner/run_globals.h"
 #include "engine/script/code.h"
 #include "engine/script/conversions.h"
@@ -57,10 +58,10 @@ char* FormatAlloc(const char* format, ...) {
     return out;
 }
 
-// A looked-up name that must exist: an installed lookup answering null is an
-// assertion; a lookup that is not installed yet gives "<undefined>".
-const char* RequiredName(const char* name, bool installed, const char* what) {
-    if (installed) OV_ASSERT_NAMED(name != nullptr, what, "Files/Code/Code_Errors", 0);
+// A looked-up name that must exist: a lookup answering null is an assertion
+// (the report then says "<undefined>").
+const char* RequiredName(const char* name, const char* what) {
+    OV_ASSERT_NAMED(name != nullptr, what, "Files/Code/Code_Errors", 0);
     return name != nullptr ? name : "<undefined>";
 }
 
@@ -77,7 +78,7 @@ void WriteHeadline(char* out, const char* message, int action) {
     if (message == nullptr) message = "";
     switch (Current_Event_Type) {
     case 100000: {
-        const char* tln = RequiredName(TimeLine_Name(Current_Object), true, "tln != NULL");
+        const char* tln = RequiredName(TimeLine_Name(Current_Object), "tln != NULL");
         snprintf(out, kHeadlineSize, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
                  "", action, Current_Event_Number, tln, message);
         break;
@@ -90,16 +91,15 @@ void WriteHeadline(char* out, const char* message, int action) {
         break;
     }
     case -2: {
-        const char* room = g_pfnRoom_Name ? g_pfnRoom_Name(Current_Room) : nullptr;
-        room = RequiredName(room, g_pfnRoom_Name != nullptr, "room != NULL");
+        const char* room = RequiredName(Room_Name(Current_Room), "room != NULL");
         snprintf(out, kHeadlineSize, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", "", room,
                  message);
         break;
     }
     default: {
         const char* evtype =
-            RequiredName(Get_Event_Name(Current_Event_Type, Current_Event_Number), true, "evtype != NULL");
-        const char* obn = RequiredName(Object_Name(Current_Object), true, "obn != NULL");
+            RequiredName(Get_Event_Name(Current_Event_Type, Current_Event_Number), "evtype != NULL");
+        const char* obn = RequiredName(Object_Name(Current_Object), "obn != NULL");
         snprintf(out, kHeadlineSize, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", "",
                  action, evtype, obn, message);
         break;

@@ -10,6 +10,7 @@
 #include "engine/script/globals.h"
 #include "engine/script/object_base.h"
 #include "engine/script/object_model.h"
+#include "engine/script/ov_error.h"
 #include "engine/script/script_array.h"
 
 bool g_fGarbageCollection = true;
@@ -188,6 +189,8 @@ void FreeAllObjects() {
     g_pGCObjectContainer = nullptr;
     g_pScopeHead = nullptr;
     JS_ForgetPrototypes();
+    // The error-struct prototype lived in the container; the next error makes a new one.
+    Error_ForgetPrototype();
 }
 
 // ---------------------------------------------------------------------------

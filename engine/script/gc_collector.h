@@ -155,7 +155,8 @@ void DoFullGC();
 // still holds), resets the scheduler and the records.
 void ResetGC();
 // Shutdown: waits for the thread, drains, drops the global-variables object
-// from the root maps and clears the pointers to it and to the container.
+// from the root maps and clears the pointers to it and to the container, and
+// forgets the shared prototypes (script and error structs).
 void FreeAllObjects();
 
 // --- the collector thread ------------------------------------------------------------------

@@ -341,7 +341,10 @@ RValue* OvObjectBase::InternalGetOvVarRef(int slot) {
         cell->pObj->m_kind == OBJECT_KIND_PROPERTY) {
         // A native property answers its getter's result, in a temporary that
         // lives until the next frame, never the cell itself.
-        RValue* result = static_cast<RValue*>(NurseryAlloc((int)sizeof(RValue)));
+        // The nursery hands out unaligned bytes (texts share it): align the cell.
+        constexpr uintptr_t kAlign = alignof(RValue);
+        auto raw = reinterpret_cast<uintptr_t>(NurseryAlloc((int)(sizeof(RValue) + kAlign - 1)));
+        RValue* result = reinterpret_cast<RValue*>((raw + kAlign - 1) & ~(kAlign - 1));
         result->v64 = 0;
         result->flags = 0;
         result->kind = VALUE_UNDEFINED;

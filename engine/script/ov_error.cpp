@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/host/io_state.h"
 #include "engine/script/object_base.h"
 #include "engine/script/ov_rvalue.h"
 #include "engine/script/variable_names.h"
@@ -33,10 +34,8 @@ bool g_ShaderVorP = false;
 const char* g_ShaderErrorName = "";
 int32_t New_Room = -1;
 
-const char* (*g_pfnRoom_Name)(int) = nullptr;
 bool (*g_pfnInterpreterErrorContext)(OvInterpreterErrorContext*) = nullptr;
 void (*g_pfnVMStopExec)(VMExec*) = nullptr;
-void (*g_pfnIO_Clear)() = nullptr;
 bool (*g_pfnDebuggerIsConnected)() = nullptr;
 void (*g_pfnDebuggerStopOnError)(const char*) = nullptr;
 void (*g_pfnProgramExit)(int) = exit;
@@ -188,7 +187,7 @@ void Error_Show(const char* text, bool abort) {
         else
             abort = ShowForm(text, true);
     }
-    if (g_pfnIO_Clear != nullptr) g_pfnIO_Clear();
+    IO_Clear();
 
     LOCK_RVALUE_MUTEX();
     RefString* old = Display_Error_Message;

@@ -67,8 +67,9 @@ char* ovitoa(int value, char* buffer, int radix);
 // otherwise shows it with Error_Show(long message, abort).
 void Error_Show_Action(const char* message, bool abort, bool noThrow);
 // Shows an error text: the error window (unless headless or not displaying),
-// the last error message, "ERROR!!! :: <text>" on the release console, and the
-// end of the game when aborting. Nothing once aborterror is set.
+// clears the input state (IO_Clear), keeps the last error message, writes
+// "ERROR!!! :: <text>" on the release console, and ends the game when
+// aborting. Nothing once aborterror is set.
 void Error_Show(const char* text, bool abort);
 // Lays the text out for the error window and shows it; true when the game is to end.
 bool ShowForm(const char* text, bool canContinue);
@@ -163,10 +164,6 @@ extern int32_t New_Room;
 extern SOvStackTrace** g_ppOvStackTrace;
 
 // --- hooks installed by their owners (null: the default given) -----------------
-// The room name for the headline (event, object and timeline names come from
-// Get_Event_Name, Object_Name and TimeLine_Name); null hook: "<undefined>". A
-// hook that answers null is an assertion failure.
-extern const char* (*g_pfnRoom_Name)(int room);
 // What the interpreter's current run tells a report; false (or null hook)
 // when no bytecode runs. The interpreter checks its record marker itself.
 struct OvInterpreterErrorContext {
@@ -181,8 +178,6 @@ struct OvInterpreterErrorContext {
 extern bool (*g_pfnInterpreterErrorContext)(OvInterpreterErrorContext* out);
 // Stops a bytecode run (program counter to the end, call depth 0).
 extern void (*g_pfnVMStopExec)(VMExec* exec);
-// Clears the input state (host).
-extern void (*g_pfnIO_Clear)();
 // Remote debugger: connected?, and stop on an error showing the text until it resumes.
 extern bool (*g_pfnDebuggerIsConnected)();
 extern void (*g_pfnDebuggerStopOnError)(const char* text);

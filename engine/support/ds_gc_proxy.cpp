@@ -71,6 +71,13 @@ DS_GCProxy* DS_NeedProxy(DS_GCProxy*& proxy, int dsKind, void* owner, const RVal
 }
 
 void DS_CopyValue(RValue* dst, const RValue* src, DS_GCProxy* proxy) {
+    // Only a collectable value needs the proxy named for the write barrier.
+    // Numbers and texts leave the main thread's context stack alone, so other
+    // threads may fill maps through the C calls.
+    if (!DS_IsCollectable(src)) {
+        COPY_RValue(dst, src);
+        return;
+    }
     OvContextStackScope scope(proxy);
     COPY_RValue(dst, src);
 }

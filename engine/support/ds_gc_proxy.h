@@ -82,7 +82,9 @@ inline bool DS_IsCollectable(const RValue* value) {
 DS_GCProxy* DS_NeedProxy(DS_GCProxy*& proxy, int dsKind, void* owner, const RValue* value);
 
 // Creation rule, step 2: copies src into dst (dst is not released first) with
-// proxy (may be null) as the context-stack top during the copy.
+// proxy (may be null) as the context-stack top during the copy of a collectable
+// value; numbers and texts are copied without touching the context stack (any
+// thread).
 void DS_CopyValue(RValue* dst, const RValue* src, DS_GCProxy* proxy);
 
 // Detaches proxy when there is one and nulls the pointer.

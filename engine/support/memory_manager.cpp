@@ -211,6 +211,11 @@ void ReleaseTracked(void* p) {
     MemoryManager::m_Total -= s;
     AddToStandardSize(-s);
     MemoryManager::m_StandardCount--;
+    // The freed memory keeps its bytes: without the magic words cleared, an
+    // aligned block later made over this address would pass for a tracked one.
+    // Volatile, so the stores are not dropped as dead before free.
+    *static_cast<volatile uint32_t*>(&h->magic1) = 0;
+    *static_cast<volatile uint32_t*>(&h->magic2) = 0;
     free(h);
 }
 

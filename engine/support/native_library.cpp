@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/builtins/ds_builtins.h"
+#include "engine/host/http_request.h"
 #include "engine/host/load_save.h"
 #include "engine/runner/console.h"
 #include "engine/script/conversions.h"
@@ -20,7 +21,6 @@ cOwningArrayDelete<DLL_RFunction*> function_loaded;
 int function_number = 0;
 bool ExtDisabled = false;
 OvExtensionCallFn g_pfnExtensionCallDLLFunction = nullptr;
-void (*g_pfnCreateAsynEventWithDSMap)(int map, int eventType) = nullptr;
 
 DLL_RFunction::DLL_RFunction()
     : path(nullptr), handle(nullptr), name(nullptr), entry(nullptr), kind(0), argc(0), types{}, result(0) {}
@@ -186,11 +186,6 @@ void StoreResult(DLL_RFunction* f, RValue* result, double number, const char* te
         SetNumber(result, number);
 }
 
-// --- callbacks handed to "RegisterCallbacks" functions ----------------------------
-void CallbackAsyncEvent(int map, int eventType) {
-    if (g_pfnCreateAsynEventWithDSMap != nullptr) g_pfnCreateAsynEventWithDSMap(map, eventType);
-}
-
 using RegisterCallbacksFn = void (*)(void*, void*, void*, void*);
 
 } // namespace
@@ -269,7 +264,7 @@ int DLL_Define(const char* library, const char* name, int kind, int argc, const 
         using AddRealFn = void (*)(int, const char*, double);
         using AddTextFn = void (*)(int, const char*, const char*);
         reinterpret_cast<RegisterCallbacksFn>(entry)(
-            reinterpret_cast<void*>(&CallbackAsyncEvent), reinterpret_cast<void*>(&CreateDsMap),
+            reinterpret_cast<void*>(&CreateAsynEventWithDSMap), reinterpret_cast<void*>(&CreateDsMap),
             reinterpret_cast<void*>(static_cast<AddRealFn>(&F_DsMapAdd_Internal)),
             reinterpret_cast<void*>(static_cast<AddTextFn>(&F_DsMapAdd_Internal)));
     }

@@ -73,7 +73,9 @@ void* TryLoadModule(const char* name, char* path, size_t pathSize);
 // library has neither the name nor its builtin-signature name. Binding the same
 // path and name again updates that record's argument count and types and
 // returns its id. A name containing "RegisterCallbacks" is called at once with
-// the four callback entry points below.
+// four entry points, in this order: CreateAsynEventWithDSMap (queues an
+// asynchronous event carrying a map), CreateDsMap, and F_DsMapAdd_Internal for
+// a number and for a text.
 int DLL_Define(const char* library, const char* name, int kind, int argc, const int* types, int result);
 // The record of id, or null.
 DLL_RFunction* DLL_GetFunc(int id);
@@ -115,10 +117,3 @@ void Ext_Call(CInstance* self, CInstance* other, int id, int argc, RValue* args,
 using OvExtensionCallFn = bool (*)(CInstance* self, CInstance* other, int index, int argc, RValue* args,
                                    RValue* result);
 extern OvExtensionCallFn g_pfnExtensionCallDLLFunction;
-
-// A "RegisterCallbacks" function receives, in this order: an entry point that
-// queues an asynchronous event carrying a map, CreateDsMap, and
-// F_DsMapAdd_Internal for a number and for a text. The entry point forwards to
-// the asynchronous-event queue's routine below; while that is null it does
-// nothing.
-extern void (*g_pfnCreateAsynEventWithDSMap)(int map, int eventType);

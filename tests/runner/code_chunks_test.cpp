@@ -121,6 +121,8 @@ protected:
         CodeChunks_Reset();
         g_subFunctionsOption = true;
         g_fOvC = true;
+        // The tests patch in the ids of a table of known length.
+        FINALIZE_Code_Function();
         RegisterKnownFunctions();
         g_lines.clear();
         g_pConsoleListener = Capture;

@@ -18,6 +18,7 @@
 #include "engine/runner/game_data.h"
 #include "engine/runner/header_chunk.h"
 #include "engine/runner/options_file.h"
+#include "engine/runner/room_table.h"
 #include "engine/runner/texture_pages.h"
 #include "engine/support/memory_manager.h"
 #include "engine/support/ov_assert.h"
@@ -62,6 +63,7 @@ protected:
     static void ResetLoader() {
         GameData_Reset();
         Header_Reset();
+        Room_Free(); // the header fills the room order; a full load, the rooms
         CodeChunks_Reset();
         GR_Texture_FreeAll();
         OptionsFile_Reset();

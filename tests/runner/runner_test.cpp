@@ -30,6 +30,8 @@ protected:
         LoaderTest::SetUp();
         Runner_Reset();
         CommandLine_Reset();
+        aborterror = false;
+        New_Room = -1;
         g_pfnProgramExit = [](int code) { throw ProgramExit{code}; };
         dir_ = fs::temp_directory_path() / ("farolt_runner_" + std::to_string(getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -42,6 +44,7 @@ protected:
         if (g_pMainWindow != nullptr) ovDestroyWindow();
         Run_Running = false;
         New_Room = -1;
+        aborterror = false;
         g_LifecycleServices = LifecycleServices{};
         fs::remove_all(dir_);
         LoaderTest::TearDown();

@@ -28,7 +28,8 @@ TEST(TextUtils, Base64EncodePadsTheLastGroup) {
 }
 
 TEST(TextUtils, Base64EncodeRefusesASmallBufferWithoutWritingPastIt) {
-    bool throws = g_fErrorsThrow;
+    bool throws = g_fErrorsThrow, aborted = aborterror;
+    int newRoom = New_Room;
     g_fErrorsThrow = false; // the error is shown instead of thrown
     char out[8];
     memset(out, '#', sizeof out);
@@ -37,6 +38,8 @@ TEST(TextUtils, Base64EncodeRefusesASmallBufferWithoutWritingPastIt) {
     EXPECT_EQ(out[0], '\0');
     EXPECT_EQ(out[4], '#');
     g_fErrorsThrow = throws;
+    aborterror = aborted; // a shown error may end the game
+    New_Room = newRoom;
 }
 
 TEST(TextUtils, Base64Decode) {

@@ -57,6 +57,7 @@ protected:
     void TearDown() override {
         Run_Room = nullptr;
         InstanceTest::TearDown();
+        FINALIZE_Variable_Main();
         Variable_Names_Reset();
     }
 

@@ -437,6 +437,7 @@ TEST_F(GCCollectorTest, CollectorThreadStartsFreesAndStops) {
 // and the sleeper counts the thread's passes without sleeping.
 std::atomic<int> g_threadPasses{0};
 TEST_F(GCCollectorTest, ThreadExecutionTimeKeepsTheLastBatch) {
+    g_threadPasses = 0;
     Timing_SetClock([]() -> int64_t { return IsGCThreadDone() ? 5000 : 0; });
     Timing_SetSleeper([](int64_t) { ++g_threadPasses; });
     StartGCThread();

@@ -27,6 +27,9 @@ protected:
         Code_Variable_Init(8, 8, 0);
         // First name, so the slot GetDispose caches is the same in every test.
         Code_Variable_FindAlloc_Slot_From_Name(nullptr, "@@Dispose@@");
+        // Objects of earlier tests are dropped with the slot table; so are the
+        // globals and shared prototypes that may point at them.
+        FreeAllObjects();
         g_slotObjects.reset(128);
         OvObjectBase::FreeAll();
         ResetCollector();

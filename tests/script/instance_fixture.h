@@ -14,6 +14,8 @@
 #include "engine/runner/room.h"
 #include "engine/script/instance.h"
 #include "engine/script/object_definition.h"
+#include "engine/script/object_model.h"
+#include "engine/script/ov_error.h"
 #include "engine/world/path.h"
 
 namespace instfixture {
@@ -37,6 +39,10 @@ protected:
         g_Collision_Compatibility_Mode = false;
         g_fast_collision_add_all_objects = false;
         g_isTarsel = false;
+        // Weak references and errors make shared prototypes on first use; they
+        // belong to this test's objects.
+        JS_ForgetPrototypes();
+        Error_ForgetPrototype();
     }
 
     // A new object definition with the given flags; returns its index.

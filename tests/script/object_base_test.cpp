@@ -35,6 +35,7 @@ protected:
         Variable_Names_Reset();
         Code_Variable_Init(8, 8, 0);
         g_fErrorsThrow = false;
+        ForgetSharedPrototypes();
         g_slotObjects.reset(128);
         OvObjectBase::FreeAll();
         g_GCstate = 0;
@@ -47,6 +48,7 @@ protected:
         for (OvObjectBase* obj : owned_)
             OvObjectBase::Free(obj, false);
         OvObjectBase::FreeAll();
+        ForgetSharedPrototypes();
         g_pAssertHook = nullptr;
         g_GCstate = 0;
         g_GCrangestart = g_GCrangeend = 0;
@@ -62,6 +64,11 @@ protected:
         return obj;
     }
     static int Slot(const char* name) { return Code_Variable_FindAlloc_Slot_From_Name(nullptr, name); }
+    // The shared prototypes belong to the objects this fixture drops.
+    static void ForgetSharedPrototypes() {
+        JS_ForgetPrototypes();
+        Error_ForgetPrototype();
+    }
 
     std::vector<OvObjectBase*> owned_;
     bool savedThrow_ = false;

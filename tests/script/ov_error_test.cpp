@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/runner/game_data.h"
+#include "engine/runner/room_table.h"
 #include "engine/runner/run_globals.h"
 #include "engine/script/code.h"
 #include "engine/script/function_table.h"
@@ -16,6 +18,7 @@
 #include "engine/script/script_array.h"
 #include "engine/script/variable_names.h"
 #include "engine/sequence/timeline.h"
+#include "tests/script/written_chunk.h"
 
 namespace {
 
@@ -46,7 +49,7 @@ protected:
             TimeLine_Add(i == 4 ? "tlIntro" : "");
         }
         Object_Data(4)->SetName("oPlayer");
-        g_pfnRoom_Name = [](int) -> const char* { return "rmStart"; };
+        LoadRooms();
         g_pfnProgramExit = [](int code) { throw ExitCalled{code}; };
         g_pfnShowMessage = [](const char* text) { g_shown.push_back(text); };
         g_shown.clear();
@@ -61,13 +64,33 @@ protected:
         Current_Object = -1;
         FINALIZE_Object_Main();
         TimeLine_Free();
-        g_pfnRoom_Name = nullptr;
+        Room_Free();
+        Current_Room = 0;
         g_pfnProgramExit = exit;
         g_pfnShowMessage = nullptr;
         g_pfnDebuggerIsConnected = nullptr;
         g_pfnDebuggerStopOnError = nullptr;
         FREE_RValue(&g_unhandledException);
         g_unhandledException.kind = VALUE_UNSET;
+    }
+
+    // Room 0 is "rmStart", named by the headline of room creation code errors.
+    static void LoadRooms() {
+        datafile::Room room;
+        room.name = "rmStart";
+        testchunks::WrittenChunk rooms(datafile::RoomsChunk({room}));
+        const int version = g_wadVersion;
+        const bool tarsel = g_isTarsel;
+        g_wadVersion = 15;
+        g_isTarsel = false;
+        g_pWADBaseAddress = rooms.Data();
+        g_pWADEndAddress = rooms.Data() + rooms.Size();
+        Room_Init();
+        EXPECT_TRUE(Room_Load(rooms.Content(), rooms.ContentSize(), rooms.Data(), rooms.Size()));
+        g_pWADBaseAddress = g_pWADEndAddress = nullptr;
+        g_wadVersion = version;
+        g_isTarsel = tarsel;
+        Current_Room = 0;
     }
 
     // Runs the last handler and answers its exit code.

@@ -40,6 +40,7 @@ protected:
         g_nManagedObjectGuard = 0;
         room_.Clear(); // the room lets go of its instances before the class is reset
         InstanceTest::TearDown();
+        FINALIZE_Variable_Main();
         Variable_Names_Reset();
     }
 

@@ -27,6 +27,11 @@ using namespace testvalues;
 class ProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Objects earlier tests left unreachable are collected first: the tests
+        // follow objects by their slots, which a compaction would move.
+        FreeAllObjects();
+        DoFullGC();
+        ResetGC();
         m_savedMulti = g_UseMultithreadedGC;
         g_UseMultithreadedGC = false;
         g_NewObjGCgen = 4;
@@ -38,7 +43,7 @@ protected:
         FreeAllDataStructures();
         DoFullGC();
         g_GCGens[4].RemoveRoot(g_pGCObjectContainer);
-        g_pGCObjectContainer = nullptr; // collected with everything else at process end
+        FreeAllObjects(); // the container and the prototypes made in it are collected at process end
         ResetGC();
         g_UseMultithreadedGC = m_savedMulti;
     }

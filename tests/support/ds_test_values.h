@@ -51,14 +51,36 @@ inline std::string Take(char* text) {
     return s;
 }
 
+// Releases a table's slot array and forgets its used slots.
+template <typename T> void ForgetTable(cARRAY_STRUCTURE<T>& table, int& used) {
+    MemoryManager::Free(table.pArray);
+    table.pArray = nullptr;
+    table.Length = 0;
+    used = 0;
+}
+
+// Destroys every structure and puts the tables back as a fresh process has
+// them (no slots), so slot numbers and table sizes do not depend on earlier
+// tests.
+inline void ResetDsTables() {
+    FreeAllDataStructures();
+    using namespace Function_Data_Structures;
+    ForgetTable(themaps, mapnumb);
+    ForgetTable(thelists, listnumb);
+    ForgetTable(thestacks, stacknumb);
+    ForgetTable(thequeues, queuenumb);
+    ForgetTable(theprio, prionumb);
+    ForgetTable(thegrids, gridnumb);
+}
+
 // Every test starts and ends with empty tables and errors shown, not thrown.
 struct DsTest : ::testing::Test {
     void SetUp() override {
-        FreeAllDataStructures();
+        ResetDsTables();
         g_fErrorsThrow = false;
     }
     void TearDown() override {
-        FreeAllDataStructures();
+        ResetDsTables();
         g_fErrorsThrow = false;
     }
 };

@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "engine/host/http_request.h"
 #include "engine/host/load_save.h"
 #include "engine/runner/console.h"
 #include "engine/script/ref_string.h"
@@ -285,30 +286,43 @@ TEST_F(NativeLibraryTest, InitFunctions) {
     EXPECT_EQ(g_lines[0], "Failed to initialized extension, tried files: absent.so|gone.so.\n");
 }
 
-// Stands in for the asynchronous-event queue, which this layer does not hold.
-int g_event = -1;
-void AsyncEvent(int map, int type) {
-    g_event = map * 1000 + type;
+// The events queued for the asynchronous phase, as map * 1000 + event number,
+// taken off the list the way that phase takes them (the maps are the
+// caller's from then on).
+std::vector<int> TakeQueuedEvents() {
+    std::vector<int> events;
+    {
+        HttpRequestsLock lock;
+        for (HTTP_REQ_CONTEXT* r = g_pHttpHead; r != nullptr; r = r->m_pNext) {
+            int map = -1;
+            int type = r->m_pProcess(r, r->m_pData, &map);
+            events.push_back(map * 1000 + type);
+        }
+    }
+    HttpRequests_Clear();
+    return events;
 }
 
 // The library makes a map {a: 1, b: "x"} through CreateDsMap, adds c = 2.5 and
 // d = "y", queues event 70 with it and answers the map index.
 TEST_F(NativeLibraryTest, RegisterCallbacksGetsTheMapEntryPoints) {
     FreeAllDataStructures();
-    g_event = -1;
-    int use = DLL_Define("testlib.so", "callbacks_use", 0, 0, nullptr, 0);
+    HttpRequests_Clear();
+    // A file of its own: init functions keep testlib.so loaded, and with it
+    // the callbacks an earlier registration left in the library.
+    Install("callbacks.so");
+    int use = DLL_Define("callbacks.so", "callbacks_use", 0, 0, nullptr, 0);
     ASSERT_GE(use, 0);
     // Before registration the library has no callbacks.
     EXPECT_EQ(Call(use, {}).val, -100.0);
-    ASSERT_GE(DLL_Define("testlib.so", "test_RegisterCallbacks", 0, 0, nullptr, 0), 0);
-    // No event queue installed: the map is made, the event entry point does nothing.
+    EXPECT_TRUE(TakeQueuedEvents().empty());
+    ASSERT_GE(DLL_Define("callbacks.so", "test_RegisterCallbacks", 0, 0, nullptr, 0), 0);
+    // Each use makes a new map and queues it for the asynchronous phase.
     int first = (int)Call(use, {}).val;
     EXPECT_NE(GetDsMap(first), nullptr);
-    EXPECT_EQ(g_event, -1);
+    EXPECT_EQ(TakeQueuedEvents(), std::vector<int>{first * 1000 + 70});
 
-    g_pfnCreateAsynEventWithDSMap = AsyncEvent;
     int map = (int)Call(use, {}).val;
-    g_pfnCreateAsynEventWithDSMap = nullptr;
     ASSERT_NE(map, first);
     CDS_Map* m = GetDsMap(map);
     ASSERT_NE(m, nullptr);
@@ -318,7 +332,7 @@ TEST_F(NativeLibraryTest, RegisterCallbacksGetsTheMapEntryPoints) {
     EXPECT_EQ(m->Find(&c.v)->m_value.val, 2.5);
     EXPECT_EQ(dstest::Text(&m->Find(&d.v)->m_value), "y");
     EXPECT_EQ(m->Size(), 4);
-    EXPECT_EQ(g_event, map * 1000 + 70);
+    EXPECT_EQ(TakeQueuedEvents(), std::vector<int>{map * 1000 + 70}) << "the event is queued with its map";
     FreeAllDataStructures();
 }
 
@@ -331,6 +345,7 @@ bool ExtensionCall(CInstance*, CInstance*, int index, int argc, RValue*, RValue*
 
 TEST_F(NativeLibraryTest, ExtCallHandsTheExtensionNumberOn) {
     RValue r = Num(0);
+    g_extCalled = false;
     Ext_Call(nullptr, nullptr, 500003, 0, nullptr, &r);
     EXPECT_FALSE(g_extCalled) << "no extension layer installed";
     g_pfnExtensionCallDLLFunction = ExtensionCall;
