@@ -2,6 +2,7 @@
 #include "engine/graphics/display_state.h"
 
 #include "engine/runner/room.h"
+#include "engine/script/options.h"
 
 int32_t Graphics::m_MultisampleAvail = 0;
 int32_t g_ApplicationSurface = -1;
@@ -38,4 +39,13 @@ float GR_Window_Views_Mouse_Get_X(int device) {
 
 float GR_Window_Views_Mouse_Get_Y(int device) {
     return ToRoom(device, false);
+}
+
+// The drawing colour and the colour the game options give it at start.
+uint32_t Draw_Color = 0xFF000000u;
+uint32_t g_InitialDrawColor = 0xFFFFFFFFu;
+
+// The window's background colour; there is no window yet, so it is not kept.
+void GR_Window_Set_Color(unsigned int colour) {
+    (void)colour;
 }

@@ -22,6 +22,9 @@
 #include "engine/support/thread.h"
 #include "engine/support/timing.h"
 
+// Frames per second measured by the frame loop.
+int32_t Fps = 0;
+
 int64_t g_curtime = 0;
 int64_t g_lasttime = 0;
 int64_t g_lastfpstime = 0;

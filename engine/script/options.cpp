@@ -49,16 +49,6 @@ bool option_disablesandbox = false;
 int32_t g_GameVersionMajor = 0;
 int32_t g_GameVersionMinor = 0;
 
-// Stand-ins for state owned by the collision, drawing and timing layers; their
-// real definitions replace these.
-__attribute__((weak)) bool g_Collision_Compatibility_Mode = false;
-__attribute__((weak)) uint32_t Draw_Color = 0xFF000000u;
-__attribute__((weak)) uint32_t g_InitialDrawColor = 0xFFFFFFFFu;
-__attribute__((weak)) int32_t Fps = 0;
-__attribute__((weak)) void GR_Window_Set_Color(unsigned int colour) {
-    (void)colour;
-}
-
 namespace {
 
 constexpr uint32_t kOldFixedSize = 144;
