@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/host/load_save.h"
 #include "engine/runner/console.h"
 #include "engine/support/memory_manager.h"
+#include "tests/common/temp_save_area.h"
 
 namespace fs = std::filesystem;
 
@@ -22,25 +24,13 @@ namespace {
 class LoadSaveTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/farolt-ls-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        oldXdg = xdg ? xdg : "";
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        fs::create_directories(root / "game");
-        LoadSave_SetGameFile((root / "game" / "game.ios").c_str());
-        save = root.string() + "/data/velmora/";
+        area.emplace("farolt-ls", "data");
+        root = area->Folder();
+        area->SetGameFile("game/game.ios");
+        save = area->SaveArea();
         bundle = root.string() + "/game/";
     }
-    void TearDown() override {
-        if (oldXdg.empty())
-            unsetenv("XDG_DATA_HOME");
-        else
-            setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
-        LoadSave_SetGameFile(nullptr);
-        fs::remove_all(root);
-    }
+    void TearDown() override { area.reset(); }
     static std::string SaveName(const char* name) {
         char out[4096];
         LoadSave::_GetSaveFileName(out, sizeof out, name);
@@ -61,8 +51,9 @@ protected:
         return out;
     }
 
+    std::optional<testsupport::TempSaveArea> area;
     fs::path root;
-    std::string oldXdg, save, bundle;
+    std::string save, bundle;
 };
 
 std::vector<std::string> s_lines;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "engine/audio/audio_load.h"
 #include "engine/builtins/ini_file.h"
@@ -16,6 +17,7 @@
 #include "engine/script/globals.h"
 #include "engine/script/object_base.h"
 #include "engine/script/ref_string.h"
+#include "tests/common/temp_save_area.h"
 #include "tests/runner/loader_fixture.h"
 
 using namespace loader_test;
@@ -315,24 +317,19 @@ class GameDataFiles : public GameData {
 protected:
     void SetUp() override {
         GameData::SetUp();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("farolt_ld_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_ / "home");
-        setenv("XDG_DATA_HOME", (dir_ / "home").c_str(), 1);
-        LoadSave_ResetPrefixes();
+        area_.emplace("farolt_ld", "home");
+        dir_ = area_->Folder();
     }
     void TearDown() override {
         GameData::TearDown();
         CommandLine_Reset();
         LoadSave_SetGameFile(nullptr);
-        LoadSave_ResetPrefixes();
-        std::filesystem::remove_all(dir_);
+        area_.reset();
     }
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(dir_ / name, std::ios::binary) << text;
     }
+    std::optional<testsupport::TempSaveArea> area_;
     std::filesystem::path dir_;
 };
 

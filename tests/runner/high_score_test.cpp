@@ -5,12 +5,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/host/load_save.h"
 #include "engine/runner/high_score.h"
 #include "engine/support/ov_assert.h"
+#include "tests/common/temp_save_area.h"
 
 namespace {
 
@@ -22,14 +24,7 @@ void CountAssert(const char*, const char*, int) {
 class HighScore : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = getenv("XDG_DATA_HOME");
-        m_oldXdg = old ? old : "";
-        m_hadXdg = old != nullptr;
-        char dir[] = "/tmp/hiscore_test_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-        setenv("XDG_DATA_HOME", m_dir.c_str(), 1);
-        LoadSave_ResetPrefixes();
+        m_area.emplace("hiscore_test");
         m_path = std::string(GetSavePrePend()) + "hiscore.dat";
         INITIALIZE_Score();
         g_HighScore_Changed = false;
@@ -37,12 +32,7 @@ protected:
     void TearDown() override {
         HighScore_Clear();
         g_HighScore_Changed = false;
-        if (m_hadXdg)
-            setenv("XDG_DATA_HOME", m_oldXdg.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        LoadSave_ResetPrefixes();
-        iDeleteDirectory(m_dir.c_str());
+        m_area.reset();
     }
 
     std::vector<unsigned char> ReadFile() const {
@@ -64,8 +54,8 @@ protected:
             HighScore_Add(("p" + std::to_string(i)).c_str(), 110 - 10 * i);
     }
 
-    std::string m_dir, m_path, m_oldXdg;
-    bool m_hadXdg = false;
+    std::optional<testsupport::TempSaveArea> m_area;
+    std::string m_path;
 };
 
 void PutU32(std::vector<unsigned char>& out, uint32_t v) {

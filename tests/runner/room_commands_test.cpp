@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "engine/runner/run_state.h"
 #include "engine/script/ov_error.h"
 #include "engine/support/memory_manager.h"
+#include "tests/common/temp_save_area.h"
 
 namespace fs = std::filesystem;
 
@@ -120,11 +122,8 @@ TEST(InputRunGlobalsTest, StartUpValues) {
 class InputUnzipTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("unzip_test_" + std::to_string(getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir / "save");
-        setenv("XDG_DATA_HOME", (m_dir / "save").c_str(), 1);
-        LoadSave_ResetPrefixes();
+        m_area.emplace("unzip_test", "save");
+        m_dir = m_area->Folder();
         m_save = GetSavePrePend();
         g_lines.clear();
         g_pConsoleListener = [](bool, const char* text) { g_lines.emplace_back(text); };
@@ -132,9 +131,7 @@ protected:
     void TearDown() override {
         g_pConsoleListener = nullptr;
         Unzip_ResetLimits();
-        unsetenv("XDG_DATA_HOME");
-        LoadSave_ResetPrefixes();
-        fs::remove_all(m_dir);
+        m_area.reset();
     }
     struct Entry {
         std::string name;
@@ -166,6 +163,7 @@ protected:
         std::ifstream in(m_save + relative, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    std::optional<testsupport::TempSaveArea> m_area;
     fs::path m_dir;
     std::string m_save;
 };

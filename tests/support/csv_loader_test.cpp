@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/support/csv_loader.h"
 #include "engine/support/ds_grid.h"
 #include "engine/support/ds_handles.h"
+#include "tests/common/temp_save_area.h"
 
 namespace {
 
@@ -26,14 +28,8 @@ void Capture(bool, const char* text) {
 class CsvTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = getenv("XDG_DATA_HOME");
-        if (old) m_oldHome = old;
-        m_home = std::filesystem::temp_directory_path() /
-                 ("csv_test_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_home);
-        setenv("XDG_DATA_HOME", m_home.c_str(), 1);
-        LoadSave_ResetPrefixes();
+        m_area.emplace("csv_test");
+        m_home = m_area->Folder();
         g_lines = &m_lines;
         g_pConsoleListener = Capture;
     }
@@ -42,12 +38,7 @@ protected:
         g_lines = nullptr;
         FreeAllDataStructures();
         LoadSave_SetGameFile(nullptr);
-        if (m_oldHome.empty())
-            unsetenv("XDG_DATA_HOME");
-        else
-            setenv("XDG_DATA_HOME", m_oldHome.c_str(), 1);
-        LoadSave_ResetPrefixes();
-        std::filesystem::remove_all(m_home);
+        m_area.reset();
     }
     void Save(const char* name, const std::string& bytes) {
         ASSERT_TRUE(LoadSave::WriteFile(name, bytes.data(), (int)bytes.size()));
@@ -68,8 +59,8 @@ protected:
         }
         return rows;
     }
+    std::optional<testsupport::TempSaveArea> m_area;
     std::filesystem::path m_home;
-    std::string m_oldHome;
     std::vector<std::string> m_lines;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/support/file_utils.h"
 #include "engine/support/memory_manager.h"
 #include "engine/support/ov_assert.h"
+#include "tests/common/temp_save_area.h"
 
 namespace fs = std::filesystem;
 
@@ -124,8 +125,7 @@ TEST_F(TempFolder, DestroyDirRemovesATree) {
 }
 
 TEST_F(TempFolder, FileExistsLooksInTheSaveAreaThenTheBundle) {
-    std::string oldXdg = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    testsupport::TempSaveArea area("farolt-fu", "data");
     fs::create_directories(root / "game");
     LoadSave_SetGameFile((root / "game" / "game.ios").c_str());
 
@@ -139,10 +139,6 @@ TEST_F(TempFolder, FileExistsLooksInTheSaveAreaThenTheBundle) {
     EXPECT_FALSE(FileExists("missing.txt"));
     EXPECT_FALSE(FileExists("../outside.txt"));
 
-    if (oldXdg.empty())
-        unsetenv("XDG_DATA_HOME");
-    else
-        setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
     LoadSave_SetGameFile(nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "engine/support/ds_handles.h"
 #include "engine/support/ds_map.h"
 #include "engine/support/native_library.h"
+#include "tests/common/temp_save_area.h"
 #include "tests/support/ds_test_values.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +35,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string g_built; // path of the built test library, "" when unavailable
-fs::path g_home;
+std::unique_ptr<testsupport::TempSaveArea> g_area;
 
 std::string BuildLibrary(const fs::path&) {
     if (const char* env = std::getenv("FAROLT_NATIVE_TEST_LIB"); env != nullptr && *env) return env;
@@ -68,17 +70,12 @@ std::string TextOf(const RValue& v) {
 class NativeLibraryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        g_home = fs::temp_directory_path() / ("farolt_native_" + std::to_string(getpid()));
-        fs::create_directories(g_home);
-        setenv("XDG_DATA_HOME", g_home.c_str(), 1);
-        LoadSave_ResetPrefixes();
-        g_built = BuildLibrary(g_home);
+        g_area = std::make_unique<testsupport::TempSaveArea>("farolt_native");
+        g_built = BuildLibrary(g_area->Folder());
     }
     static void TearDownTestSuite() {
         DLL_Reset();
-        LoadSave_ResetPrefixes();
-        std::error_code ec;
-        fs::remove_all(g_home, ec);
+        g_area.reset();
     }
     void SetUp() override {
         ASSERT_FALSE(g_built.empty()) << "the test library could not be built";

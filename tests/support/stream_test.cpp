@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/support/memory_manager.h"
 #include "engine/support/ov_assert.h"
 #include "engine/support/stream.h"
+#include "tests/common/temp_save_area.h"
 
 namespace {
 
@@ -411,25 +413,12 @@ TEST(StreamCompressed, InflationStopsAtTheOutputLimit) {
 class StreamFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = getenv("XDG_DATA_HOME");
-        if (old) m_oldHome = old;
-        m_home = std::filesystem::temp_directory_path() /
-                 ("stream_test_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_home);
-        setenv("XDG_DATA_HOME", m_home.c_str(), 1);
-        LoadSave_ResetPrefixes();
+        m_area.emplace("stream_test");
+        m_home = m_area->Folder();
     }
-    void TearDown() override {
-        if (m_oldHome.empty())
-            unsetenv("XDG_DATA_HOME");
-        else
-            setenv("XDG_DATA_HOME", m_oldHome.c_str(), 1);
-        LoadSave_ResetPrefixes();
-        std::filesystem::remove_all(m_home);
-    }
+    void TearDown() override { m_area.reset(); }
+    std::optional<testsupport::TempSaveArea> m_area;
     std::filesystem::path m_home;
-    std::string m_oldHome;
 };
 
 TEST_F(StreamFile, SaveWritesUpToThePositionAndLoadSkips) {
