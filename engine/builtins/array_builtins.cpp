@@ -119,6 +119,20 @@ RValue* Visited(RValue& holder, int index) {
     return holder.pRefArray->m_Array + index;
 }
 
+// The array a resizing builtin changes, or null after reporting a value that
+// is not an array or an array that is immutable.
+Array* ResizableArray(const char* name, const RValue& value) {
+    if (!IsArray(value)) {
+        OvError("%s :: argument 0 is not an array", name);
+        return nullptr;
+    }
+    if (IsImmutable(value.pRefArray)) {
+        OvError("Unable to resize an immutable array");
+        return nullptr;
+    }
+    return value.pRefArray;
+}
+
 // Argument checks shared by the functional builtins; false after a report.
 bool CheckFunctional(const char* name, int argc, RValue* args) {
     if (argc < 1 || !IsArray(args[0])) {
@@ -566,17 +580,11 @@ void F_ArrayEquals(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
 void F_ArrayResize(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     BuiltinArgs<2> a(argc, args, 2);
     int n = OvGetInt32(a.get(), 1);
-    if (!IsArray(a[0])) {
-        OvError("array_resize :: argument 0 is not an array");
-        return;
-    }
-    if (IsImmutable(a[0].pRefArray)) {
-        OvError("Unable to resize an immutable array");
-        return;
-    }
+    Array* arr = ResizableArray("array_resize", a[0]);
+    if (arr == nullptr) return;
     if (n < 0) n = 0; // a negative size empties the array
     if (!SizeOk("array_resize", n)) return;
-    Array_SetLength(a[0].pRefArray, n);
+    Array_SetLength(arr, n);
 }
 
 void F_ArrayPush(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -615,15 +623,8 @@ void F_ArrayInsert(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
         OvError("array_insert :: base index cannot be negative");
         return;
     }
-    if (!IsArray(a[0])) {
-        OvError("array_insert :: argument 0 is not an array");
-        return;
-    }
-    Array* arr = a[0].pRefArray;
-    if (IsImmutable(arr)) {
-        OvError("Unable to resize an immutable array");
-        return;
-    }
+    Array* arr = ResizableArray("array_insert", a[0]);
+    if (arr == nullptr) return;
     int k = argc - 2;
     if (k <= 0) return;
     int n = arr->length;
@@ -646,15 +647,8 @@ void F_ArrayDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
         OvError("array_delete :: count delete cannot be negative");
         return;
     }
-    if (!IsArray(a[0])) {
-        OvError("array_delete :: argument 0 is not an array");
-        return;
-    }
-    Array* arr = a[0].pRefArray;
-    if (IsImmutable(arr)) {
-        OvError("Unable to resize an immutable array");
-        return;
-    }
+    Array* arr = ResizableArray("array_delete", a[0]);
+    if (arr == nullptr) return;
     int n = arr->length;
     if (i > n) {
         OvError("array_delete :: index is not within the array bounds");
@@ -674,15 +668,8 @@ void F_ArrayDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 void F_ArraySort(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
     BuiltinArgs<2> a(argc, args, 2);
-    if (!IsArray(a[0])) {
-        OvError("array_sort :: argument 0 is not an array");
-        return;
-    }
-    Array* arr = a[0].pRefArray;
-    if (IsImmutable(arr)) {
-        OvError("Unable to resize an immutable array");
-        return;
-    }
+    Array* arr = ResizableArray("array_sort", a[0]);
+    if (arr == nullptr) return;
     const RValue& order = a[1];
     if (IsFunctionArg(order)) {
         SortArray(arr, [&](const RValue& x, const RValue& y) {
