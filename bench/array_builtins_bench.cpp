@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/builtins/array_builtins.h"
-#include "engine/script/script_array.h"
+#include "engine/script/value/script_array.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/script/ref_string.h"
-#include "engine/support/ds_map.h"
+#include "engine/script/value/ref_string.h"
+#include "engine/support/ds/ds_map.h"
 
 namespace {
 

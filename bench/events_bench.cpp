@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "engine/runner/room.h"
-#include "engine/script/code.h"
-#include "engine/script/events.h"
-#include "engine/script/instance.h"
-#include "engine/script/object_definition.h"
+#include "engine/runner/rooms/room.h"
+#include "engine/script/code/code.h"
+#include "engine/script/instance/events.h"
+#include "engine/script/instance/instance.h"
+#include "engine/script/instance/object_definition.h"
 
 #include "bench/no_op_scene.h"
 

@@ -7,15 +7,15 @@
 
 #include <vector>
 
-#include "engine/runner/frame_loop.h"
-#include "engine/runner/room.h"
-#include "engine/script/code.h"
-#include "engine/script/events.h"
-#include "engine/script/gc_collector.h"
-#include "engine/script/instance.h"
-#include "engine/script/object_definition.h"
-#include "engine/script/object_base.h"
-#include "engine/script/ov_error.h"
+#include "engine/runner/frame/frame_loop.h"
+#include "engine/runner/rooms/room.h"
+#include "engine/script/code/code.h"
+#include "engine/script/instance/events.h"
+#include "engine/script/gc/gc_collector.h"
+#include "engine/script/instance/instance.h"
+#include "engine/script/instance/object_definition.h"
+#include "engine/script/object/object_base.h"
+#include "engine/script/code/ov_error.h"
 
 #include "bench/no_op_scene.h"
 

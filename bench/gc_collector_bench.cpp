@@ -8,13 +8,13 @@
 #include <atomic>
 #include <vector>
 
-#include "engine/script/gc_collector.h"
-#include "engine/script/gc_roots.h"
-#include "engine/script/global_roots.h"
-#include "engine/script/object_base.h"
-#include "engine/script/script_array.h"
-#include "engine/script/variable_names.h"
-#include "engine/support/timing.h"
+#include "engine/script/gc/gc_collector.h"
+#include "engine/script/gc/gc_roots.h"
+#include "engine/script/object/global_roots.h"
+#include "engine/script/object/object_base.h"
+#include "engine/script/value/script_array.h"
+#include "engine/script/code/variable_names.h"
+#include "engine/support/threads/timing.h"
 
 namespace {
 

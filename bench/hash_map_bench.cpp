@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/support/hash_map.h"
+#include "engine/support/containers/hash_map.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "engine/support/memory_manager.h"
+#include "engine/support/memory/memory_manager.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <utility>
 
-#include "engine/script/code.h"
-#include "engine/script/events.h"
-#include "engine/script/object_definition.h"
+#include "engine/script/code/code.h"
+#include "engine/script/instance/events.h"
+#include "engine/script/instance/object_definition.h"
 
 namespace benchscene {
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/script/object_base.h"
-#include "engine/script/variable_names.h"
+#include "engine/script/object/object_base.h"
+#include "engine/script/code/variable_names.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/script/function_table.h"
-#include "engine/script/object_model.h"
-#include "engine/script/variable_names.h"
+#include "engine/script/code/function_table.h"
+#include "engine/script/object/object_model.h"
+#include "engine/script/code/variable_names.h"
 
 namespace {
 

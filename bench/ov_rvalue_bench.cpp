@@ -1,7 +1,7 @@
 // Number arithmetic and comparison through OvRValue beside the same work on plain doubles.
 #include <benchmark/benchmark.h>
 
-#include "engine/script/ov_rvalue.h"
+#include "engine/script/value/ov_rvalue.h"
 
 namespace {
 

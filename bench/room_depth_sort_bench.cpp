@@ -9,13 +9,13 @@
 #include <random>
 #include <vector>
 
-#include "engine/runner/header_chunk.h"
-#include "engine/runner/layer_manager.h"
-#include "engine/runner/room.h"
-#include "engine/runner/room_instances.h"
-#include "engine/runner/room_load.h"
-#include "engine/script/gc_collector.h"
-#include "engine/script/instance.h"
+#include "engine/runner/load/header_chunk.h"
+#include "engine/runner/layers/layer_manager.h"
+#include "engine/runner/rooms/room.h"
+#include "engine/runner/rooms/room_instances.h"
+#include "engine/runner/rooms/room_load.h"
+#include "engine/script/gc/gc_collector.h"
+#include "engine/script/instance/instance.h"
 
 namespace {
 

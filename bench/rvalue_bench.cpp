@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/script/ref_string.h"
-#include "engine/script/rvalue.h"
-#include "engine/script/script_array.h"
+#include "engine/script/value/ref_string.h"
+#include "engine/script/value/rvalue.h"
+#include "engine/script/value/script_array.h"
 
 namespace {
 

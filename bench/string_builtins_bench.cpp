@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "engine/builtins/string_builtins.h"
-#include "engine/script/ov_rvalue.h"
-#include "engine/script/ref_string.h"
+#include "engine/script/value/ov_rvalue.h"
+#include "engine/script/value/ref_string.h"
 
 namespace {
 

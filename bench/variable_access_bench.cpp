@@ -2,13 +2,13 @@
 // instance id, an object index and the global object.
 #include <benchmark/benchmark.h>
 
-#include "engine/runner/room.h"
-#include "engine/script/instance.h"
-#include "engine/script/object_base.h"
-#include "engine/script/object_definition.h"
-#include "engine/script/script_array.h"
-#include "engine/script/variable_access.h"
-#include "engine/script/variable_names.h"
+#include "engine/runner/rooms/room.h"
+#include "engine/script/instance/instance.h"
+#include "engine/script/object/object_base.h"
+#include "engine/script/instance/object_definition.h"
+#include "engine/script/value/script_array.h"
+#include "engine/script/code/variable_access.h"
+#include "engine/script/code/variable_names.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "engine/graphics/texture_load.h"
-#include "engine/runner/code_chunks.h"
-#include "engine/runner/console.h"
-#include "engine/runner/game_data.h"
-#include "engine/runner/header_chunk.h"
-#include "engine/runner/script_main.h"
-#include "engine/script/function_table.h"
-#include "engine/support/memory_manager.h"
+#include "engine/runner/load/code_chunks.h"
+#include "engine/support/console.h"
+#include "engine/runner/load/game_data.h"
+#include "engine/runner/load/header_chunk.h"
+#include "engine/runner/load/script_main.h"
+#include "engine/script/code/function_table.h"
+#include "engine/support/memory/memory_manager.h"
 #include "engine/support/ov_assert.h"
 #include "tools/datafile/writer.h"
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "engine/builtins/builtin_args.h"
-#include "engine/script/conversions.h"
-#include "engine/script/function_table.h"
-#include "engine/script/ov_error.h"
-#include "engine/script/ov_rvalue.h"
-#include "engine/script/script_array.h"
-#include "engine/script/value_compare.h"
+#include "engine/script/value/conversions.h"
+#include "engine/script/code/function_table.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/value/ov_rvalue.h"
+#include "engine/script/value/script_array.h"
+#include "engine/script/value/value_compare.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "engine/script/conversions.h"
-#include "engine/script/ref_string.h"
-#include "engine/support/memory_manager.h"
+#include "engine/script/value/conversions.h"
+#include "engine/script/value/ref_string.h"
+#include "engine/support/memory/memory_manager.h"
 
 namespace {
 

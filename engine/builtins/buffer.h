@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "engine/script/rvalue.h"
+#include "engine/script/value/rvalue.h"
 
 enum eBuffer_Format : int32_t {
     eBuffer_Format_Fixed = 0,

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "engine/script/rvalue.h"
+#include "engine/script/value/rvalue.h"
 
 // At least `need` readable arguments: args itself when argc covers them,
 // else a copy in local storage padded with undefined (raw copies: the

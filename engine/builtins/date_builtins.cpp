@@ -8,9 +8,9 @@
 
 #include "engine/builtins/builtin_args.h"
 #include "engine/builtins/date_time.h"
-#include "engine/script/conversions.h"
-#include "engine/script/ov_error.h"
-#include "engine/script/ref_string.h"
+#include "engine/script/value/conversions.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/value/ref_string.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // (the setting is a plain global); no builtin here changes TZ or the locale.
 #pragma once
 
-#include "engine/script/rvalue.h"
+#include "engine/script/value/rvalue.h"
 
 class CInstance;
 

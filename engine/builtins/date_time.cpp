@@ -1,7 +1,7 @@
 // Date values and broken-down times.
 #include "engine/builtins/date_time.h"
 
-#include "engine/script/conversions.h"
+#include "engine/script/value/conversions.h"
 
 bool g_DateUseUTC = false;
 

@@ -1,11 +1,11 @@
 // Data-structure builtins used by the engine's own calls.
 #include "engine/builtins/ds_builtins.h"
 
-#include "engine/script/conversions.h"
-#include "engine/script/ov_error.h"
-#include "engine/support/ds_list.h"
-#include "engine/support/ds_map.h"
-#include "engine/support/ds_queue.h"
+#include "engine/script/value/conversions.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/support/ds/ds_list.h"
+#include "engine/support/ds/ds_map.h"
+#include "engine/support/ds/ds_queue.h"
 
 using namespace Function_Data_Structures;
 

@@ -7,8 +7,8 @@
 // map-table functions, which take "DsMutex" and may run on any thread.
 #pragma once
 
-#include "engine/script/rvalue.h"
-#include "engine/support/ds_handles.h"
+#include "engine/script/value/rvalue.h"
+#include "engine/support/ds/ds_handles.h"
 
 class CInstance;
 

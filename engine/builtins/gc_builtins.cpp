@@ -1,14 +1,14 @@
 // The collector builtins.
 #include "engine/builtins/gc_builtins.h"
 
-#include "engine/script/conversions.h"
-#include "engine/script/function_table.h"
-#include "engine/script/gc_collector.h"
-#include "engine/script/gc_roots.h"
-#include "engine/script/object_base.h"
-#include "engine/script/object_model.h"
-#include "engine/script/rvalue.h"
-#include "engine/script/script_array.h"
+#include "engine/script/value/conversions.h"
+#include "engine/script/code/function_table.h"
+#include "engine/script/gc/gc_collector.h"
+#include "engine/script/gc/gc_roots.h"
+#include "engine/script/object/object_base.h"
+#include "engine/script/object/object_model.h"
+#include "engine/script/value/rvalue.h"
+#include "engine/script/value/script_array.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/host/load_save.h"
-#include "engine/support/memory_manager.h"
+#include "engine/support/files/load_save.h"
+#include "engine/support/memory/memory_manager.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include "engine/builtins/array_builtins.h"
 #include "engine/builtins/string_builtins.h"
 #include "engine/builtins/type_builtins.h"
-#include "engine/runner/random.h"
-#include "engine/script/conversions.h"
-#include "engine/script/function_table.h"
-#include "engine/script/ov_error.h"
-#include "engine/script/ov_rvalue.h"
-#include "engine/script/rvalue.h"
-#include "engine/script/value_compare.h"
-#include "engine/support/timing.h"
+#include "engine/support/random.h"
+#include "engine/script/value/conversions.h"
+#include "engine/script/code/function_table.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/value/ov_rvalue.h"
+#include "engine/script/value/rvalue.h"
+#include "engine/script/value/value_compare.h"
+#include "engine/support/threads/timing.h"
 
 uint8_t g_randomSeedGuard = 0;
 

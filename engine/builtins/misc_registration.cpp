@@ -4,8 +4,8 @@
 #include "engine/builtins/date_builtins.h"
 #include "engine/builtins/gc_builtins.h"
 #include "engine/builtins/variable_builtins.h"
-#include "engine/runner/header_chunk.h"
-#include "engine/script/function_table.h"
+#include "engine/runner/load/header_chunk.h"
+#include "engine/script/code/function_table.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // have fixed values here; the others come with the platform builtins.
 #include "engine/builtins/ovkin_variables.h"
 
-#include "engine/script/variable_names.h"
+#include "engine/script/code/variable_names.h"
 
 namespace {
 bool GetMinusOne(CInstance*, int, RValue* value) {

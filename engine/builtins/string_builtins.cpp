@@ -11,15 +11,15 @@
 #include <utf8proc.h>
 
 #include "engine/builtins/array_builtins.h"
-#include "engine/builtins/utf8.h"
-#include "engine/script/conversions.h"
-#include "engine/script/function_table.h"
-#include "engine/script/gc_roots.h"
-#include "engine/script/ov_error.h"
-#include "engine/script/ov_rvalue.h"
-#include "engine/script/ref_string.h"
-#include "engine/script/script_array.h"
-#include "engine/support/memory_manager.h"
+#include "engine/support/utf8.h"
+#include "engine/script/value/conversions.h"
+#include "engine/script/code/function_table.h"
+#include "engine/script/gc/gc_roots.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/value/ov_rvalue.h"
+#include "engine/script/value/ref_string.h"
+#include "engine/script/value/script_array.h"
+#include "engine/support/memory/memory_manager.h"
 
 namespace {
 

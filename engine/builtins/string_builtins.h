@@ -22,8 +22,8 @@
 
 #include <cstdint>
 
-#include "engine/script/object_base.h"
-#include "engine/script/rvalue.h"
+#include "engine/script/object/object_base.h"
+#include "engine/script/value/rvalue.h"
 
 class CInstance;
 

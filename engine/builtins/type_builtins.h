@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/script/rvalue.h"
+#include "engine/script/value/rvalue.h"
 
 class CInstance;
 class OvObjectBase;

@@ -4,17 +4,17 @@
 #include <cstring>
 
 #include "engine/builtins/builtin_args.h"
-#include "engine/script/conversions.h"
-#include "engine/script/gc_roots.h"
-#include "engine/script/globals.h"
-#include "engine/script/instance.h"
-#include "engine/script/object_base.h"
-#include "engine/script/ov_error.h"
-#include "engine/script/ref_string.h"
-#include "engine/script/script_array.h"
-#include "engine/script/variable_access.h"
-#include "engine/script/variable_names.h"
-#include "engine/script/with_iteration.h"
+#include "engine/script/value/conversions.h"
+#include "engine/script/gc/gc_roots.h"
+#include "engine/script/code/globals.h"
+#include "engine/script/instance/instance.h"
+#include "engine/script/object/object_base.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/value/ref_string.h"
+#include "engine/script/value/script_array.h"
+#include "engine/script/code/variable_access.h"
+#include "engine/script/code/variable_names.h"
+#include "engine/script/instance/with_iteration.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 // "@@"; other misses give undefined, false, -1 or nothing. Main thread only.
 #pragma once
 
-#include "engine/script/rvalue.h"
+#include "engine/script/value/rvalue.h"
 
 class CInstance;
 

@@ -1,8 +1,8 @@
 // Display state read by the built-in variables.
 #include "engine/graphics/display_state.h"
 
-#include "engine/runner/room.h"
-#include "engine/script/options.h"
+#include "engine/runner/rooms/room.h"
+#include "engine/script/code/options.h"
 
 int32_t Graphics::m_MultisampleAvail = 0;
 int32_t g_ApplicationSurface = -1;

@@ -1,7 +1,7 @@
 // The sprite table and the sprite geometry the instance layer reads.
 #include "engine/graphics/sprite.h"
 
-#include "engine/support/memory_manager.h"
+#include "engine/support/memory/memory_manager.h"
 
 namespace {
 CSprite** g_pSprites = nullptr;

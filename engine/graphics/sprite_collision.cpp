@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/graphics/sprite.h"
-#include "engine/script/instance.h"
+#include "engine/script/instance/instance.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 
 #include <cstring>
 
-#include "engine/runner/command_line.h"
-#include "engine/runner/frame_loop.h"
-#include "engine/runner/game_data.h"
-#include "engine/runner/room_lifecycle.h"
-#include "engine/runner/runner.h"
-#include "engine/script/code.h"
-#include "engine/script/object_base.h"
-#include "engine/script/ov_error.h"
-#include "engine/support/memory_manager.h"
+#include "engine/runner/load/command_line.h"
+#include "engine/runner/frame/frame_loop.h"
+#include "engine/runner/load/game_data.h"
+#include "engine/runner/frame/room_lifecycle.h"
+#include "engine/runner/frame/runner.h"
+#include "engine/script/code/code.h"
+#include "engine/script/object/object_base.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/support/memory/memory_manager.h"
 
 HostWindow* g_pMainWindow = nullptr;
 bool g_fDoFirstShow = true;

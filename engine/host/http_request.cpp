@@ -4,9 +4,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/support/ds_handles.h"
-#include "engine/support/memory_manager.h"
-#include "engine/support/thread.h"
+#include "engine/support/ds/ds_handles.h"
+#include "engine/support/memory/memory_manager.h"
+#include "engine/support/threads/thread.h"
 
 HTTP_REQ_CONTEXT* g_pHttpHead = nullptr;
 Mutex* g_pHTTPMutex = nullptr;

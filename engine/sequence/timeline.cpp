@@ -1,8 +1,8 @@
 // The timeline table and moments.
 #include "engine/sequence/timeline.h"
 
-#include "engine/script/ref_string.h"
-#include "engine/support/memory_manager.h"
+#include "engine/script/value/ref_string.h"
+#include "engine/support/memory/memory_manager.h"
 
 namespace {
 std::vector<CTimeLine*> g_TimeLines;

@@ -1,7 +1,7 @@
 // The assert hook and its default report.
 #include "engine/support/ov_assert.h"
 
-#include "engine/runner/console.h"
+#include "engine/support/console.h"
 
 static void DefaultAssertHook(const char* condition, const char* file, int line) {
     dbg_csol.Output("Assertion failed: %s, file %s, line %d\n", condition, file, line);

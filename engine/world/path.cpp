@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/support/memory_manager.h"
+#include "engine/support/memory/memory_manager.h"
 
 namespace {
 CPath** g_pPaths = nullptr;

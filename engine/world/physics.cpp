@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "engine/script/instance.h"
+#include "engine/script/instance/instance.h"
 
 namespace {
 std::map<int, CPhysicsFixture*>& Fixtures() {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/script/object_model.h"
+#include "engine/script/object/object_model.h"
 #include "tests/builtins/value_builtin_fixture.h"
 
 namespace {

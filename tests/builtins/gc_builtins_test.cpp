@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/script/ov_rvalue.h"
+#include "engine/script/value/ov_rvalue.h"
 #include "tests/script/gc_fixture.h"
 
 namespace {

@@ -14,16 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "engine/runner/random.h"
-#include "engine/script/error_objects.h"
-#include "engine/script/function_table.h"
-#include "engine/script/ov_error.h"
-#include "engine/script/ov_rvalue.h"
-#include "engine/script/ref_string.h"
-#include "engine/script/value_compare.h"
-#include "engine/script/variable_names.h"
-#include "engine/support/memory_manager.h"
-#include "engine/support/timing.h"
+#include "engine/support/random.h"
+#include "engine/script/object/error_objects.h"
+#include "engine/script/code/function_table.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/value/ov_rvalue.h"
+#include "engine/script/value/ref_string.h"
+#include "engine/script/value/value_compare.h"
+#include "engine/script/code/variable_names.h"
+#include "engine/support/memory/memory_manager.h"
+#include "engine/support/threads/timing.h"
 
 namespace {
 

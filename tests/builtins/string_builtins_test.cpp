@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/script/function_table.h"
-#include "engine/script/ov_error.h"
-#include "engine/script/ov_rvalue.h"
-#include "engine/script/ref_string.h"
-#include "engine/script/script_array.h"
-#include "engine/support/memory_manager.h"
+#include "engine/script/code/function_table.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/value/ov_rvalue.h"
+#include "engine/script/value/ref_string.h"
+#include "engine/script/value/script_array.h"
+#include "engine/support/memory/memory_manager.h"
 #include "tests/script/value_builders.h"
 
 using testvalues::ErrorOf;

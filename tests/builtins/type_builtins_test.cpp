@@ -7,11 +7,11 @@
 #include <cmath>
 #include <string>
 
-#include "engine/runner/script_main.h"
-#include "engine/script/function_table.h"
-#include "engine/script/object_model.h"
-#include "engine/script/script_ref.h"
-#include "engine/script/weak_ref.h"
+#include "engine/runner/load/script_main.h"
+#include "engine/script/code/function_table.h"
+#include "engine/script/object/object_model.h"
+#include "engine/script/object/script_ref.h"
+#include "engine/script/object/weak_ref.h"
 #include "tests/builtins/value_builtin_fixture.h"
 
 namespace {

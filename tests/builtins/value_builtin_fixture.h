@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/script/ov_error.h"
-#include "engine/script/ov_rvalue.h"
-#include "engine/script/ref_string.h"
-#include "engine/script/script_array.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/value/ov_rvalue.h"
+#include "engine/script/value/ref_string.h"
+#include "engine/script/value/script_array.h"
 #include "tests/script/gc_fixture.h"
 #include "tests/script/value_builders.h"
 

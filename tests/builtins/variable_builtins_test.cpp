@@ -11,9 +11,9 @@
 #include "engine/builtins/builtin_families.h"
 #include "engine/builtins/date_builtins.h"
 #include "engine/builtins/gc_builtins.h"
-#include "engine/runner/header_chunk.h"
-#include "engine/script/function_table.h"
-#include "engine/script/variable_names.h"
+#include "engine/runner/load/header_chunk.h"
+#include "engine/script/code/function_table.h"
+#include "engine/script/code/variable_names.h"
 #include "tests/builtins/value_builtin_fixture.h"
 
 namespace {

@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/host/load_save.h"
+#include "engine/support/files/load_save.h"
 
 namespace testsupport {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/builtins/builtin_args.h"
-#include "engine/runner/console.h"
-#include "engine/runner/time_source.h"
-#include "engine/runner/time_source_builtins.h"
-#include "engine/script/function_table.h"
-#include "engine/script/ov_rvalue.h"
+#include "engine/support/console.h"
+#include "engine/runner/time/time_source.h"
+#include "engine/runner/time/time_source_builtins.h"
+#include "engine/script/code/function_table.h"
+#include "engine/script/value/ov_rvalue.h"
 #include "tests/builtins/value_builtin_fixture.h"
 
 namespace timesource_test {

@@ -8,15 +8,15 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/script/gc_collector.h"
-#include "engine/script/gc_roots.h"
-#include "engine/script/global_roots.h"
-#include "engine/script/object_base.h"
-#include "engine/script/ref_string.h"
-#include "engine/script/script_array.h"
-#include "engine/script/script_ref.h"
-#include "engine/script/variable_names.h"
-#include "engine/script/weak_ref.h"
+#include "engine/script/gc/gc_collector.h"
+#include "engine/script/gc/gc_roots.h"
+#include "engine/script/object/global_roots.h"
+#include "engine/script/object/object_base.h"
+#include "engine/script/value/ref_string.h"
+#include "engine/script/value/script_array.h"
+#include "engine/script/object/script_ref.h"
+#include "engine/script/code/variable_names.h"
+#include "engine/script/object/weak_ref.h"
 
 namespace gcfixture {
 

@@ -9,13 +9,13 @@
 #include <utility>
 
 #include "engine/graphics/sprite.h"
-#include "engine/runner/collision_hooks.h"
-#include "engine/runner/instance_change_lists.h"
-#include "engine/runner/room.h"
-#include "engine/script/instance.h"
-#include "engine/script/object_definition.h"
-#include "engine/script/object_model.h"
-#include "engine/script/ov_error.h"
+#include "engine/runner/rooms/collision_hooks.h"
+#include "engine/runner/rooms/instance_change_lists.h"
+#include "engine/runner/rooms/room.h"
+#include "engine/script/instance/instance.h"
+#include "engine/script/instance/object_definition.h"
+#include "engine/script/object/object_model.h"
+#include "engine/script/code/ov_error.h"
 #include "engine/world/path.h"
 
 namespace instfixture {

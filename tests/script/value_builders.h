@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/script/ov_error.h"
-#include "engine/script/ref_string.h"
-#include "engine/script/rvalue.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/value/ref_string.h"
+#include "engine/script/value/rvalue.h"
 
 namespace testvalues {
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "engine/script/ov_error.h"
-#include "engine/script/ref_string.h"
-#include "engine/script/rvalue.h"
-#include "engine/support/ds_handles.h"
-#include "engine/support/memory_manager.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/value/ref_string.h"
+#include "engine/script/value/rvalue.h"
+#include "engine/support/ds/ds_handles.h"
+#include "engine/support/memory/memory_manager.h"
 
 namespace dstest {
 

@@ -7,13 +7,13 @@
 
 #include "tests/runner/e2e/test_game_layout.h"
 
-#include "engine/runner/console.h"
-#include "engine/runner/room.h"
-#include "engine/runner/room_commands.h"
-#include "engine/script/code.h"
-#include "engine/script/events.h"
-#include "engine/script/instance.h"
-#include "engine/script/ov_error.h"
+#include "engine/support/console.h"
+#include "engine/runner/rooms/room.h"
+#include "engine/runner/frame/room_commands.h"
+#include "engine/script/code/code.h"
+#include "engine/script/instance/events.h"
+#include "engine/script/instance/instance.h"
+#include "engine/script/code/ov_error.h"
 #include "engine/sequence/timeline.h"
 
 namespace {

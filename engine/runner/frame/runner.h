@@ -1,0 +1,64 @@
+// Start-up and shutdown of the runner: the entry points the host calls in the
+// order of its state machine, the start-up console, the memory manager's
+// error hook and the skeletal-animation error record.
+//
+// Host order (main thread only):
+//   ProcessCommandLine; Init(); BeginToEnd() (first pass: game file, header,
+//   window); BeginToEnd() (second pass: graphics, input, interpreter,
+//   DoTheWork); MainLoop_Process() per tick while Run_Running; then
+//   Run_Running = false, Run_EndGame(), EndOfGame(), Quit(), RunGame().
+// Init, BeginToEnd, EndOfGame and Quit hand an escaping OvFRLException to
+// OvCatchFRLException; the rest of that call is skipped.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/support/console.h"
+
+// The start-up console: silent until "-debugoutput" is parsed or the first
+// pass begins (StartupConsole_Enable), then it writes like dbg_csol.
+struct StartupConsole : tagIConsole {
+    void Create(const char*, bool) override {}
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    bool m_enabled = false;
+};
+extern StartupConsole init_csol;
+void StartupConsole_Enable();
+
+// True until the first pass of BeginToEnd ends; selects the pass.
+extern bool g_bGetResolution;
+// Skeletal-animation errors: count and the last text (at most 1023 bytes).
+extern int32_t g_totalSpineErrors;
+extern char g_lastSpineError[1024];
+
+// Initialises the engine's modules; true when done.
+bool Init();
+// First pass: loads the game file, reads the header, creates the window.
+// Second pass: graphics, input, interpreter, then DoTheWork. A failed
+// graphics start ends the second pass silently (the game is not running).
+void BeginToEnd();
+// Loads the chunks, initialises globals, prepares and starts the game; false
+// (with "Failed to load the game" on dbg_csol when the file fails) otherwise.
+bool DoTheWork();
+// Input shutdown.
+void EndOfGame();
+// Finalises every module and frees everything the run made.
+void Quit();
+// Turns a pending "-exit" game into the kept command line (g_pCommandLine:
+// -game "NAME"); without one nothing changes.
+void RunGame();
+// Memory manager error handler: the text becomes a script error.
+void MMErrorHandler(const char* text, bool fatal);
+// Records a skeletal-animation error ("Spine Error:%s\n" on dbg_csol).
+void _ReportSpineError(const char* text);
+// Empties the pending object-change and depth-change lists.
+void INITIALIZE_Main();
+// Destroys the carried persistent instances and empties their arrays.
+void FINALIZE_Run_Main();
+
+// The command line the host uses instead of its process arguments when it
+// starts the engine again (owned, memory manager; null when none).
+extern char* g_pCommandLine;
+
+// Back to the start values (tests).
+void Runner_Reset();

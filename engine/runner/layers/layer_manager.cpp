@@ -1,0 +1,723 @@
+// The layer manager: pools, ids, layer ordering and merging, and putting
+// elements on layers and taking them off again.
+#include "engine/runner/layers/layer_manager.h"
+
+#include <strings.h>
+
+#include "engine/runner/rooms/room.h"
+#include "engine/runner/rooms/room_instances.h"
+#include "engine/runner/rooms/room_table.h"
+#include "engine/script/gc/gc_collector.h"
+#include "engine/script/instance/instance.h"
+#include "engine/script/object/method_call.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/value/ref_string.h"
+
+bool CLayerManager::m_bInitialised = false;
+ObjectPool<CLayer> CLayerManager::m_LayerPool(32);
+ObjectPool<CLayerBackgroundElement> CLayerManager::m_BackgroundElementPool(32);
+ObjectPool<CLayerInstanceElement> CLayerManager::m_InstanceElementPool(256);
+ObjectPool<CLayerOldTilemapElement> CLayerManager::m_OldTilemapElementPool(32);
+ObjectPool<CLayerSpriteElement> CLayerManager::m_SpriteElementPool(64);
+ObjectPool<CLayerTilemapElement> CLayerManager::m_TilemapElementPool(32);
+ObjectPool<CLayerParticleElement> CLayerManager::m_ParticleElementPool(32);
+ObjectPool<CLayerTileElement> CLayerManager::m_TileElementPool(1024);
+ObjectPool<CLayerSequenceElement> CLayerManager::m_SequenceElementPool(32);
+ObjectPool<CTileSlab> CLayerManager::m_TilePool(32);
+int CLayerManager::m_CurrentLayerID = 0;
+int CLayerManager::m_LayerIDWatermark = 0;
+int CLayerManager::m_CurrentElementID = 0;
+int CLayerManager::m_nTargetRoom = -1;
+CInstance* CLayerManager::m_pScriptInstance = nullptr;
+bool CLayerManager::m_ForceDepth = false;
+float CLayerManager::m_ForcedDepth = 0.0f;
+uint32_t CLayerManager::m_TiledataMask = 0x7FFFFFFF;
+
+namespace {
+
+void SetNumber(RValue* v, double d) {
+    v->val = d;
+    v->flags = 0;
+    v->kind = VALUE_REAL;
+}
+
+void SetUndefined(RValue* v) {
+    v->v64 = 0;
+    v->flags = 0;
+    v->kind = VALUE_UNDEFINED;
+}
+
+bool IsInstanceElement(const CLayerElementBase* e) {
+    return e->m_type == eLayerElementType_Instance;
+}
+
+CInstance* InstanceOf(const CLayerElementBase* e) {
+    return IsInstanceElement(e) ? static_cast<const CLayerInstanceElement*>(e)->m_pInstance : nullptr;
+}
+
+// The element's instance is present and not parked in the room's deactivated list.
+bool IsLiveInstanceElement(const CLayerElementBase* e) {
+    CInstance* inst = InstanceOf(e);
+    return inst != nullptr && (inst->m_Instflags & INSTFLAG_IN_INACTIVE_LIST) == 0;
+}
+
+bool IsParkedInstanceElement(const CLayerElementBase* e) {
+    CInstance* inst = InstanceOf(e);
+    return inst != nullptr && (inst->m_Instflags & INSTFLAG_IN_INACTIVE_LIST) != 0;
+}
+
+// Unlinks an element from the layer that actually holds it. Going by the
+// element's own layer (not a caller's argument) keeps a wrong argument from
+// corrupting another layer's list.
+void UnlinkElement(CLayerElementBase* element) {
+    if (element->m_pLayer != nullptr) element->m_pLayer->m_elements.Remove(element);
+    element->m_pLayer = nullptr;
+}
+
+// The script instance is an engine-held instance: with the collector on, the
+// collector owns and frees it; otherwise it is deleted here.
+void ReleaseScriptInstance() {
+    if (CLayerManager::m_pScriptInstance != nullptr && !g_fGarbageCollection)
+        delete CLayerManager::m_pScriptInstance;
+    CLayerManager::m_pScriptInstance = nullptr;
+}
+
+// Destroys an instance as instance_destroy does: one already marked for
+// deletion or deactivated is left alone.
+void DestroyInstanceByID(int id) {
+    CInstance* inst = Instance_Find(id);
+    if (inst == nullptr || (inst->m_Instflags & (INSTFLAG_DESTROYED | INSTFLAG_DEACTIVATED)) != 0) return;
+    if (g_pfnDestroyInstanceCommand != nullptr) {
+        g_pfnDestroyInstanceCommand(inst);
+    } else {
+        inst->m_Instflags |= INSTFLAG_DESTROYED;
+        ++g_InstanceMarkedCount;
+    }
+}
+
+void InsertByDepth(CRoom* room, CLayer* layer) {
+    CLayer* pos = room->m_layerList.m_pFirst;
+    while (pos != nullptr && pos->m_depth <= layer->m_depth)
+        pos = pos->m_pNext;
+    room->m_layerList.InsertBefore(pos, layer);
+    room->m_layerMap.Insert(layer->m_id, layer);
+}
+
+void EnsureInit() {
+    if (!CLayerManager::m_bInitialised) CLayerManager::Init();
+}
+
+template <typename T> T* TakeElement(ObjectPool<T>& pool) {
+    EnsureInit();
+    return pool.Take();
+}
+
+} // namespace
+
+// --- CLayer ----------------------------------------------------------------------------------
+
+CLayer::CLayer() {
+    SetNumber(&m_beginScript, -1.0);
+    SetNumber(&m_endScript, -1.0);
+    SetUndefined(&m_effect);
+}
+
+CLayer::~CLayer() {
+    if (m_pName != nullptr && !MemoryInWad(m_pName)) OvStrFree(m_pName);
+    m_pName = nullptr;
+    delete m_pEffectInfo;
+    m_pEffectInfo = nullptr;
+    FREE_RValue(&m_beginScript);
+    FREE_RValue(&m_endScript);
+    FREE_RValue(&m_effect);
+    // The collector proxy is made and detached by the layer builtins; the
+    // layer only forgets it here.
+    m_pGCProxy = nullptr;
+    m_elements.Clear();
+}
+
+namespace {
+void SetLayerScript(RValue* slot, const RValue& script, const char* builtin) {
+    const uint32_t kind = script.kind & MASK_KIND_RVALUE;
+    const bool ok = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+                    (kind == VALUE_OBJECT && script.pObj != nullptr && JS_IsCallable_Object(script.pObj));
+    if (!ok) {
+        OvError("%s :: invalid script reference", builtin);
+        return; // errors suppressed: the stored script stays
+    }
+    RValue copy;
+    COPY_RValue(&copy, &script);
+    FREE_RValue(slot);
+    *slot = copy;
+}
+} // namespace
+
+void CLayer::SetBeginScript(const RValue& script) {
+    SetLayerScript(&m_beginScript, script, "layer_script_begin");
+}
+
+void CLayer::SetEndScript(const RValue& script) {
+    SetLayerScript(&m_endScript, script, "layer_script_end");
+}
+
+// --- lifecycle -------------------------------------------------------------------------------
+
+void CLayerManager::Init() {
+    if (!m_bInitialised) {
+        m_LayerPool.Init();
+        m_BackgroundElementPool.Init();
+        m_InstanceElementPool.Init();
+        m_OldTilemapElementPool.Init();
+        m_SpriteElementPool.Init();
+        m_TilemapElementPool.Init();
+        m_ParticleElementPool.Init();
+        m_TileElementPool.Init();
+        m_SequenceElementPool.Init();
+        m_TilePool.Init();
+        ReleaseScriptInstance();
+        m_bInitialised = true;
+    }
+    m_TiledataMask = 0x7FFFFFFF;
+}
+
+void CLayerManager::Close() {
+    if (!m_bInitialised) return;
+    m_LayerPool.FreeAll();
+    m_BackgroundElementPool.FreeAll();
+    m_InstanceElementPool.FreeAll();
+    // Free legacy tile sets hold no slabs (returning one empties its list), so
+    // freeing the elements cannot leak slabs.
+    m_OldTilemapElementPool.FreeAll();
+    m_SpriteElementPool.FreeAll();
+    m_TilemapElementPool.FreeAll();
+    m_ParticleElementPool.FreeAll();
+    m_TileElementPool.FreeAll();
+    m_SequenceElementPool.FreeAll();
+    m_TilePool.FreeAll();
+    ReleaseScriptInstance();
+    m_bInitialised = false;
+}
+
+void CLayerManager::OnRoomStart() {}
+
+void CLayerManager::Reset() {
+    Close();
+    m_CurrentLayerID = 0;
+    m_LayerIDWatermark = 0;
+    m_CurrentElementID = 0;
+    m_nTargetRoom = -1;
+    m_ForceDepth = false;
+    m_ForcedDepth = 0.0f;
+    m_TiledataMask = 0x7FFFFFFF;
+}
+
+// --- pools -----------------------------------------------------------------------------------
+
+CLayerBackgroundElement* CLayerManager::GetNewBackgroundElement() {
+    return TakeElement(m_BackgroundElementPool);
+}
+CLayerInstanceElement* CLayerManager::GetNewInstanceElement() {
+    return TakeElement(m_InstanceElementPool);
+}
+CLayerOldTilemapElement* CLayerManager::GetNewOldTilemapElement() {
+    return TakeElement(m_OldTilemapElementPool);
+}
+CLayerSpriteElement* CLayerManager::GetNewSpriteElement() {
+    return TakeElement(m_SpriteElementPool);
+}
+CLayerTilemapElement* CLayerManager::GetNewTilemapElement() {
+    return TakeElement(m_TilemapElementPool);
+}
+CLayerParticleElement* CLayerManager::GetNewParticleElement() {
+    return TakeElement(m_ParticleElementPool);
+}
+CLayerTileElement* CLayerManager::GetNewTileElement() {
+    return TakeElement(m_TileElementPool);
+}
+CLayerSequenceElement* CLayerManager::GetNewSequenceElement() {
+    return TakeElement(m_SequenceElementPool);
+}
+CLayer* CLayerManager::GetNewLayer() {
+    return TakeElement(m_LayerPool);
+}
+
+void CLayerManager::FreeLayer(CLayer* layer) {
+    if (layer == nullptr) return;
+    m_LayerPool.Return(layer);
+}
+
+void CLayerManager::GetTilesFromPool(int n, LinkedList<CTileSlab>* list) {
+    if (list == nullptr) return;
+    EnsureInit();
+    for (int slabs = n <= 0 ? 0 : (n + TILE_SLAB_SIZE - 1) / TILE_SLAB_SIZE; slabs > 0; --slabs)
+        list->InsertLast(m_TilePool.Take());
+}
+
+void CLayerManager::FreeTilesToPool(LinkedList<CTileSlab>* list) {
+    if (list == nullptr) return;
+    while (CTileSlab* slab = list->RemoveFirst())
+        m_TilePool.Return(slab);
+}
+
+void CLayerManager::SetLayerIndexWatermark(int watermark) {
+    m_LayerIDWatermark = watermark;
+}
+
+int CLayerManager::GetNextLayerID() {
+    m_CurrentLayerID = (m_CurrentLayerID > m_LayerIDWatermark ? m_CurrentLayerID : m_LayerIDWatermark) + 1;
+    return m_CurrentLayerID;
+}
+
+// --- layers ----------------------------------------------------------------------------------
+
+namespace {
+CLayer* MakeRuntimeLayer(CRoom* room, int depth, bool dynamic, const char* name) {
+    CLayer* layer = CLayerManager::GetNewLayer();
+    layer->m_id = CLayerManager::GetNextLayerID();
+    layer->m_depth = depth;
+    layer->m_dynamic = dynamic;
+    if (name != nullptr) layer->m_pName = OvStrDup(name);
+    if (room != nullptr) InsertByDepth(room, layer);
+    return layer;
+}
+} // namespace
+
+CLayer* CLayerManager::AddLayer(CRoom* room, int depth, const char* name) {
+    return MakeRuntimeLayer(room, depth, false, name);
+}
+
+CLayer* CLayerManager::AddDynamicLayer(CRoom* room, int depth) {
+    return MakeRuntimeLayer(room, depth, true, nullptr);
+}
+
+void CLayerManager::InsertLayerIntoActiveList(CRoom* room, CLayer* layer) {
+    if (room == nullptr || layer == nullptr) return;
+    InsertByDepth(room, layer);
+}
+
+void CLayerManager::RenameLayer(CLayer* layer, const char* name) {
+    if (layer == nullptr) return;
+    // Copy first: the new name may be the old one.
+    char* copy = OvStrDup(name);
+    if (layer->m_pName != nullptr && !MemoryInWad(layer->m_pName)) OvStrFree(layer->m_pName);
+    layer->m_pName = copy;
+}
+
+void CLayerManager::RemoveLayer(CRoom* room, int layerID, bool) {
+    if (room == nullptr) return;
+    CLayer* layer = GetLayerFromID(room, layerID);
+    if (layer == nullptr || layer->m_deleting) return;
+    layer->m_deleting = true;
+    // Destroy events of the instances may add or remove elements of this
+    // layer; always take the current front until the layer is empty.
+    while (CLayerElementBase* element = layer->m_elements.m_pFirst)
+        RemoveElement(room, layer, element, true);
+    room->m_layerList.Remove(layer);
+    room->m_layerMap.Delete(layer->m_id);
+    FreeLayer(layer);
+}
+
+CLayer* CLayerManager::GetLayerFromID(CRoom* room, int id) {
+    if (room == nullptr) return nullptr;
+    CLayer** found = room->m_layerMap.Find(id);
+    return found != nullptr ? *found : nullptr;
+}
+
+CLayer* CLayerManager::GetLayerFromName(CRoom* room, const char* name) {
+    if (room == nullptr || name == nullptr) return nullptr;
+    for (CLayer* layer = room->m_layerList.m_pFirst; layer != nullptr; layer = layer->m_pNext)
+        if (layer->m_pName != nullptr && strcasecmp(layer->m_pName, name) == 0) return layer;
+    return nullptr;
+}
+
+int CLayerManager::GetLayerDepth(CRoom* room, int id) {
+    CLayer* layer = GetLayerFromID(room, id);
+    return layer != nullptr ? layer->m_depth : -1;
+}
+
+CLayer* CLayerManager::GetLayerWithDepth(CRoom* room, int depth, bool dynamicOnly) {
+    if (room == nullptr) return nullptr;
+    for (CLayer* layer = room->m_layerList.m_pFirst; layer != nullptr; layer = layer->m_pNext)
+        if (layer->m_depth == depth && (!dynamicOnly || layer->m_dynamic)) return layer;
+    return nullptr;
+}
+
+int CLayerManager::GetNumLayersInRoom(CRoom* room) {
+    return room != nullptr ? room->m_layerList.m_Count : 0;
+}
+
+CLayer* CLayerManager::GetNthLayerInRoom(CRoom* room, int n) {
+    if (room == nullptr || n < 0) return nullptr;
+    CLayer* layer = room->m_layerList.m_pFirst;
+    while (layer != nullptr && n-- > 0)
+        layer = layer->m_pNext;
+    return layer;
+}
+
+namespace {
+
+// Moves every element of S into T (which keeps its order: live instances,
+// other elements, parked instances) and returns S to the pool. The elements
+// keep their ids and their m_elementMap entries.
+void MergeLayers(CRoom* room, CLayer* s, CLayer* t) {
+    // Cut S into its three runs before relinking anything.
+    CLayerElementBase* first = s->m_elements.m_pFirst;
+    CLayerElementBase* frontEnd = nullptr; // last live instance element
+    for (CLayerElementBase* e = first; e != nullptr; e = e->m_pNext) {
+        e->m_pLayer = t;
+        if (CInstance* inst = InstanceOf(e)) inst->m_nLayerID = t->m_id;
+        if (IsLiveInstanceElement(e)) frontEnd = e;
+    }
+    // The back run starts after the front run even in a list out of order,
+    // so the runs never overlap.
+    CLayerElementBase* backStart = frontEnd != nullptr ? frontEnd->m_pNext : first;
+    while (backStart != nullptr && !IsParkedInstanceElement(backStart))
+        backStart = backStart->m_pNext;
+    s->m_elements.Clear();
+
+    // Where the runs go in T.
+    CLayerElementBase* tFormerFirst = t->m_elements.m_pFirst;
+    CLayerElementBase* tFirstParked = nullptr;
+    CLayerElementBase* tLastLive = nullptr;
+    for (CLayerElementBase* e = tFormerFirst; e != nullptr; e = e->m_pNext) {
+        if (IsParkedInstanceElement(e)) {
+            tFirstParked = e;
+            break;
+        }
+        if (IsLiveInstanceElement(e)) tLastLive = e;
+    }
+
+    LinkedList<CLayerElementBase>& list = t->m_elements;
+    CLayerElementBase* e = first;
+    // Front run: to the front of T, in order.
+    if (frontEnd != nullptr) {
+        CLayerElementBase* after = nullptr;
+        for (bool last = false; !last;) {
+            CLayerElementBase* next = e->m_pNext;
+            last = e == frontEnd;
+            list.InsertAfter(after, e);
+            after = e;
+            e = next;
+        }
+    }
+    // Middle run: after T's last live instance, else before T's former first
+    // element (at the end when T was empty).
+    CLayerElementBase* after = tLastLive;
+    while (e != nullptr && e != backStart) {
+        CLayerElementBase* next = e->m_pNext;
+        if (after != nullptr) {
+            list.InsertAfter(after, e);
+            after = e;
+        } else {
+            list.InsertBefore(tFormerFirst, e);
+        }
+        e = next;
+    }
+    // Back run: before T's first parked instance, else at the end.
+    while (e != nullptr) {
+        CLayerElementBase* next = e->m_pNext;
+        list.InsertBefore(tFirstParked, e);
+        e = next;
+    }
+
+    room->m_layerList.Remove(s);
+    room->m_layerMap.Delete(s->m_id);
+    CLayerManager::FreeLayer(s);
+}
+
+} // namespace
+
+void CLayerManager::ChangeLayerDepth(CRoom* room, CLayer* layer, int depth, bool merge) {
+    if (room == nullptr || layer == nullptr || layer->m_depth == depth) return;
+    const int oldDepth = layer->m_depth;
+    layer->m_depth = depth;
+    const bool canMerge = merge && layer->m_dynamic;
+    LinkedList<CLayer>& list = room->m_layerList;
+    if (depth < oldDepth) {
+        CLayer* pos = layer->m_pPrev;
+        for (; pos != nullptr && pos->m_depth >= depth; pos = pos->m_pPrev) {
+            if (canMerge && pos->m_dynamic && pos->m_depth == depth) {
+                MergeLayers(room, layer, pos);
+                return;
+            }
+        }
+        if (pos == layer->m_pPrev) return;
+        list.Remove(layer);
+        list.InsertAfter(pos, layer);
+    } else {
+        CLayer* pos = layer->m_pNext;
+        for (; pos != nullptr && pos->m_depth <= depth; pos = pos->m_pNext) {
+            if (canMerge && pos->m_dynamic && pos->m_depth == depth) {
+                MergeLayers(room, layer, pos);
+                return;
+            }
+        }
+        if (pos == layer->m_pNext) return;
+        list.Remove(layer);
+        list.InsertBefore(pos, layer);
+    }
+}
+
+void CLayerManager::ChangeLayerDepth(CRoom* room, int layerID, int depth, bool merge) {
+    ChangeLayerDepth(room, GetLayerFromID(room, layerID), depth, merge);
+}
+
+CRoom* CLayerManager::GetTargetRoomObj() {
+    if (m_nTargetRoom != -1) {
+        if (CRoom* room = Room_Data(m_nTargetRoom)) return room;
+    }
+    return Run_Room;
+}
+
+void CLayerManager::SetForcedDepth(float depth) {
+    m_ForcedDepth = depth < -16000.0f ? -16000.0f : depth > 16000.0f ? 16000.0f : depth;
+}
+
+// --- elements --------------------------------------------------------------------------------
+
+int CLayerManager::AddNewElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool build) {
+    if (room == nullptr || layer == nullptr || element == nullptr) return -1;
+    element->m_id = m_CurrentElementID++;
+    AddElementToLayer(room, layer, element, false);
+    if (build && !element->m_runtimeDataBuilt) {
+        switch (element->m_type) {
+        case eLayerElementType_Instance:
+        case eLayerElementType_OldTilemap:
+        case eLayerElementType_Sequence:
+            BuildElementRuntimeData(room, layer, element);
+            break;
+        default:
+            element->m_runtimeDataBuilt = true;
+            break;
+        }
+    }
+    return element->m_id;
+}
+
+int CLayerManager::AddNewElementAtDepth(CRoom* room, int depth, CLayerElementBase* element, bool build,
+                                        bool dynamicOnly) {
+    if (room == nullptr || element == nullptr) return -1;
+    for (CLayer* layer = room->m_layerList.m_pFirst; layer != nullptr; layer = layer->m_pNext) {
+        if (layer->m_depth == depth && (!dynamicOnly || layer->m_dynamic))
+            return AddNewElement(room, layer, element, build);
+        if (layer->m_depth > depth) break;
+    }
+    if (!dynamicOnly) return -1;
+    return AddNewElement(room, AddDynamicLayer(room, depth), element, build);
+}
+
+void CLayerManager::AddElementToLayer(CRoom* room, CLayer* layer, CLayerElementBase* element, bool atEnd) {
+    if (layer == nullptr || element == nullptr) return;
+    LinkedList<CLayerElementBase>& list = layer->m_elements;
+    if (atEnd) {
+        list.InsertLast(element);
+    } else if (IsInstanceElement(element)) {
+        list.InsertFirst(element);
+    } else {
+        // Behind the leading run of active instances.
+        CLayerElementBase* after = nullptr;
+        for (CLayerElementBase* e = list.m_pFirst; e != nullptr && IsInstanceElement(e); e = e->m_pNext) {
+            CInstance* inst = InstanceOf(e);
+            if (inst == nullptr || (inst->m_Instflags & INSTFLAG_DEACTIVATED) != 0) break;
+            after = e;
+        }
+        list.InsertAfter(after, element);
+    }
+    element->m_pLayer = layer;
+    if (room == nullptr) return;
+    room->m_elementMap.Insert(element->m_id, element);
+    if (IsInstanceElement(element)) {
+        auto* ie = static_cast<CLayerInstanceElement*>(element);
+        room->m_instanceElementMap.Insert(ie->m_instanceID, ie);
+    }
+}
+
+void CLayerManager::RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* element,
+                                  bool destroyInstance) {
+    if (room == nullptr || layer == nullptr || element == nullptr) return;
+    room->m_elementMap.Delete(element->m_id);
+    if (room->m_pLastElement == element) room->m_pLastElement = nullptr;
+    CleanElementRuntimeData(room, element);
+    switch (element->m_type) {
+    case eLayerElementType_Background:
+        RemoveBackgroundElement(layer, static_cast<CLayerBackgroundElement*>(element));
+        break;
+    case eLayerElementType_Instance: {
+        auto* ie = static_cast<CLayerInstanceElement*>(element);
+        // Only this element's own entry goes: another element registered under
+        // the same instance id stays findable.
+        CLayerInstanceElement** mapped = room->m_instanceElementMap.Find(ie->m_instanceID);
+        if (mapped != nullptr && *mapped == ie) room->m_instanceElementMap.Delete(ie->m_instanceID);
+        RemoveInstanceElement(layer, ie, destroyInstance);
+        break;
+    }
+    case eLayerElementType_OldTilemap:
+        RemoveOldTilemapElement(layer, static_cast<CLayerOldTilemapElement*>(element));
+        break;
+    case eLayerElementType_Tilemap:
+        RemoveTilemapElement(layer, static_cast<CLayerTilemapElement*>(element));
+        break;
+    case eLayerElementType_Sprite:
+        RemoveSpriteElement(layer, static_cast<CLayerSpriteElement*>(element));
+        break;
+    case eLayerElementType_ParticleSystem:
+        RemoveParticleElement(layer, static_cast<CLayerParticleElement*>(element));
+        break;
+    case eLayerElementType_Tile:
+        RemoveTileElement(layer, static_cast<CLayerTileElement*>(element));
+        break;
+    case eLayerElementType_Sequence:
+        RemoveSequenceElement(room, layer, static_cast<CLayerSequenceElement*>(element));
+        break;
+    default:
+        break;
+    }
+}
+
+void CLayerManager::RemoveElement(CRoom* room, int elementID, bool removeEmptyDynamic, bool destroyInstance) {
+    if (room == nullptr) return;
+    CLayer* layer = nullptr;
+    CLayerElementBase* element = GetElementFromID(room, elementID, &layer);
+    if (element == nullptr) return;
+    // Destroy events may remove the layer meanwhile: look it up again by id.
+    const int layerID = layer != nullptr ? layer->m_id : -1;
+    RemoveElement(room, layer, element, destroyInstance);
+    if (!removeEmptyDynamic) return;
+    CLayer* after = GetLayerFromID(room, layerID);
+    if (after != nullptr && after->m_dynamic && after->m_elements.Empty()) RemoveLayer(room, layerID, false);
+}
+
+void CLayerManager::RemoveBackgroundElement(CLayer*, CLayerBackgroundElement* element) {
+    if (element == nullptr) return;
+    OV_FREE(element->m_pBackground);
+    element->m_pBackground = nullptr;
+    UnlinkElement(element);
+    m_BackgroundElementPool.Return(element);
+}
+
+void CLayerManager::RemoveInstanceElement(CLayer*, CLayerInstanceElement* element, bool destroyInstance) {
+    if (element == nullptr) return;
+    if (CInstance* inst = element->m_pInstance) {
+        inst->m_Instflags &= ~INSTFLAG_ON_LAYER;
+        inst->m_nLayerID = -1;
+    }
+    const int id = element->m_instanceID;
+    // The element is back in its pool before any destroy event runs, so the
+    // event sees a consistent layer.
+    UnlinkElement(element);
+    m_InstanceElementPool.Return(element);
+    if (destroyInstance && id != -14) DestroyInstanceByID(id);
+}
+
+void CLayerManager::RemoveOldTilemapElement(CLayer*, CLayerOldTilemapElement* element) {
+    if (element == nullptr) return;
+    OV_FREE(element->m_pTileData);
+    element->m_pTileData = nullptr;
+    UnlinkElement(element);
+    FreeTilesToPool(&element->m_slabs);
+    m_OldTilemapElementPool.Return(element);
+}
+
+void CLayerManager::RemoveTilemapElement(CLayer*, CLayerTilemapElement* element) {
+    if (element == nullptr) return;
+    if (element->m_pTiles != nullptr && !MemoryInWad(element->m_pTiles)) OV_FREE(element->m_pTiles);
+    element->m_pTiles = nullptr;
+    UnlinkElement(element);
+    m_TilemapElementPool.Return(element);
+}
+
+void CLayerManager::RemoveSpriteElement(CLayer*, CLayerSpriteElement* element) {
+    if (element == nullptr) return;
+    UnlinkElement(element);
+    m_SpriteElementPool.Return(element);
+}
+
+void CLayerManager::RemoveParticleElement(CLayer*, CLayerParticleElement* element) {
+    if (element == nullptr) return;
+    UnlinkElement(element);
+    m_ParticleElementPool.Return(element);
+}
+
+void CLayerManager::RemoveTileElement(CLayer*, CLayerTileElement* element) {
+    if (element == nullptr) return;
+    UnlinkElement(element);
+    m_TileElementPool.Return(element);
+}
+
+void CLayerManager::RemoveSequenceElement(CRoom*, CLayer*, CLayerSequenceElement* element) {
+    if (element == nullptr) return;
+    UnlinkElement(element);
+    m_SequenceElementPool.Return(element);
+}
+
+CLayerElementBase* CLayerManager::GetElementFromID(CRoom* room, int id, CLayer** outLayer) {
+    if (room == nullptr) return nullptr;
+    CLayerElementBase* element = room->m_pLastElement;
+    if (element == nullptr || element->m_id != id) {
+        CLayerElementBase** found = room->m_elementMap.Find(id);
+        if (found == nullptr) return nullptr;
+        element = *found;
+        room->m_pLastElement = element;
+    }
+    if (outLayer != nullptr) *outLayer = element->m_pLayer;
+    return element;
+}
+
+CLayerElementBase* CLayerManager::GetElementFromID(CLayer* layer, int id) {
+    if (layer == nullptr) return nullptr;
+    for (CLayerElementBase* e = layer->m_elements.m_pFirst; e != nullptr; e = e->m_pNext)
+        if (e->m_id == id) return e;
+    return nullptr;
+}
+
+CLayerElementBase* CLayerManager::GetElementFromName(CRoom* room, const char* name, CLayer** outLayer) {
+    if (room == nullptr || name == nullptr) return nullptr;
+    for (CLayer* layer = room->m_layerList.m_pFirst; layer != nullptr; layer = layer->m_pNext) {
+        if (CLayerElementBase* e = GetElementFromName(layer, name)) {
+            if (outLayer != nullptr) *outLayer = layer;
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+CLayerElementBase* CLayerManager::GetElementFromName(CLayer* layer, const char* name) {
+    if (layer == nullptr || name == nullptr) return nullptr;
+    for (CLayerElementBase* e = layer->m_elements.m_pFirst; e != nullptr; e = e->m_pNext)
+        if (e->m_pName != nullptr && strcasecmp(e->m_pName, name) == 0) return e;
+    return nullptr;
+}
+
+void CLayerManager::MoveElement(CRoom* room, CLayerElementBase* element, CLayer* layer) {
+    if (room == nullptr || element == nullptr || layer == nullptr || element->m_pLayer == layer) return;
+    UnlinkElement(element);
+    CInstance* inst = InstanceOf(element);
+    if (inst != nullptr) {
+        inst->m_nLayerID = layer->m_id;
+        inst->m_Instflags |= INSTFLAG_ON_LAYER;
+    }
+    AddElementToLayer(room, layer, element, false);
+    if (inst != nullptr) UpdateInstanceActivation(room, inst);
+}
+
+// --- consistency checks ----------------------------------------------------------------------
+
+bool CLayerManager::ElementsHaveLoop(const LinkedList<CLayerElementBase>* list) {
+    if (list == nullptr) return false;
+    const CLayerElementBase* slow = list->m_pFirst;
+    const CLayerElementBase* fast = list->m_pFirst;
+    while (fast != nullptr && fast->m_pNext != nullptr) {
+        slow = slow->m_pNext;
+        fast = fast->m_pNext->m_pNext;
+        if (slow == fast) return true;
+    }
+    return false;
+}
+
+bool CLayerManager::IsLayerListInOrder(CRoom* room) {
+    if (room == nullptr) return true;
+    for (CLayer* layer = room->m_layerList.m_pFirst; layer != nullptr && layer->m_pNext != nullptr;
+         layer = layer->m_pNext)
+        if (layer->m_pNext->m_depth < layer->m_depth) return false;
+    return true;
+}

@@ -1,0 +1,55 @@
+// The runner's per-step instance change lists.
+#include "engine/runner/rooms/instance_change_lists.h"
+
+#include "engine/support/memory/memory_manager.h"
+
+CInstanceChangeList g_InstanceChangeArray = {nullptr, 0, 0};
+CInstanceChangeList g_InstanceChangeDepth = {nullptr, 0, 0};
+CInstanceChangeList g_InstanceActivateDeactive = {nullptr, 0, 0};
+bool g_DeactiveListDirty = false;
+bool g_ActiveListDirty = false;
+
+bool CInstanceChangeList::Contains(const CInstance* instance) const {
+    for (int i = 0; i < m_count; ++i)
+        if (m_pItems[i] == instance) return true;
+    return false;
+}
+
+void CInstanceChangeList::AddUnique(CInstance* instance) {
+    if (Contains(instance)) return;
+    if (m_count == m_capacity) {
+        int capacity = m_capacity == 0 ? 32 : m_capacity * 2;
+        m_pItems = static_cast<CInstance**>(MemoryManager::ReAlloc(
+            m_pItems, sizeof(CInstance*) * (size_t)capacity, __FILE__, __LINE__, false));
+        m_capacity = capacity;
+    }
+    m_pItems[m_count++] = instance;
+}
+
+void CInstanceChangeList::Remove(const CInstance* instance) {
+    int out = 0;
+    for (int i = 0; i < m_count; ++i)
+        if (m_pItems[i] != instance) m_pItems[out++] = m_pItems[i];
+    m_count = out;
+}
+
+void CInstanceChangeList::Free() {
+    MemoryManager::Free(m_pItems);
+    m_pItems = nullptr;
+    m_count = 0;
+    m_capacity = 0;
+}
+
+void RemoveFromActiveLists(CInstance* instance) {
+    g_InstanceActivateDeactive.Remove(instance);
+    g_InstanceChangeDepth.Remove(instance);
+    g_InstanceChangeArray.Remove(instance);
+}
+
+void InstanceChangeLists_Reset() {
+    g_InstanceChangeArray.Free();
+    g_InstanceChangeDepth.Free();
+    g_InstanceActivateDeactive.Free();
+    g_DeactiveListDirty = false;
+    g_ActiveListDirty = false;
+}

@@ -1,0 +1,486 @@
+// Instances entering and leaving a room, and the room's instance records.
+#include "engine/runner/rooms/room_instances.h"
+
+#include <cinttypes>
+
+#include "engine/runner/rooms/collision_hooks.h"
+#include "engine/support/console.h"
+#include "engine/runner/rooms/instance_change_lists.h"
+#include "engine/runner/layers/layer_manager.h"
+#include "engine/runner/rooms/managed_objects.h"
+#include "engine/runner/rooms/room.h"
+#include "engine/runner/rooms/room_load.h"
+#include "engine/support/run_globals.h"
+#include "engine/script/code/code.h"
+#include "engine/script/instance/events.h"
+#include "engine/script/gc/gc_collector.h"
+#include "engine/script/object/global_roots.h"
+#include "engine/script/instance/instance.h"
+#include "engine/script/instance/object_definition.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/support/memory/memory_manager.h"
+#include "engine/support/ov_assert.h"
+
+int32_t g_InstanceMarkedCount = 0;
+int64_t g_CurrentRollbackFrame = -1;
+int64_t g_ConfirmedRollbackFrame = -1;
+OvCollisionTreeFn g_pfnCollisionTreeDelete = nullptr;
+OvCollisionTreeFn g_pfnCollisionTreeRebuild = nullptr;
+OvDestroyInstanceFn g_pfnDestroyInstanceCommand = nullptr;
+CInstance** g_ppPersistentCarried = nullptr;
+int32_t g_nPersistentCarried = 0;
+
+namespace {
+
+constexpr uint32_t INSTFLAG_DESTROY_COMMAND = 0x400000;
+constexpr int DEBUG_DUMP_LIMIT = 1000;
+
+bool InActiveList(const CRoom* room, const CInstance* inst) {
+    return (inst->m_Instflags & INSTFLAG_IN_INACTIVE_LIST) == 0 &&
+           (inst->m_pPrevInRoom != nullptr || room->m_pFirstActive == inst);
+}
+
+bool InDeactiveList(const CRoom* room, const CInstance* inst) {
+    return (inst->m_Instflags & INSTFLAG_IN_INACTIVE_LIST) != 0 &&
+           (inst->m_pPrevInRoom != nullptr || room->m_pFirstInactive == inst);
+}
+
+void Unlink(CInstance*& first, CInstance*& last, int32_t& count, CInstance* inst) {
+    OV_ASSERT_NAMED(count > 0, "m_Count > 0", "../Platform/LinkedList", 0);
+    if (count <= 0) return;
+    if (inst->m_pPrevInRoom != nullptr)
+        inst->m_pPrevInRoom->m_pNextInRoom = inst->m_pNextInRoom;
+    else
+        first = inst->m_pNextInRoom;
+    if (inst->m_pNextInRoom != nullptr)
+        inst->m_pNextInRoom->m_pPrevInRoom = inst->m_pPrevInRoom;
+    else
+        last = inst->m_pPrevInRoom;
+    inst->m_pNextInRoom = nullptr;
+    inst->m_pPrevInRoom = nullptr;
+    --count;
+}
+
+// Takes the id table's entry for this instance (the entry may sit under
+// another id when the id was changed without the table).
+void RemoveFromIDTable(CInstance* inst) {
+    Hash<CInstance>* table = CInstance::ms_ID2Instance;
+    if (table == nullptr || table->m_Count == 0) return;
+    int home = inst->i_id & table->m_HashingMask;
+    for (int i = 0; i <= table->m_HashingMask; ++i) {
+        int b = (home + i) & table->m_HashingMask;
+        for (HashNode<CInstance>* node = table->m_pHashingTable[b].m_pFirst; node; node = node->m_pNext)
+            if (node->m_pObj == inst) {
+                table->DeleteNode(node, eDelete_None);
+                return;
+            }
+    }
+}
+
+// An object without collision participation of its own takes part in
+// collisions when an ancestor does, so that the tree keeps its instances.
+void MarkCollisionParticipation(CInstance* inst) {
+    CObjectFr* obj = inst->m_pObject;
+    if (obj == nullptr) return;
+    constexpr uint32_t kParticipates = OBJ_FLAG_COLLISION_EVENTS | OBJ_FLAG_IN_COLLISION;
+    if (obj->m_Flags & kParticipates) return;
+    for (CObjectFr* p = obj->m_pParent; p != nullptr && p != obj; p = p->m_pParent)
+        if (p->m_Flags & kParticipates) {
+            obj->m_Flags |= OBJ_FLAG_IN_COLLISION;
+            return;
+        }
+}
+
+int NewInstanceID() {
+    int id = Room_Get_maxid() + 1;
+    Room_Set_maxid(id);
+    return id;
+}
+
+// A creation request for a managed object while the guard is up. Checked
+// before anything is made, so a refused creation takes no id and leaves no
+// half-registered instance behind in its object's lists.
+bool ManagedCreationRefused(int objectIndex) {
+    if (g_nManagedObjectGuard == 0) return false;
+    CObjectFr* obj = Object_Data(objectIndex);
+    if (obj == nullptr || (obj->m_Flags & OBJ_FLAG_MANAGED) == 0) return false;
+    OvError("Unable to create managed object during draw or destroy event and before the rollback start "
+            "event. %s",
+            g_managedObjectGuardError);
+    return true;
+}
+
+// Leaves the room's registries: layer, id table, object lists (collector on)
+// or destruction (collector off). keepAlive leaves the instance alive with its
+// object pointer, for persistent instances carried to the next room.
+void LeaveRoom(CRoom* room, CInstance* inst, bool dropRoot, bool keepAlive) {
+    CLayerManager::RemoveInstance(room, inst);
+    RemoveFromIDTable(inst);
+    CObjectFr* object = inst->m_pObject;
+    if (g_fGarbageCollection || keepAlive) {
+        inst->DisconnectFromLists();
+        if (keepAlive) inst->m_pObject = object;
+        if (dropRoot) RemoveGlobalObject(inst);
+    }
+    // The list flag, not the deactivated flag, says which list holds it: an
+    // instance deactivated during this step is still in the active list.
+    if (InDeactiveList(room, inst)) {
+        Unlink(room->m_pFirstInactive, room->m_pLastInactive, room->m_InactiveCount, inst);
+        inst->m_Instflags &= ~INSTFLAG_IN_INACTIVE_LIST;
+    } else if (InActiveList(room, inst)) {
+        Unlink(room->m_pFirstActive, room->m_pLastActive, room->m_ActiveCount, inst);
+    }
+    if (!g_fGarbageCollection && !keepAlive) delete inst;
+}
+
+// Removes every instance of one list (or only the managed ones) from the room.
+void ClearList(CRoom* room, bool deactive, bool managedOnly) {
+    CInstance* inst = deactive ? room->m_pFirstInactive : room->m_pFirstActive;
+    while (inst != nullptr) {
+        CInstance* next = inst->m_pNextInRoom;
+        if (!managedOnly || (inst->m_Instflags & INSTFLAG_MANAGED)) {
+            if (managedOnly) inst->m_Instflags &= ~INSTFLAG_PERSISTENT;
+            if (!deactive) RemoveFromActiveLists(inst);
+            LeaveRoom(room, inst, true, false);
+        }
+        inst = next;
+    }
+}
+
+void EnterRoom(CRoom* room, CInstance* inst) {
+    if (g_fGarbageCollection) AddGlobalObject(inst);
+    Room_InsertActiveSorted(room, inst);
+    Instance_IDTable()->Insert(inst->i_id, inst);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// List primitives
+
+void Room_InsertActiveSorted(CRoom* room, CInstance* inst) {
+    // From the tail: a new instance goes behind every instance of its depth,
+    // and creation (mostly at the largest depths last) stays cheap.
+    CInstance* after = room->m_pLastActive;
+    while (after != nullptr && inst->i_depth < after->i_currentdepth)
+        after = after->m_pPrevInRoom;
+    inst->m_pPrevInRoom = after;
+    inst->m_pNextInRoom = after != nullptr ? after->m_pNextInRoom : room->m_pFirstActive;
+    if (after != nullptr)
+        after->m_pNextInRoom = inst;
+    else
+        room->m_pFirstActive = inst;
+    if (inst->m_pNextInRoom != nullptr)
+        inst->m_pNextInRoom->m_pPrevInRoom = inst;
+    else
+        room->m_pLastActive = inst;
+    ++room->m_ActiveCount;
+    inst->i_currentdepth = inst->i_depth;
+}
+
+void Room_UnlinkActive(CRoom* room, CInstance* inst) {
+    if (InActiveList(room, inst))
+        Unlink(room->m_pFirstActive, room->m_pLastActive, room->m_ActiveCount, inst);
+}
+
+void Room_UnlinkDeactive(CRoom* room, CInstance* inst) {
+    if (!InDeactiveList(room, inst)) return;
+    Unlink(room->m_pFirstInactive, room->m_pLastInactive, room->m_InactiveCount, inst);
+    inst->m_Instflags &= ~INSTFLAG_IN_INACTIVE_LIST;
+}
+
+void Room_AppendDeactive(CRoom* room, CInstance* inst) {
+    inst->m_pNextInRoom = nullptr;
+    inst->m_pPrevInRoom = room->m_pLastInactive;
+    if (room->m_pLastInactive != nullptr)
+        room->m_pLastInactive->m_pNextInRoom = inst;
+    else
+        room->m_pFirstInactive = inst;
+    room->m_pLastInactive = inst;
+    ++room->m_InactiveCount;
+    inst->m_Instflags |= INSTFLAG_IN_INACTIVE_LIST;
+}
+
+void RoomInstances_Reset() {
+    g_InstanceMarkedCount = 0;
+    g_CurrentRollbackFrame = -1;
+    g_ConfirmedRollbackFrame = -1;
+    g_pfnCollisionTreeDelete = nullptr;
+    g_pfnCollisionTreeRebuild = nullptr;
+    g_pfnDestroyInstanceCommand = nullptr;
+    g_ppPersistentCarried = nullptr;
+    g_nPersistentCarried = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Entering the room
+
+namespace {
+
+// Steps shared by the creating forms once the instance exists.
+CInstance* FinishCreate(CRoom* room, CInstance* inst, CLayer* layer) {
+    inst->CreatePhysicsBody(room);
+    EnterRoom(room, inst);
+    if (layer != nullptr)
+        CLayerManager::AddInstanceToLayer(room, layer, inst);
+    else
+        CLayerManager::AddInstance(room, inst);
+    MarkCollisionParticipation(inst);
+    CollisionMarkDirty(inst);
+    return inst;
+}
+
+} // namespace
+
+CInstance* CRoom::AddInstance(float x, float y, int objectIndex) {
+    CInstance* inst = CInstance::Alloc(x, y, NewInstanceID(), objectIndex, true);
+    return FinishCreate(this, inst, nullptr);
+}
+
+CInstance* CRoom::AddInstance(float x, float y, int depth, int objectIndex) {
+    if (ManagedCreationRefused(objectIndex)) return nullptr;
+    CInstance* inst = CInstance::Alloc(x, y, NewInstanceID(), objectIndex, true);
+    inst->i_depth = (float)depth;
+    return FinishCreate(this, inst, nullptr);
+}
+
+CInstance* CRoom::AddInstance(float x, float y, CLayer* layer, int objectIndex) {
+    if (layer == nullptr || ManagedCreationRefused(objectIndex)) return nullptr;
+    CInstance* inst = CInstance::Alloc(x, y, NewInstanceID(), objectIndex, true);
+    inst->i_depth = (float)layer->m_depth;
+    return FinishCreate(this, inst, layer);
+}
+
+void CRoom::AddInstance(CInstance* inst) {
+    if (inst == nullptr) return;
+    EnterRoom(this, inst);
+    CLayerManager::AddInstance(this, inst);
+    MarkCollisionParticipation(inst);
+    CollisionMarkDirty(inst);
+}
+
+void CRoom::CreateRecordInstances(CRoom* source) {
+    MemoryManager::Free(m_createdInstanceIDs);
+    m_createdInstanceIDs = nullptr;
+    m_numCreatedInstances = 0;
+    if (source == nullptr || source->m_pInstanceRecords == nullptr) return;
+    OvInstanceRecordList* list = source->m_pInstanceRecords;
+    if (list->count <= 0) return;
+    m_createdInstanceIDs = static_cast<int32_t*>(
+        MemoryManager::Alloc(sizeof(int32_t) * (size_t)list->count, __FILE__, __LINE__, true));
+    for (int64_t i = 0; i < list->count; ++i) {
+        const OvRoomInstance* rec = list->records[i];
+        if (rec == nullptr || rec->objectIndex < 0) continue;
+        bool carried = false;
+        for (int32_t p = 0; p < g_nPersistentCarried && !carried; ++p)
+            carried = g_ppPersistentCarried[p] != nullptr && g_ppPersistentCarried[p]->i_id == rec->id;
+        if (carried) continue;
+
+        CInstance* inst = CInstance::Alloc((float)rec->x, (float)rec->y, rec->id, rec->objectIndex, true);
+        inst->m_pCreationCode = rec->creationCode >= 0 ? Code_GetEntry(rec->creationCode) : nullptr;
+        inst->m_pPreCreationCode = rec->preCreateCode >= 0 ? Code_GetEntry(rec->preCreateCode) : nullptr;
+        inst->SetImageScaleX(rec->xscale);
+        inst->SetImageScaleY(rec->yscale);
+        inst->i_imagespeed = rec->imageSpeed;
+        inst->i_imageindex = (float)rec->imageIndex;
+        inst->i_imageblend = rec->colour & 0xFFFFFFu;
+        inst->i_imagealpha = (float)(rec->colour >> 24) / 255.0f;
+        inst->SetImageAngle(rec->angle);
+        bool plain = inst->i_imagescalex == 1.0f && inst->i_imagescaley == 1.0f &&
+                     inst->i_imageangle == 0.0f && inst->i_imageblend == 0xFFFFFFu &&
+                     inst->i_imagealpha == 1.0f;
+        if (plain)
+            inst->m_Instflags |= INSTFLAG_UNTRANSFORMED;
+        else
+            inst->m_Instflags &= ~INSTFLAG_UNTRANSFORMED;
+
+        Current_Object = inst->i_objectindex;
+        inst->CreatePhysicsBody(this);
+        // The room's layer data names the layer through an element made
+        // before the instance existed; without one the depth decides.
+        CLayerInstanceElement** element = m_instanceElementMap.Find(rec->id);
+        if (element != nullptr && *element != nullptr && (*element)->m_pLayer != nullptr)
+            CLayerManager::AddInstanceToLayer(this, (*element)->m_pLayer, inst);
+        EnterRoom(this, inst);
+        if ((inst->m_Instflags & INSTFLAG_ON_LAYER) == 0) CLayerManager::AddInstance(this, inst);
+        CollisionMarkDirty(inst);
+        m_createdInstanceIDs[m_numCreatedInstances++] = rec->id;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Leaving the room
+
+void CRoom::DeleteInstance(CInstance* inst, bool dropRoot) {
+    OV_ASSERT_NAMED(inst != nullptr, "this!=NULL", "../Files/Instance/Instance_Class", 0);
+    if (inst == nullptr) return;
+    LeaveRoom(this, inst, dropRoot, false);
+}
+
+void CRoom::RemovePersistentInstance(CInstance* inst) {
+    OV_ASSERT_NAMED(inst != nullptr, "this!=NULL", "../Files/Instance/Instance_Class", 0);
+    if (inst == nullptr) return;
+    LeaveRoom(this, inst, false, true);
+}
+
+void CRoom::CleanPersistent() {
+    for (CInstance* inst = m_pFirstActive; inst != nullptr;) {
+        CInstance* next = inst->m_pNextInRoom;
+        if (inst->m_Instflags & INSTFLAG_PERSISTENT) Perform_Event(inst, inst, EVENT_CLEANUP, 0);
+        inst = next;
+    }
+}
+
+void CRoom::RemoveMarked(bool afterCurrentFrame) {
+    int64_t threshold = afterCurrentFrame ? g_CurrentRollbackFrame + 1 : g_ConfirmedRollbackFrame;
+    if (CInstance::ms_provisionallyDeadCount > 0) {
+        for (CInstance* inst = m_pFirstActive; inst != nullptr;) {
+            CInstance* next = inst->m_pNextInRoom;
+            if ((inst->m_Instflags & INSTFLAG_PROVISIONALLY_DEAD) && inst->m_DestroyedAtFrame < threshold) {
+                if ((inst->m_Instflags & INSTFLAG_DESTROY_COMMAND) &&
+                    g_pfnDestroyInstanceCommand != nullptr) {
+                    g_pfnDestroyInstanceCommand(inst);
+                } else {
+                    Perform_Event(inst, inst, EVENT_CLEANUP, 0);
+                    if ((inst->m_Instflags & INSTFLAG_DESTROYED) == 0) {
+                        inst->m_Instflags |= INSTFLAG_DESTROYED;
+                        ++g_InstanceMarkedCount;
+                    }
+                }
+                --CInstance::ms_provisionallyDeadCount;
+            }
+            inst = next;
+        }
+    }
+
+    const int32_t marked = g_InstanceMarkedCount;
+    const bool bulk = marked > RoomRemoveMarkedRebuildThreshold;
+    if (bulk && g_pfnCollisionTreeDelete != nullptr) g_pfnCollisionTreeDelete();
+    if (g_InstanceMarkedCount > 0) {
+        for (CInstance* inst = m_pFirstActive; inst != nullptr;) {
+            CInstance* next = inst->m_pNextInRoom;
+            if (inst->m_Instflags & INSTFLAG_DESTROYED) {
+                g_InstanceChangeDepth.Remove(inst);
+                DeleteInstance(inst, true);
+                --g_InstanceMarkedCount;
+            }
+            inst = next;
+        }
+        if (g_InstanceMarkedCount > 0) {
+            for (CInstance* inst = m_pFirstInactive; inst != nullptr;) {
+                CInstance* next = inst->m_pNextInRoom;
+                if (inst->m_Instflags & INSTFLAG_DESTROYED) {
+                    g_InstanceChangeDepth.Remove(inst);
+                    DeleteInstance(inst, true);
+                    --g_InstanceMarkedCount;
+                }
+                inst = next;
+            }
+        }
+    }
+    if (bulk && g_pfnCollisionTreeRebuild != nullptr) g_pfnCollisionTreeRebuild();
+    g_InstanceMarkedCount = 0;
+}
+
+void CRoom::RemoveDeadInstance(CInstance* inst) {
+    if (inst == nullptr) return;
+    Room_UnlinkDeactive(this, inst);
+    Room_UnlinkActive(this, inst);
+    if (g_fGarbageCollection) RemoveGlobalObject(inst);
+}
+
+void CRoom::ClearInstances() {
+    ClearList(this, false, false);
+    m_pFirstActive = m_pLastActive = nullptr;
+    m_ActiveCount = 0;
+}
+
+void CRoom::ClearDeactiveInstances() {
+    ClearList(this, true, false);
+    m_pFirstInactive = m_pLastInactive = nullptr;
+    m_InactiveCount = 0;
+}
+
+void CRoom::ClearManagedInstances() {
+    ClearList(this, false, true);
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+
+void CRoom::UpdateActive() {
+    for (CInstance* inst = m_pFirstInactive; inst != nullptr;) {
+        CInstance* next = inst->m_pNextInRoom;
+        if ((inst->m_Instflags & INSTFLAG_DEACTIVATED) == 0) {
+            Unlink(m_pFirstInactive, m_pLastInactive, m_InactiveCount, inst);
+            Room_InsertActiveSorted(this, inst);
+            inst->m_Instflags &= ~INSTFLAG_IN_INACTIVE_LIST;
+            if (inst->m_pObject != nullptr) inst->m_pObject->AddInstance(inst);
+            CLayerManager::UpdateInstanceActivation(this, inst);
+        }
+        inst = next;
+    }
+    for (CInstance* inst = m_pFirstActive; inst != nullptr;) {
+        CInstance* next = inst->m_pNextInRoom;
+        if (inst->m_Instflags & INSTFLAG_DEACTIVATED) {
+            Unlink(m_pFirstActive, m_pLastActive, m_ActiveCount, inst);
+            Room_AppendDeactive(this, inst);
+            if (inst->m_pObject != nullptr) inst->m_pObject->RemoveInstance(inst);
+            CLayerManager::UpdateInstanceActivation(this, inst);
+        }
+        inst = next;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Instance records
+
+int CRoom::AddInstanceToStorage(float x, float y, int objectIndex) {
+    // The list is rebuilt one record larger in the room's own form: the
+    // pointers followed by the records they point at, in one block.
+    OvInstanceRecordList* old = m_pInstanceRecords;
+    const int64_t n = old != nullptr ? old->count : 0;
+    const size_t head = sizeof(int64_t) + sizeof(OvRoomInstance*) * (size_t)(n + 1);
+    auto* list = static_cast<OvInstanceRecordList*>(
+        MemoryManager::Alloc(head + sizeof(OvRoomInstance) * (size_t)(n + 1), __FILE__, __LINE__, true));
+    auto* recs = reinterpret_cast<OvRoomInstance*>(reinterpret_cast<unsigned char*>(list) + head);
+    for (int64_t i = 0; i < n; ++i) {
+        recs[i] = *old->records[i];
+        list->records[i] = &recs[i];
+    }
+    OvRoomInstance* rec = &recs[n];
+    rec->x = (int32_t)x;
+    rec->y = (int32_t)y;
+    rec->objectIndex = objectIndex;
+    rec->id = NewInstanceID();
+    // No code: entry 0 would be whichever code the first record of the data
+    // file happened to load.
+    rec->creationCode = -1;
+    rec->preCreateCode = -1;
+    rec->xscale = 1.0f;
+    rec->yscale = 1.0f;
+    rec->imageSpeed = 1.0f;
+    rec->imageIndex = 0;
+    rec->colour = 0xFFFFFFFFu;
+    rec->angle = 0.0f;
+    list->records[n] = rec;
+    list->count = n + 1;
+
+    if (m_ownsInstanceList) MemoryManager::Free(old);
+    m_pInstanceRecords = list;
+    m_ownsInstanceList = true;
+    return rec->id;
+}
+
+void CRoom::ClearStorageInstances() {}
+
+void CRoom::Debug() {
+    dbg_csol.Output("Dump active list\n");
+    int n = 0;
+    for (CInstance* inst = m_pFirstActive; inst != nullptr && n < DEBUG_DUMP_LIMIT;
+         inst = inst->m_pNextInRoom, ++n)
+        dbg_csol.Output("0x%" PRIxPTR "\t%f\t%s\n", (uintptr_t)inst, (double)inst->i_depth,
+                        inst->m_pObject != nullptr && inst->m_pObject->m_pName != nullptr
+                            ? inst->m_pObject->m_pName
+                            : "");
+}

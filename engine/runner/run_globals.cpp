@@ -1,8 +1,0 @@
-// Runner state shared with the support floor.
-#include "engine/runner/run_globals.h"
-
-int32_t g_GlobalGameFrame = 0;
-int32_t Current_Object = -1;
-ObjectNameLookup g_pObjectNameLookup = nullptr;
-bool DebugMode = false;
-bool g_DebugMode = true;

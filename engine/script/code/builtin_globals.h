@@ -1,0 +1,36 @@
+// The global built-in variables: the engine state scripts see as variables
+// (script arguments, fixed values, the room with its backgrounds and views,
+// score, lives and health, names and directories, input, time, the current
+// event, the last error, a few settings). Each is a row of the built-in table
+// with a getter and, when assignable, a setter.
+//
+// Conventions of the rows: numbers are written as reals, bools as 1.0 / 0.0.
+// Setters read their value as a real (REAL_RValue_Ex for other kinds); rounded
+// means to nearest with ties to even. Indexed background and view rows take
+// element index N in 0..7; any other N (taken unsigned, so negatives and the
+// no-index value too) selects entry 0. Rows of the room read -1 without a room
+// (unless the row says otherwise) and their setters do nothing without one.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/value/rvalue.h"
+
+// The running script's arguments: at least 16 addressable values (set by code
+// execution, the interpreter and event dispatch), and how many were passed.
+extern RValue* Argument;
+extern int32_t g_ArgumentCount;
+// The game's working directory ending in '/', "" when the game file has no
+// folder, null until SetWorkingDirectory.
+extern char* g_pWorkingDirectory;
+
+// Records g_nStartGlobalVariables, registers the global rows in their fixed
+// order, then the platform's and the rollback session's read-only rows.
+void InitGlobalVariables();
+// Computes g_pWorkingDirectory from g_pGameFileName once (logs it).
+void SetWorkingDirectory();
+// result (released first) = a new string of path with '/' appended unless it
+// ends in '/' or '\\' already; a null or empty path gives "/".
+void CreateDirectoryWithTrailingSlash(RValue* result, const char* path);

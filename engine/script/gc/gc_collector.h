@@ -1,0 +1,212 @@
+// The collector: settings, collection state, the mark bitmap, one collection
+// step (MarkAndSweepGen), the scheduler (DoGenerationalGC), the full
+// collection and resets, and the "GC Thread" with its hand-off.
+//
+// Who calls: the frame loop calls DoGenerationalGC(-1) once per frame after
+// drawing (no room change pending); ending a game DoGenerationalGC(4); shutdown
+// FreeAllObjects, DoFullGC and ResetGC. The loader calls StartGCThread.
+//
+// Threads: everything runs on the main thread except GCThreadFunc. The main
+// thread hands the thread one batch of swept objects at a time:
+//
+//   main: fill g_pObjectsToGC, snapshot its size, build + 1 (release)
+//   thread: sees clean < build (acquire), deletes the arrays and blocks of the
+//           previous batch, ThreadFree of every object of this batch (contents
+//           into g_GCContext, structs/accessors/properties onto
+//           g_pObjectGCFreeList), clean + 1 (release)
+//   main: only when clean >= build (acquire): ResetObjectGCList releases the
+//         deferred strings and arrays, returns cells and recycled objects.
+//
+// The main thread touches the batch, g_GCContext and the thread's free lists
+// only while the thread is idle; the thread touches nothing else.
+//
+// A collection of generation N marks from N's root map and the engine's
+// dynamic roots, within g_GC_opt_targetframeexectime microseconds per step,
+// then (in one step) runs "@@Dispose@@" methods of unreachable objects, sweeps
+// the slot range, promotes survivors when N >= 2 and records statistics.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/script/value/rvalue.h"
+
+class OvObjectBase;
+class RefDynamicArrayOfRValue;
+class CGCGeneration;
+class CThread;
+
+// --- settings (times in microseconds) ------------------------------------------
+extern bool g_fGarbageCollection;            // true: collector present; false: nothing is collected
+extern bool g_fDoGC;                         // true: collection switch (gc_enable)
+extern bool g_UseMultithreadedGC;            // true: swept objects are freed by the collector thread
+extern bool g_TargetMultithreadedGC;         // true: requested mode, applied when marking completes
+extern bool g_ShouldDispose;                 // true: run a struct's "dispose" property when freeing it
+extern int64_t g_GC_opt_targetframeexectime; // 100: marking budget of one step
+extern int32_t g_GCrefchunksize;             // 32: grey entries between clock reads (power of two)
+extern float g_GCminrefstotestmul; // 3.0: weight of object growth in the entries before the first clock read
+extern float g_GCrefstotestblend;  // 0.02: blend factor of that number
+extern int32_t g_GCobjectthresh;   // 200: escalation needs more objects touched than this ...
+extern int64_t g_GCexecutiontimethresh; // 500: ... or more traversal time than this
+extern float g_GCgrowththresh;          // 2.0: survivor growth that escalates
+extern float g_GCefficiencythresh;      // 4.0: efficiency test bound
+extern float g_GCefficiencythreshscale; // 0.5: efficiency bound relative to the generation's figure
+extern float g_GCefficiencyupscale;     // 1.1: factor on the efficiency figure after each test
+extern float g_GCtimescalethresh;       // 2.0: traversal-time ratio to the younger generation that escalates
+extern float g_GCinitialcollectionefficiency; // 4096.0: starting efficiency figure
+extern double g_GCThreadFuncWaitMargin;       // 0.7: largest share of the remaining window the thread sleeps
+extern double g_GCThreadFuncWaitBlend;        // 0.02: rate at which its sleep moves toward the window
+
+// --- collection state ----------------------------------------------------------
+// g_GCstate 1 while a collection is under way; [g_GCrangestart, g_GCrangeend)
+// the slot range it sweeps; g_MaxGen the collected generation during marking,
+// else 5; g_IgnoreGen a one-shot switch letting the next Mark4GC ignore the
+// generation bound.
+extern int g_GCstate;
+extern int g_GCcollectinggen;
+extern int g_GCrangestart;
+extern int g_GCrangeend;
+extern int g_MaxGen;
+extern bool g_IgnoreGen;
+extern int g_objectstouched; // objects marked in the current collection
+// Mark bitmap: one bit per object slot, g_GCMapSize words.
+extern uint32_t* g_pGCMap;
+extern int g_GCMapSize;
+// Adaptive number of grey entries processed before the clock is first read.
+extern float g_GCminrefstotest;
+extern int32_t g_GClastnumslotobjects;
+
+// --- scheduler state -------------------------------------------------------------
+extern int g_GenToCollect; // generation of the next collection
+extern int g_LastGenCollected;
+extern int g_GCframe;         // completed collections
+extern bool g_fForceSingleGC; // a complete collection is requested (gc_collect)
+extern bool g_fDidGC;         // the last DoGenerationalGC completed a collection
+
+// --- hand-off to the collector thread -------------------------------------------------
+
+// What the collector thread hands back after a batch: value cells to return,
+// strings and arrays to release on the main thread, arrays and value blocks
+// to delete at the thread's next pass (the release list points into them).
+struct GCContext {
+    RValue* m_pCellHead;     // returned cells, chained through their first word
+    RValue* m_pCellTail;     // the first cell added (end of the chain)
+    RValue** m_ppRelease;    // cells whose string or array the main thread releases
+    uint8_t* m_pReturnFlags; // per release value: 1 = return the cell afterwards
+    int32_t m_releaseCapacity;
+    int32_t m_releaseCount;
+    RefDynamicArrayOfRValue** m_ppArrays; // arrays deleted at the thread's next pass
+    int32_t m_arrayCapacity;
+    int32_t m_arrayCount;
+    void** m_ppBlocks;       // value blocks (slot arrays) the release list points into;
+    int32_t m_blockCapacity; // freed with the arrays, at the thread's next pass
+    int32_t m_blockCount;
+    int32_t m_cellCount; // cells on the cell list
+
+    // Chains a cell (value already released) for return to the cell free list.
+    void AddCell(RValue* cell);
+    // Lists a value for release on the main thread (doubling from 1).
+    void AddRelease(RValue* value, bool returnCell);
+    // Lists a memory-manager block to free at the thread's next pass.
+    void AddBlock(void* block);
+};
+extern GCContext g_GCContext;
+
+extern OvObjectBase** g_pObjectsToGC; // swept objects waiting for the thread
+extern int32_t g_ObjectsToGCSize;
+extern int32_t g_ObjectsToGCCapacity;
+extern int32_t g_ObjectsToGCSizeSnapshot; // objects in the batch handed over
+// Batches handed over (main thread) and finished (collector thread); the
+// thread is busy while clean < build.
+extern std::atomic<int32_t> g_ObjectGCbuildframe;
+extern std::atomic<int32_t> g_ObjectGCcleanframe;
+// Objects of kinds 0, 2 and 4 freed by the collector thread, per kind, with
+// their last entries; they join OvObjectBase::ms_pFreeList in ResetObjectGCList.
+extern OvObjectBase* g_pObjectGCFreeList[26];
+extern OvObjectBase* g_pObjectGCFreeListTail[26];
+// Microseconds the thread spent on its last batch; 0 when the last sweep
+// handed it nothing ("collection_time" of the statistics).
+extern std::atomic<int32_t> g_GCThreadExecutionTime;
+extern CThread* g_pGCThread; // null until StartGCThread
+// Objects whose "dispose" property is still to be called.
+extern OvObjectBase** g_pObjectsToDispose;
+extern int32_t g_ObjectsToDisposeSize;
+extern int32_t g_ObjectsToDisposeCapacity;
+
+// --- hooks of later subsystems ---------------------------------------------------------
+// Adds the engine's dynamic roots of a collection (the layer manager's script
+// instance, the camera manager's instance, the dummy instance) to gen with
+// gen->AddDynamicRoot(obj, true) when a room is running. Installed by the
+// runner; null adds nothing.
+using OvGCEngineRootsFn = void (*)(CGCGeneration* gen);
+extern OvGCEngineRootsFn g_pGCEngineRootsHook;
+
+// --- the collection ---------------------------------------------------------------------
+// One scheduler step: gen 0..4 collects that generation completely; -1
+// continues or starts the scheduled collection within the time budget.
+void DoGenerationalGC(int gen);
+// One step of the collection of generation gen (0..4); complete disables the
+// time budget and the wait-free return.
+void MarkAndSweepGen(int gen, int frame, bool complete);
+// Complete collection of generation 4 with the switch forced on, then waits
+// for the thread and drains its results. Nothing when the collector is absent.
+void DoFullGC();
+// Game restart: waits for the thread, drains (deleting the arrays the thread
+// still holds), resets the scheduler and the records.
+void ResetGC();
+// Shutdown: waits for the thread, drains, drops the global-variables object
+// from the root maps and clears the pointers to it and to the container, and
+// forgets the shared prototypes (script and error structs).
+void FreeAllObjects();
+
+// --- the collector thread ------------------------------------------------------------------
+// Once: starts GCThreadFunc on a new thread named "GC Thread" (lock "TermMutex").
+void StartGCThread();
+void GCThreadFunc(CThread* thread);
+// Sets the stop flag, joins the thread, destroys it and its lock.
+void EndGCThread();
+// True when the thread has finished every batch handed to it.
+bool IsGCThreadDone();
+// Waits until the thread is done. When no thread runs, a waiting batch is
+// freed on the calling thread instead, so the wait always ends.
+void WaitForGCThread();
+// Hands the swept objects to the thread when there are any; else the thread
+// execution time becomes 0.
+void KickOffGCThread();
+// Main thread, thread idle: takes back the thread's recycled objects, released
+// values and returned cells.
+void ResetObjectGCList();
+void AddObjectToGCFreeList(OvObjectBase* obj);
+void AddObjectToDisposeList(OvObjectBase* obj);
+// Calls the "dispose" property of every listed object, sets flag bit 1, empties the list.
+void ProcessObjectDisposeList();
+
+// --- small helpers ---------------------------------------------------------------------------
+void MarkObjectAsCurrent(OvObjectBase* obj);
+bool IsBitSet(const uint32_t* bitmap, int n);
+void OvFRL_Check();
+
+// Debugging record of slot visiting orders: rows of slot numbers.
+extern int32_t** g_slottraversalmap;
+extern int32_t* g_slottraversalnum;
+extern int32_t* g_slottraversalcapacity;
+extern int32_t g_slottraversalrows;
+extern int32_t g_currslottraversalmap;
+void AddToSlotTraversalMap(int slot);
+void ResetSlotTraversalMap();
+void SetCurrSlotTraversalMap(int row);
+// First position where rows a and b differ, or -1 when they are equal.
+int GetFirstSlotTraversalDivergence(int a, int b);
+
+// The figures gc_get_stats reports.
+struct GCStats {
+    int64_t objectsTouched; // last collected generation, when g_fDidGC
+    int64_t objectsCollected;
+    int64_t traversalTime;
+    int64_t collectionTime; // g_GCThreadExecutionTime
+    int64_t gcFrame;
+    int64_t generationCollected;
+    int64_t numGenerations; // 5
+    int64_t objectsInGeneration[5];
+};
+GCStats GetGCStats();

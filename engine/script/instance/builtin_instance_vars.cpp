@@ -1,0 +1,500 @@
+// The instance built-in variable rows, registered in their fixed order, and
+// the value dump.
+//
+// Design notes:
+// - Flag rows and plain float fields come from templates over the flag bit or
+//   the member, so each behaviour is written once.
+// - The physics rows check their preconditions here; the body's own state
+//   (angle, velocities, mass, contacts) belongs to the physics world, whose
+//   body interface is not part of this engine yet: those reads answer
+//   undefined and those writes report that no body is available.
+#include "engine/script/instance/builtin_instance_vars.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/graphics/display_state.h"
+#include "engine/graphics/sprite.h"
+#include "engine/runner/rooms/collision_hooks.h"
+#include "engine/support/console.h"
+#include "engine/runner/rooms/instance_change_lists.h"
+#include "engine/runner/layers/layer_manager.h"
+#include "engine/runner/rooms/room.h"
+#include "engine/runner/frame/run_state.h"
+#include "engine/script/value/conversions.h"
+#include "engine/script/instance/instance.h"
+#include "engine/script/instance/object_definition.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/value/ref_string.h"
+#include "engine/script/value/script_array.h"
+#include "engine/script/code/variable_names.h"
+#include "engine/support/ds/ds_handles.h"
+#include "engine/world/physics.h"
+
+namespace {
+
+bool SetReal(RValue* r, double d) {
+    r->kind = VALUE_REAL;
+    r->flags = 0;
+    r->val = d;
+    return true;
+}
+bool SetUndefined(RValue* r) {
+    r->kind = VALUE_UNDEFINED;
+    r->flags = 0;
+    r->v64 = 0;
+    return true;
+}
+double ReadReal(const RValue* v) {
+    return (v->kind & MASK_KIND_RVALUE) == VALUE_REAL ? v->val : REAL_RValue_Ex(v);
+}
+float ReadFloat(const RValue* v) {
+    return (float)ReadReal(v);
+}
+int RoundInt(const RValue* v) {
+    return OvTruncToInt32(std::nearbyint(ReadReal(v)));
+}
+// A flag set if non-zero: the value as float, rounded, against 0.
+bool NonZero(const RValue* v) {
+    return std::nearbyint(ReadFloat(v)) != 0.0f;
+}
+bool Positive(const RValue* v) {
+    return RoundInt(v) > 0;
+}
+void SetFlag(CInstance* inst, uint32_t flag, bool on) {
+    if (on)
+        inst->m_Instflags |= flag;
+    else
+        inst->m_Instflags &= ~flag;
+}
+void UpdateDefaultDraw(CInstance* inst) {
+    bool plain = inst->i_imagescalex == 1.0f && inst->i_imagescaley == 1.0f && inst->i_imageangle == 0.0f &&
+                 inst->i_imageblend == 0xFFFFFF && inst->i_imagealpha == 1.0f;
+    SetFlag(inst, INSTFLAG_UNTRANSFORMED, plain);
+}
+
+// --- templates -------------------------------------------------------------------
+template <float CInstance::*F> bool GV_Float(CInstance* inst, int, RValue* r) {
+    return SetReal(r, inst->*F);
+}
+template <float CInstance::*F> bool SV_Float(CInstance* inst, int, RValue* v) {
+    inst->*F = ReadFloat(v);
+    return true;
+}
+template <uint32_t Flag> bool GV_InstFlag(CInstance* inst, int, RValue* r) {
+    return SetReal(r, (inst->m_Instflags & Flag) != 0 ? 1.0 : 0.0);
+}
+template <uint32_t Flag> bool SV_FlagNonZero(CInstance* inst, int, RValue* v) {
+    SetFlag(inst, Flag, NonZero(v));
+    return true;
+}
+template <uint32_t Flag> bool SV_FlagPositive(CInstance* inst, int, RValue* v) {
+    SetFlag(inst, Flag, Positive(v));
+    return true;
+}
+template <void (CInstance::*Fn)(float)> bool SV_Call(CInstance* inst, int, RValue* v) {
+    (inst->*Fn)(ReadFloat(v));
+    return true;
+}
+
+// --- position, motion, identity ---------------------------------------------------------
+bool SV_X(CInstance* inst, int, RValue* v) {
+    inst->SetPosition(ReadFloat(v), inst->i_y);
+    return true;
+}
+bool SV_Y(CInstance* inst, int, RValue* v) {
+    inst->SetPosition(inst->i_x, ReadFloat(v));
+    return true;
+}
+bool GV_ObjectIndex(CInstance* inst, int, RValue* r) {
+    return SetReal(r, inst->i_objectindex);
+}
+bool GV_Id(CInstance* inst, int, RValue* r) {
+    if (inst->m_pClassName != nullptr && strcmp(inst->m_pClassName, "Object") == 0) return SetReal(r, -1.0);
+    r->kind = VALUE_REF;
+    r->flags = 0;
+    r->v64 = (int64_t)0x7ff8000000000000ULL;
+    r->v64 = (int64_t)(((uint64_t)r->v64 & 0xFFFFFFFF00000000ULL) | (uint32_t)inst->i_id);
+    return true;
+}
+int AlarmIndex(int index) {
+    return (unsigned)index >= (unsigned)INSTANCE_NUM_TIMERS ? 0 : index;
+}
+bool GV_Alarm(CInstance* inst, int index, RValue* r) {
+    return SetReal(r, inst->GetTimer(AlarmIndex(index)));
+}
+bool SV_Alarm(CInstance* inst, int index, RValue* v) {
+    inst->SetTimer(AlarmIndex(index), OvTruncToInt32(ReadReal(v)));
+    return true;
+}
+bool SV_Solid(CInstance* inst, int, RValue* v) {
+    if (NonZero(v)) {
+        inst->m_Instflags |= INSTFLAG_SOLID | INSTFLAG_BBOX_DIRTY;
+        CollisionMarkDirty(inst);
+        return true;
+    }
+    inst->m_Instflags &= ~INSTFLAG_SOLID;
+    uint32_t objFlags = inst->m_pObject != nullptr ? inst->m_pObject->m_Flags : 0;
+    if (!g_fast_collision_add_all_objects &&
+        (objFlags & (OBJ_FLAG_COLLISION_EVENTS | OBJ_FLAG_IN_COLLISION)) == 0)
+        CollisionRemove(inst);
+    return true;
+}
+bool SV_Depth(CInstance* inst, int, RValue* v) {
+    float depth = ReadFloat(v);
+    if (depth != inst->i_depth) {
+        inst->i_depth = depth;
+        g_InstanceChangeDepth.AddUnique(inst);
+    }
+    return true;
+}
+template <int Edge> bool GV_BBox(CInstance* inst, int, RValue* r) {
+    if ((inst->m_Instflags & INSTFLAG_BBOX_DIRTY) != 0) inst->Compute_BoundingBox(true);
+    const float edges[4] = {inst->i_bbox.left, inst->i_bbox.right, inst->i_bbox.top, inst->i_bbox.bottom};
+    return SetReal(r, edges[Edge]);
+}
+
+// --- sprite and image -------------------------------------------------------------------
+bool GV_SpriteIndex(CInstance* inst, int, RValue* r) {
+    return SetReal(r, inst->i_spriteindex);
+}
+bool SV_SpriteIndex(CInstance* inst, int, RValue* v) {
+    inst->SetSpriteIndex(INT32_RValue(v));
+    return true;
+}
+bool GV_ImageIndex(CInstance* inst, int, RValue* r) {
+    return SetReal(r, inst->GetImageIndex());
+}
+bool GV_ImageSingle(CInstance* inst, int, RValue* r) {
+    return SetReal(r, inst->i_imagespeed != 0.0f ? -1.0 : (double)inst->GetImageIndex());
+}
+bool SV_ImageSingle(CInstance* inst, int, RValue* v) {
+    double d = ReadReal(v);
+    if (d < 0) {
+        inst->i_imagespeed = 1.0f;
+        return true;
+    }
+    inst->i_imageindex = (float)d;
+    inst->i_imagespeed = 0.0f;
+    return true;
+}
+bool GV_ImageNumber(CInstance* inst, int, RValue* r) {
+    return SetReal(r, inst->GetImageNumber());
+}
+// Sprite size or origin times the scale, in single precision; 0 without sprite.
+template <int Which> bool GV_SpriteMetric(CInstance* inst, int, RValue* r) {
+    CSprite* sprite = Sprite_Exists(inst->i_spriteindex) ? Sprite_Data(inst->i_spriteindex) : nullptr;
+    if (sprite == nullptr) return SetReal(r, 0.0);
+    const int32_t values[4] = {sprite->m_width, sprite->m_height, sprite->m_xOrigin, sprite->m_yOrigin};
+    float scale = (Which % 2 == 0) ? inst->i_imagescalex : inst->i_imagescaley;
+    return SetReal(r, (float)values[Which] * scale);
+}
+bool SV_ImageAlpha(CInstance* inst, int, RValue* v) {
+    inst->i_imagealpha = ReadFloat(v);
+    UpdateDefaultDraw(inst);
+    return true;
+}
+bool GV_ImageBlend(CInstance* inst, int, RValue* r) {
+    return SetReal(r, inst->i_imageblend);
+}
+bool SV_ImageBlend(CInstance* inst, int, RValue* v) {
+    inst->i_imageblend = OvGetUint32(v, 0);
+    UpdateDefaultDraw(inst);
+    return true;
+}
+bool GV_MaskIndex(CInstance* inst, int, RValue* r) {
+    return SetReal(r, inst->i_maskindex);
+}
+bool SV_MaskIndex(CInstance* inst, int, RValue* v) {
+    inst->Set_MaskIndex((int)std::nearbyint(ReadFloat(v)));
+    return true;
+}
+
+// --- path and timeline --------------------------------------------------------------------
+template <typename T, T CPathAndTimeline::*F, int Missing> bool GV_Path(CInstance* inst, int, RValue* r) {
+    return SetReal(r, inst->pPath != nullptr ? (double)(inst->pPath->*F) : (double)Missing);
+}
+template <float CPathAndTimeline::*F> bool SV_PathFloat(CInstance* inst, int, RValue* v) {
+    inst->GetPathRecord()->*F = ReadFloat(v);
+    return true;
+}
+template <int32_t CPathAndTimeline::*F> bool SV_PathInt(CInstance* inst, int, RValue* v) {
+    inst->GetPathRecord()->*F = (int32_t)std::nearbyint(ReadFloat(v));
+    return true;
+}
+
+// --- event data, display, layer, sequence ------------------------------------------------------
+template <int32_t* F> bool GV_IntState(CInstance*, int, RValue* r) {
+    return SetReal(r, *F);
+}
+bool GV_DisplayAA(CInstance*, int, RValue* r) {
+    return SetReal(r, Graphics::m_MultisampleAvail);
+}
+bool GV_DeltaTime(CInstance*, int, RValue* r) {
+    return SetReal(r, (double)g_DeltaTime);
+}
+bool GV_One(CInstance*, int, RValue* r) {
+    return SetReal(r, 1.0);
+}
+bool GV_Layer(CInstance* inst, int, RValue* r) {
+    if ((inst->m_Instflags & INSTFLAG_ON_LAYER) == 0) return SetReal(r, -1.0);
+    CLayer* layer = CLayerManager::GetLayerFromID(Run_Room, inst->m_nLayerID);
+    return SetReal(r, layer != nullptr && !layer->m_dynamic ? inst->m_nLayerID : -1);
+}
+bool SV_Layer(CInstance* inst, int, RValue* v) {
+    CLayerManager::RemoveInstance(Run_Room, inst);
+    inst->m_nLayerID = OvTruncToInt32(ReadReal(v));
+    if (CLayer* layer = CLayerManager::GetLayerFromID(Run_Room, inst->m_nLayerID))
+        CLayerManager::AddInstanceToLayer(Run_Room, layer, inst);
+    return true;
+}
+bool GV_SequenceInstance(CInstance* inst, int, RValue* r) {
+    if (inst->m_pSequenceInstance == nullptr) return SetUndefined(r);
+    r->kind = VALUE_OBJECT;
+    r->flags = 0;
+    r->pObj = inst->m_pSequenceInstance;
+    return true;
+}
+bool SV_DrawnBySequence(CInstance* inst, int, RValue* v) {
+    SetFlag(inst, INSTFLAG_SEQUENCE_DRAWN, OvGetBool(v, 0));
+    return true;
+}
+
+// --- physics ------------------------------------------------------------------------------
+const char kNoWorld[] = "Can not set any physics properties as physics has not been in this room.";
+
+bool ReportNoBody(CInstance* inst) {
+    OvError("Can not set the physics property for object \"%s\", as physics have not been enabled for this "
+            "object.",
+            Object_Name(inst->i_objectindex));
+    return false;
+}
+
+// Getter preconditions: room, body, world (as the row asks); a failure reads undefined.
+template <bool NeedsRoomWorld> bool GV_PhysicsBody(CInstance*, int, RValue* r) {
+    if (NeedsRoomWorld && (Run_Room == nullptr || Run_Room->m_pPhysicsWorld == nullptr))
+        return SetUndefined(r);
+    // The body's state is kept by the physics world, which exposes none here.
+    return SetUndefined(r);
+}
+template <bool Y> bool GV_PhysicsPrevious(CInstance* inst, int, RValue* r) {
+    if (Run_Room == nullptr || Run_Room->m_pPhysicsWorld == nullptr || inst->m_pPhysicsObject == nullptr)
+        return SetUndefined(r);
+    float scale = Run_Room->m_pPhysicsWorld->m_pixelToMetreScale;
+    float metres = Y ? inst->m_pPhysicsObject->m_prevY : inst->m_pPhysicsObject->m_prevX;
+    return SetReal(r, scale != 0.0f ? metres / scale : 0.0);
+}
+template <bool NeedsRoomWorld> bool SV_Physics(CInstance* inst, int, RValue*) {
+    if (NeedsRoomWorld && Run_Room == nullptr) return true;
+    if (NeedsRoomWorld && !CheckPhysicsError(inst, false, true)) return false;
+    if (inst->m_pPhysicsObject == nullptr) return ReportNoBody(inst);
+    OvError("Can not set the physics property for object \"%s\", as its physics body is not available.",
+            Object_Name(inst->i_objectindex));
+    return false;
+}
+template <const char* Name> bool GV_PhysicsContact(CInstance*, int index, RValue* r) {
+    if (index < 0 && index != ARRAY_INDEX_NO_INDEX) {
+        OvError("Invalid index passed to %s %d", Name, index);
+        return false;
+    }
+    (void)r;
+    return true;
+}
+constexpr char kCollisionX[] = "phy_collision_x";
+constexpr char kCollisionY[] = "phy_collision_y";
+constexpr char kNormalX[] = "phy_col_normal_x";
+constexpr char kNormalY[] = "phy_col_normal_y";
+
+struct InstanceRow {
+    const char* name;
+    OvBuiltinVarFn getter;
+    OvBuiltinVarFn setter;
+};
+
+#define FLOAT_ROW(name, field)                                                                               \
+    { name, GV_Float<&CInstance::field>, SV_Float<&CInstance::field> }
+#define PHY_ROW(name, roomWorld, settable)                                                                   \
+    { name, GV_PhysicsBody<roomWorld>, settable ? SV_Physics<roomWorld> : nullptr }
+
+const InstanceRow kInstanceRows[] = {
+    {"x", GV_Float<&CInstance::i_x>, SV_X},
+    {"y", GV_Float<&CInstance::i_y>, SV_Y},
+    FLOAT_ROW("xprevious", i_xprevious),
+    FLOAT_ROW("yprevious", i_yprevious),
+    FLOAT_ROW("xstart", i_xstart),
+    FLOAT_ROW("ystart", i_ystart),
+    {"hspeed", GV_Float<&CInstance::i_hspeed>, SV_Call<&CInstance::SetHspeed>},
+    {"vspeed", GV_Float<&CInstance::i_vspeed>, SV_Call<&CInstance::SetVspeed>},
+    {"direction", GV_Float<&CInstance::i_direction>, SV_Call<&CInstance::SetDirection>},
+    {"speed", GV_Float<&CInstance::i_speed>, SV_Call<&CInstance::SetSpeed>},
+    FLOAT_ROW("friction", i_friction),
+    FLOAT_ROW("gravity", i_gravity),
+    FLOAT_ROW("gravity_direction", i_gravitydir),
+    {"in_collision_tree", GV_InstFlag<INSTFLAG_IN_COLLISION_TREE>, nullptr},
+    {"object_index", GV_ObjectIndex, nullptr},
+    {"id", GV_Id, nullptr},
+    {"alarm", GV_Alarm, SV_Alarm},
+    {"solid", GV_InstFlag<INSTFLAG_SOLID>, SV_Solid},
+    {"visible", GV_InstFlag<INSTFLAG_VISIBLE>, SV_FlagNonZero<INSTFLAG_VISIBLE>},
+    {"managed", GV_InstFlag<INSTFLAG_MANAGED>, nullptr},
+    {"persistent", GV_InstFlag<INSTFLAG_PERSISTENT>, SV_FlagNonZero<INSTFLAG_PERSISTENT>},
+    {"depth", GV_Float<&CInstance::i_depth>, SV_Depth},
+    {"bbox_left", GV_BBox<0>, nullptr},
+    {"bbox_right", GV_BBox<1>, nullptr},
+    {"bbox_top", GV_BBox<2>, nullptr},
+    {"bbox_bottom", GV_BBox<3>, nullptr},
+    {"sprite_index", GV_SpriteIndex, SV_SpriteIndex},
+    {"image_index", GV_ImageIndex, SV_Float<&CInstance::i_imageindex>},
+    {"image_single", GV_ImageSingle, SV_ImageSingle},
+    {"image_number", GV_ImageNumber, nullptr},
+    {"sprite_width", GV_SpriteMetric<0>, nullptr},
+    {"sprite_height", GV_SpriteMetric<1>, nullptr},
+    {"sprite_xoffset", GV_SpriteMetric<2>, nullptr},
+    {"sprite_yoffset", GV_SpriteMetric<3>, nullptr},
+    {"image_xscale", GV_Float<&CInstance::i_imagescalex>, SV_Call<&CInstance::SetImageScaleX>},
+    {"image_yscale", GV_Float<&CInstance::i_imagescaley>, SV_Call<&CInstance::SetImageScaleY>},
+    {"image_angle", GV_Float<&CInstance::i_imageangle>, SV_Call<&CInstance::SetImageAngle>},
+    {"image_alpha", GV_Float<&CInstance::i_imagealpha>, SV_ImageAlpha},
+    {"image_blend", GV_ImageBlend, SV_ImageBlend},
+    FLOAT_ROW("image_speed", i_imagespeed),
+    {"mask_index", GV_MaskIndex, SV_MaskIndex},
+    {"path_index", GV_Path<int32_t, &CPathAndTimeline::i_pathindex, -1>, nullptr},
+    {"path_position", GV_Path<float, &CPathAndTimeline::i_pathposition, 0>,
+     SV_Call<&CInstance::SetPathPosition>},
+    {"path_positionprevious", GV_Path<float, &CPathAndTimeline::i_pathpositionprevious, 0>,
+     SV_Call<&CInstance::SetPathPositionPrevious>},
+    {"path_speed", GV_Path<float, &CPathAndTimeline::i_pathspeed, 0>,
+     SV_PathFloat<&CPathAndTimeline::i_pathspeed>},
+    {"path_scale", GV_Path<float, &CPathAndTimeline::i_pathscale, 0>,
+     SV_PathFloat<&CPathAndTimeline::i_pathscale>},
+    {"path_orientation", GV_Path<float, &CPathAndTimeline::i_pathorientation, 0>,
+     SV_PathFloat<&CPathAndTimeline::i_pathorientation>},
+    {"path_endaction", GV_Path<int32_t, &CPathAndTimeline::i_pathend, 0>,
+     SV_PathInt<&CPathAndTimeline::i_pathend>},
+    {"timeline_index", GV_Path<int32_t, &CPathAndTimeline::i_timelineindex, -1>,
+     SV_PathInt<&CPathAndTimeline::i_timelineindex>},
+    {"timeline_position", GV_Path<float, &CPathAndTimeline::i_timelineposition, -1>,
+     SV_PathFloat<&CPathAndTimeline::i_timelineposition>},
+    {"timeline_speed", GV_Path<float, &CPathAndTimeline::i_timelinespeed, -1>,
+     SV_PathFloat<&CPathAndTimeline::i_timelinespeed>},
+    {"timeline_running", GV_InstFlag<INSTFLAG_TIMELINE_RUNNING>, SV_FlagPositive<INSTFLAG_TIMELINE_RUNNING>},
+    {"timeline_loop", GV_InstFlag<INSTFLAG_TIMELINE_LOOPS>, SV_FlagPositive<INSTFLAG_TIMELINE_LOOPS>},
+    {"async_load", GV_IntState<&g_HTTP_AsyncLoad>, nullptr},
+    {"event_data", GV_IntState<&g_EventDataMap>, nullptr},
+    {"iap_data", GV_IntState<&g_IAPDataMap>, nullptr},
+    PHY_ROW("phy_rotation", false, true),
+    PHY_ROW("phy_position_x", true, true),
+    PHY_ROW("phy_position_y", true, true),
+    PHY_ROW("phy_angular_velocity", false, true),
+    PHY_ROW("phy_linear_velocity_x", true, true),
+    PHY_ROW("phy_linear_velocity_y", true, true),
+    PHY_ROW("phy_speed_x", true, true),
+    PHY_ROW("phy_speed_y", true, true),
+    PHY_ROW("phy_angular_damping", false, true),
+    PHY_ROW("phy_linear_damping", false, true),
+    PHY_ROW("phy_bullet", false, true),
+    PHY_ROW("phy_fixed_rotation", false, true),
+    PHY_ROW("phy_active", false, true),
+    PHY_ROW("phy_mass", false, false),
+    PHY_ROW("phy_inertia", false, false),
+    PHY_ROW("phy_com_x", true, false),
+    PHY_ROW("phy_com_y", true, false),
+    PHY_ROW("phy_speed", true, false),
+    PHY_ROW("phy_dynamic", false, false),
+    PHY_ROW("phy_kinematic", false, false),
+    PHY_ROW("phy_sleeping", false, false),
+    {"phy_position_xprevious", GV_PhysicsPrevious<false>, nullptr},
+    {"phy_position_yprevious", GV_PhysicsPrevious<true>, nullptr},
+    PHY_ROW("phy_collision_points", true, false),
+    {"phy_collision_x", GV_PhysicsContact<kCollisionX>, nullptr},
+    {"phy_collision_y", GV_PhysicsContact<kCollisionY>, nullptr},
+    {"phy_col_normal_x", GV_PhysicsContact<kNormalX>, nullptr},
+    {"phy_col_normal_y", GV_PhysicsContact<kNormalY>, nullptr},
+    {"display_aa", GV_DisplayAA, nullptr},
+    {"delta_time", GV_DeltaTime, nullptr},
+    {"webgl_enabled", GV_One, nullptr},
+    {"layer", GV_Layer, SV_Layer},
+    {"in_sequence", GV_InstFlag<INSTFLAG_IN_SEQUENCE>, nullptr},
+    {"sequence_instance", GV_SequenceInstance, nullptr},
+    {"drawn_by_sequence", GV_InstFlag<INSTFLAG_SEQUENCE_DRAWN>, SV_DrawnBySequence},
+};
+static_assert(sizeof(kInstanceRows) / sizeof(kInstanceRows[0]) == 91, "the instance rows are 91");
+
+#undef FLOAT_ROW
+#undef PHY_ROW
+
+void OutputArray(tagIConsole* console, const RValue* value) {
+    console->Output("{ ");
+    RefDynamicArrayOfRValue* array = value->pRefArray;
+    int length = array != nullptr ? array->length : 0;
+    int shown = length < 30 ? length : 30;
+    for (int i = 0; i < shown; ++i) {
+        if (i > 0) console->Output(" ,");
+        OutputValue(console, &array->m_Array[i]);
+    }
+    if (length > 30) console->Output(" ... ");
+    console->Output(" }");
+}
+
+} // namespace
+
+void InitLocalVariables() {
+    for (const InstanceRow& row : kInstanceRows)
+        Variable_BuiltIn_Add(row.name, row.getter, row.setter, row.setter != nullptr);
+}
+
+bool CheckPhysicsError(CInstance* inst, bool needsBody, bool needsWorld) {
+    if (needsWorld && (Run_Room == nullptr || Run_Room->m_pPhysicsWorld == nullptr)) {
+        OvError("%s", kNoWorld);
+        return false;
+    }
+    if (needsBody && inst->m_pPhysicsObject == nullptr) return ReportNoBody(inst);
+    return true;
+}
+
+void OutputValue(tagIConsole* console, const RValue* value) {
+    switch (value->kind) {
+    case VALUE_REAL:
+        if (value->val == std::nearbyint(value->val) && std::fabs(value->val) < 2147483648.0)
+            console->Output("%d", (int)value->val);
+        else
+            console->Output("%f", value->val);
+        break;
+    case VALUE_STRING:
+        console->Output("\"%s\"", value->pRefString != nullptr && value->pRefString->get() != nullptr
+                                      ? value->pRefString->get()
+                                      : "");
+        break;
+    case VALUE_ARRAY:
+        OutputArray(console, value);
+        break;
+    case VALUE_PTR:
+        console->Output("%p", value->ptr);
+        break;
+    case VALUE_UNDEFINED:
+        console->Output("undefined");
+        break;
+    case VALUE_OBJECT:
+        console->Output("[[Object %p]]", static_cast<void*>(value->pObj));
+        break;
+    case VALUE_INT32:
+    case VALUE_REF:
+        console->Output("%d", value->v32);
+        break;
+    case VALUE_INT64:
+        console->Output("%ld", (long)value->v64);
+        break;
+    case VALUE_BOOL:
+        console->Output(value->val != 0.0 ? "true" : "false");
+        break;
+    case VALUE_ITERATOR:
+        console->Output("iterator");
+        break;
+    case VALUE_UNSET:
+        console->Output("unset");
+        break;
+    default:
+        console->Output("UNKNOWN TYPE!!!");
+        break;
+    }
+}

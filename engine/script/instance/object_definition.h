@@ -1,0 +1,242 @@
+// Object definitions (CObjectFr): the entries of the data file's object chunk,
+// the table that holds them by index, parent linking with event inheritance,
+// collision events expanded to descendants, each definition's instance lists,
+// and the per-event object lists and collision pairs the runner consults.
+//
+// Main thread only. The loader calls Object_Init, then Object_Load with the
+// "OBJT" chunk; the runner calls Create_Object_Lists when the game starts and
+// builtins call it again after changing a parent or clearing an event.
+//
+// OBJT chunk (little-endian; offsets are positions in the data file, 0 = none):
+//   0        u32  n, number of object indexes
+//   4 + 4i   u32  offset of object i's record, 0 for an unused index
+//
+// Object record (format version g_wadVersion):
+//   0 u32 name text offset   4 s32 sprite   8 visible   12 managed   16 solid
+//   20 s32 depth   24 persistent   28 s32 parent index   32 s32 mask index
+//   version >= 6: 36 uses physics  40 sensor  44 s32 shape  48 f32 density
+//     52 f32 restitution  56 s32 collision group  60 f32 linear damping
+//     64 f32 angular damping  68 s32 vertex count v
+//   version >= 9: 72 f32 friction  76 awake  80 kinematic
+//   then v x (f32 x, f32 y) vertices: at 84 from version 9, at 72 for 6..8
+//   then the event lists: at 36 before version 6, else after the vertices
+// Before version 9 friction is 0.2, awake true, kinematic false; before 6 there
+// is no physics and no vertex.
+//
+// Event lists: u32 t, t x u32 list offsets (list k holds events of type k).
+// A list: u32 m, m x u32 event record offsets. An event record: s32 event
+// number, u32 action count, u32 offset of the first action record (its s32 at
+// +32 is the code entry index; see CEvent::LoadFromChunk).
+//
+// Object flags:
+//   0x1 solid  0x2 visible  0x4 persistent  0x8 takes part in collision events
+//   0x10 default, kept  0x20 instances kept in the collision tree
+//   0x40 collision events expanded  0x80 managed
+//
+// Event key: (type << 32) | the number's 32 bits.
+// Types 0..MAX_EVENT_TYPE; type 4 (collision) numbers the other object.
+#pragma once
+
+#include "engine/runner/load/header_chunk.h"
+
+#include <cstdint>
+#include <unordered_set>
+
+#include "engine/support/containers/hash_map.h"
+#include "engine/support/containers/hash_table.h"
+
+class CEvent;
+class CInstance;
+
+constexpr int MAX_EVENT_TYPE = 14;
+constexpr int EVENT_COLLISION = 4;
+
+constexpr uint32_t OBJ_FLAG_SOLID = 0x1;
+constexpr uint32_t OBJ_FLAG_VISIBLE = 0x2;
+constexpr uint32_t OBJ_FLAG_PERSISTENT = 0x4;
+constexpr uint32_t OBJ_FLAG_COLLISION_EVENTS = 0x8;
+constexpr uint32_t OBJ_FLAG_DEFAULT = 0x10;
+constexpr uint32_t OBJ_FLAG_IN_COLLISION = 0x20;
+constexpr uint32_t OBJ_FLAG_EXPANDED = 0x40;
+constexpr uint32_t OBJ_FLAG_MANAGED = 0x80;
+
+// The number fills the low word as its 32 bits, so a negative number cannot
+// spill into the type.
+inline uint64_t Object_EventKey(int type, int number) {
+    return ((uint64_t)(uint32_t)type << 32) | (uint64_t)(uint32_t)number;
+}
+inline int Object_EventKeyType(uint64_t key) {
+    return (int)(uint32_t)(key >> 32);
+}
+inline int Object_EventKeyNumber(uint64_t key) {
+    return (int)(uint32_t)key;
+}
+
+// A doubly linked list of instance pointers; nodes come from the memory
+// manager and are appended at the end.
+struct SLinkedListNode {
+    SLinkedListNode* m_pNext;
+    SLinkedListNode* m_pPrev;
+    CInstance* m_pObj;
+};
+struct SLinkedList {
+    SLinkedListNode* m_pFirst = nullptr;
+    SLinkedListNode* m_pLast = nullptr;
+    int32_t m_Count = 0;
+
+    void Append(CInstance* instance);
+    // Removes the first node holding the instance; false when none does.
+    bool Remove(CInstance* instance);
+    // Releases every node.
+    void Clear();
+};
+
+class CObjectFr {
+public:
+    // Defaults (Clear), empty maps (8 event slots, 4 child slots), the index.
+    explicit CObjectFr(int index);
+    // Clear, then releases both maps. The events are not destroyed.
+    ~CObjectFr();
+    CObjectFr(const CObjectFr&) = delete;
+    CObjectFr& operator=(const CObjectFr&) = delete;
+
+    // Defaults (flags 0x12, sprite -1, depth 0, parent -1, mask -1, no parent
+    // pointer), frees the name, releases both instance lists' nodes and empties
+    // the event map (the events are not destroyed).
+    void Clear();
+    // Stores a copy of text (an empty or null text leaves no name).
+    void SetName(const char* text);
+    // Takes over a memory-manager buffer as the name.
+    void SetNameRef(char* buffer);
+
+    // Reads an object record of the chunk format above from file (fileSize
+    // bytes; record is the record's offset). False, with a message on the
+    // release console naming the object and the offset, when any part of the
+    // record lies outside the file; the definition is then left cleared and
+    // the events it had made are destroyed.
+    bool LoadFromChunk(uint32_t record, const unsigned char* file, uint32_t fileSize);
+
+    // The event under the key when this definition declared it, else null.
+    CEvent* GetEventDirect(int type, int number);
+    // The event under the key, own or inherited, or null.
+    CEvent* GetEventRecursive(int type, int number);
+    // Whether the key is present; asserts for a type outside 0..MAX_EVENT_TYPE.
+    bool HasEventRecursive(int type, int number);
+    // True when a parent index up the chain equals index; the walk ends (false)
+    // at a negative parent index or one that names no definition.
+    bool IsDecendentOf(int index);
+
+    // Appends to the own list and, for this and every ancestor, the recursive list.
+    void AddInstance(CInstance* instance);
+    // Removes from the own list and from this and every ancestor's recursive list.
+    void RemoveInstance(CInstance* instance);
+    // Releases both lists' nodes.
+    void ClearInstanceInfo();
+
+    // Inherits every ancestor's events this map has no entry for (nearest wins).
+    void CopyParentEvents();
+    // Gives each descendant of definition, not already present, the event under
+    // (type, descendant index); a present key skips that descendant's subtree.
+    void AddEventForChildrenRecursively(CEvent* event, CObjectFr* definition, int type);
+    // Once per definition: collision events reach the other object's descendants,
+    // and the parent's collision events are inherited.
+    void ExpandCollisionEvents();
+    // Removes every inherited entry.
+    void ClearParentEvents();
+    // Sets flag 0x20 on this and its descendants unless 0x8 or 0x20 is set already.
+    void SetInCollisionRecursive();
+
+    char* m_pName = nullptr;
+    CObjectFr* m_pParent = nullptr;
+    CHashMap<int, CObjectFr*, 2>* m_childrenMap;
+    CHashMap<uint64_t, CEvent*, 3>* m_eventsMap;
+    float* m_pPhysicsVertices = nullptr; // m_PhysicsVertexCount x (x, y) in pixels
+    bool m_UsesPhysics = false;
+    bool m_IsSensor = false;
+    bool m_Awake = true;
+    bool m_Kinematic = false;
+    int32_t m_PhysicsShape = 0; // 0 circle, 1 box, 2 polygon
+    int32_t m_PhysicsGroup = 0;
+    float m_PhysicsDensity = 0.0f;
+    float m_PhysicsRestitution = 0.0f;
+    float m_PhysicsLinearDamping = 0.0f;
+    float m_PhysicsAngularDamping = 0.0f;
+    float m_PhysicsFriction = 0.2f;
+    int32_t m_PhysicsVertexCount = 0;
+    SLinkedList m_Instances;
+    SLinkedList m_Instances_Recursive;
+    uint32_t m_Flags = 0x12;
+    int32_t m_SpriteIndex = -1;
+    int32_t m_Depth = 0;
+    int32_t m_ParentIndex = -1;
+    int32_t m_MaskIndex = -1;
+    int32_t m_ID;
+
+private:
+    void FreePhysicsVertices();
+};
+
+// --- the object table ------------------------------------------------------------
+extern Hash<CObjectFr>* g_ObjectHash; // keyed by index, 512 buckets
+extern int32_t g_ObjectNumber;        // indexes in use; the next index Object_Add gives
+extern int32_t g_DummyObjectIndex;
+extern bool g_AnyManagedObject;
+
+// Function-classification bits of the data file (the loader sets them); bit
+// 57 asks for collision pairs to be recorded.
+
+// Does nothing.
+void FINALIZE_Object_Class();
+// g_ObjectNumber = 0 and a new empty table (an earlier one is destroyed).
+void Object_Init();
+// Reads the OBJT chunk (chunk, size bytes) of the data file (file, fileSize
+// bytes): one definition per non-zero record offset, parents linked, events
+// inherited and collision events expanded, then the dummy object at index n.
+// False with a message on the release console when a count or offset lies
+// outside the chunk or the file, a record or event is broken, or the parents
+// form a cycle; the table is then left empty and g_ObjectNumber 0.
+bool Object_Load(const unsigned char* chunk, uint32_t size, const unsigned char* file, uint32_t fileSize);
+// Adds an empty definition "__OvInternalObject__<index>" at g_ObjectNumber
+// (which increments) and returns its index.
+int Object_Add();
+void CreateDummyObject();
+// Logs the object count; true.
+bool Object_Prepare();
+bool Object_Exists(int index);
+// The definition of an index, or null.
+CObjectFr* Object_Data(int index);
+// The definition's name, or "<undefined>". Owned by the definition.
+const char* Object_Name(int index);
+// Index of the first definition in table order named exactly name, or -1.
+int Object_Find(const char* name);
+// Removes and destroys the definition; true also when there was none.
+bool Object_Delete(int index);
+// Deletes every definition and the table; g_DummyObjectIndex and g_ObjectNumber 0.
+void FINALIZE_Object_Main();
+// ClearInstanceInfo on every definition.
+void Object_ClearAllInstanceInfo();
+
+// Links parents (children maps), copies parent events and expands collision
+// events on every definition. False, with a message, when the parent indexes
+// form a cycle (nothing is linked then).
+bool PatchParents();
+
+// --- event lists and collision pairs -----------------------------------------------
+struct SObjectEventList {
+    int32_t capacity;
+    int32_t* indexes;
+};
+extern int32_t obj_numb_event[MAX_EVENT_TYPE + 1][256];
+extern SObjectEventList obj_has_event[MAX_EVENT_TYPE + 1][256];
+
+// The set of collision pair keys (max(a, b) << 32) | min(a, b), load factor 1.
+extern std::unordered_set<uint64_t> g_col_pairs;
+// Whether the pair of two object indexes is recorded (either order).
+bool Object_IsColPair(int a, int b);
+
+// Lists the objects having event (type, n) for n = 0..max.
+void CreateList(int type, int max);
+void Create_Object_Lists();
+void CreateColPairs();
+// Releases every list and empties the pair set.
+void FINALIZE_Object_Lists();

@@ -1,0 +1,8 @@
+// Runner state shared with the support floor.
+#include "engine/support/run_globals.h"
+
+int32_t g_GlobalGameFrame = 0;
+int32_t Current_Object = -1;
+ObjectNameLookup g_pObjectNameLookup = nullptr;
+bool DebugMode = false;
+bool g_DebugMode = true;

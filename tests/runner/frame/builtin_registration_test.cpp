@@ -1,0 +1,58 @@
+// Builtin registration: the families in their fixed order, and the debug-mode swap.
+#include "engine/runner/frame/builtin_registration.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/support/console.h"
+#include "engine/support/run_globals.h"
+#include "engine/script/code/function_table.h"
+
+namespace {
+
+std::vector<std::string> g_lines;
+
+TEST(BuiltinRegistration, FamiliesRegisterInTheirFixedOrder) {
+    FINALIZE_Code_Function();
+    g_lines.clear();
+    g_pConsoleListener = [](bool debug, const char* text) {
+        if (debug) g_lines.emplace_back(text);
+    };
+    InitFRLFunctions();
+    g_pConsoleListener = nullptr;
+
+    // The group lines, in order, with nothing else written between the first and the last.
+    std::vector<std::string> groups;
+    bool inside = false;
+    for (const std::string& l : g_lines) {
+        if (l == "HighScore..") inside = true;
+        if (inside) groups.push_back(l);
+        if (l == "Fini\n") inside = false;
+    }
+    const std::vector<std::string> expected = {
+        "HighScore..", "Game..",        "Math..",        "Graphic..",  "Action..",  "File..",
+        "Resource..",  "Interaction..", "3D..",          "Particle..", "Misc..",    "Time..",
+        "DS..",        "Sound..",       "Physics..",     "Gamepad..",  "Buffers..", "Networking..",
+        "Shaders..",   "Ovkin..",       "Multiplayer..", "Fini\n"};
+    EXPECT_EQ(groups, expected);
+
+    // Every row the families added is reachable by its name, at its own id.
+    for (int id = 0; id < the_numb; ++id) {
+        int found = -1;
+        ASSERT_TRUE(Code_Function_Find(the_functions[id].f_name, &found)) << the_functions[id].f_name;
+        EXPECT_LE(found, id) << the_functions[id].f_name;
+    }
+    FINALIZE_Code_Function();
+}
+
+TEST(BuiltinRegistration, DebugModeIsCheckedAtLoadAndSwitchable) {
+    EXPECT_TRUE(g_DebugMode);
+    SetDebugMode(false);
+    EXPECT_FALSE(g_DebugMode);
+    SetDebugMode(true);
+    EXPECT_TRUE(g_DebugMode);
+}
+
+} // namespace

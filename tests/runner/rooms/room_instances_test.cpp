@@ -1,0 +1,378 @@
+// Room instance lists: creation, sorted insertion, marked removal,
+// activation moves, clearing, record instances and instance records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/runner/rooms/collision_hooks.h"
+#include "engine/support/console.h"
+#include "engine/runner/load/header_chunk.h"
+#include "engine/runner/rooms/instance_change_lists.h"
+#include "engine/runner/layers/layer_manager.h"
+#include "engine/runner/rooms/managed_objects.h"
+#include "engine/runner/rooms/room.h"
+#include "engine/runner/rooms/room_instances.h"
+#include "engine/runner/rooms/room_load.h"
+#include "engine/script/gc/gc_collector.h"
+#include "engine/script/instance/instance.h"
+#include "engine/script/instance/object_definition.h"
+#include "engine/script/code/ov_error.h"
+
+namespace {
+
+class RoomInstancesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedCollection_ = g_fGarbageCollection;
+        g_fGarbageCollection = false;   // deletion frees at once
+        g_fInhibitDefaultOutput = true; // reports are checked through the listener
+        ResetAll();
+        g_isTarsel = true;
+        Room_Set_maxid(100000);
+        room_ = new CRoom();
+        Run_Room = room_;
+    }
+    void TearDown() override {
+        delete room_;
+        Run_Room = nullptr;
+        ResetAll();
+        g_isTarsel = false;
+        g_fGarbageCollection = savedCollection_;
+        g_fInhibitDefaultOutput = false;
+    }
+    static void ResetAll() {
+        Instance_ResetClass();
+        FINALIZE_Object_Main();
+        Object_Init();
+        CollisionHooks_Reset();
+        InstanceChangeLists_Reset();
+        RoomInstances_Reset();
+        CLayerManager::Reset();
+        g_nManagedObjectGuard = 0;
+    }
+
+    static int Object(uint32_t flags = OBJ_FLAG_DEFAULT | OBJ_FLAG_VISIBLE) {
+        int index = Object_Add();
+        Object_Data(index)->m_Flags = flags;
+        return index;
+    }
+
+    // Ids of a list from head to tail, checking the back links, the count
+    // and the in-deactivated-list flag on the way.
+    static std::vector<int> Walk(CInstance* first, CInstance* last, int32_t count, bool deactive) {
+        std::vector<int> ids;
+        CInstance* prev = nullptr;
+        for (CInstance* i = first; i != nullptr; prev = i, i = i->m_pNextInRoom) {
+            EXPECT_EQ(i->m_pPrevInRoom, prev);
+            EXPECT_EQ((i->m_Instflags & INSTFLAG_IN_INACTIVE_LIST) != 0, deactive) << i->i_id;
+            ids.push_back(i->i_id);
+        }
+        EXPECT_EQ(last, prev);
+        EXPECT_EQ((int32_t)ids.size(), count);
+        return ids;
+    }
+    std::vector<int> Active() const {
+        return Walk(room_->m_pFirstActive, room_->m_pLastActive, room_->m_ActiveCount, false);
+    }
+    std::vector<int> Deactive() const {
+        return Walk(room_->m_pFirstInactive, room_->m_pLastInactive, room_->m_InactiveCount, true);
+    }
+    void Mark(CInstance* inst) {
+        inst->m_Instflags |= INSTFLAG_DESTROYED;
+        ++g_InstanceMarkedCount;
+    }
+
+    CRoom* room_ = nullptr;
+    bool savedCollection_ = true;
+};
+
+TEST_F(RoomInstancesTest, ActiveListIsSortedByDepthAndStableForEqualDepths) {
+    struct Case {
+        std::vector<int> depths;
+        std::vector<int> order; // creation positions, head to tail
+    };
+    const Case cases[] = {
+        {{0, 0, -10}, {2, 0, 1}},
+        {{5, 5, 5}, {0, 1, 2}},
+        {{10, 0, 10, 0}, {1, 3, 0, 2}},
+        {{3, 2, 1}, {2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        room_->ClearInstances();
+        std::vector<int> ids;
+        for (int d : c.depths)
+            ids.push_back(room_->AddInstance(0, 0, d, -1)->i_id);
+        std::vector<int> want;
+        for (int pos : c.order)
+            want.push_back(ids[pos]);
+        EXPECT_EQ(Active(), want);
+    }
+}
+
+TEST_F(RoomInstancesTest, CreationTakesNewIdsAndRegistersTheInstance) {
+    int obj = Object();
+    CInstance* a = room_->AddInstance(10, 20, obj);
+    CInstance* b = room_->AddInstance(0, 0, 7, obj);
+    EXPECT_EQ(a->i_id, 100001);
+    EXPECT_EQ(b->i_id, 100002);
+    EXPECT_EQ(Room_Get_maxid(), 100002);
+    EXPECT_EQ(Instance_Find(100001), a);
+    EXPECT_EQ(Instance_Find(100002), b);
+    EXPECT_EQ(b->i_depth, 7.0f);
+    EXPECT_EQ(Object_Data(obj)->m_Instances.m_Count, 2);
+    EXPECT_TRUE(a->m_Instflags & INSTFLAG_ON_LAYER);
+
+    // The layer form with no layer makes nothing and takes no id.
+    EXPECT_EQ(room_->AddInstance(0, 0, (CLayer*)nullptr, obj), nullptr);
+    EXPECT_EQ(Room_Get_maxid(), 100002);
+}
+
+TEST_F(RoomInstancesTest, ChildOfCollidingParentJoinsCollisions) {
+    int parent = Object(OBJ_FLAG_DEFAULT | OBJ_FLAG_COLLISION_EVENTS);
+    int child = Object();
+    Object_Data(child)->m_pParent = Object_Data(parent);
+    room_->AddInstance(0, 0, child);
+    EXPECT_TRUE(Object_Data(child)->m_Flags & OBJ_FLAG_IN_COLLISION);
+}
+
+TEST_F(RoomInstancesTest, ManagedCreationUnderGuardIsRefusedWithoutLeftovers) {
+    int obj = Object(OBJ_FLAG_DEFAULT | OBJ_FLAG_MANAGED);
+    g_nManagedObjectGuard = 1;
+    g_fSuppressErrors = true;
+    Code_Error_Occured = false;
+    CLayer* layer = CLayerManager::AddLayer(room_, 0, "Instances");
+    EXPECT_EQ(room_->AddInstance(0, 0, 5, obj), nullptr);
+    EXPECT_EQ(room_->AddInstance(0, 0, layer, obj), nullptr);
+    EXPECT_TRUE(Code_Error_Occured);
+    g_fSuppressErrors = false;
+    Code_Error_Occured = false;
+    EXPECT_EQ(Room_Get_maxid(), 100000);
+    EXPECT_EQ(Object_Data(obj)->m_Instances.m_Count, 0);
+    EXPECT_TRUE(Active().empty());
+    // The plain form is the rollback's own path and is not guarded.
+    EXPECT_NE(room_->AddInstance(0, 0, obj), nullptr);
+}
+
+TEST_F(RoomInstancesTest, RemoveMarkedDeletesFromBothListsAndThePendingLists) {
+    CInstance* a = room_->AddInstance(0, 0, 1, -1);
+    CInstance* b = room_->AddInstance(0, 0, 2, -1);
+    CInstance* c = room_->AddInstance(0, 0, 3, -1);
+    CInstance* d = room_->AddInstance(0, 0, 4, -1);
+    int ida = a->i_id, idb = b->i_id, idc = c->i_id, idd = d->i_id;
+    d->SetDeactivated(true);
+    room_->UpdateActive();
+    ASSERT_EQ(Deactive(), std::vector<int>({idd}));
+    g_InstanceChangeDepth.AddUnique(b);
+    Mark(b);
+    Mark(d);
+    room_->RemoveMarked(false);
+    EXPECT_EQ(Active(), std::vector<int>({ida, idc}));
+    EXPECT_TRUE(Deactive().empty());
+    EXPECT_EQ(Instance_Find(idb), nullptr);
+    EXPECT_EQ(Instance_Find(idd), nullptr);
+    EXPECT_EQ(g_InstanceChangeDepth.m_count, 0);
+    EXPECT_EQ(g_InstanceMarkedCount, 0);
+}
+
+TEST_F(RoomInstancesTest, DeletingAnInstanceDeactivatedThisStepKeepsBothListsWhole) {
+    CInstance* a = room_->AddInstance(0, 0, 1, -1);
+    CInstance* b = room_->AddInstance(0, 0, 2, -1);
+    CInstance* c = room_->AddInstance(0, 0, 3, -1);
+    CInstance* d = room_->AddInstance(0, 0, 4, -1);
+    d->SetDeactivated(true);
+    room_->UpdateActive();
+    b->SetDeactivated(true); // flag set, still in the active list
+    int ida = a->i_id, idc = c->i_id, idd = d->i_id;
+    room_->DeleteInstance(b, true);
+    EXPECT_EQ(Active(), std::vector<int>({ida, idc}));
+    EXPECT_EQ(Deactive(), std::vector<int>({idd}));
+}
+
+TEST_F(RoomInstancesTest, ManyMarkedInstancesRebuildTheCollisionTreeOnce) {
+    static int deletes, rebuilds;
+    g_pfnCollisionTreeDelete = [] { ++deletes; };
+    g_pfnCollisionTreeRebuild = [] { ++rebuilds; };
+    for (int marked : {250, 251}) {
+        deletes = rebuilds = 0;
+        for (int i = 0; i < marked; ++i)
+            Mark(room_->AddInstance(0, 0, i % 7, -1));
+        room_->RemoveMarked(false);
+        int want = marked > 250 ? 1 : 0;
+        EXPECT_EQ(deletes, want) << marked;
+        EXPECT_EQ(rebuilds, want) << marked;
+        EXPECT_EQ(room_->m_ActiveCount, 0);
+    }
+}
+
+TEST_F(RoomInstancesTest, ProvisionallyDeadInstancesBeforeTheThresholdAreRemoved) {
+    CInstance* early = room_->AddInstance(0, 0, 0, -1);
+    CInstance* late = room_->AddInstance(0, 0, 0, -1);
+    int idl = late->i_id;
+    for (CInstance* i : {early, late})
+        i->m_Instflags |= INSTFLAG_PROVISIONALLY_DEAD;
+    early->m_DestroyedAtFrame = 4;
+    late->m_DestroyedAtFrame = 9;
+    CInstance::ms_provisionallyDeadCount = 2;
+    g_ConfirmedRollbackFrame = 5;
+    room_->RemoveMarked(false);
+    EXPECT_EQ(Active(), std::vector<int>({idl}));
+    EXPECT_EQ(CInstance::ms_provisionallyDeadCount, 1);
+    // After the current frame: 9 < 9 + 1.
+    g_CurrentRollbackFrame = 9;
+    room_->RemoveMarked(true);
+    EXPECT_TRUE(Active().empty());
+}
+
+TEST_F(RoomInstancesTest, UpdateActiveMovesBothWaysAndKeepsObjectLists) {
+    int obj = Object();
+    CInstance* a = room_->AddInstance(0, 0, 3, obj);
+    CInstance* b = room_->AddInstance(0, 0, 1, obj);
+    CInstance* c = room_->AddInstance(0, 0, 2, obj);
+    int ida = a->i_id, idb = b->i_id, idc = c->i_id;
+    c->SetDeactivated(true);
+    b->SetDeactivated(true);
+    room_->UpdateActive();
+    EXPECT_EQ(Active(), std::vector<int>({ida}));
+    EXPECT_EQ(Deactive(), std::vector<int>({idb, idc})); // list order, not depth
+    EXPECT_EQ(Object_Data(obj)->m_Instances.m_Count, 1);
+
+    c->SetDeactivated(false);
+    room_->UpdateActive();
+    EXPECT_EQ(Active(), std::vector<int>({idc, ida}));
+    EXPECT_EQ(Deactive(), std::vector<int>({idb}));
+    EXPECT_EQ(Object_Data(obj)->m_Instances.m_Count, 2);
+}
+
+TEST_F(RoomInstancesTest, ClearingRemovesEveryInstanceOrOnlyTheManagedOnes) {
+    int managed = Object(OBJ_FLAG_DEFAULT | OBJ_FLAG_MANAGED | OBJ_FLAG_PERSISTENT);
+    int plain = Object();
+    CInstance* keep = room_->AddInstance(0, 0, plain);
+    CInstance* m1 = room_->AddInstance(0, 0, managed);
+    CInstance* m2 = room_->AddInstance(0, 0, managed);
+    int idk = keep->i_id, id2 = m2->i_id;
+    m2->SetDeactivated(true);
+    room_->UpdateActive();
+    g_InstanceChangeDepth.AddUnique(m1);
+    room_->ClearManagedInstances();
+    EXPECT_EQ(Active(), std::vector<int>({idk}));
+    EXPECT_EQ(Deactive(), std::vector<int>({id2})); // deactivated managed ones stay
+    EXPECT_EQ(g_InstanceChangeDepth.m_count, 0);
+
+    room_->ClearInstances();
+    room_->ClearDeactiveInstances();
+    EXPECT_TRUE(Active().empty());
+    EXPECT_TRUE(Deactive().empty());
+    EXPECT_EQ(Instance_Find(idk), nullptr);
+    EXPECT_EQ(Instance_Find(id2), nullptr);
+}
+
+TEST_F(RoomInstancesTest, PersistentInstanceLeavesAliveWithItsObject) {
+    int obj = Object(OBJ_FLAG_DEFAULT | OBJ_FLAG_PERSISTENT);
+    CInstance* p = room_->AddInstance(0, 0, obj);
+    room_->RemovePersistentInstance(p);
+    EXPECT_TRUE(Active().empty());
+    EXPECT_EQ(p->m_pObject, Object_Data(obj));
+    EXPECT_FALSE(p->m_Instflags & INSTFLAG_ON_LAYER);
+    room_->AddInstance(p); // carried into the next room
+    EXPECT_EQ(Active(), std::vector<int>({p->i_id}));
+    EXPECT_EQ(Instance_Find(p->i_id), p);
+}
+
+// A data room with instance records, as loading or "room_instance_add" leaves it.
+class RecordRoom {
+public:
+    explicit RecordRoom(std::vector<OvRoomInstance> recs) : recs_(std::move(recs)) {
+        list_.resize(sizeof(int64_t) / sizeof(void*) + recs_.size() + 1);
+        auto* l = reinterpret_cast<OvInstanceRecordList*>(list_.data());
+        l->count = (int64_t)recs_.size();
+        for (size_t i = 0; i < recs_.size(); ++i)
+            l->records[i] = &recs_[i];
+        room.m_pInstanceRecords = l;
+    }
+    ~RecordRoom() { room.m_pInstanceRecords = nullptr; }
+    CRoom room;
+
+private:
+    std::vector<OvRoomInstance> recs_;
+    std::vector<void*> list_;
+};
+
+OvRoomInstance Record(int object, int id, float xscale = 1.0f, uint32_t colour = 0xFFFFFFFF) {
+    return OvRoomInstance{16, 32, object, id, -1, xscale, 1.0f, 0.5f, 2, colour, 0.0f, -1};
+}
+
+TEST_F(RoomInstancesTest, RecordInstancesSkipEmptyAndCarriedRecords) {
+    int obj = Object();
+    RecordRoom data({Record(obj, 100003), Record(-1, 100004), Record(obj, 100005, 2.0f, 0x80FF0000),
+                     Record(obj, 100006)});
+    CInstance carried(0, 0, 100006, obj, false);
+    CInstance* list[] = {&carried};
+    g_ppPersistentCarried = list;
+    g_nPersistentCarried = 1;
+    room_->CreateRecordInstances(&data.room);
+    g_ppPersistentCarried = nullptr;
+    g_nPersistentCarried = 0;
+
+    ASSERT_EQ(room_->m_numCreatedInstances, 2);
+    EXPECT_EQ(room_->m_createdInstanceIDs[0], 100003);
+    EXPECT_EQ(room_->m_createdInstanceIDs[1], 100005);
+    CInstance* plain = Instance_Find(100003);
+    CInstance* tinted = Instance_Find(100005);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(tinted, nullptr);
+    EXPECT_EQ(Instance_Find(100004), nullptr);
+    EXPECT_EQ(plain->i_x, 16.0f);
+    EXPECT_EQ(plain->i_imagespeed, 0.5f);
+    EXPECT_EQ(plain->i_imageindex, 2.0f);
+    EXPECT_EQ(plain->m_pCreationCode, nullptr);
+    EXPECT_TRUE(plain->m_Instflags & INSTFLAG_UNTRANSFORMED);
+    EXPECT_EQ(tinted->i_imagescalex, 2.0f);
+    EXPECT_EQ(tinted->i_imageblend, 0xFF0000u);
+    EXPECT_FLOAT_EQ(tinted->i_imagealpha, 128.0f / 255.0f);
+    EXPECT_FALSE(tinted->m_Instflags & INSTFLAG_UNTRANSFORMED);
+    EXPECT_EQ(room_->m_ActiveCount, 2);
+}
+
+TEST_F(RoomInstancesTest, InstanceRecordsAddedAtRunTimeHaveNoCode) {
+    CRoom data;
+    int first = data.AddInstanceToStorage(10.9f, -3.7f, 2);
+    int second = data.AddInstanceToStorage(0, 0, 3);
+    EXPECT_EQ(first, 100001);
+    EXPECT_EQ(second, 100002);
+    data.ClearStorageInstances(); // leaves the records
+    ASSERT_NE(data.m_pInstanceRecords, nullptr);
+    ASSERT_EQ(data.m_pInstanceRecords->count, 2);
+    const OvRoomInstance* r = data.m_pInstanceRecords->records[0];
+    EXPECT_EQ(r->x, 10);
+    EXPECT_EQ(r->y, -3);
+    EXPECT_EQ(r->objectIndex, 2);
+    EXPECT_EQ(r->creationCode, -1);
+    EXPECT_EQ(r->preCreateCode, -1);
+    EXPECT_EQ(r->colour, 0xFFFFFFFFu);
+    EXPECT_EQ(data.m_pInstanceRecords->records[1]->id, 100002);
+
+    // Started, the room makes the instances with no creation code.
+    room_->CreateRecordInstances(&data);
+    ASSERT_EQ(room_->m_numCreatedInstances, 2);
+    CInstance* made = Instance_Find(100001);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->m_pCreationCode, nullptr);
+    EXPECT_EQ(made->m_pPreCreationCode, nullptr);
+}
+
+TEST_F(RoomInstancesTest, DebugDumpsAtMostAThousandInstances) {
+    static std::vector<std::string> lines;
+    lines.clear();
+    for (int i = 0; i < 1500; ++i)
+        room_->AddInstance(0, 0, 0, -1);
+    g_pConsoleListener = [](bool, const char* text) { lines.emplace_back(text); };
+    room_->Debug();
+    g_pConsoleListener = nullptr;
+    ASSERT_EQ(lines.size(), 1001u);
+    EXPECT_EQ(lines[0], "Dump active list\n");
+    EXPECT_EQ(lines[1].rfind("0x", 0), 0u);
+    EXPECT_EQ(lines[1].find("0x", 2), std::string::npos);
+}
+
+} // namespace
