@@ -1,7 +1,9 @@
 // The builtin-family registration routines of this folder (general builtins).
 // InitFRLFunctions calls them in its fixed order; each appends its family's
-// rows to the function table (Function_Add). A family not built yet
-// registers nothing. Main thread, once at start-up.
+// rows to the function table (Function_Add). InitMathFunctions
+// (maths_builtins.cpp) and InitMiscFunctions (misc_registration.cpp) register
+// their rows; the others (builtin_families.cpp) belong to families not built
+// yet and register nothing. Main thread, once at start-up.
 #pragma once
 
 void InitMathFunctions();

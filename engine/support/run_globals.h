@@ -1,5 +1,6 @@
-// Runner state that the support floor reads: the game frame counter and the
-// object whose event is running. The frame loop advances and sets them.
+// Runner state that the support floor reads: the game frame counter, the
+// object whose event is running, the debug switches and the object-name
+// lookup. The runner, the event dispatch and the object table set them.
 #pragma once
 
 #include <cstdint>

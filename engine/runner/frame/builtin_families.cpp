@@ -3,5 +3,5 @@
 
 #include "engine/runner/layers/layer_manager.h"
 
-// Families whose builtins are not built yet register nothing.
+// The layer builtins are not built yet: their family registers nothing.
 void CLayerManager::InitLayerFunctions() {}

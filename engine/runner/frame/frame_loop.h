@@ -16,7 +16,8 @@ extern int64_t g_curtime;     // clock at the start of the current frame
 extern int64_t g_lasttime;    // clock when the previous frame's wait ended
 extern int64_t g_lastfpstime; // start of the current counting second
 extern int32_t g_newfps;      // frames counted in the current second
-// Fps (frames counted in the last completed second) lives in script/options.h.
+// Fps (frames counted in the last completed second) is defined in frame_loop.cpp
+// and declared in script/code/options.h.
 extern int32_t g_RoomSpeed;      // frame rate used for the current frame
 extern bool g_bRoomSpeedSync;    // pacing on (default true)
 extern bool g_UseSleepTiming;    // pace by sleeping only, never by vertical sync (default false)

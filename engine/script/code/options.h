@@ -81,8 +81,12 @@ extern int32_t g_GameVersionMajor;
 extern int32_t g_GameVersionMinor;
 
 // --- state of other layers that the options read or set -------------------------
-// Defined by the loader, the command line and the graphics layer; weak
-// stand-ins keep programs without them linkable.
+// Defined by their owners: g_wadVersion and g_isTarsel by the header chunk
+// (runner/load/header_chunk.cpp), g_fInAWindow by the command line,
+// g_Collision_Compatibility_Mode by the collision hooks
+// (runner/rooms/collision_hooks.cpp), Draw_Color, g_InitialDrawColor and
+// GR_Window_Set_Color by the display state (graphics/display_state.cpp), Fps
+// by the frame loop (runner/frame/frame_loop.cpp).
 extern int32_t g_wadVersion;                // data-file format version
 extern bool g_fInAWindow;                   // "-inawindow": fullscreen switch ignored
 extern bool g_Collision_Compatibility_Mode; // whole-pixel collision boxes
