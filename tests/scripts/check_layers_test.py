@@ -39,7 +39,7 @@ class CheckLayers(unittest.TestCase):
             # (includer, included, allow lines, expected exit)
             ("engine/script/a.cpp", "engine/support/b.h", [], 0),
             ("engine/runner/frame/a.cpp", "engine/runner/rooms/b.h", [], 0),
-            ("engine/audio/a.cpp", "engine/builtins/b.h", [], 0),
+            ("engine/builtins/a.cpp", "engine/audio/b.h", [], 0),
             ("engine/support/a.cpp", "engine/host/b.h", [], 1),
             ("engine/script/value/a.h", "engine/runner/load/b.h", [], 1),
             ("engine/runner/rooms/a.cpp", "engine/runner/frame/b.h", [], 1),
