@@ -81,8 +81,8 @@ extern int32_t g_GameVersionMajor;
 extern int32_t g_GameVersionMinor;
 
 // --- state of other layers that the options read or set -------------------------
-// Defined by the loader, the command line and the graphics layer; weak
-// stand-ins keep programs without them linkable.
+// Defined by the layers that own them: the loader, the command line, the
+// frame loop, the collision hooks and the graphics layer.
 extern int32_t g_wadVersion;                // data-file format version
 extern bool g_fInAWindow;                   // "-inawindow": fullscreen switch ignored
 extern bool g_Collision_Compatibility_Mode; // whole-pixel collision boxes
