@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/runner/rooms/room.h"
+#include "engine/runner/rooms/room_instances.h"
 #include "engine/script/code/code.h"
 #include "engine/script/instance/events.h"
 #include "engine/script/instance/instance.h"
@@ -25,7 +26,7 @@ void BM_PerformEventPhases(benchmark::State& state) {
     std::vector<CInstance*> instances;
     for (int i = 0; i < count; ++i) {
         CInstance* inst = CInstance::Alloc((float)i, 0, 100000 + i, object, true);
-        room.AddActive(inst);
+        Room_InsertActiveSorted(&room, inst);
         instances.push_back(inst);
     }
 
@@ -40,7 +41,7 @@ void BM_PerformEventPhases(benchmark::State& state) {
         (double)state.iterations() * count * 4, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 
     for (CInstance* inst : instances) {
-        room.RemoveActive(inst);
+        Room_UnlinkActive(&room, inst);
         inst->Free(false);
     }
     Run_Room = nullptr;

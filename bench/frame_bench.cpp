@@ -9,6 +9,7 @@
 
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/rooms/room.h"
+#include "engine/runner/rooms/room_instances.h"
 #include "engine/script/code/code.h"
 #include "engine/script/instance/events.h"
 #include "engine/script/gc/gc_collector.h"
@@ -30,7 +31,7 @@ void BM_FrameOfActiveRoom(benchmark::State& state) {
     std::vector<CInstance*> instances;
     for (int i = 0; i < count; ++i) {
         CInstance* inst = CInstance::Alloc((float)i, 0, 100000 + i, object, true);
-        room.AddActive(inst);
+        Room_InsertActiveSorted(&room, inst);
         instances.push_back(inst);
     }
 
@@ -50,7 +51,7 @@ void BM_FrameOfActiveRoom(benchmark::State& state) {
     Run_Running = false;
     g_fDoGC = doGC;
     for (CInstance* inst : instances) {
-        room.RemoveActive(inst);
+        Room_UnlinkActive(&room, inst);
         inst->Free(false);
     }
     Run_Room = nullptr;

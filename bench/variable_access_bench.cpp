@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/runner/rooms/room.h"
+#include "engine/runner/rooms/room_instances.h"
 #include "engine/script/instance/instance.h"
 #include "engine/script/object/object_base.h"
 #include "engine/script/instance/object_definition.h"
@@ -23,7 +24,7 @@ struct Scene {
         for (int i = 0; i < 64; ++i) {
             CInstance* inst = CInstance::Alloc(0, 0, 100000 + i, object, true);
             Instance_IDTable()->Insert(100000 + i, inst);
-            room.AddActive(inst);
+            Room_InsertActiveSorted(&room, inst);
             RValue v{};
             v.kind = VALUE_REAL;
             v.val = i;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/runner/rooms/room.h"
+#include "engine/runner/rooms/room_instances.h"
 #include "engine/support/run_globals.h"
 #include "engine/script/code/code.h"
 #include "engine/script/instance/events.h"
@@ -82,7 +83,7 @@ protected:
     }
     CInstance* InRoom(int object, float x = 0, float y = 0) {
         CInstance* inst = Make(x, y, object);
-        m_room.AddActive(inst);
+        Room_InsertActiveSorted(&m_room, inst);
         return inst;
     }
     // The (type, number) pairs run so far, emptied.

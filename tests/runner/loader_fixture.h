@@ -11,7 +11,7 @@
 
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/texture_load.h"
-#include "engine/runner/stubs/chunk_stubs.h"
+#include "engine/support/stub_log.h"
 #include "engine/runner/load/code_chunks.h"
 #include "engine/runner/load/command_line.h"
 #include "engine/support/console.h"

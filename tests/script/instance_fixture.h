@@ -12,6 +12,7 @@
 #include "engine/runner/rooms/collision_hooks.h"
 #include "engine/runner/rooms/instance_change_lists.h"
 #include "engine/runner/rooms/room.h"
+#include "engine/runner/rooms/room_instances.h"
 #include "engine/script/instance/instance.h"
 #include "engine/script/instance/object_definition.h"
 #include "engine/script/object/object_model.h"

@@ -25,11 +25,6 @@ namespace {
 constexpr int OTHER_ANIMATION_END = 7;
 constexpr int OTHER_END_OF_PATH = 8;
 
-bool IsInActiveList(const CRoom* room, const CInstance* inst) {
-    return (inst->m_Instflags & INSTFLAG_IN_INACTIVE_LIST) == 0 &&
-           (inst->m_pPrevInRoom != nullptr || room->m_pFirstActive == inst);
-}
-
 // The sequence that drives the instance's sprite, or null.
 CSequence* InstanceSequence(CInstance* inst) {
     CSprite* sprite = Sprite_Data(inst->i_spriteindex);
@@ -98,8 +93,7 @@ void ChangeInstanceDepths() {
         int unlinked = 0;
         for (int i = 0; i < list.m_count; ++i) {
             CInstance* inst = list.m_pItems[i];
-            if ((inst->m_Instflags & INSTFLAG_DEACTIVATED) != 0 || !IsInActiveList(room, inst)) continue;
-            Room_UnlinkActive(room, inst);
+            if ((inst->m_Instflags & INSTFLAG_DEACTIVATED) != 0 || !Room_UnlinkActive(room, inst)) continue;
             list.m_pItems[unlinked++] = inst;
         }
         for (int i = 0; i < unlinked; ++i)

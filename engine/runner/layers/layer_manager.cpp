@@ -259,6 +259,30 @@ void CLayerManager::FreeTilesToPool(LinkedList<CTileSlab>* list) {
         m_TilePool.Return(slab);
 }
 
+int CLayerManager::FreeElementCount(int kind) {
+    // Indexed by element kind; kind 0 has no pool.
+    const int counts[] = {0,
+                          m_BackgroundElementPool.m_free.m_Count,
+                          m_InstanceElementPool.m_free.m_Count,
+                          m_OldTilemapElementPool.m_free.m_Count,
+                          m_SpriteElementPool.m_free.m_Count,
+                          m_TilemapElementPool.m_free.m_Count,
+                          m_ParticleElementPool.m_free.m_Count,
+                          m_TileElementPool.m_free.m_Count,
+                          m_SequenceElementPool.m_free.m_Count};
+    constexpr int kinds = (int)(sizeof(counts) / sizeof(counts[0]));
+    static_assert(kinds == eLayerElementType_Sequence + 1, "one pool per element kind");
+    return kind >= 0 && kind < kinds ? counts[kind] : 0;
+}
+
+int CLayerManager::FreeLayerCount() {
+    return m_LayerPool.m_free.m_Count;
+}
+
+int CLayerManager::FreeTileSlabCount() {
+    return m_TilePool.m_free.m_Count;
+}
+
 void CLayerManager::SetLayerIndexWatermark(int watermark) {
     m_LayerIDWatermark = watermark;
 }

@@ -40,7 +40,7 @@ class CRoom;
 class Layer_GCProxy;
 struct OvRoomLayers;
 
-// One layer of a room; every layer comes from CLayerManager::m_LayerPool.
+// One layer of a room; every layer comes from CLayerManager's layer pool.
 class CLayer {
 public:
     int32_t m_id = -1;
@@ -84,17 +84,7 @@ public:
 class CLayerManager {
 public:
     // --- state --------------------------------------------------------------------------
-    static bool m_bInitialised;
-    static ObjectPool<CLayer> m_LayerPool;
-    static ObjectPool<CLayerBackgroundElement> m_BackgroundElementPool;
-    static ObjectPool<CLayerInstanceElement> m_InstanceElementPool;
-    static ObjectPool<CLayerOldTilemapElement> m_OldTilemapElementPool;
-    static ObjectPool<CLayerSpriteElement> m_SpriteElementPool;
-    static ObjectPool<CLayerTilemapElement> m_TilemapElementPool;
-    static ObjectPool<CLayerParticleElement> m_ParticleElementPool;
-    static ObjectPool<CLayerTileElement> m_TileElementPool;
-    static ObjectPool<CLayerSequenceElement> m_SequenceElementPool;
-    static ObjectPool<CTileSlab> m_TilePool;
+    static bool m_bInitialised;          // the pools hold their first batches
     static int m_CurrentLayerID;         // last id given to a run-time layer
     static int m_LayerIDWatermark;       // highest layer id read from the data file
     static int m_CurrentElementID;       // next element id
@@ -127,6 +117,8 @@ public:
     static CLayerParticleElement* GetNewParticleElement();
     static CLayerTileElement* GetNewTileElement();
     static CLayerSequenceElement* GetNewSequenceElement();
+    // An element goes back to its pool through its kind's Remove...Element
+    // below, which also takes it off its layer when it is on one.
     // A free layer with its defaults (id -1), owned by the caller.
     static CLayer* GetNewLayer();
     // Destroys a layer's contents and returns it to the pool (it must be on no
@@ -140,6 +132,12 @@ public:
     static void SetLayerIndexWatermark(int watermark);
     // The id max(m_CurrentLayerID, m_LayerIDWatermark) + 1, now m_CurrentLayerID.
     static int GetNextLayerID();
+    // Free objects waiting in a pool (tests): the element pool of a kind
+    // (eLayerElementType_..., 0 for a kind without one), the layer pool and
+    // the tile-slab pool.
+    static int FreeElementCount(int kind);
+    static int FreeLayerCount();
+    static int FreeTileSlabCount();
 
     // --- layers -------------------------------------------------------------------------
     // A new layer with a run-time id and an owned copy of the name (may be
@@ -245,4 +243,18 @@ public:
 
     // Registers the layer, tile map and layer element builtins.
     static void InitLayerFunctions();
+
+private:
+    // The pools every layer, element and tile slab comes from (first batch
+    // sizes: layer_elements.h); reached through GetNew... and the removers.
+    static ObjectPool<CLayer> m_LayerPool;
+    static ObjectPool<CLayerBackgroundElement> m_BackgroundElementPool;
+    static ObjectPool<CLayerInstanceElement> m_InstanceElementPool;
+    static ObjectPool<CLayerOldTilemapElement> m_OldTilemapElementPool;
+    static ObjectPool<CLayerSpriteElement> m_SpriteElementPool;
+    static ObjectPool<CLayerTilemapElement> m_TilemapElementPool;
+    static ObjectPool<CLayerParticleElement> m_ParticleElementPool;
+    static ObjectPool<CLayerTileElement> m_TileElementPool;
+    static ObjectPool<CLayerSequenceElement> m_SequenceElementPool;
+    static ObjectPool<CTileSlab> m_TilePool;
 };

@@ -10,6 +10,7 @@
 
 #include "engine/support/console.h"
 #include "engine/script/code/ov_error.h"
+#include "engine/script/object/method_call.h"
 #include "engine/script/code/variable_names.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/ov_assert.h"
@@ -17,7 +18,6 @@
 const uint32_t* g_ppOvCode = nullptr;
 const uint32_t* g_ppOvString = nullptr;
 int g_OvStringCount = 0;
-int g_nLocalVariables = 0;
 int g_numGlobalScripts = 0;
 const int32_t* g_pGlobalScripts = nullptr;
 int g_numGameEndScripts = 0;

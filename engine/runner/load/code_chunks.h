@@ -62,7 +62,7 @@
 extern const uint32_t* g_ppOvCode;   // code-record offsets (bytecode path), in the image
 extern const uint32_t* g_ppOvString; // string offsets, in the image
 extern int g_OvStringCount;
-extern int g_nLocalVariables; // largest number of locals (VARI)
+// The largest number of locals (VARI) is g_nLocalVariables (method_call.h).
 // g_nGlobalVariables and g_nInstanceVariables live with the variable names.
 extern int g_numGlobalScripts;
 extern const int32_t* g_pGlobalScripts;

@@ -13,7 +13,7 @@
 #include "engine/host/host_setup.h"
 #include "engine/support/files/load_save.h"
 #include "engine/render/asset_load.h"
-#include "engine/runner/load/camera_setup.h"
+#include "engine/graphics/camera_setup.h"
 #include "engine/runner/load/code_chunks.h"
 #include "engine/runner/load/command_line.h"
 #include "engine/support/console.h"

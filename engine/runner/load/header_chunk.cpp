@@ -9,6 +9,7 @@
 #include "engine/support/console.h"
 #include "engine/runner/load/game_data.h"
 #include "engine/runner/rooms/room_load.h"
+#include "engine/script/instance/object_definition.h"
 #include "engine/script/value/ref_string.h"
 #include "engine/script/code/variable_names.h"
 #include "engine/support/memory/memory_manager.h"
@@ -27,7 +28,6 @@ bool g_isTarsel = false;
 int g_InitialScreenSizeX = 0;
 int g_InitialScreenSizeY = 0;
 uint32_t g_InitialScreenFlags = 0;
-uint64_t g_FunctionClassifications = ~0ull;
 uint32_t g_SteamAppId = 0;
 uint32_t g_DebuggerServerPort = 0;
 double g_WadGameSpeed = 0.0;

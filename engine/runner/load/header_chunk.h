@@ -43,7 +43,7 @@ extern bool g_isTarsel; // newer runner mode
 extern int g_InitialScreenSizeX;
 extern int g_InitialScreenSizeY;
 extern uint32_t g_InitialScreenFlags;
-extern uint64_t g_FunctionClassifications;
+// The function classes go to g_FunctionClassifications (object_definition.h).
 extern uint32_t g_SteamAppId;
 extern uint32_t g_DebuggerServerPort;
 extern double g_WadGameSpeed;

@@ -106,12 +106,6 @@ public:
     void DeleteTilesAtDepth(float depth, float x, float y);
     void ChangeTilesDepth(float oldDepth, float newDepth);
 
-    // Least list helpers kept for older callers: append without sorting,
-    // unlink, and depth-sorted insert (by i_depth against i_currentdepth).
-    void AddActive(CInstance* instance);
-    void RemoveActive(CInstance* instance);
-    void InsertByDepth(CInstance* instance);
-
     // --- fields ---------------------------------------------------------------------------------------
     // Active instances (m_active): linked through CInstance::m_pNextInRoom /
     // m_pPrevInRoom, ascending by sort depth.

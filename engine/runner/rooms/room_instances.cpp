@@ -124,12 +124,7 @@ void LeaveRoom(CRoom* room, CInstance* inst, bool dropRoot, bool keepAlive) {
     }
     // The list flag, not the deactivated flag, says which list holds it: an
     // instance deactivated during this step is still in the active list.
-    if (InDeactiveList(room, inst)) {
-        Unlink(room->m_pFirstInactive, room->m_pLastInactive, room->m_InactiveCount, inst);
-        inst->m_Instflags &= ~INSTFLAG_IN_INACTIVE_LIST;
-    } else if (InActiveList(room, inst)) {
-        Unlink(room->m_pFirstActive, room->m_pLastActive, room->m_ActiveCount, inst);
-    }
+    if (!Room_UnlinkDeactive(room, inst)) Room_UnlinkActive(room, inst);
     if (!g_fGarbageCollection && !keepAlive) delete inst;
 }
 
@@ -178,15 +173,17 @@ void Room_InsertActiveSorted(CRoom* room, CInstance* inst) {
     inst->i_currentdepth = inst->i_depth;
 }
 
-void Room_UnlinkActive(CRoom* room, CInstance* inst) {
-    if (InActiveList(room, inst))
-        Unlink(room->m_pFirstActive, room->m_pLastActive, room->m_ActiveCount, inst);
+bool Room_UnlinkActive(CRoom* room, CInstance* inst) {
+    if (!InActiveList(room, inst)) return false;
+    Unlink(room->m_pFirstActive, room->m_pLastActive, room->m_ActiveCount, inst);
+    return true;
 }
 
-void Room_UnlinkDeactive(CRoom* room, CInstance* inst) {
-    if (!InDeactiveList(room, inst)) return;
+bool Room_UnlinkDeactive(CRoom* room, CInstance* inst) {
+    if (!InDeactiveList(room, inst)) return false;
     Unlink(room->m_pFirstInactive, room->m_pLastInactive, room->m_InactiveCount, inst);
     inst->m_Instflags &= ~INSTFLAG_IN_INACTIVE_LIST;
+    return true;
 }
 
 void Room_AppendDeactive(CRoom* room, CInstance* inst) {
@@ -331,6 +328,24 @@ void CRoom::CleanPersistent() {
     }
 }
 
+namespace {
+
+// Deletes the instances of one of the room's lists that carry the destroyed
+// flag, counting each off the marked count.
+void DeleteDestroyed(CRoom* room, CInstance* first) {
+    for (CInstance* inst = first; inst != nullptr;) {
+        CInstance* next = inst->m_pNextInRoom;
+        if (inst->m_Instflags & INSTFLAG_DESTROYED) {
+            g_InstanceChangeDepth.Remove(inst);
+            room->DeleteInstance(inst, true);
+            --g_InstanceMarkedCount;
+        }
+        inst = next;
+    }
+}
+
+} // namespace
+
 void CRoom::RemoveMarked(bool afterCurrentFrame) {
     int64_t threshold = afterCurrentFrame ? g_CurrentRollbackFrame + 1 : g_ConfirmedRollbackFrame;
     if (CInstance::ms_provisionallyDeadCount > 0) {
@@ -357,26 +372,8 @@ void CRoom::RemoveMarked(bool afterCurrentFrame) {
     const bool bulk = marked > RoomRemoveMarkedRebuildThreshold;
     if (bulk && g_pfnCollisionTreeDelete != nullptr) g_pfnCollisionTreeDelete();
     if (g_InstanceMarkedCount > 0) {
-        for (CInstance* inst = m_pFirstActive; inst != nullptr;) {
-            CInstance* next = inst->m_pNextInRoom;
-            if (inst->m_Instflags & INSTFLAG_DESTROYED) {
-                g_InstanceChangeDepth.Remove(inst);
-                DeleteInstance(inst, true);
-                --g_InstanceMarkedCount;
-            }
-            inst = next;
-        }
-        if (g_InstanceMarkedCount > 0) {
-            for (CInstance* inst = m_pFirstInactive; inst != nullptr;) {
-                CInstance* next = inst->m_pNextInRoom;
-                if (inst->m_Instflags & INSTFLAG_DESTROYED) {
-                    g_InstanceChangeDepth.Remove(inst);
-                    DeleteInstance(inst, true);
-                    --g_InstanceMarkedCount;
-                }
-                inst = next;
-            }
-        }
+        DeleteDestroyed(this, m_pFirstActive);
+        if (g_InstanceMarkedCount > 0) DeleteDestroyed(this, m_pFirstInactive);
     }
     if (bulk && g_pfnCollisionTreeRebuild != nullptr) g_pfnCollisionTreeRebuild();
     g_InstanceMarkedCount = 0;
@@ -412,9 +409,8 @@ void CRoom::UpdateActive() {
     for (CInstance* inst = m_pFirstInactive; inst != nullptr;) {
         CInstance* next = inst->m_pNextInRoom;
         if ((inst->m_Instflags & INSTFLAG_DEACTIVATED) == 0) {
-            Unlink(m_pFirstInactive, m_pLastInactive, m_InactiveCount, inst);
+            Room_UnlinkDeactive(this, inst);
             Room_InsertActiveSorted(this, inst);
-            inst->m_Instflags &= ~INSTFLAG_IN_INACTIVE_LIST;
             if (inst->m_pObject != nullptr) inst->m_pObject->AddInstance(inst);
             CLayerManager::UpdateInstanceActivation(this, inst);
         }
@@ -423,7 +419,7 @@ void CRoom::UpdateActive() {
     for (CInstance* inst = m_pFirstActive; inst != nullptr;) {
         CInstance* next = inst->m_pNextInRoom;
         if (inst->m_Instflags & INSTFLAG_DEACTIVATED) {
-            Unlink(m_pFirstActive, m_pLastActive, m_ActiveCount, inst);
+            Room_UnlinkActive(this, inst);
             Room_AppendDeactive(this, inst);
             if (inst->m_pObject != nullptr) inst->m_pObject->RemoveInstance(inst);
             CLayerManager::UpdateInstanceActivation(this, inst);

@@ -92,14 +92,19 @@ extern OvDestroyInstanceFn g_pfnDestroyInstanceCommand;
 extern CInstance** g_ppPersistentCarried;
 extern int32_t g_nPersistentCarried;
 
+// The list primitives: every path that enters or leaves m_active or
+// m_deactive goes through these.
 // Sorted insertion into a room's active list (the rule above); sets the sort
-// depth to the depth. Used by every path that enters m_active.
+// depth to the depth. The instance must be in neither list.
 void Room_InsertActiveSorted(CRoom* room, CInstance* instance);
-// Unlinks from the active or deactivated list and clears the links; lowers
-// that list's count. Nothing for an instance in neither list.
-void Room_UnlinkActive(CRoom* room, CInstance* instance);
-void Room_UnlinkDeactive(CRoom* room, CInstance* instance);
-// Appends to the deactivated list and sets flag 0x80000.
+// Unlinks from the active list (Room_UnlinkActive) or the deactivated list
+// (Room_UnlinkDeactive, which also clears flag 0x80000), clears the links and
+// lowers that list's count. True when the instance was in that list; an
+// instance that is not (in the other list, or in neither) is left alone.
+bool Room_UnlinkActive(CRoom* room, CInstance* instance);
+bool Room_UnlinkDeactive(CRoom* room, CInstance* instance);
+// Appends to the deactivated list and sets flag 0x80000. The instance must be
+// in neither list.
 void Room_AppendDeactive(CRoom* room, CInstance* instance);
 
 // Back to a clean state (tests): counters to 0, rollback frames to -1, hooks

@@ -43,35 +43,18 @@ extern bool g_UseMultithreadedGC;            // true: swept objects are freed by
 extern bool g_TargetMultithreadedGC;         // true: requested mode, applied when marking completes
 extern bool g_ShouldDispose;                 // true: run a struct's "dispose" property when freeing it
 extern int64_t g_GC_opt_targetframeexectime; // 100: marking budget of one step
-extern int32_t g_GCrefchunksize;             // 32: grey entries between clock reads (power of two)
-extern float g_GCminrefstotestmul; // 3.0: weight of object growth in the entries before the first clock read
-extern float g_GCrefstotestblend;  // 0.02: blend factor of that number
-extern int32_t g_GCobjectthresh;   // 200: escalation needs more objects touched than this ...
-extern int64_t g_GCexecutiontimethresh; // 500: ... or more traversal time than this
-extern float g_GCgrowththresh;          // 2.0: survivor growth that escalates
-extern float g_GCefficiencythresh;      // 4.0: efficiency test bound
-extern float g_GCefficiencythreshscale; // 0.5: efficiency bound relative to the generation's figure
-extern float g_GCefficiencyupscale;     // 1.1: factor on the efficiency figure after each test
-extern float g_GCtimescalethresh;       // 2.0: traversal-time ratio to the younger generation that escalates
-extern float g_GCinitialcollectionefficiency; // 4096.0: starting efficiency figure
-extern double g_GCThreadFuncWaitMargin;       // 0.7: largest share of the remaining window the thread sleeps
-extern double g_GCThreadFuncWaitBlend;        // 0.02: rate at which its sleep moves toward the window
+// The scheduler's and the thread's finer tunables are the collector's own (gc_local.h).
 
 // --- collection state ----------------------------------------------------------
 // g_GCstate 1 while a collection is under way; [g_GCrangestart, g_GCrangeend)
 // the slot range it sweeps; g_MaxGen the collected generation during marking,
-// else 5; g_IgnoreGen a one-shot switch letting the next Mark4GC ignore the
-// generation bound.
+// else 5. The mark bitmap and the per-collection counters are the collector's
+// own (gc_local.h).
 extern int g_GCstate;
 extern int g_GCcollectinggen;
 extern int g_GCrangestart;
 extern int g_GCrangeend;
 extern int g_MaxGen;
-extern bool g_IgnoreGen;
-extern int g_objectstouched; // objects marked in the current collection
-// Mark bitmap: one bit per object slot, g_GCMapSize words.
-extern uint32_t* g_pGCMap;
-extern int g_GCMapSize;
 // Adaptive number of grey entries processed before the clock is first read.
 extern float g_GCminrefstotest;
 extern int32_t g_GClastnumslotobjects;
@@ -112,13 +95,9 @@ struct GCContext {
 };
 extern GCContext g_GCContext;
 
-extern OvObjectBase** g_pObjectsToGC; // swept objects waiting for the thread
-extern int32_t g_ObjectsToGCSize;
-extern int32_t g_ObjectsToGCCapacity;
-extern int32_t g_ObjectsToGCSizeSnapshot; // objects in the batch handed over
-// Batches handed over (main thread) and finished (collector thread); the
-// thread is busy while clean < build.
-extern std::atomic<int32_t> g_ObjectGCbuildframe;
+extern int32_t g_ObjectsToGCSizeSnapshot; // objects in the batch handed over (the batch: gc_local.h)
+// Batches finished by the collector thread; the thread is busy while this is
+// behind the batches handed over (gc_local.h).
 extern std::atomic<int32_t> g_ObjectGCcleanframe;
 // Objects of kinds 0, 2 and 4 freed by the collector thread, per kind, with
 // their last entries; they join OvObjectBase::ms_pFreeList in ResetObjectGCList.
@@ -128,10 +107,6 @@ extern OvObjectBase* g_pObjectGCFreeListTail[26];
 // handed it nothing ("collection_time" of the statistics).
 extern std::atomic<int32_t> g_GCThreadExecutionTime;
 extern CThread* g_pGCThread; // null until StartGCThread
-// Objects whose "dispose" property is still to be called.
-extern OvObjectBase** g_pObjectsToDispose;
-extern int32_t g_ObjectsToDisposeSize;
-extern int32_t g_ObjectsToDisposeCapacity;
 
 // --- hooks of later subsystems ---------------------------------------------------------
 // Adds the engine's dynamic roots of a collection (the layer manager's script
@@ -162,7 +137,6 @@ void FreeAllObjects();
 // --- the collector thread ------------------------------------------------------------------
 // Once: starts GCThreadFunc on a new thread named "GC Thread" (lock "TermMutex").
 void StartGCThread();
-void GCThreadFunc(CThread* thread);
 // Sets the stop flag, joins the thread, destroys it and its lock.
 void EndGCThread();
 // True when the thread has finished every batch handed to it.
@@ -170,28 +144,16 @@ bool IsGCThreadDone();
 // Waits until the thread is done. When no thread runs, a waiting batch is
 // freed on the calling thread instead, so the wait always ends.
 void WaitForGCThread();
-// Hands the swept objects to the thread when there are any; else the thread
-// execution time becomes 0.
-void KickOffGCThread();
 // Main thread, thread idle: takes back the thread's recycled objects, released
 // values and returned cells.
 void ResetObjectGCList();
-void AddObjectToGCFreeList(OvObjectBase* obj);
-void AddObjectToDisposeList(OvObjectBase* obj);
-// Calls the "dispose" property of every listed object, sets flag bit 1, empties the list.
-void ProcessObjectDisposeList();
 
 // --- small helpers ---------------------------------------------------------------------------
-void MarkObjectAsCurrent(OvObjectBase* obj);
+// Bit n of a mark bitmap.
 bool IsBitSet(const uint32_t* bitmap, int n);
-void OvFRL_Check();
 
-// Debugging record of slot visiting orders: rows of slot numbers.
-extern int32_t** g_slottraversalmap;
-extern int32_t* g_slottraversalnum;
-extern int32_t* g_slottraversalcapacity;
-extern int32_t g_slottraversalrows;
-extern int32_t g_currslottraversalmap;
+// Debugging record of slot visiting orders: rows of slot numbers (the rows
+// themselves are the collector's own, gc_local.h).
 void AddToSlotTraversalMap(int slot);
 void ResetSlotTraversalMap();
 void SetCurrSlotTraversalMap(int row);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/script/gc/gc_collector.h"
+#include "engine/script/gc/gc_local.h"
 #include "engine/script/object/object_base.h"
 #include "engine/support/memory/memory_manager.h"
 

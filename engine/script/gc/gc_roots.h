@@ -96,9 +96,7 @@ void RemoveGCRoot(OvObjectBase* obj);
 void PushContextStack(OvObjectBase* obj);
 int PopContextStack(int n);
 OvObjectBase* GetContextStackTop();
-extern OvObjectBase** g_ContextStack;
 extern int g_ContextStackTop;
-extern int g_ContextStackMax;
 
 // Pushes obj on the context stack for the scope and pops it again, also when
 // an exception passes.
@@ -125,8 +123,6 @@ struct GCRefEntry {
 };
 extern GCRefEntry* g_pGCRefs;
 extern int g_numGCRefs;
-extern int g_maxGCRefs;
-extern int g_consideringGCRef;
 
 // Queues obj unless it is queued already (flag bit 4), marked in this
 // collection, or (without ignoreGeneration) younger than g_MaxGen allows.
@@ -136,11 +132,7 @@ void AddGCRefObj(OvObjectBase* obj, bool ignoreGeneration, OvObjectBase* contain
 void AddGCRefRValue(RValue* value, OvObjectBase* container);
 // Clears the queued flag of unprocessed entries and empties the list.
 void ResetGCRefs();
-// Doubles the grey list's capacity (from 1).
-void _GrowGCRefs();
 
-// Queues the object of an array, struct/method or accessor value.
-void RVALUE_GC(const RValue* value, uint32_t* bitmap, int bitCount);
 // Appends the struct or accessor object of a value to gen's dynamic roots.
 void RVALUE_GC_ADDROOT(const RValue* value, CGCGeneration* gen);
 // Marks the struct or accessor object of a value alone.

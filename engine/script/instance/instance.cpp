@@ -11,6 +11,7 @@
 #include "engine/support/console.h"
 #include "engine/runner/rooms/instance_change_lists.h"
 #include "engine/runner/rooms/room.h"
+#include "engine/runner/rooms/room_instances.h"
 #include "engine/script/code/code.h"
 #include "engine/script/gc/gc_roots.h"
 #include "engine/script/instance/object_definition.h"
@@ -285,9 +286,9 @@ void CInstance::RelinkObjectTypes() {
     m_pOldObject = nullptr;
     if (m_pObject != nullptr) m_pObject->AddInstance(this);
     if ((m_Instflags & INSTFLAG_DEACTIVATED) || Run_Room == nullptr) return;
-    Run_Room->RemoveActive(this);
-    Run_Room->InsertByDepth(this);
-    i_currentdepth = i_depth;
+    // Only an instance the active list holds is re-sorted: one still in the
+    // deactivated list, or in no list, must not be linked into it.
+    if (Room_UnlinkActive(Run_Room, this)) Room_InsertActiveSorted(Run_Room, this);
 }
 
 void CInstance::DisconnectFromLists() {

@@ -27,6 +27,7 @@ bool g_AnyManagedObject = false;
 int32_t obj_numb_event[MAX_EVENT_TYPE + 1][256];
 SObjectEventList obj_has_event[MAX_EVENT_TYPE + 1][256];
 std::unordered_set<uint64_t> g_col_pairs;
+uint64_t g_FunctionClassifications = ~0ull;
 
 namespace {
 

@@ -37,8 +37,6 @@
 // Types 0..MAX_EVENT_TYPE; type 4 (collision) numbers the other object.
 #pragma once
 
-#include "engine/runner/load/header_chunk.h"
-
 #include <cstdint>
 #include <unordered_set>
 
@@ -231,6 +229,10 @@ extern SObjectEventList obj_has_event[MAX_EVENT_TYPE + 1][256];
 
 // The set of collision pair keys (max(a, b) << 32) | min(a, b), load factor 1.
 extern std::unordered_set<uint64_t> g_col_pairs;
+// The function classes of the game header (all ones before format 12; the
+// header reader sets it). Bit 57 makes CreateColPairs record the pairs even
+// without managed or physics objects.
+extern uint64_t g_FunctionClassifications;
 // Whether the pair of two object indexes is recorded (either order).
 bool Object_IsColPair(int a, int b);
 

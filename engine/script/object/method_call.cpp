@@ -16,6 +16,7 @@
 #include "engine/support/memory/memory_manager.h"
 
 int length_slot = -1;
+int g_nLocalVariables = 0;
 bool g_bProfile = false;
 void (*g_pfnProfilerPush)(int kind, int id) = nullptr;
 void (*g_pfnProfilerPop)() = nullptr;

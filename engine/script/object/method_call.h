@@ -12,8 +12,6 @@
 // by the code 2.
 #pragma once
 
-#include "engine/runner/load/code_chunks.h"
-
 #include "engine/script/object/object_base.h"
 #include "engine/script/value/rvalue.h"
 #include "engine/script/object/script_ref.h"
@@ -30,7 +28,8 @@ constexpr int OV_CALL_UNWINDING = 2;
 extern int length_slot;
 
 // Slot count of the locals object of a bytecode call (the game's local
-// variable count).
+// variable count, which the loader reads from the variables chunk; 0 before).
+extern int g_nLocalVariables;
 
 // Profiling: while g_bProfile is set, bytecode calls are reported as nodes of
 // kind 1 with the code object's index. Null routines: nothing is reported.

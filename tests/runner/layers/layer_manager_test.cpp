@@ -83,16 +83,16 @@ protected:
 TEST_F(LayerManagerTest, InitFillsEveryPoolWithItsFirstBatchOnce) {
     CLayerManager::Init();
     const std::pair<const char*, int> batches[] = {
-        {"layer", CLayerManager::m_LayerPool.m_free.m_Count},
-        {"background", CLayerManager::m_BackgroundElementPool.m_free.m_Count},
-        {"instance", CLayerManager::m_InstanceElementPool.m_free.m_Count},
-        {"legacy tile set", CLayerManager::m_OldTilemapElementPool.m_free.m_Count},
-        {"sprite", CLayerManager::m_SpriteElementPool.m_free.m_Count},
-        {"tile map", CLayerManager::m_TilemapElementPool.m_free.m_Count},
-        {"particle", CLayerManager::m_ParticleElementPool.m_free.m_Count},
-        {"tile", CLayerManager::m_TileElementPool.m_free.m_Count},
-        {"sequence", CLayerManager::m_SequenceElementPool.m_free.m_Count},
-        {"slab", CLayerManager::m_TilePool.m_free.m_Count},
+        {"layer", CLayerManager::FreeLayerCount()},
+        {"background", CLayerManager::FreeElementCount(eLayerElementType_Background)},
+        {"instance", CLayerManager::FreeElementCount(eLayerElementType_Instance)},
+        {"legacy tile set", CLayerManager::FreeElementCount(eLayerElementType_OldTilemap)},
+        {"sprite", CLayerManager::FreeElementCount(eLayerElementType_Sprite)},
+        {"tile map", CLayerManager::FreeElementCount(eLayerElementType_Tilemap)},
+        {"particle", CLayerManager::FreeElementCount(eLayerElementType_ParticleSystem)},
+        {"tile", CLayerManager::FreeElementCount(eLayerElementType_Tile)},
+        {"sequence", CLayerManager::FreeElementCount(eLayerElementType_Sequence)},
+        {"slab", CLayerManager::FreeTileSlabCount()},
     };
     const int expected[] = {32, 32, 256, 32, 64, 32, 32, 1024, 32, 32};
     for (size_t i = 0; i < std::size(batches); ++i)
@@ -102,9 +102,9 @@ TEST_F(LayerManagerTest, InitFillsEveryPoolWithItsFirstBatchOnce) {
     CLayerSpriteElement* taken = CLayerManager::GetNewSpriteElement();
     CLayerManager::m_TiledataMask = 0xFF;
     CLayerManager::Init();
-    EXPECT_EQ(CLayerManager::m_SpriteElementPool.m_free.m_Count, 63);
+    EXPECT_EQ(CLayerManager::FreeElementCount(eLayerElementType_Sprite), 63);
     EXPECT_EQ(CLayerManager::m_TiledataMask, 0x7FFFFFFFu);
-    CLayerManager::m_SpriteElementPool.Return(taken);
+    CLayerManager::RemoveSpriteElement(nullptr, taken);
 }
 
 TEST_F(LayerManagerTest, PoolsAreReadyWithoutInit) {
@@ -115,29 +115,26 @@ TEST_F(LayerManagerTest, PoolsAreReadyWithoutInit) {
     ASSERT_NE(sprite, nullptr);
     EXPECT_TRUE(CLayerManager::m_bInitialised);
     EXPECT_EQ(sprite->m_type, eLayerElementType_Sprite);
-    EXPECT_EQ(CLayerManager::m_SpriteElementPool.m_free.m_Count, 63);
+    EXPECT_EQ(CLayerManager::FreeElementCount(eLayerElementType_Sprite), 63);
     CLayer* layer = CLayerManager::AddLayer(nullptr, 0, nullptr);
     ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(CLayerManager::m_LayerPool.m_free.m_Count, 31);
+    EXPECT_EQ(CLayerManager::FreeLayerCount(), 31);
     CLayerManager::FreeLayer(layer);
-    CLayerManager::m_SpriteElementPool.Return(sprite);
+    CLayerManager::RemoveSpriteElement(nullptr, sprite);
 }
 
 TEST_F(LayerManagerTest, LayerPoolRefillsInDoublingBatches) {
     CLayerManager::Init();
-    ObjectPool<CLayer>& pool = CLayerManager::m_LayerPool;
     std::vector<CLayer*> taken;
     std::vector<int> refills;
-    for (int i = 0; i < 32 + 32 + 64 + 128 + 1; ++i) {
-        const bool empty = pool.m_free.Empty();
-        const int growBy = pool.m_growBy;
-        taken.push_back(pool.Take());
-        if (empty) refills.push_back(growBy);
+    for (int i = 0; i < 32 + 32 + 64 + 128 + 256 + 1; ++i) {
+        const bool empty = CLayerManager::FreeLayerCount() == 0;
+        taken.push_back(CLayerManager::GetNewLayer());
+        if (empty) refills.push_back(CLayerManager::FreeLayerCount() + 1);
     }
-    EXPECT_EQ(refills, (std::vector<int>{32, 64, 128, 256}));
-    EXPECT_EQ(pool.m_growBy, 512);
+    EXPECT_EQ(refills, (std::vector<int>{32, 64, 128, 256, 512}));
     for (CLayer* l : taken)
-        pool.Return(l);
+        CLayerManager::FreeLayer(l);
 }
 
 TEST_F(LayerManagerTest, ElementsComeBackLastInFirstOutAtTheirDefaults) {
@@ -167,8 +164,8 @@ TEST_F(LayerManagerTest, ElementsComeBackLastInFirstOutAtTheirDefaults) {
     EXPECT_EQ(sprite2->m_pLayer, nullptr);
     EXPECT_FALSE(tile2->m_visible);
     EXPECT_EQ(tile2->m_blend, 0xFFFFFFFFu);
-    CLayerManager::m_SpriteElementPool.Return(sprite2);
-    CLayerManager::m_TileElementPool.Return(tile2);
+    CLayerManager::RemoveSpriteElement(nullptr, sprite2);
+    CLayerManager::RemoveTileElement(nullptr, tile2);
 }
 
 TEST_F(LayerManagerTest, TileSlabsComeOnePerThirtyTwoTilesZeroed) {
@@ -422,7 +419,7 @@ TEST_F(LayerManagerTest, AddNewElementAtDepth) {
     CLayerSpriteElement* d = CLayerManager::GetNewSpriteElement();
     EXPECT_EQ(CLayerManager::AddNewElementAtDepth(room_, 55, d, false, false), -1);
     EXPECT_EQ(d->m_pLayer, nullptr);
-    CLayerManager::m_SpriteElementPool.Return(d);
+    CLayerManager::RemoveSpriteElement(nullptr, d);
 }
 
 TEST_F(LayerManagerTest, LookupsByIdAndName) {

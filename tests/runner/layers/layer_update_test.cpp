@@ -92,9 +92,7 @@ TEST_F(LayerUpdate, BackgroundFramesAdvanceAndWrapOnce) {
         UpdateLayer(layer_, c.fps);
         EXPECT_FLOAT_EQ(e->m_pBackground->m_imageIndex, c.expected) << c.index << " + " << c.speed;
         layer_->m_elements.Remove(e);
-        OV_FREE(e->m_pBackground);
-        e->m_pBackground = nullptr;
-        CLayerManager::m_BackgroundElementPool.Return(e);
+        CLayerManager::RemoveBackgroundElement(nullptr, e); // frees the background too
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/runner/load/code_chunks.h"
 #include "engine/support/console.h"
 #include "engine/runner/load/script_main.h"
+#include "engine/script/object/method_call.h"
 #include "engine/script/code/variable_names.h"
 #include "tools/datafile/writer.h"
 

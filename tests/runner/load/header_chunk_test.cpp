@@ -4,6 +4,7 @@
 
 #include "engine/graphics/graphics_start.h"
 #include "engine/runner/rooms/room_load.h"
+#include "engine/script/instance/object_definition.h"
 #include "engine/support/threads/timing.h"
 #include "tests/runner/loader_fixture.h"
 

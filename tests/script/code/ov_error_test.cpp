@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/runner/load/game_data.h"
+#include "engine/runner/load/header_chunk.h"
 #include "engine/runner/rooms/room_table.h"
 #include "engine/support/run_globals.h"
 #include "engine/script/code/code.h"

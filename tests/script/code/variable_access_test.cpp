@@ -47,7 +47,7 @@ protected:
     // A live instance of object in the room, with hp = value.
     CInstance* Placed(int object, double hp) {
         CInstance* inst = Make(0, 0, object);
-        room_.AddActive(inst);
+        Room_InsertActiveSorted(&room_, inst);
         RValue v = Real(hp);
         EXPECT_TRUE(OvFRL_Variable_SetValue(inst->i_id, slot_, ARRAY_INDEX_NO_INDEX, &v));
         return inst;

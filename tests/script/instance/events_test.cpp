@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/runner/rooms/room.h"
+#include "engine/runner/rooms/room_instances.h"
 #include "engine/support/run_globals.h"
 #include "engine/runner/load/script_main.h"
 #include "engine/script/code/code.h"
@@ -123,7 +124,7 @@ protected:
     // An instance of object in the room's list.
     CInstance* InRoom(int object) {
         CInstance* inst = Make(0, 0, object);
-        m_room.AddActive(inst);
+        Room_InsertActiveSorted(&m_room, inst);
         return inst;
     }
 
@@ -277,7 +278,7 @@ TEST_F(EventsTest, EventForAllWalksTheRoomTakingEachSuccessorFirst) {
     // the successor, so it still runs) and destroys the third.
     g_body = [&](CInstance* self) {
         if (self != i1) return;
-        m_room.RemoveActive(i2);
+        Room_UnlinkActive(&m_room, i2);
         i3->m_Instflags |= INSTFLAG_DESTROYED;
     };
     Perform_Event_All(3, 0);
@@ -287,7 +288,7 @@ TEST_F(EventsTest, EventForAllWalksTheRoomTakingEachSuccessorFirst) {
     EXPECT_EQ(g_runs[1].object, kObjB);
 
     // After a script error the remaining clean-up events are skipped.
-    m_room.AddActive(i2);
+    Room_InsertActiveSorted(&m_room, i2);
     i3->m_Instflags &= ~INSTFLAG_DESTROYED;
     g_runs.clear();
     g_fSuppressErrors = true;

@@ -316,10 +316,8 @@ TEST_F(InstanceTest, ObjectChangeWaitsForRelinkAndSortsByDepth) {
     CInstance* second = Make(0, 0, a);
     CInstance* mover = Make(0, 0, a);
     // What the runner does when it adds instances to the room.
-    for (CInstance* i : {first, second, mover}) {
-        room.InsertByDepth(i);
-        i->i_currentdepth = i->i_depth;
-    }
+    for (CInstance* i : {first, second, mover})
+        Room_InsertActiveSorted(&room, i);
     // Equal depths keep their insertion order.
     EXPECT_EQ(room.m_pFirstActive, first);
     EXPECT_EQ(first->m_pNextInRoom, second);
@@ -343,6 +341,31 @@ TEST_F(InstanceTest, ObjectChangeWaitsForRelinkAndSortsByDepth) {
     EXPECT_EQ(mover->m_pNextInRoom, first);
     EXPECT_EQ(mover->i_currentdepth, 5.0f);
     EXPECT_EQ(room.m_ActiveCount, 3);
+
+    // Only an instance the active list holds is re-sorted: one activated during
+    // the step still waits in the deactivated list until the step's end moves
+    // it, and one in no list of the room stays out.
+    CInstance* asleep = Make(0, 0, a);
+    CInstance* waking = Make(0, 0, a);
+    for (CInstance* i : {asleep, waking}) {
+        i->Deactivate();
+        Room_AppendDeactive(&room, i);
+    }
+    waking->Activate();
+    CInstance* loose = Make(0, 0, a);
+    for (CInstance* i : {waking, loose}) {
+        i->ChangeObjectIndex(b);
+        i->RelinkObjectTypes();
+    }
+    EXPECT_EQ(Object_Data(b)->m_Instances.m_Count, 3) << "the object lists follow the change";
+    EXPECT_EQ(room.m_ActiveCount, 3);
+    EXPECT_EQ(room.m_pLastActive, second);
+    EXPECT_EQ(room.m_pFirstInactive, asleep);
+    EXPECT_EQ(asleep->m_pNextInRoom, waking);
+    EXPECT_EQ(room.m_pLastInactive, waking);
+    EXPECT_EQ(room.m_InactiveCount, 2);
+    EXPECT_EQ(loose->m_pPrevInRoom, nullptr);
+    EXPECT_EQ(loose->m_pNextInRoom, nullptr);
 
     // In the layer-based format the depth stays and no depth change is queued.
     g_isTarsel = true;

@@ -57,7 +57,7 @@ protected:
 
     CInstance* InRoom(int object = -1) {
         CInstance* in = Make(0, 0, object);
-        room_.AddActive(in);
+        Room_InsertActiveSorted(&room_, in);
         return in;
     }
 

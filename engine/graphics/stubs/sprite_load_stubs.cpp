@@ -1,0 +1,11 @@
+// Stand-ins for the sprite and embedded-image readers (sprite_load.h) until
+// sprites are loaded: each accepts its call and reports it (stub_log.h).
+#include "engine/graphics/sprite_load.h"
+
+#include "engine/support/stub_log.h"
+
+OV_STUB_VOID(Sprite_Init)
+OV_STUB_READER(Sprite_Load)
+OV_STUB_VOID(Sprite_InitTextures)
+OV_STUB_READER(EmbeddedImages_Load)
+OV_STUB_VOID(SetupFallbackTexture)

@@ -1,0 +1,31 @@
+// The stand-in call log: every stand-in of a function whose owner is not built
+// yet (the <folder>/stubs/ files of each layer) accepts its call, changes
+// nothing else and reports the call here, so that the loader's walk is
+// complete and observable. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+// Receives (function name, detail text or null) for every stand-in call.
+using StubCallListener = void (*)(const char* function, const char* detail);
+extern StubCallListener g_pStubCallListener;
+
+// Reports one stand-in call to the listener when one is installed.
+void StubCall(const char* function, const char* detail = nullptr);
+
+// Stand-in definitions of the common shapes: a chunk reader that accepts its
+// chunk, a step that does nothing, and a step that reports success.
+#define OV_STUB_READER(name)                                                                                 \
+    bool name(const unsigned char*, uint32_t, const unsigned char*, uint32_t) {                              \
+        StubCall(#name);                                                                                     \
+        return true;                                                                                         \
+    }
+#define OV_STUB_VOID(name)                                                                                   \
+    void name() {                                                                                            \
+        StubCall(#name);                                                                                     \
+    }
+#define OV_STUB_BOOL(name)                                                                                   \
+    bool name() {                                                                                            \
+        StubCall(#name);                                                                                     \
+        return true;                                                                                         \
+    }
