@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/builtins/builtin_args.h"
+#include "engine/script/code/builtin_args.h"
 #include "engine/script/value/conversions.h"
 #include "engine/script/code/function_table.h"
 #include "engine/script/code/ov_error.h"
@@ -19,10 +19,6 @@
 namespace {
 
 using Array = RefDynamicArrayOfRValue;
-
-bool IsArray(const RValue& v) {
-    return v.kind == VALUE_ARRAY && v.pRefArray != nullptr;
-}
 
 // The value a pointer argument leads to, else the argument itself.
 RValue* Follow(RValue* v) {
@@ -56,20 +52,11 @@ bool SizeOk(const char* name, int64_t size) {
     return false;
 }
 
-void MakeNumber(RValue* v, double d) {
-    v->val = d;
-    v->flags = 0;
-    v->kind = VALUE_REAL;
-}
-
 // result becomes a new empty array of the current owner.
 Array* NewArray(RValue& result) {
     Array* a = ARRAY_RefAlloc();
     Array_SetOwner(a);
-    result.v64 = 0;
-    result.pRefArray = a;
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
+    InitArray(result, a);
     return a;
 }
 
@@ -77,12 +64,6 @@ Array* NewArray(RValue& result) {
 // counts, write barrier and growth by the value layer).
 void Store(RValue* holder, int index, const RValue& v) {
     SET_RValue_Array(holder, const_cast<RValue*>(&v), nullptr, index);
-}
-
-bool IsFunctionArg(const RValue& v) {
-    uint32_t k = v.kind;
-    if (k == VALUE_OBJECT) return v.pObj != nullptr && v.pObj->m_kind == OBJECT_KIND_SCRIPTREF;
-    return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64;
 }
 
 // Calls f with the given values (copied for the call) into result.
@@ -101,7 +82,7 @@ void CallFunction(CInstance* self, CInstance* other, const RValue& f, OvRValue& 
 
 RValue NumberValue(double d) {
     RValue v;
-    MakeNumber(&v, d);
+    InitReal(v, d);
     return v;
 }
 
@@ -115,30 +96,24 @@ bool Decide(CInstance* self, CInstance* other, const RValue& f, const RValue& el
 
 // The visited element, or null once a callback has shortened the array past it.
 RValue* Visited(RValue& holder, int index) {
-    if (!IsArray(holder) || index < 0 || index >= holder.pRefArray->length) return nullptr;
+    if (!ArrayOf(holder) || index < 0 || index >= holder.pRefArray->length) return nullptr;
     return holder.pRefArray->m_Array + index;
 }
 
 // The array a resizing builtin changes, or null after reporting a value that
 // is not an array or an array that is immutable.
-Array* ResizableArray(const char* name, const RValue& value) {
-    if (!IsArray(value)) {
-        OvError("%s :: argument 0 is not an array", name);
-        return nullptr;
-    }
-    if (IsImmutable(value.pRefArray)) {
+Array* ResizableArray(const char* name, int argc, RValue* args) {
+    Array* array = ArrayArg(argc, args, 0, name);
+    if (array != nullptr && IsImmutable(array)) {
         OvError("Unable to resize an immutable array");
         return nullptr;
     }
-    return value.pRefArray;
+    return array;
 }
 
 // Argument checks shared by the functional builtins; false after a report.
 bool CheckFunctional(const char* name, int argc, RValue* args) {
-    if (argc < 1 || !IsArray(args[0])) {
-        OvError("%s :: argument 0 is not an array", name);
-        return false;
-    }
+    if (!ArrayArg(argc, args, 0, name)) return false;
     if (argc < 2 || !IsFunctionArg(args[1])) {
         OvError("%s :: argument 1 is neither a method or a function", name);
         return false;
@@ -211,7 +186,7 @@ bool EqualArrays(Array* a, Array* b, int depth) {
     for (int i = 0; i < a->length; ++i) {
         RValue& x = a->m_Array[i];
         RValue& y = b->m_Array[i];
-        if (IsArray(x) && IsArray(y)) {
+        if (ArrayOf(x) && ArrayOf(y)) {
             if (!EqualArrays(x.pRefArray, y.pRefArray, depth + 1)) return false;
         } else if (OvCompareVal(x, y, g_FRLMathEpsilon, false) != 0) {
             return false;
@@ -228,7 +203,7 @@ bool OpenGap(Array* a, int i, int k) {
     memmove(static_cast<void*>(a->m_Array + i + k), a->m_Array + i,
             sizeof(RValue) * static_cast<size_t>(n - i));
     for (int x = i; x < i + k; ++x)
-        MakeNumber(&a->m_Array[x], 0);
+        InitReal(a->m_Array[x], 0);
     return true;
 }
 
@@ -237,8 +212,8 @@ bool OpenGap(Array* a, int i, int k) {
 ArrayVisit computeIterationValues(int argc, RValue* args, int offsetArg, int n) {
     ArrayVisit v{0, 0, 1};
     if (n <= 0) return v;
-    double offset = argc > offsetArg ? OvGetReal(args, offsetArg) : 0.0;
-    double length = argc > offsetArg + 1 ? OvGetReal(args, offsetArg + 1) : static_cast<double>(n);
+    double offset = RealArgOr(argc, args, offsetArg, 0.0);
+    double length = RealArgOr(argc, args, offsetArg + 1, static_cast<double>(n));
     if (std::isnan(offset)) offset = 0;
     if (std::isnan(length)) length = 0;
     offset = std::min(std::max(offset, -static_cast<double>(n)), static_cast<double>(n - 1));
@@ -259,20 +234,20 @@ ArrayVisit computeIterationValues(int argc, RValue* args, int offsetArg, int n) 
 // --- lengths and element access ----------------------------------------------------
 
 void F_ArrayLength(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc >= 1 && IsArray(args[0])) SetReal(r, args[0].pRefArray->length);
+    if (argc >= 1 && ArrayOf(args[0])) InitReal(r, args[0].pRefArray->length);
 }
 
 void F_ArrayLength2D(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     BuiltinArgs<2> a(argc, args, 2);
     int i = OvGetInt32(a.get(), 1);
-    SetReal(r, 0);
-    if (!IsArray(a[0]) || i < 0 || i >= a[0].pRefArray->length) return;
+    InitReal(r, 0);
+    if (!ArrayOf(a[0]) || i < 0 || i >= a[0].pRefArray->length) return;
     RValue& e = a[0].pRefArray->m_Array[i];
-    if (IsArray(e)) SetReal(r, e.pRefArray->length);
+    if (ArrayOf(e)) InitReal(r, e.pRefArray->length);
 }
 
 void F_ArrayHeight2D(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    SetReal(r, argc == 1 && IsArray(args[0]) ? args[0].pRefArray->length : 0);
+    InitReal(r, argc == 1 && ArrayOf(args[0]) ? args[0].pRefArray->length : 0);
 }
 
 void F_ArrayGet(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -294,7 +269,7 @@ void F_ArrayGet(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) 
 
 void OvFRL_array_get(RValue& result, RValue& a, int index, bool prepare) {
     RValue* arr = Follow(&a);
-    if (!IsArray(*arr)) {
+    if (!ArrayOf(*arr)) {
         SetUndefined(result);
         return;
     }
@@ -336,13 +311,13 @@ RValue* Row2D(const char* notArrayText, RValue* arr, int i, const char* rangeTex
     if (!SizeOk("array_set_2d", static_cast<int64_t>(i) + 1)) return nullptr;
     OwnerScope owner(outer);
     RValue place;
-    MakeNumber(&place, 0);
+    InitReal(place, 0);
     if (!GET_RValue(&place, arr, nullptr, i, true, true) || place.kind != VALUE_PTR) {
         OvError(rangeText, i, g_nMaxIndexRange1);
         return nullptr;
     }
     RValue* row = static_cast<RValue*>(place.ptr);
-    if (!IsArray(*row)) {
+    if (!ArrayOf(*row)) {
         OvError("%s", notArrayText);
         return nullptr;
     }
@@ -352,12 +327,7 @@ RValue* Row2D(const char* notArrayText, RValue* arr, int i, const char* rangeTex
 // The 2D writes; result receives the written value (pre) or the old one (post).
 void Set2D(const char* base, const char* firstText, int argc, RValue* args, RValue* result, bool post,
            bool nullIsError) {
-    char text[96];
-    if (argc != 4) {
-        snprintf(text, sizeof text, "%s :: takes 4 arguments", base);
-        OvError("%s", text);
-        return;
-    }
+    if (!TakesArgs(argc, 4, base)) return;
     RValue* arr = Follow(&args[0]);
     if (arr->kind != VALUE_ARRAY) {
         OvError("%s :: argument 0 is not an array", base);
@@ -367,6 +337,7 @@ void Set2D(const char* base, const char* firstText, int argc, RValue* args, RVal
         if (nullIsError) OvError("%s :: takes 4 arguments", base);
         return;
     }
+    char text[96];
     snprintf(text, sizeof text, "%s :: variable Index [%%d] out of range [%%d]", base);
     int i = OvGetInt32(args, 1);
     int j = OvGetInt32(args, 2);
@@ -381,7 +352,7 @@ void Set2D(const char* base, const char* firstText, int argc, RValue* args, RVal
         if (j < row->pRefArray->length)
             COPY_RValue(result, &row->pRefArray->m_Array[j]);
         else
-            MakeNumber(result, 0);
+            InitReal(*result, 0);
     }
     OwnerScope owner(row->pRefArray);
     Store(row, j, args[3]);
@@ -422,7 +393,7 @@ void F_ArraySetPre(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
 void F_ArraySetPost(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     BuiltinArgs<3> a(argc, args, 3);
     RValue* arr = Follow(&a[0]);
-    if (!IsArray(*arr)) {
+    if (!ArrayOf(*arr)) {
         OvError("array_set_post :: argument 0 is not an array");
         return;
     }
@@ -439,7 +410,7 @@ void F_ArraySetPost(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
 void F_ArrayGet2D(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     BuiltinArgs<3> a(argc, args, 3);
     RValue* arr = Follow(&a[0]);
-    if (argc < 3 || !IsArray(*arr)) {
+    if (argc < 3 || !ArrayOf(*arr)) {
         if (arr->kind == VALUE_ARRAY)
             OvError("array_get_2D :: takes 3 arguments");
         else
@@ -454,7 +425,7 @@ void F_ArrayGet2D(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
         return;
     }
     RValue& row = outer->m_Array[i];
-    if (!IsArray(row)) {
+    if (!ArrayOf(row)) {
         OvError("array_get_2D :: first referenced entry is not an array");
         return;
     }
@@ -466,18 +437,15 @@ void F_ArrayGet2D(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_ArraySet2D(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc != 4) {
-        OvError("array_set_2d :: takes 4 arguments");
-        return;
-    }
+    if (!TakesArgs(argc, 4, "array_set_2d")) return;
     OvFRL_array_set_2D(args[0], OvGetInt32(args, 1), OvGetInt32(args, 2), args[3]);
 }
 
 void OvFRL_array_set_2D(RValue& a, int i, int j, RValue& value) {
     RValue argv[4];
     argv[0] = a;
-    MakeNumber(&argv[1], i);
-    MakeNumber(&argv[2], j);
+    InitReal(argv[1], i);
+    InitReal(argv[2], j);
     argv[3] = value;
     Set2D("array_set_2d", "array_set_2D :: first referenced entry is not an array", 4, argv, nullptr, false,
           false);
@@ -500,7 +468,7 @@ void F_ArraySetOwner(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 // --- construction, copying, comparison -------------------------------------------------
 
 void F_ArrayCreate(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    int n = argc >= 1 ? OvGetInt32(args, 0) : 0;
+    int n = Int32ArgOr(argc, args, 0, 0);
     if (n > 0 && !SizeOk("array_create", n)) return;
     NewArray(r);
     if (n <= 0) return;
@@ -511,7 +479,7 @@ void F_ArrayCreate(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_ArrayCreateExt(RValue& r, CInstance* self, CInstance* other, int argc, RValue* args) {
-    int n = argc >= 1 ? OvGetInt32(args, 0) : 0;
+    int n = Int32ArgOr(argc, args, 0, 0);
     if (argc >= 1 && (argc < 2 || !IsFunctionArg(args[1]))) {
         OvError("array_create_ext :: argument 1 is neither a method or a function");
         return;
@@ -527,18 +495,9 @@ void F_ArrayCreateExt(RValue& r, CInstance* self, CInstance* other, int argc, RV
 }
 
 void F_ArrayCopy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc != 5) {
-        OvError("array_copy :: takes 5 arguments");
+    if (!TakesArgs(argc, 5, "array_copy") || !ArrayArg(argc, args, 0, "array_copy") ||
+        !ArrayArg(argc, args, 2, "array_copy"))
         return;
-    }
-    if (!IsArray(args[0])) {
-        OvError("array_copy :: argument 0 is not an array");
-        return;
-    }
-    if (!IsArray(args[2])) {
-        OvError("array_copy :: argument 2 is not an array");
-        return;
-    }
     int di = OvGetInt32(args, 1), si = OvGetInt32(args, 3), length = OvGetInt32(args, 4);
     if (length <= 0) return;
     int64_t srcLength = args[2].pRefArray->length;
@@ -560,19 +519,10 @@ void F_ArrayCopy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_ArrayEquals(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc != 2) {
-        OvError("array_equals :: takes 2 arguments");
+    if (!TakesArgs(argc, 2, "array_equals") || !ArrayArg(argc, args, 0, "array_equals") ||
+        !ArrayArg(argc, args, 1, "array_equals"))
         return;
-    }
-    if (!IsArray(args[0])) {
-        OvError("array_equals :: argument 0 is not an array");
-        return;
-    }
-    if (!IsArray(args[1])) {
-        OvError("array_equals :: argument 1 is not an array");
-        return;
-    }
-    SetBool(r, EqualArrays(args[0].pRefArray, args[1].pRefArray, 0));
+    InitBool(r, EqualArrays(args[0].pRefArray, args[1].pRefArray, 0));
 }
 
 // --- editing ---------------------------------------------------------------------------
@@ -580,7 +530,7 @@ void F_ArrayEquals(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
 void F_ArrayResize(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     BuiltinArgs<2> a(argc, args, 2);
     int n = OvGetInt32(a.get(), 1);
-    Array* arr = ResizableArray("array_resize", a[0]);
+    Array* arr = ResizableArray("array_resize", argc, a.get());
     if (arr == nullptr) return;
     if (n < 0) n = 0; // a negative size empties the array
     if (!SizeOk("array_resize", n)) return;
@@ -588,10 +538,7 @@ void F_ArrayResize(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_ArrayPush(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 1 || !IsArray(args[0])) {
-        OvError("array_push :: argument 0 is not an array");
-        return;
-    }
+    if (!ArrayArg(argc, args, 0, "array_push")) return;
     Array* a = args[0].pRefArray;
     if (argc < 2) return;
     if (IsImmutable(a)) {
@@ -606,10 +553,7 @@ void F_ArrayPush(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_ArrayPop(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 1 || !IsArray(args[0])) {
-        OvError("array_pop :: argument 0 is not an array");
-        return;
-    }
+    if (!ArrayArg(argc, args, 0, "array_pop")) return;
     Array* a = args[0].pRefArray;
     if (a->length <= 0) return;
     COPY_RValue(&r, &a->m_Array[a->length - 1]);
@@ -623,7 +567,7 @@ void F_ArrayInsert(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
         OvError("array_insert :: base index cannot be negative");
         return;
     }
-    Array* arr = ResizableArray("array_insert", a[0]);
+    Array* arr = ResizableArray("array_insert", argc, a.get());
     if (arr == nullptr) return;
     int k = argc - 2;
     if (k <= 0) return;
@@ -647,7 +591,7 @@ void F_ArrayDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
         OvError("array_delete :: count delete cannot be negative");
         return;
     }
-    Array* arr = ResizableArray("array_delete", a[0]);
+    Array* arr = ResizableArray("array_delete", argc, a.get());
     if (arr == nullptr) return;
     int n = arr->length;
     if (i > n) {
@@ -662,13 +606,13 @@ void F_ArrayDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
             sizeof(RValue) * static_cast<size_t>(n - i - count));
     // The tail now holds moved copies; they are cleared, not released.
     for (int x = n - count; x < n; ++x)
-        MakeNumber(&arr->m_Array[x], 0);
+        InitReal(arr->m_Array[x], 0);
     Array_SetLength(arr, n - count);
 }
 
 void F_ArraySort(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
     BuiltinArgs<2> a(argc, args, 2);
-    Array* arr = ResizableArray("array_sort", a[0]);
+    Array* arr = ResizableArray("array_sort", argc, a.get());
     if (arr == nullptr) return;
     const RValue& order = a[1];
     if (IsFunctionArg(order)) {
@@ -687,19 +631,13 @@ void F_ArraySort(RValue&, CInstance* self, CInstance* other, int argc, RValue* a
 }
 
 void F_ArrayFirst(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 1 || !IsArray(args[0])) {
-        OvError("array_first :: argument 0 is not an array");
-        return;
-    }
+    if (!ArrayArg(argc, args, 0, "array_first")) return;
     Array* a = args[0].pRefArray;
     if (a->length > 0) COPY_RValue(&r, &a->m_Array[0]);
 }
 
 void F_ArrayLast(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 1 || !IsArray(args[0])) {
-        OvError("array_last :: argument 0 is not an array");
-        return;
-    }
+    if (!ArrayArg(argc, args, 0, "array_last")) return;
     Array* a = args[0].pRefArray;
     if (a->length > 0) COPY_RValue(&r, &a->m_Array[a->length - 1]);
 }
@@ -707,14 +645,14 @@ void F_ArrayLast(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
 // --- functional --------------------------------------------------------------------------
 
 void F_ArrayFindIndex(RValue& r, CInstance* self, CInstance* other, int argc, RValue* args) {
-    SetReal(r, -1);
+    InitReal(r, -1);
     if (!CheckFunctional("array_find_index", argc, args)) return;
     ArrayVisit v = computeIterationValues(argc, args, 2, args[0].pRefArray->length);
     for (int n = 0, i = v.start; n < v.count; ++n, i += v.step) {
         RValue* e = Visited(args[0], i);
         if (e == nullptr) break;
         if (Decide(self, other, args[1], *e, i)) {
-            SetReal(r, i);
+            InitReal(r, i);
             return;
         }
     }
@@ -724,14 +662,14 @@ namespace {
 // array_any / array_all: stops at the first call whose answer is `stopOn`.
 void AnyAll(const char* name, bool stopOn, RValue& r, CInstance* self, CInstance* other, int argc,
             RValue* args) {
-    SetBool(r, !stopOn);
+    InitBool(r, !stopOn);
     if (!CheckFunctional(name, argc, args)) return;
     ArrayVisit v = computeIterationValues(argc, args, 2, args[0].pRefArray->length);
     for (int n = 0, i = v.start; n < v.count; ++n, i += v.step) {
         RValue* e = Visited(args[0], i);
         if (e == nullptr) break;
         if (Decide(self, other, args[1], *e, i) == stopOn) {
-            SetBool(r, stopOn);
+            InitBool(r, stopOn);
             return;
         }
     }
@@ -813,7 +751,7 @@ void F_ArrayCopyWhile(RValue& r, CInstance* self, CInstance* other, int argc, RV
 }
 
 void F_ArrayFilterExt(RValue& r, CInstance* self, CInstance* other, int argc, RValue* args) {
-    SetReal(r, 0);
+    InitReal(r, 0);
     if (!CheckFunctional("array_filter", argc, args)) return;
     ArrayVisit v = computeIterationValues(argc, args, 2, args[0].pRefArray->length);
     int kept = 0;
@@ -829,7 +767,7 @@ void F_ArrayFilterExt(RValue& r, CInstance* self, CInstance* other, int argc, RV
         }
         FREE_RValue(&element);
     }
-    SetReal(r, kept);
+    InitReal(r, kept);
 }
 
 void F_ArrayMap(RValue& r, CInstance* self, CInstance* other, int argc, RValue* args) {
@@ -847,7 +785,7 @@ void F_ArrayMap(RValue& r, CInstance* self, CInstance* other, int argc, RValue* 
 }
 
 void F_ArrayMapExt(RValue& r, CInstance* self, CInstance* other, int argc, RValue* args) {
-    SetReal(r, 0);
+    InitReal(r, 0);
     if (!CheckFunctional("array_map_ext", argc, args)) return;
     ArrayVisit v = computeIterationValues(argc, args, 2, args[0].pRefArray->length);
     int visited = 0;
@@ -861,7 +799,7 @@ void F_ArrayMapExt(RValue& r, CInstance* self, CInstance* other, int argc, RValu
         Store(&args[0], i, mapped);
         ++visited;
     }
-    SetReal(r, visited);
+    InitReal(r, visited);
 }
 
 // --- distinct values, reversal, combination ------------------------------------------
@@ -869,10 +807,7 @@ void F_ArrayMapExt(RValue& r, CInstance* self, CInstance* other, int argc, RValu
 namespace {
 // The distinct values of the visited run, ascending; false after a report.
 bool UniqueOfRun(int argc, RValue* args, ValueSet& set, ArrayVisit& v) {
-    if (argc < 1 || !IsArray(args[0])) {
-        OvError("array_unique :: argument 0 is not an array");
-        return false;
-    }
+    if (!ArrayArg(argc, args, 0, "array_unique")) return false;
     v = computeIterationValues(argc, args, 1, args[0].pRefArray->length);
     for (int n = 0, i = v.start; n < v.count; ++n, i += v.step)
         set.insert(&args[0].pRefArray->m_Array[i]);
@@ -905,14 +840,11 @@ void F_ArrayUniqueExt(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
         FREE_RValue(&c);
         at += v.step;
     }
-    SetReal(r, static_cast<double>(values.size()));
+    InitReal(r, static_cast<double>(values.size()));
 }
 
 void F_ArrayReverse(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 1 || !IsArray(args[0])) {
-        OvError("array_reverse :: argument 0 is not an array");
-        return;
-    }
+    if (!ArrayArg(argc, args, 0, "array_reverse")) return;
     ArrayVisit v = computeIterationValues(argc, args, 1, args[0].pRefArray->length);
     NewArray(r);
     // The last visited element comes first.
@@ -921,32 +853,31 @@ void F_ArrayReverse(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_ArrayReverseExt(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 1 || !IsArray(args[0])) {
-        OvError("array_reverse_ext :: argument 0 is not an array");
-        return;
-    }
+    if (!ArrayArg(argc, args, 0, "array_reverse_ext")) return;
     Array* a = args[0].pRefArray;
     ArrayVisit v = computeIterationValues(argc, args, 1, a->length);
-    SetReal(r, v.count);
+    InitReal(r, v.count);
     int lo = v.step > 0 ? v.start : v.start - v.count + 1;
     int hi = lo + v.count - 1;
     while (lo < hi)
         std::swap(a->m_Array[lo++], a->m_Array[hi--]);
 }
 
+namespace {
+// At least two arguments, every one an array; false after a report.
+bool CheckCombination(const char* name, int argc, RValue* args) {
+    if (!NeedsAtLeast(argc, 2, name)) return false;
+    for (int k = 0; k < argc; ++k)
+        if (!ArrayArg(argc, args, k, name)) return false;
+    return true;
+}
+} // namespace
+
 void F_ArrayConcat(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 2) {
-        OvError("array_concat :: needs at least 2 arguments to operate on");
-        return;
-    }
+    if (!CheckCombination("array_concat", argc, args)) return;
     int64_t total = 0;
-    for (int k = 0; k < argc; ++k) {
-        if (!IsArray(args[k])) {
-            OvError("array_concat :: argument %d is not an array", k);
-            return;
-        }
+    for (int k = 0; k < argc; ++k)
         total += args[k].pRefArray->length;
-    }
     if (!SizeOk("array_concat", total)) return;
     NewArray(r);
     if (total > 0) Array_SetLength(r.pRefArray, static_cast<int>(total));
@@ -955,21 +886,6 @@ void F_ArrayConcat(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
         for (int i = 0; i < args[k].pRefArray->length; ++i)
             Store(&r, at++, args[k].pRefArray->m_Array[i]);
 }
-
-namespace {
-bool CheckCombination(const char* name, int argc, RValue* args) {
-    if (argc < 2) {
-        OvError("%s :: needs at least 2 arguments to operate on", name);
-        return false;
-    }
-    for (int k = 0; k < argc; ++k)
-        if (!IsArray(args[k])) {
-            OvError("%s :: argument %d is not an array", name, k);
-            return false;
-        }
-    return true;
-}
-} // namespace
 
 void F_ArrayUnion(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     if (!CheckCombination("array_union", argc, args)) return;

@@ -29,34 +29,9 @@ int64_t ValueAsInt64(const RValue* v) {
 }
 
 double ValueAsReal(const RValue* v) {
-    switch (v->kind & MASK_KIND_RVALUE) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        return v->val;
-    case VALUE_INT32:
-    case VALUE_REF:
-        return v->v32;
-    case VALUE_INT64:
-        return static_cast<double>(v->v64);
-    default:
-        return 0.0;
-    }
-}
-
-void SetReal(RValue* out, double d) {
-    FREE_RValue(out);
-    out->kind = VALUE_REAL;
-    out->val = d;
-}
-
-void SetInt(RValue* out, uint32_t kind, int64_t i) {
-    FREE_RValue(out);
-    out->kind = kind;
-    out->v64 = 0;
-    if (kind == VALUE_INT32)
-        out->v32 = static_cast<int32_t>(i);
-    else
-        out->v64 = i;
+    double d = 0.0;
+    DirectReal(*v, d);
+    return d;
 }
 
 } // namespace
@@ -189,12 +164,12 @@ int IBuffer::Write(eBuffer_Type type, RValue* value) {
 }
 
 int IBuffer::Read(eBuffer_Type type, RValue* out) {
-    SetReal(out, 0.0);
+    SetReal(*out, 0.0);
     int a = m_Alignment;
     m_BufferIndex = ((m_AlignmentOffset + m_BufferIndex + a - 1) & ~(a - 1)) - m_AlignmentOffset;
     int left = m_Size - m_BufferIndex;
     if (left <= 0) {
-        SetReal(out, -3.0);
+        SetReal(*out, -3.0);
         return -1;
     }
     const uint8_t* at = m_pData + m_BufferIndex;
@@ -225,38 +200,38 @@ int IBuffer::Read(eBuffer_Type type, RValue* out) {
         return -1;
     }
     if (n > left) {
-        SetReal(out, -3.0);
+        SetReal(*out, -3.0);
         return -1;
     }
     switch (type) {
     case eBuffer_U32: {
         uint32_t u;
         memcpy(&u, at, 4);
-        SetInt(out, VALUE_INT64, u);
+        SetInt64(*out, u);
         break;
     }
     case eBuffer_S32: {
         int32_t i;
         memcpy(&i, at, 4);
-        SetInt(out, VALUE_INT32, i);
+        SetInt32(*out, i);
         break;
     }
     case eBuffer_F32: {
         float f;
         memcpy(&f, at, 4);
-        SetReal(out, f);
+        SetReal(*out, f);
         break;
     }
     case eBuffer_F64: {
         double d;
         memcpy(&d, at, 8);
-        SetReal(out, d);
+        SetReal(*out, d);
         break;
     }
     default: {
         int64_t i;
         memcpy(&i, at, 8);
-        SetInt(out, VALUE_INT64, i);
+        SetInt64(*out, i);
         break;
     }
     }

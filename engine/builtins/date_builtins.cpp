@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <locale.h>
 
-#include "engine/builtins/builtin_args.h"
+#include "engine/script/code/builtin_args.h"
 #include "engine/builtins/date_time.h"
 #include "engine/script/value/conversions.h"
 #include "engine/script/code/ov_error.h"
@@ -16,23 +16,16 @@ namespace {
 
 using Args6 = BuiltinArgs<6>;
 
-double DateArg(RValue* args, int argc, int n) {
-    return n < argc ? OvGetReal(args, n) : 0.0;
-}
-int IntArg(RValue* args, int argc, int n) {
-    return n < argc ? OvGetInt32(args, n) : 0;
-}
-
 // --- increments: one UTC field -------------------------------------------------------
 
 enum class Field { Year, Month, Week, Day, Hour, Minute, Second };
 
 void Increment(RValue& r, int argc, RValue* args, Field field) {
-    double date = DateArg(args, argc, 0);
-    int amount = IntArg(args, argc, 1);
+    double date = RealArgOr(argc, args, 0, 0.0);
+    int amount = Int32ArgOr(argc, args, 1, 0);
     struct tm t;
     if (!DateToTM(date, true, &t)) {
-        SetReal(r, -1);
+        InitReal(r, -1);
         return;
     }
     switch (field) {
@@ -59,13 +52,13 @@ void Increment(RValue& r, int argc, RValue* args, Field field) {
         break;
     }
     t.tm_isdst = 0;
-    SetReal(r, SecondsToDate(TMToSeconds(&t, true)));
+    InitReal(r, SecondsToDate(TMToSeconds(&t, true)));
 }
 
 // --- getters: fields under the setting ------------------------------------------------
 
 bool Fields(RValue* args, int argc, int n, struct tm* t) {
-    return DateToTM(DateArg(args, argc, n), g_DateUseUTC, t);
+    return DateToTM(RealArgOr(argc, args, n, 0.0), g_DateUseUTC, t);
 }
 
 // 1-based day of the year by the month table, 0 for a negative year.
@@ -86,11 +79,11 @@ int64_t SecondOfYear(const struct tm& t) {
 
 template <typename Get> void Getter(RValue& r, int argc, RValue* args, Get get) {
     struct tm t;
-    SetReal(r, Fields(args, argc, 0, &t) ? static_cast<double>(get(t)) : -1.0);
+    InitReal(r, Fields(args, argc, 0, &t) ? static_cast<double>(get(t)) : -1.0);
 }
 
 void Span(RValue& r, int argc, RValue* args, double factor) {
-    SetReal(r, std::fabs(DateArg(args, argc, 0) - DateArg(args, argc, 1)) * factor);
+    InitReal(r, std::fabs(RealArgOr(argc, args, 0, 0.0) - RealArgOr(argc, args, 1, 0.0)) * factor);
 }
 
 template <typename T> double Compare(T a, T b) {
@@ -103,7 +96,7 @@ template <typename Key> void CompareBy(RValue& r, int argc, RValue* args, Key ke
     bool okB = Fields(args, argc, 1, &b);
     if (!okA) a = {};
     if (!okB) b = {};
-    SetReal(r, Compare(key(a), key(b)));
+    InitReal(r, Compare(key(a), key(b)));
 }
 
 // The user's environment locale, made once and never installed: formatting
@@ -137,7 +130,7 @@ void Format(RValue& r, int argc, RValue* args, const char* format) {
 } // namespace
 
 void F_DateCurrentDateTime(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    SetReal(r, SecondsToDate(static_cast<int64_t>(time(nullptr))));
+    InitReal(r, SecondsToDate(static_cast<int64_t>(time(nullptr))));
 }
 
 void F_DateCreateDateTime(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
@@ -156,7 +149,7 @@ void F_DateCreateDateTime(RValue& r, CInstance*, CInstance*, int argc, RValue* a
         OvError("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
         return;
     }
-    SetReal(r, SecondsToDate(s));
+    InitReal(r, SecondsToDate(s));
 }
 
 void F_DateValidDateTime(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
@@ -166,7 +159,7 @@ void F_DateValidDateTime(RValue& r, CInstance*, CInstance*, int argc, RValue* ar
     bool ok = year >= 1970 && month >= 1 && month <= 12 && day >= 1 &&
               day <= DateDaysInMonth(year, month - 1) && hour >= 0 && hour <= 23 && minute >= 0 &&
               minute <= 59 && second >= 0 && second <= 59;
-    SetReal(r, ok ? 1 : 0);
+    InitReal(r, ok ? 1 : 0);
 }
 
 void F_DateIncYear(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
@@ -236,7 +229,7 @@ void F_DateMonthSpan(RValue& r, CInstance*, CInstance*, int argc, RValue* args) 
     Span(r, argc, args, 0.03285420944558522);
 }
 void F_DateWeekSpan(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    SetReal(r, std::fabs(DateArg(args, argc, 0) - DateArg(args, argc, 1)) / 7.0);
+    InitReal(r, std::fabs(RealArgOr(argc, args, 0, 0.0) - RealArgOr(argc, args, 1, 0.0)) / 7.0);
 }
 void F_DateDaySpan(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     Span(r, argc, args, 1.0);
@@ -252,7 +245,7 @@ void F_DateSecondSpan(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 }
 
 void F_DateCompareDateTime(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    SetReal(r, Compare(DateArg(args, argc, 0), DateArg(args, argc, 1)));
+    InitReal(r, Compare(RealArgOr(argc, args, 0, 0.0), RealArgOr(argc, args, 1, 0.0)));
 }
 void F_DateCompareDate(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     CompareBy(r, argc, args, [](const struct tm& t) { return t.tm_mday + t.tm_mon * 31 + t.tm_year * 366; });
@@ -262,11 +255,11 @@ void F_DateCompareTime(RValue& r, CInstance*, CInstance*, int argc, RValue* args
 }
 
 void F_DateDateOf(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    SetReal(r, OvTruncToInt32(DateArg(args, argc, 0)));
+    InitReal(r, OvTruncToInt32(RealArgOr(argc, args, 0, 0.0)));
 }
 void F_DateTimeOf(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     double whole;
-    SetReal(r, std::modf(DateArg(args, argc, 0), &whole));
+    InitReal(r, std::modf(RealArgOr(argc, args, 0, 0.0), &whole));
 }
 
 void F_DateDateTimeString(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
@@ -281,28 +274,28 @@ void F_DateTimeString(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 
 void F_DateDaysInMonth(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     struct tm t;
-    SetReal(r, Fields(args, argc, 0, &t) ? DateDaysInMonth(t.tm_year + 1900, t.tm_mon) : 0);
+    InitReal(r, Fields(args, argc, 0, &t) ? DateDaysInMonth(t.tm_year + 1900, t.tm_mon) : 0);
 }
 void F_DateDaysInYear(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     struct tm t;
-    SetReal(r, Fields(args, argc, 0, &t) && DateIsLeapYear(t.tm_year + 1900) ? 366 : 365);
+    InitReal(r, Fields(args, argc, 0, &t) && DateIsLeapYear(t.tm_year + 1900) ? 366 : 365);
 }
 void F_DateLeapYear(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     struct tm t;
-    SetReal(r, Fields(args, argc, 0, &t) && DateIsLeapYear(t.tm_year + 1900) ? 1 : 0);
+    InitReal(r, Fields(args, argc, 0, &t) && DateIsLeapYear(t.tm_year + 1900) ? 1 : 0);
 }
 void F_DateIsToday(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     struct tm t;
     struct tm now = CurrentTimeToTM();
     bool same = Fields(args, argc, 0, &t) && t.tm_year == now.tm_year && t.tm_mon == now.tm_mon &&
                 t.tm_yday == now.tm_yday;
-    SetReal(r, same ? 1 : 0);
+    InitReal(r, same ? 1 : 0);
 }
 
 void F_DateSetTimezone(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    g_DateUseUTC = IntArg(args, argc, 0) != 0;
-    SetReal(r, 0);
+    g_DateUseUTC = Int32ArgOr(argc, args, 0, 0) != 0;
+    InitReal(r, 0);
 }
 void F_DateGetTimezone(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    SetReal(r, g_DateUseUTC ? 1 : 0);
+    InitReal(r, g_DateUseUTC ? 1 : 0);
 }

@@ -1,6 +1,7 @@
 // Data-structure builtins used by the engine's own calls.
 #include "engine/builtins/ds_builtins.h"
 
+#include "engine/script/code/builtin_args.h"
 #include "engine/script/value/conversions.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/support/ds/ds_list.h"
@@ -19,18 +20,11 @@ CDS_Queue* QueueArg(int argc, RValue* args) {
     return queue;
 }
 
-void SetNumber(RValue& result, double x) {
-    FREE_RValue(&result);
-    result.val = x;
-    result.flags = 0;
-    result.kind = VALUE_REAL;
-}
-
 } // namespace
 
 void F_DsMapDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     DS_AutoMutex lock;
-    int index = argc >= 1 ? OvGetInt32(args, 0) : -1;
+    int index = Int32ArgOr(argc, args, 0, -1);
     if (index < 0 || index >= mapnumb) {
         OvErrorC(kNoSuchStructure);
         return;
@@ -39,7 +33,7 @@ void F_DsMapDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_DsListDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    int index = argc >= 1 ? OvGetInt32(args, 0) : -1;
+    int index = Int32ArgOr(argc, args, 0, -1);
     if (index < 0 || index >= listnumb) {
         OvErrorC(kNoSuchStructure);
         return;
@@ -51,7 +45,7 @@ void F_DsQueueCreate(RValue& result, CInstance*, CInstance*, int, RValue*) {
     CDS_Queue* queue = new CDS_Queue();
     int index = DsTableAdd(thequeues, queuenumb, queue);
     if (index < 0) delete queue;
-    SetNumber(result, index);
+    SetReal(result, index);
 }
 
 void F_DsQueueEnqueue(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -69,16 +63,14 @@ void F_DsQueueDequeue(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     if (head != nullptr) {
         COPY_RValue(&result, head);
     } else {
-        result.v64 = 0;
-        result.flags = 0;
-        result.kind = VALUE_UNDEFINED;
+        InitUndefined(result);
     }
 }
 
 void F_DsQueueSize(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     CDS_Queue* queue = QueueArg(argc, args);
     if (queue == nullptr) return;
-    SetNumber(result, queue->Size());
+    SetReal(result, queue->Size());
 }
 
 void F_DsQueueClear(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

@@ -1,6 +1,7 @@
 // The collector builtins.
 #include "engine/builtins/gc_builtins.h"
 
+#include "engine/script/code/builtin_args.h"
 #include "engine/script/value/conversions.h"
 #include "engine/script/code/function_table.h"
 #include "engine/script/gc/gc_collector.h"
@@ -17,13 +18,6 @@ constexpr int kCollectGeneration = 3;
 constexpr int kMemberFlags =
     static_cast<int>(RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE);
 
-bool ArgOrFalse(int argc, RValue* args) {
-    if (argc >= 1) return OvGetBool(args, 0);
-    RValue missing{};
-    missing.kind = VALUE_UNDEFINED;
-    return OvGetBool(&missing, 0);
-}
-
 } // namespace
 
 void F_GCCollect(RValue&, CInstance*, CInstance*, int, RValue*) {
@@ -32,14 +26,12 @@ void F_GCCollect(RValue&, CInstance*, CInstance*, int, RValue*) {
 }
 
 void F_GCEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    g_fDoGC = ArgOrFalse(argc, args);
+    BuiltinArgs<1> a(argc, args, 1);
+    g_fDoGC = OvGetBool(a.get(), 0);
 }
 
 void F_GCIsEnabled(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    FREE_RValue(&result);
-    result.val = g_fDoGC ? 1.0 : 0.0;
-    result.flags = 0;
-    result.kind = VALUE_REAL;
+    SetReal(result, g_fDoGC ? 1.0 : 0.0);
 }
 
 void F_GCGetStats(RValue& result, CInstance* self, CInstance* other, int, RValue*) {
@@ -60,9 +52,8 @@ void F_GCGetStats(RValue& result, CInstance* self, CInstance* other, int, RValue
     obj->Add("num_generations", static_cast<double>(stats.numGenerations), kMemberFlags);
 
     constexpr int kGenerations = static_cast<int>(sizeof stats.objectsInGeneration / sizeof(int64_t));
-    RValue counts{};
-    counts.kind = VALUE_ARRAY;
-    counts.pRefArray = ARRAY_RefAlloc();
+    RValue counts;
+    InitArray(counts, ARRAY_RefAlloc());
     if (Array_SetLength(counts.pRefArray, kGenerations))
         for (int g = 0; g < kGenerations; ++g)
             Array_GetEntry(counts.pRefArray, g)->val = static_cast<double>(stats.objectsInGeneration[g]);
@@ -71,15 +62,11 @@ void F_GCGetStats(RValue& result, CInstance* self, CInstance* other, int, RValue
 }
 
 void F_GCTargetFrameTime(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue missing{};
-    missing.kind = VALUE_UNDEFINED;
-    int64_t t = argc >= 1 ? OvGetInt64(args, 0) : OvGetInt64(&missing, 0);
+    BuiltinArgs<1> a(argc, args, 1);
+    int64_t t = OvGetInt64(a.get(), 0);
     g_GC_opt_targetframeexectime = t < 0 ? 0 : t;
 }
 
 void F_GCGetTargetFrameTime(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    FREE_RValue(&result);
-    result.v64 = g_GC_opt_targetframeexectime;
-    result.flags = 0;
-    result.kind = VALUE_INT64;
+    SetInt64(result, g_GC_opt_targetframeexectime);
 }

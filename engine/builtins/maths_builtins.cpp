@@ -11,6 +11,7 @@
 #include "engine/builtins/type_builtins.h"
 #include "engine/support/random.h"
 #include "engine/script/value/conversions.h"
+#include "engine/script/code/builtin_args.h"
 #include "engine/script/code/function_table.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/ov_rvalue.h"
@@ -24,41 +25,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr float kPiF = 3.1415927f;
-
-void SetReal(RValue& result, double x) {
-    FREE_RValue(&result);
-    result.val = x;
-    result.flags = 0;
-    result.kind = VALUE_REAL;
-}
-
-// A fixed-count builtin's arguments 0..N-1: the caller's array when it holds
-// them all, else a byte copy padded with undefined so that nothing is read
-// beyond argc and the reader names the missing argument.
-template <int N> class FixedArgs {
-public:
-    FixedArgs(int argc, RValue* args) {
-        if (argc >= N) {
-            m_args = args;
-            return;
-        }
-        for (int i = 0; i < N; ++i) {
-            if (i < argc) {
-                memcpy(static_cast<void*>(&m_pad[i]), &args[i], sizeof(RValue));
-            } else {
-                m_pad[i].v64 = 0;
-                m_pad[i].flags = 0;
-                m_pad[i].kind = VALUE_UNDEFINED;
-            }
-        }
-        m_args = m_pad;
-    }
-    const RValue* get() const { return m_args; }
-
-private:
-    const RValue* m_args;
-    RValue m_pad[N];
-};
 
 // --- draws ---------------------------------------------------------------------------
 
@@ -119,7 +85,6 @@ bool UnitDomain(double x, double& clamped) {
 }
 
 // --- aggregates -----------------------------------------------------------------------------
-
 
 // Index of the winner: the first value, replaced only by a strictly smaller
 // (min) or larger (max) one, so NaN never wins and a leading NaN stays.
@@ -301,24 +266,24 @@ float OvFRL_lengthdir_y(float length, float direction) {
 
 void F_Random(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     double draw = RealDraw(); // drawn before the argument is read
-    FixedArgs<1> a(argc, args);
+    BuiltinArgs<1> a(argc, args, 1);
     SetReal(result, draw * OvGetReal(a.get(), 0));
 }
 
 void F_RandomRange(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    FixedArgs<2> a(argc, args);
+    BuiltinArgs<2> a(argc, args, 2);
     double lo = OvGetReal(a.get(), 0);
     double hi = OvGetReal(a.get(), 1);
     SetReal(result, RandomRange(lo, hi));
 }
 
 void F_IRandom(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    FixedArgs<1> a(argc, args);
+    BuiltinArgs<1> a(argc, args, 1);
     SetReal(result, IRandom(OvGetInt64(a.get(), 0)));
 }
 
 void F_IRandomRange(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    FixedArgs<2> a(argc, args);
+    BuiltinArgs<2> a(argc, args, 2);
     int64_t lo = OvGetInt64(a.get(), 0);
     int64_t hi = OvGetInt64(a.get(), 1);
     SetReal(result, IRandomRange(lo, hi));
@@ -326,7 +291,7 @@ void F_IRandomRange(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 
 void F_RandomSetSeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     if (SeedLocked()) return;
-    FixedArgs<1> a(argc, args);
+    BuiltinArgs<1> a(argc, args, 1);
     InitRandom(OvGetUint32(a.get(), 0));
     SetReal(result, 0.0);
 }
@@ -350,13 +315,13 @@ namespace {
 
 // A one-argument double builtin.
 template <double (*Fn)(double)> void Unary(RValue& result, int argc, RValue* args) {
-    FixedArgs<1> a(argc, args);
+    BuiltinArgs<1> a(argc, args, 1);
     SetReal(result, Fn(OvGetReal(a.get(), 0)));
 }
 
 // A two-argument double builtin.
 template <double (*Fn)(double, double)> void Binary(RValue& result, int argc, RValue* args) {
-    FixedArgs<2> a(argc, args);
+    BuiltinArgs<2> a(argc, args, 2);
     double x = OvGetReal(a.get(), 0);
     double y = OvGetReal(a.get(), 1);
     SetReal(result, Fn(x, y));
@@ -466,7 +431,7 @@ void F_Frac(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_Sqrt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    FixedArgs<1> a(argc, args);
+    BuiltinArgs<1> a(argc, args, 1);
     double x = OvGetReal(a.get(), 0);
     if (std::isnan(x)) return OvErrorC("Cannot apply sqrt to NaN");
     if (x < 0.0) return OvErrorC("Cannot apply sqrt to negative number.");
@@ -514,12 +479,12 @@ void F_Tan(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_ArcSin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    FixedArgs<1> a(argc, args);
+    BuiltinArgs<1> a(argc, args, 1);
     InverseTrig(result, static_cast<double>(OvGetFloat(a.get(), 0)), ASin, 1.0, kArcSinError);
 }
 
 void F_ArcCos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    FixedArgs<1> a(argc, args);
+    BuiltinArgs<1> a(argc, args, 1);
     InverseTrig(result, OvGetReal(a.get(), 0), ACos, 1.0, kArcCosError);
 }
 
@@ -540,12 +505,12 @@ void F_DTan(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_DArcSin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    FixedArgs<1> a(argc, args);
+    BuiltinArgs<1> a(argc, args, 1);
     InverseTrig(result, OvGetReal(a.get(), 0), ASin, 180.0 / kPi, kArcSinError);
 }
 
 void F_DArcCos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    FixedArgs<1> a(argc, args);
+    BuiltinArgs<1> a(argc, args, 1);
     InverseTrig(result, OvGetReal(a.get(), 0), ACos, 180.0 / kPi, kArcCosError);
 }
 
@@ -589,7 +554,7 @@ void F_Choose(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_Clamp(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    FixedArgs<3> a(argc, args);
+    BuiltinArgs<3> a(argc, args, 3);
     double v = OvGetReal(a.get(), 0);
     double lo = OvGetReal(a.get(), 1);
     double hi = OvGetReal(a.get(), 2);
@@ -598,7 +563,7 @@ void F_Clamp(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_Lerp(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    FixedArgs<3> a(argc, args);
+    BuiltinArgs<3> a(argc, args, 3);
     double from = OvGetReal(a.get(), 0);
     double to = OvGetReal(a.get(), 1);
     double t = OvGetReal(a.get(), 2);
@@ -611,13 +576,13 @@ namespace {
 
 // Reads arguments 0..N-1 as floats, in order.
 template <int N> void ReadFloats(int argc, RValue* args, float (&out)[N]) {
-    FixedArgs<N> a(argc, args);
+    BuiltinArgs<N> a(argc, args, N);
     for (int i = 0; i < N; ++i)
         out[i] = OvGetFloat(a.get(), i);
 }
 
 template <int N> void ReadReals(int argc, RValue* args, double (&out)[N]) {
-    FixedArgs<N> a(argc, args);
+    BuiltinArgs<N> a(argc, args, N);
     for (int i = 0; i < N; ++i)
         out[i] = OvGetReal(a.get(), i);
 }
@@ -689,7 +654,7 @@ void F_DotProduct3DNormalised(RValue& result, CInstance*, CInstance*, int argc, 
 }
 
 void F_MathSetEpsilon(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    FixedArgs<1> a(argc, args);
+    BuiltinArgs<1> a(argc, args, 1);
     double e = OvGetReal(a.get(), 0);
     if (!(e >= 0.0 && e < 1.0)) return;
     g_FRLMathEpsilon = e == 0.0 ? 1e-11 : e;

@@ -13,6 +13,7 @@
 #include "engine/builtins/array_builtins.h"
 #include "engine/support/utf8.h"
 #include "engine/script/value/conversions.h"
+#include "engine/script/code/builtin_args.h"
 #include "engine/script/code/function_table.h"
 #include "engine/script/gc/gc_roots.h"
 #include "engine/script/code/ov_error.h"
@@ -20,6 +21,7 @@
 #include "engine/script/value/ref_string.h"
 #include "engine/script/value/script_array.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/support/memory/scoped_block.h"
 
 namespace {
 
@@ -114,31 +116,7 @@ private:
     bool m_failed = false;
 };
 
-// Frees a memory-manager block however the scope ends.
-struct FreeOnExit {
-    char* block;
-    ~FreeOnExit() { MemoryManager::Free(block); }
-};
-
 // --- values -------------------------------------------------------------------------------
-
-inline uint32_t KindOf(const RValue& v) {
-    return v.kind & MASK_KIND_RVALUE;
-}
-
-void SetReal(RValue& result, double x) {
-    FREE_RValue(&result);
-    result.val = x;
-    result.flags = 0;
-    result.kind = VALUE_REAL;
-}
-
-void SetBool(RValue& result, bool b) {
-    FREE_RValue(&result);
-    result.val = b ? 1.0 : 0.0;
-    result.flags = 0;
-    result.kind = VALUE_BOOL;
-}
 
 void SetString(RValue& result, const char* text, size_t n) {
     std::string copy(text, n);
@@ -151,37 +129,18 @@ std::string ValueText(const RValue* v) {
         const char* s = v->pRefString ? v->pRefString->get() : nullptr;
         return s ? s : "";
     }
-    char* buffer = nullptr;
+    ScopedBlock<char> buffer;
     char* pos = nullptr;
     int capacity = 0;
-    struct Guard {
-        char** buffer;
-        ~Guard() { MemoryManager::Free(*buffer); }
-    } guard{&buffer};
-    STRING_RValue(&pos, &buffer, &capacity, v);
-    return buffer ? std::string(buffer, static_cast<size_t>(pos - buffer)) : std::string();
-}
-
-// Reports "<name>() - wrong number of arguments" when fewer than n were given.
-bool NeedArgs(int argc, int n, const char* name) {
-    if (argc >= n) return true;
-    OvError("%s() - wrong number of arguments", name);
-    return false;
-}
-
-RefDynamicArrayOfRValue* ArrayOf(const RValue& v) {
-    return KindOf(v) == VALUE_ARRAY ? v.pRefArray : nullptr;
+    STRING_RValue(&pos, buffer.slot(), &capacity, v);
+    return buffer.get() ? std::string(buffer.get(), static_cast<size_t>(pos - buffer.get())) : std::string();
 }
 
 // The result becomes a new array (owned by the running code) of the pieces.
 void SetStringArray(RValue& result, const std::vector<std::string>& pieces) {
     RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
     Array_SetOwner(array);
-    FREE_RValue(&result);
-    result.v64 = 0;
-    result.pRefArray = array;
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
+    SetArray(result, array);
     if (pieces.empty() || !Array_SetLength(array, static_cast<int>(pieces.size()))) return;
     for (size_t i = 0; i < pieces.size(); ++i)
         OvSetString(Array_GetEntry(array, static_cast<int>(i)), pieces[i].c_str());
@@ -193,11 +152,7 @@ void SetSingleArray(RValue& result, const RValue& value) {
     COPY_RValue(&held, &value);
     RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
     Array_SetOwner(array);
-    FREE_RValue(&result);
-    result.v64 = 0;
-    result.pRefArray = array;
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
+    SetArray(result, array);
     if (!Array_SetLength(array, 1)) {
         FREE_RValue(&held);
         return;
@@ -535,13 +490,9 @@ void F_StringExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
         OvErrorC("string_build_ext :: argument 0 is not a string");
         return;
     }
-    if (KindOf(args[1]) != VALUE_ARRAY) {
-        OvErrorC("string_build_ext :: argument 1 is not an array");
-        return;
-    }
-    RefDynamicArrayOfRValue* array = ArrayOf(args[1]);
-    int n = array ? Array_GetLength(array) : 0;
-    std::vector<std::string> texts = ElementTexts(args[1], 0, n, 1);
+    RefDynamicArrayOfRValue* array = ArrayArg(argc, args, 1, "string_build_ext");
+    if (array == nullptr) return;
+    std::vector<std::string> texts = ElementTexts(args[1], 0, Array_GetLength(array), 1);
     std::vector<const char*> pointers;
     for (const std::string& t : texts)
         pointers.push_back(t.c_str());
@@ -640,10 +591,9 @@ void F_StringCopy(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     const char* text = OvGetString(args, 0);
     int position = OvGetInt32(args, 1);
     int count = OvGetInt32(args, 2);
-    char* copy = nullptr;
-    String_Copy(&copy, text, position <= 1 ? 0 : position - 1, std::max(count, 0));
-    FreeOnExit release{copy};
-    OvCreateString(&result, copy ? copy : "");
+    ScopedBlock<char> copy;
+    String_Copy(copy.slot(), text, position <= 1 ? 0 : position - 1, std::max(count, 0));
+    OvCreateString(&result, copy.get() ? copy.get() : "");
 }
 
 void F_StringCharAt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -695,11 +645,10 @@ void F_StringDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     int count = OvGetInt32(args, 2);
     TextOut copy("string_delete");
     copy.Append(text);
-    char* edited = copy.Release();
-    FreeOnExit release{edited};
-    if (edited == nullptr) return;
-    Delete(edited, position, count);
-    OvCreateString(&result, edited);
+    ScopedBlock<char> edited(copy.Release());
+    if (edited.get() == nullptr) return;
+    Delete(edited.get(), position, count);
+    OvCreateString(&result, edited.get());
 }
 
 void F_StringInsert(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -766,10 +715,9 @@ static void Replace(RValue& result, int argc, RValue* args, bool all) {
     const char* text = OvGetString(args, 0);
     const char* search = OvGetString(args, 1);
     const char* replacement = OvGetString(args, 2);
-    char* out = nullptr;
-    StringReplace(&out, text, search, replacement, all);
-    FreeOnExit release{out};
-    if (out != nullptr) OvCreateString(&result, out);
+    ScopedBlock<char> out;
+    StringReplace(out.slot(), text, search, replacement, all);
+    if (out.get() != nullptr) OvCreateString(&result, out.get());
 }
 
 void F_StringReplace(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -817,20 +765,18 @@ void F_StringTrimStart(RValue& result, CInstance*, CInstance*, int argc, RValue*
 
 void F_StringTrimEnd(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     if (!NeedArgs(argc, 1, "string_trim_end")) return;
-    char* out = nullptr;
-    String_Trim_End(&out, OvGetString(args, 0));
-    FreeOnExit release{out};
-    OvCreateString(&result, out ? out : "");
+    ScopedBlock<char> out;
+    String_Trim_End(out.slot(), OvGetString(args, 0));
+    OvCreateString(&result, out.get() ? out.get() : "");
 }
 
 void F_StringTrim(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     if (!NeedArgs(argc, 1, "string_trim")) return;
     const char* text = OvGetString(args, 0);
     String_Trim_Start(&text);
-    char* out = nullptr;
-    String_Trim_End(&out, text);
-    FreeOnExit release{out};
-    OvCreateString(&result, out ? out : "");
+    ScopedBlock<char> out;
+    String_Trim_End(out.slot(), text);
+    OvCreateString(&result, out.get() ? out.get() : "");
 }
 
 void F_StringStartsWith(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -853,8 +799,8 @@ void F_StringEndsWith(RValue& result, CInstance*, CInstance*, int argc, RValue* 
 
 void F_StringSplit(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     if (!NeedArgs(argc, 2, "string_split")) return;
-    bool removeEmpty = argc > 2 ? OvGetBool(args, 2) : false;
-    double maxSplits = argc > 3 ? OvGetReal(args, 3) : 2147483647.0;
+    bool removeEmpty = BoolArgOr(argc, args, 2, false);
+    double maxSplits = RealArgOr(argc, args, 3, 2147483647.0);
     const char* delimiter = OvGetString(args, 1);
     if (maxSplits <= 0 || !*delimiter) return SetSingleArray(result, args[0]);
     SetStringArray(result, Split(OvGetString(args, 0), {std::string(delimiter)}, removeEmpty, maxSplits));
@@ -862,12 +808,9 @@ void F_StringSplit(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 
 void F_StringSplitExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     if (!NeedArgs(argc, 2, "string_split_ext")) return;
-    if (KindOf(args[1]) != VALUE_ARRAY) {
-        OvErrorC("string_split_ext :: argument 1 is not an array");
-        return;
-    }
-    bool removeEmpty = argc > 2 ? OvGetBool(args, 2) : false;
-    double maxSplits = argc > 3 ? OvGetReal(args, 3) : 2147483647.0;
+    if (ArrayArg(argc, args, 1, "string_split_ext") == nullptr) return;
+    bool removeEmpty = BoolArgOr(argc, args, 2, false);
+    double maxSplits = RealArgOr(argc, args, 3, 2147483647.0);
     if (maxSplits <= 0) return SetSingleArray(result, args[0]);
     RefDynamicArrayOfRValue* array = ArrayOf(args[1]);
     std::vector<std::string> delimiters = ElementTexts(args[1], 0, array ? Array_GetLength(array) : 0, 1);
@@ -896,10 +839,7 @@ void F_StringJoin(RValue& result, CInstance*, CInstance*, int argc, RValue* args
 
 void F_StringJoinExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc < 2) return OvCreateString(&result, "");
-    if (KindOf(args[1]) != VALUE_ARRAY) {
-        OvErrorC("string_build_ext :: argument 1 is not an array");
-        return;
-    }
+    if (ArrayArg(argc, args, 1, "string_build_ext") == nullptr) return;
     std::string delimiter(OvGetString(args, 0));
     RefDynamicArrayOfRValue* array = ArrayOf(args[1]);
     ArrayVisit it = computeIterationValues(argc, args, 2, array ? Array_GetLength(array) : 0);
@@ -907,10 +847,7 @@ void F_StringJoinExt(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 }
 
 void F_StringConcat(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 1) {
-        OvErrorC("string_contact :: needs at least 1 argument to operate on");
-        return;
-    }
+    if (!NeedsAtLeast(argc, 1, "string_contact")) return;
     std::vector<std::string> texts;
     for (int i = 0; i < argc; ++i)
         texts.push_back(ValueText(&args[i]));
@@ -918,22 +855,15 @@ void F_StringConcat(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 void F_StringConcatExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 1 || KindOf(args[0]) != VALUE_ARRAY) {
-        OvErrorC("string_build_ext :: argument 0 is not an array");
-        return;
-    }
-    RefDynamicArrayOfRValue* array = ArrayOf(args[0]);
-    ArrayVisit it = computeIterationValues(argc, args, 1, array ? Array_GetLength(array) : 0);
+    RefDynamicArrayOfRValue* array = ArrayArg(argc, args, 0, "string_build_ext");
+    if (array == nullptr) return;
+    ArrayVisit it = computeIterationValues(argc, args, 1, Array_GetLength(array));
     Join(result, "", ElementTexts(args[0], it.start, it.count, it.step), "string_concat_ext");
 }
 
 void F_StringForeach(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!NeedArgs(argc, 2, "string_foreach")) return;
-    uint32_t kind = KindOf(args[1]);
-    bool callable =
-        kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 ||
-        (kind == VALUE_OBJECT && args[1].pObj != nullptr && args[1].pObj->m_kind == OBJECT_KIND_SCRIPTREF);
-    if (!callable) {
+    if (!IsFunctionArg(args[1])) {
         OvError("string_foreach :: argument 1 is not a method (%s)", KindName(&args[1]));
         return;
     }
@@ -948,8 +878,8 @@ void F_StringForeach(RValue&, CInstance* self, CInstance* other, int argc, RValu
     starts.push_back(text.size());
     int64_t chars = static_cast<int64_t>(starts.size()) - 1;
 
-    double position = argc > 2 ? OvGetReal(args, 2) : 1.0;
-    double length = argc > 3 ? OvGetReal(args, 3) : static_cast<double>(chars);
+    double position = RealArgOr(argc, args, 2, 1.0);
+    double length = RealArgOr(argc, args, 3, static_cast<double>(chars));
     if (chars == 0 || std::isnan(length)) return;
     int64_t start = 0;
     if (position > 0)

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/builtins/builtin_args.h"
+#include "engine/script/code/builtin_args.h"
 #include "engine/runner/load/script_main.h"
 #include "engine/script/code/code.h"
 #include "engine/script/value/conversions.h"
@@ -28,8 +28,9 @@ namespace {
 
 constexpr int kNoInstanceId = -16;
 
+// The type tests answer the numbers 1 and 0.
 void SetFlag(RValue& result, bool on) {
-    SetReal(result, on ? 1.0 : 0.0);
+    InitReal(result, on ? 1.0 : 0.0);
 }
 
 bool IsKindWord(int argc, RValue* args, uint32_t kind) {
@@ -38,10 +39,6 @@ bool IsKindWord(int argc, RValue* args, uint32_t kind) {
 
 bool IsObjectValue(const RValue& v) {
     return v.kind == VALUE_OBJECT && v.pObj != nullptr;
-}
-
-bool IsMethodObject(const RValue& v) {
-    return IsObjectValue(v) && v.pObj->m_kind == OBJECT_KIND_SCRIPTREF;
 }
 
 // The argument read as a double with every error report held back: a value
@@ -54,13 +51,6 @@ double OvGetRealNoErr(RValue* args, int n) {
     g_fSuppressErrors = suppressed;
     Code_Error_Occured = occurred;
     return d;
-}
-
-void SetObject(RValue& result, OvObjectBase* obj) {
-    result.v64 = 0;
-    result.pObj = obj;
-    result.flags = 0;
-    result.kind = VALUE_OBJECT;
 }
 
 // The script a method runs: its own, else the one whose compiled function it holds.
@@ -87,7 +77,7 @@ OvObjectBase* StaticOfScript(CScript* script) {
 
 void BindSelf(CScriptRef* method, OvObjectBase* bound) {
     if (bound == nullptr) return;
-    SetObject(method->m_boundSelf, bound);
+    InitObject(method->m_boundSelf, bound);
     DeterminePotentialRoot(method, bound);
 }
 
@@ -149,8 +139,7 @@ void F_IsVec4(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
 void F_IsNumeric(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     bool yes = false;
     if (argc >= 1) {
-        uint32_t k = KindOfValue(args[0]);
-        yes = k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_REF;
+        yes = RValueIsNumericKind(KindOf(args[0]));
     }
     SetFlag(r, yes);
 }
@@ -164,7 +153,7 @@ void F_IsMatrix(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
                    args[0].pRefArray->length == 16) {
             yes = true;
             for (int i = 0; i < 16 && yes; ++i) {
-                uint32_t k = KindOfValue(args[0].pRefArray->m_Array[i]);
+                uint32_t k = KindOf(args[0].pRefArray->m_Array[i]);
                 yes = k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64;
             }
         }
@@ -177,7 +166,7 @@ void F_IsStruct(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_IsMethod(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    SetFlag(r, argc >= 1 && IsMethodObject(args[0]));
+    SetFlag(r, argc >= 1 && MethodOfValue(args[0]));
 }
 
 void F_IsNaN(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
@@ -192,29 +181,22 @@ void F_IsInfinity(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
 
 void F_Real(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     BuiltinArgs<1> a(argc, args, 1);
-    SetReal(r, a[0].kind == VALUE_REAL ? a[0].val : REAL_RValue_Ex(&a[0]));
+    InitReal(r, a[0].kind == VALUE_REAL ? a[0].val : REAL_RValue_Ex(&a[0]));
 }
 
 void F_Bool(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     BuiltinArgs<1> a(argc, args, 1);
-    SetBool(r, BOOL_RValue(&a[0]));
+    InitBool(r, BOOL_RValue(&a[0]));
 }
 
 void F_Int64(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     BuiltinArgs<1> a(argc, args, 1);
-    int64_t v = INT64_RValue(&a[0]);
-    r.v64 = v;
-    r.flags = 0;
-    r.kind = VALUE_INT64;
+    InitInt64(r, INT64_RValue(&a[0]));
 }
 
 void F_Ptr(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     BuiltinArgs<1> a(argc, args, 1);
-    intptr_t p = PTR_RValue(&a[0]);
-    r.v64 = 0;
-    r.ptr = reinterpret_cast<void*>(p);
-    r.flags = 0;
-    r.kind = VALUE_PTR;
+    InitPtr(r, reinterpret_cast<void*>(PTR_RValue(&a[0])));
 }
 
 void F_Typeof(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
@@ -302,7 +284,7 @@ void F_Method(RValue& r, CInstance* self, CInstance* other, int argc, RValue* ar
 
     CScript* script = nullptr;
     if (a[1].kind == VALUE_OBJECT) {
-        if (!IsMethodObject(a[1])) return;
+        if (!MethodOfValue(a[1])) return;
         script = ScriptOfMethod(static_cast<CScriptRef*>(a[1].pObj));
         if (script == nullptr) return; // a method of a builtin
     } else {
@@ -311,7 +293,7 @@ void F_Method(RValue& r, CInstance* self, CInstance* other, int argc, RValue* ar
         if (id != -1 && low < the_numb) {
             OvObjectBase* fn =
                 JS_SetupFunction(the_functions[low].f_routine, the_functions[low].f_argnumb, false);
-            SetObject(r, fn);
+            InitObject(r, fn);
             BindSelf(static_cast<CScriptRef*>(fn), bound);
             return;
         }
@@ -340,16 +322,16 @@ int MethodGetIndex(OvObjectBase* obj) {
 }
 
 void F_MethodGetIndex(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 1 || !IsMethodObject(args[0])) return;
-    SetReal(r, MethodGetIndex(args[0].pObj));
+    if (argc < 1 || !MethodOfValue(args[0])) return;
+    InitReal(r, MethodGetIndex(args[0].pObj));
 }
 
 void F_MethodGetSelf(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 1 || !IsMethodObject(args[0])) return;
+    if (argc < 1 || !MethodOfValue(args[0])) return;
     const RValue& bound = static_cast<CScriptRef*>(args[0].pObj)->m_boundSelf;
     if (!IsObjectValue(bound)) return;
     if (bound.pObj->m_kind == OBJECT_KIND_INSTANCE)
-        SetReal(r, static_cast<CInstance*>(bound.pObj)->i_id);
+        InitReal(r, static_cast<CInstance*>(bound.pObj)->i_id);
     else
         COPY_RValue(&r, &bound);
 }
@@ -373,7 +355,7 @@ void F_WeakRefCreate(RValue& r, CInstance*, CInstance*, int argc, RValue* args) 
     auto* ref = new CWeakRef();
     ref->SetReference(target);
     target->AddWeakReference(ref);
-    SetObject(r, ref);
+    InitObject(r, ref);
 }
 
 void F_WeakRefAlive(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
@@ -382,7 +364,7 @@ void F_WeakRefAlive(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
         return;
     }
     if (!IsObjectValue(args[0]) || args[0].pObj->m_kind != OBJECT_KIND_WEAKREF) return;
-    SetBool(r, static_cast<CWeakRef*>(args[0].pObj)->m_pTarget != nullptr);
+    InitBool(r, static_cast<CWeakRef*>(args[0].pObj)->m_pTarget != nullptr);
 }
 
 void F_WeakRefAnyAlive(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
@@ -400,8 +382,8 @@ void F_WeakRefAnyAlive(RValue& r, CInstance*, CInstance*, int argc, RValue* args
         return;
     }
     int64_t n = arr->length;
-    int64_t offset = argc >= 2 ? OvGetInt32(args, 1) : 0;
-    int64_t length = argc >= 3 ? OvGetInt32(args, 2) : n;
+    int64_t offset = Int32ArgOr(argc, args, 1, 0);
+    int64_t length = Int32ArgOr(argc, args, 2, static_cast<int32_t>(n));
     if (offset >= n) return;
     int64_t from = offset < 0 ? 0 : offset;
     int64_t to = offset + length < n ? offset + length : n;
@@ -416,7 +398,7 @@ void F_WeakRefAnyAlive(RValue& r, CInstance*, CInstance*, int argc, RValue* args
         }
         if (static_cast<CWeakRef*>(e.pObj)->m_pTarget != nullptr) alive = true;
     }
-    if (defined) SetBool(r, alive);
+    if (defined) InitBool(r, alive);
 }
 
 // --- assembler stub ---------------------------------------------------------------

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/builtins/builtin_args.h"
+#include "engine/script/code/builtin_args.h"
 #include "engine/script/value/conversions.h"
 #include "engine/script/gc/gc_roots.h"
 #include "engine/script/code/globals.h"
@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t kSkippedInstanceFlags = 0x100003; // destroyed, deactivated, awaiting destruction
 
 OvObjectBase* Target(const RValue& v, CInstance* self, CInstance* other) {
-    if (KindOfValue(v) == VALUE_OBJECT) return v.pObj;
+    if (KindOf(v) == VALUE_OBJECT) return v.pObj;
     WithObjIterator it(INT32_RValue(&v), self, other, false);
     return *it;
 }
@@ -59,15 +59,13 @@ const char* SlotName(int slot) {
 }
 
 void UnsetToUndefined(RValue& r) {
-    if (r.kind == VALUE_UNSET) SetUndefined(r);
+    if (r.kind == VALUE_UNSET) InitUndefined(r);
 }
 
 bool Passes(OvObjectBase* obj, int idx, const char* name) {
     if (obj->m_kind == OBJECT_KIND_INSTANCE) {
         RValue v;
-        v.v64 = 0;
-        v.flags = 0;
-        v.kind = VALUE_UNSET;
+        InitUnset(v);
         bool ok = Variable_GetValue_Direct(obj, idx, ARRAY_INDEX_NO_INDEX, &v, false, false) &&
                   v.kind != VALUE_UNSET;
         FREE_RValue(&v);
@@ -118,14 +116,12 @@ void F_VariableGlobalExists(RValue& r, CInstance*, CInstance*, int argc, RValue*
     bool exists = false;
     if (idx >= 0 && g_pGlobal != nullptr) {
         RValue v;
-        v.v64 = 0;
-        v.flags = 0;
-        v.kind = VALUE_UNSET;
+        InitUnset(v);
         exists = Variable_GetValue_Direct(g_pGlobal, idx, ARRAY_INDEX_NO_INDEX, &v, false, false) &&
                  v.kind != VALUE_UNSET;
         FREE_RValue(&v);
     }
-    SetBool(r, exists);
+    InitBool(r, exists);
 }
 
 void F_VariableGlobalGet(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
@@ -154,11 +150,11 @@ void F_VariableGlobalSet(RValue&, CInstance*, CInstance*, int argc, RValue* args
 void F_VariableInstanceExists(RValue& r, CInstance* self, CInstance* other, int argc, RValue* args) {
     BuiltinArgs<2> a(argc, args, 2);
     const char* name = OvGetString(a.get(), 1);
-    SetBool(r, false);
+    InitBool(r, false);
     int idx = Resolve(name);
     if (idx < 0) return;
-    if (KindOfValue(a[0]) == VALUE_OBJECT) {
-        SetBool(r, a[0].pObj != nullptr && Passes(a[0].pObj, idx, name));
+    if (KindOf(a[0]) == VALUE_OBJECT) {
+        InitBool(r, a[0].pObj != nullptr && Passes(a[0].pObj, idx, name));
         return;
     }
     for (WithObjIterator it(INT32_RValue(&a[0]), self, other, false); *it != nullptr; it.Next()) {
@@ -167,7 +163,7 @@ void F_VariableInstanceExists(RValue& r, CInstance* self, CInstance* other, int 
             (static_cast<CInstance*>(obj)->m_Instflags & kSkippedInstanceFlags) != 0)
             continue;
         if (Passes(obj, idx, name)) {
-            SetBool(r, true);
+            InitBool(r, true);
             return;
         }
     }
@@ -177,7 +173,7 @@ void F_VariableInstanceGet(RValue& r, CInstance* self, CInstance* other, int arg
     BuiltinArgs<2> a(argc, args, 2);
     int idx = Resolve(OvGetString(a.get(), 1));
     OvObjectBase* target = Target(a[0], self, other);
-    r.kind = VALUE_UNSET;
+    InitUnset(r);
     if (target != nullptr && idx >= 0) {
         if (target == g_pGlobal) {
             Variable_GetValue_Direct(target, idx, ARRAY_INDEX_NO_INDEX, &r, false, false);
@@ -216,10 +212,7 @@ void F_VariableInstanceGetNames(RValue& r, CInstance* self, CInstance* other, in
     OvObjectBase* target = Target(a[0], self, other);
     RefDynamicArrayOfRValue* arr = ARRAY_RefAlloc();
     Array_SetOwner(arr);
-    r.v64 = 0;
-    r.pRefArray = arr;
-    r.flags = 0;
-    r.kind = VALUE_ARRAY;
+    InitArray(r, arr);
     if (target == nullptr || target->m_pVarMap == nullptr) return;
     OvVarMap* map = target->m_pVarMap;
     int n = 0;
@@ -237,9 +230,9 @@ void F_VariableInstanceNamesCount(RValue& r, CInstance* self, CInstance* other, 
     BuiltinArgs<1> a(argc, args, 1);
     OvObjectBase* target = Target(a[0], self, other);
     if (target == nullptr)
-        SetReal(r, -1);
+        InitReal(r, -1);
     else
-        SetReal(r, target->m_pVarMap != nullptr ? target->m_pVarMap->m_numUsed : 0);
+        InitReal(r, target->m_pVarMap != nullptr ? target->m_pVarMap->m_numUsed : 0);
 }
 
 void OvFRL_variable_struct_remove(CInstance* self, CInstance* other, RValue& targetArg, const char* name) {
@@ -255,7 +248,6 @@ void OvFRL_variable_struct_remove(CInstance* self, CInstance* other, RValue& tar
     }
     if (found == nullptr) return;
     RValue* cell = *found;
-    FREE_RValue(cell);
     SetUndefined(*cell);
     FreeRValueCell(cell);
     map->Delete(key);

@@ -326,4 +326,21 @@ TEST_F(ArrayBuiltinsTest, ElementAccessForms) {
               "array_get_2d :: variable Index [9] out of range [3]");
 }
 
+// Compiled code reads into a value that may still hold a string: the direct
+// array_get releases it whether or not there is an array to read.
+TEST_F(ArrayBuiltinsTest, DirectGetReleasesTheOldResult) {
+    RValue a = Numbers({4, 5});
+    RValue notArray = Num(1);
+    for (RValue* from : {&a, &notArray}) {
+        OvRValue result;
+        OvSetString(&result, "old");
+        RefString* rec = result.pRefString;
+        rec->inc();
+        OvFRL_array_get(result, *from, 1, false);
+        EXPECT_EQ(rec->m_refCount.load(), 1);
+        rec->dec();
+        EXPECT_EQ(result.kind, from == &a ? (uint32_t)VALUE_REAL : (uint32_t)VALUE_UNDEFINED);
+    }
+}
+
 } // namespace

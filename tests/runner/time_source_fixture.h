@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/builtins/builtin_args.h"
 #include "engine/support/console.h"
 #include "engine/runner/time/time_source.h"
 #include "engine/runner/time/time_source_builtins.h"
 #include "engine/script/code/function_table.h"
 #include "engine/script/value/ov_rvalue.h"
+#include "engine/script/value/rvalue.h"
 #include "tests/builtins/value_builtin_fixture.h"
 
 namespace timesource_test {
@@ -47,7 +47,7 @@ inline OvRValue& RecordingFunction(CInstance*, CInstance*, OvRValue& result, int
 // A builtin routine: what builtin-id callbacks run.
 inline void RecordingBuiltin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     Record(argc, args);
-    SetUndefined(result);
+    InitUndefined(result);
 }
 
 class TimeSourceTest : public valuebuiltins::ValueBuiltinTest {

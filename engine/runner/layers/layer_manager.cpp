@@ -35,18 +35,6 @@ uint32_t CLayerManager::m_TiledataMask = 0x7FFFFFFF;
 
 namespace {
 
-void SetNumber(RValue* v, double d) {
-    v->val = d;
-    v->flags = 0;
-    v->kind = VALUE_REAL;
-}
-
-void SetUndefined(RValue* v) {
-    v->v64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
-
 bool IsInstanceElement(const CLayerElementBase* e) {
     return e->m_type == eLayerElementType_Instance;
 }
@@ -117,9 +105,9 @@ template <typename T> T* TakeElement(ObjectPool<T>& pool) {
 // --- CLayer ----------------------------------------------------------------------------------
 
 CLayer::CLayer() {
-    SetNumber(&m_beginScript, -1.0);
-    SetNumber(&m_endScript, -1.0);
-    SetUndefined(&m_effect);
+    InitReal(m_beginScript, -1.0);
+    InitReal(m_endScript, -1.0);
+    InitUndefined(m_effect);
 }
 
 CLayer::~CLayer() {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/builtins/builtin_args.h"
+#include "engine/script/code/builtin_args.h"
 #include "engine/runner/frame/builtin_families.h"
 #include "engine/support/console.h"
 #include "engine/script/value/conversions.h"
@@ -268,9 +268,9 @@ bool ReadSettings(const char* name, int argc, RValue* args, SourceSettings& out)
 // An answer of exactly -1 (a failure, or a count without end) reads as undefined.
 void SetNumberOrUndefined(RValue& result, double value) {
     if (value == -1.0)
-        SetUndefined(result);
+        InitUndefined(result);
     else
-        SetReal(result, value);
+        InitReal(result, value);
 }
 
 int IdArg(int argc, RValue* args) {
@@ -281,50 +281,50 @@ int IdArg(int argc, RValue* args) {
 } // namespace
 
 void F_TimeSourceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetReal(result, -1);
+    InitReal(result, -1);
     SourceSettings s;
     if (!ReadSettings("time_source_create", argc, args, s)) return;
-    SetReal(result, TimeSource_Create(s.id, s.period, s.units, s.callback, s.args, s.reps, s.expiry));
+    InitReal(result, TimeSource_Create(s.id, s.period, s.units, s.callback, s.args, s.reps, s.expiry));
 }
 
 void F_TimeSourceReconfigure(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetUndefined(result);
+    InitUndefined(result);
     SourceSettings s;
     if (!ReadSettings("time_source_reconfigure", argc, args, s)) return;
     TimeSource_Reconfigure(s.id, s.period, s.units, s.callback, s.args, s.reps, s.expiry);
 }
 
 void F_TimeSourceDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetUndefined(result);
+    InitUndefined(result);
     int id = IdArg(argc, args);
-    if (argc >= 2 && OvGetBool(args, 1))
+    if (BoolArgOr(argc, args, 1, false))
         TimeSource_DestroyTree(id);
     else
         TimeSource_Destroy(id);
 }
 
 void F_TimeSourceStart(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetUndefined(result);
+    InitUndefined(result);
     TimeSource_Start(IdArg(argc, args));
 }
 
 void F_TimeSourceStop(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetUndefined(result);
+    InitUndefined(result);
     TimeSource_Stop(IdArg(argc, args));
 }
 
 void F_TimeSourcePause(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetUndefined(result);
+    InitUndefined(result);
     TimeSource_Pause(IdArg(argc, args));
 }
 
 void F_TimeSourceResume(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetUndefined(result);
+    InitUndefined(result);
     TimeSource_Resume(IdArg(argc, args));
 }
 
 void F_TimeSourceReset(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetUndefined(result);
+    InitUndefined(result);
     TimeSource_Reset(IdArg(argc, args));
 }
 
@@ -341,7 +341,7 @@ void F_TimeSourceGetRepsRemaining(RValue& result, CInstance*, CInstance*, int ar
 }
 
 void F_TimeSourceGetUnits(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetReal(result, (double)TimeSource_GetUnits(IdArg(argc, args)));
+    InitReal(result, (double)TimeSource_GetUnits(IdArg(argc, args)));
 }
 
 void F_TimeSourceGetTimeRemaining(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -349,7 +349,7 @@ void F_TimeSourceGetTimeRemaining(RValue& result, CInstance*, CInstance*, int ar
 }
 
 void F_TimeSourceGetState(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetReal(result, (double)TimeSource_GetState(IdArg(argc, args)));
+    InitReal(result, (double)TimeSource_GetState(IdArg(argc, args)));
 }
 
 void F_TimeSourceGetParent(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -357,37 +357,34 @@ void F_TimeSourceGetParent(RValue& result, CInstance*, CInstance*, int argc, RVa
 }
 
 void F_TimeSourceGetChildren(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetUndefined(result);
+    InitUndefined(result);
     cOwningArrayDelete<CConfigurableTimeSource*>* children = TimeSource_GetChildren(IdArg(argc, args));
     if (children == nullptr) return;
     RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
     Array_SetOwner(array);
-    result.v64 = 0;
-    result.pRefArray = array;
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
+    InitArray(result, array);
     int n = static_cast<int>(children->m_length);
     if (n == 0 || !Array_SetLength(array, n)) return;
     for (int i = 0; i < n; ++i)
-        SetReal(*Array_GetEntry(array, i), (double)children->m_pArray[i]->GetId());
+        InitReal(*Array_GetEntry(array, i), (double)children->m_pArray[i]->GetId());
 }
 
 void F_TimeSourceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetBool(result, TimeSource_Exists(IdArg(argc, args)));
+    InitBool(result, TimeSource_Exists(IdArg(argc, args)));
 }
 
 void F_TimeSecondsToBPM(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     BuiltinArgs<1> a(argc, args, 1);
-    SetReal(result, Time_SecondsToBPM(OvGetReal(a.get(), 0)));
+    InitReal(result, Time_SecondsToBPM(OvGetReal(a.get(), 0)));
 }
 
 void F_TimeBPMToSeconds(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     BuiltinArgs<1> a(argc, args, 1);
-    SetReal(result, Time_BPMToSeconds(OvGetReal(a.get(), 0)));
+    InitReal(result, Time_BPMToSeconds(OvGetReal(a.get(), 0)));
 }
 
 void F_CallLater(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetReal(result, -1);
+    InitReal(result, -1);
     // Without the callback there is nothing to call: refuse rather than read
     // past the arguments.
     if (argc < 3) {
@@ -396,12 +393,12 @@ void F_CallLater(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     }
     double period = OvGetReal(args, 0);
     auto units = static_cast<eTimeSourceUnits>(OvGetInt32(args, 1));
-    bool loop = argc >= 4 && OvGetBool(args, 3);
-    SetReal(result, CallLater(period, units, &args[2], loop));
+    bool loop = BoolArgOr(argc, args, 3, false);
+    InitReal(result, CallLater(period, units, &args[2], loop));
 }
 
 void F_CallCancel(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    SetUndefined(result);
+    InitUndefined(result);
     CallCancel(IdArg(argc, args));
 }
 

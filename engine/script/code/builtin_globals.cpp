@@ -50,29 +50,14 @@ constexpr int kNoMoreLives = 6;
 constexpr int kNoMoreHealth = 9;
 
 // --- value helpers ----------------------------------------------------------
-bool SetReal(RValue* result, double d) {
-    result->kind = VALUE_REAL;
-    result->flags = 0;
-    result->val = d;
-    return true;
-}
-bool SetBool(RValue* result, bool b) {
-    return SetReal(result, b ? 1.0 : 0.0);
-}
-double ReadReal(const RValue* value) {
-    return (value->kind & MASK_KIND_RVALUE) == VALUE_REAL ? value->val : REAL_RValue_Ex(value);
-}
 int RoundInt(const RValue* value) {
-    return OvTruncToInt32(std::nearbyint(ReadReal(value)));
+    return OvTruncToInt32(std::nearbyint(value->asReal()));
 }
 bool RoundBool(const RValue* value) {
     return RoundInt(value) > 0;
 }
 int Index8(int index) {
     return (unsigned)index > 7u ? 0 : index;
-}
-bool IsString(const RValue* value) {
-    return (value->kind & MASK_KIND_RVALUE) == VALUE_STRING;
 }
 const char* StringText(const RValue* value) {
     return value->pRefString != nullptr && value->pRefString->get() != nullptr ? value->pRefString->get()
@@ -84,7 +69,7 @@ using Setter = bool (*)(CInstance*, int, RValue*);
 
 // --- arguments ---------------------------------------------------------------
 bool GV_ArgumentRelative(CInstance*, int, RValue* r) {
-    return SetReal(r, Argument_Relative ? 1.0 : 0.0);
+    return AnswerReal(r, Argument_Relative ? 1.0 : 0.0);
 }
 bool GV_Argument(CInstance*, int index, RValue* r) {
     if (index < 0 || index >= g_ArgumentCount || Argument == nullptr) {
@@ -100,12 +85,7 @@ bool SV_Argument(CInstance*, int index, RValue* v) {
     return true;
 }
 template <int K> bool GV_ArgumentK(CInstance* inst, int index, RValue* r) {
-    if (K >= g_ArgumentCount || Argument == nullptr) {
-        r->kind = VALUE_UNDEFINED;
-        r->flags = 0;
-        r->v64 = 0;
-        return true;
-    }
+    if (K >= g_ArgumentCount || Argument == nullptr) return AnswerUndefined(r);
     if (index == ARRAY_INDEX_NO_INDEX) {
         COPY_RValue(r, &Argument[K]);
         return true;
@@ -118,54 +98,47 @@ template <int K> bool SV_ArgumentK(CInstance* inst, int index, RValue* v) {
     return true;
 }
 bool GV_ArgumentCount(CInstance*, int, RValue* r) {
-    return SetReal(r, g_ArgumentCount);
+    return AnswerReal(r, g_ArgumentCount);
 }
 
 // --- fixed values ----------------------------------------------------------------
 bool GV_DebugMode(CInstance*, int, RValue* r) {
-    return SetBool(r, (g_GameHeaderFlags & 1) == 0);
-}
-bool SetPointer(RValue* r, intptr_t p) {
-    r->kind = VALUE_PTR;
-    r->flags = 0;
-    r->v64 = p;
-    return true;
+    return AnswerReal(r, (g_GameHeaderFlags & 1) == 0 ? 1.0 : 0.0);
 }
 bool GV_PointerInvalid(CInstance*, int, RValue* r) {
-    return SetPointer(r, -1);
-}
-bool GV_PointerNull(CInstance*, int, RValue* r) {
-    return SetPointer(r, 0);
-}
-bool GV_Undefined(CInstance*, int, RValue* r) {
-    r->kind = VALUE_UNDEFINED;
-    r->flags = 0;
-    r->v64 = 0;
+    InitPtr(*r, reinterpret_cast<void*>(intptr_t{-1}));
     return true;
 }
+bool GV_PointerNull(CInstance*, int, RValue* r) {
+    InitPtr(*r, nullptr);
+    return true;
+}
+bool GV_Undefined(CInstance*, int, RValue* r) {
+    return AnswerUndefined(r);
+}
 bool GV_NaN(CInstance*, int, RValue* r) {
-    return SetReal(r, std::numeric_limits<double>::quiet_NaN());
+    return AnswerReal(r, std::numeric_limits<double>::quiet_NaN());
 }
 bool GV_Infinity(CInstance*, int, RValue* r) {
-    return SetReal(r, std::numeric_limits<double>::infinity());
+    return AnswerReal(r, std::numeric_limits<double>::infinity());
 }
 
 // --- room order, transition, score, lives, health -----------------------------------
 bool GV_Room(CInstance*, int, RValue* r) {
-    return SetReal(r, Current_Room);
+    return AnswerReal(r, Current_Room);
 }
 bool SV_Room(CInstance*, int, RValue* v) {
     Command_GotoRoom(RoundInt(v), Transition_Kind);
     return true;
 }
 bool GV_RoomFirst(CInstance*, int, RValue* r) {
-    return SetReal(r, Room_First());
+    return AnswerReal(r, Room_First());
 }
 bool GV_RoomLast(CInstance*, int, RValue* r) {
-    return SetReal(r, Room_Last());
+    return AnswerReal(r, Room_Last());
 }
 bool GV_TransitionKind(CInstance*, int, RValue* r) {
-    return SetReal(r, Transition_Kind);
+    return AnswerReal(r, Transition_Kind);
 }
 bool SV_TransitionKind(CInstance*, int, RValue*) {
     rel_csol.Output("BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
@@ -174,20 +147,20 @@ bool SV_TransitionKind(CInstance*, int, RValue*) {
     return true;
 }
 bool GV_Zero(CInstance*, int, RValue* r) {
-    return SetReal(r, 0.0);
+    return AnswerReal(r, 0.0);
 }
 bool SV_Ignore(CInstance*, int, RValue*) {
     return true;
 }
 bool GV_Score(CInstance*, int, RValue* r) {
-    return SetReal(r, Score);
+    return AnswerReal(r, Score);
 }
 bool SV_Score(CInstance*, int, RValue* v) {
     Score = RoundInt(v);
     return true;
 }
 bool GV_Lives(CInstance*, int, RValue* r) {
-    return SetReal(r, Lives);
+    return AnswerReal(r, Lives);
 }
 bool SV_Lives(CInstance*, int, RValue* v) {
     int before = Lives;
@@ -196,16 +169,16 @@ bool SV_Lives(CInstance*, int, RValue* v) {
     return true;
 }
 bool GV_Health(CInstance*, int, RValue* r) {
-    return SetReal(r, Health);
+    return AnswerReal(r, Health);
 }
 bool SV_Health(CInstance*, int, RValue* v) {
     double before = Health;
-    Health = ReadReal(v);
+    Health = v->asReal();
     if (before > 0 && Health <= 0) Perform_Event_All(kOtherEvent, kNoMoreHealth);
     return true;
 }
 bool GV_GameId(CInstance*, int, RValue* r) {
-    return SetReal(r, Game_Id);
+    return AnswerReal(r, Game_Id);
 }
 bool GV_GameDisplayName(CInstance*, int, RValue* r) {
     OvCreateString(r, g_pGameDisplayName != nullptr ? g_pGameDisplayName : "Made with Farolt");
@@ -238,17 +211,17 @@ bool GV_ProgramDirectory(CInstance*, int, RValue* r) {
 
 // --- the room ----------------------------------------------------------------------
 bool GV_InstanceCount(CInstance*, int, RValue* r) {
-    return SetReal(r, Run_Room != nullptr ? Run_Room->m_ActiveCount : -1);
+    return AnswerReal(r, Run_Room != nullptr ? Run_Room->m_ActiveCount : -1);
 }
 bool GV_InstanceId(CInstance*, int index, RValue* r) {
-    if (Run_Room == nullptr || index < 0 || index >= Run_Room->m_ActiveCount) return SetReal(r, -4);
+    if (Run_Room == nullptr || index < 0 || index >= Run_Room->m_ActiveCount) return AnswerReal(r, -4);
     CInstance* inst = Run_Room->m_pFirstActive;
     for (int i = 0; i < index && inst != nullptr; ++i)
         inst = inst->m_pNextInRoom;
-    return SetReal(r, inst != nullptr ? inst->i_id : -4);
+    return AnswerReal(r, inst != nullptr ? inst->i_id : -4);
 }
 template <int32_t CRoom::*F> bool GV_RoomInt(CInstance*, int, RValue* r) {
-    return SetReal(r, Run_Room != nullptr ? Run_Room->*F : -1);
+    return AnswerReal(r, Run_Room != nullptr ? Run_Room->*F : -1);
 }
 template <int32_t CRoom::*F> bool SV_RoomInt(CInstance*, int, RValue* v) {
     if (Run_Room != nullptr) Run_Room->*F = RoundInt(v);
@@ -261,12 +234,12 @@ bool GV_RoomCaption(CInstance*, int, RValue* r) {
 bool SV_RoomCaption(CInstance*, int, RValue* v) {
     if (Run_Room == nullptr) return true;
     MemoryManager::Free(Run_Room->m_pCaption);
-    Run_Room->m_pCaption = IsString(v) ? OvStrDup(StringText(v)) : nullptr;
+    Run_Room->m_pCaption = KindOf(*v) == VALUE_STRING ? OvStrDup(StringText(v)) : nullptr;
     return true;
 }
 bool GV_RoomSpeed(CInstance*, int, RValue* r) {
-    if (g_isTarsel) return SetReal(r, g_GameTimer.m_frameRate);
-    return SetReal(r, Run_Room != nullptr ? Run_Room->m_speed : -1);
+    if (g_isTarsel) return AnswerReal(r, g_GameTimer.m_frameRate);
+    return AnswerReal(r, Run_Room != nullptr ? Run_Room->m_speed : -1);
 }
 bool SV_RoomSpeed(CInstance*, int, RValue* v) {
     int speed = RoundInt(v);
@@ -281,14 +254,14 @@ bool SV_RoomSpeed(CInstance*, int, RValue* v) {
     return true;
 }
 template <bool CRoom::*F> bool GV_RoomBool(CInstance*, int, RValue* r) {
-    return SetReal(r, Run_Room != nullptr ? (Run_Room->*F ? 1.0 : 0.0) : -1.0);
+    return AnswerReal(r, Run_Room != nullptr ? (Run_Room->*F ? 1.0 : 0.0) : -1.0);
 }
 template <bool CRoom::*F> bool SV_RoomBool(CInstance*, int, RValue* v) {
     if (Run_Room != nullptr) Run_Room->*F = RoundBool(v);
     return true;
 }
 bool GV_RoomColour(CInstance*, int, RValue* r) {
-    return SetReal(r, Run_Room != nullptr ? (double)Run_Room->m_colour : -1.0);
+    return AnswerReal(r, Run_Room != nullptr ? (double)Run_Room->m_colour : -1.0);
 }
 bool SV_RoomColour(CInstance*, int, RValue* v) {
     if (Run_Room != nullptr) Run_Room->m_colour = (uint32_t)RoundInt(v);
@@ -313,13 +286,13 @@ template <typename R, typename T, T R::*F> void StoreField(R* rec, RValue* v) {
     if constexpr (std::is_same_v<T, bool>)
         rec->*F = RoundBool(v);
     else if constexpr (std::is_same_v<T, float>)
-        rec->*F = (float)ReadReal(v);
+        rec->*F = (float)v->asReal();
     else
         rec->*F = (T)RoundInt(v);
 }
 template <typename T, T CBackFr::*F> bool GV_Back(CInstance*, int index, RValue* r) {
     CBackFr* b = Background(index);
-    return SetReal(r, b != nullptr ? FieldValue<CBackFr, T, F>(b) : -1.0);
+    return AnswerReal(r, b != nullptr ? FieldValue<CBackFr, T, F>(b) : -1.0);
 }
 template <typename T, T CBackFr::*F> bool SV_Back(CInstance*, int index, RValue* v) {
     if (CBackFr* b = Background(index)) StoreField<CBackFr, T, F>(b, v);
@@ -329,8 +302,8 @@ bool BackgroundSize(int index, RValue* r, bool width) {
     CBackFr* b = Background(index);
     CBackground* asset =
         b != nullptr && Background_Exists(b->m_index) ? Background_Data(b->m_index) : nullptr;
-    if (asset == nullptr) return SetReal(r, 0.0);
-    return SetReal(r, width ? asset->GetWidth() : asset->GetHeight());
+    if (asset == nullptr) return AnswerReal(r, 0.0);
+    return AnswerReal(r, width ? asset->GetWidth() : asset->GetHeight());
 }
 bool GV_BackgroundWidth(CInstance*, int index, RValue* r) {
     return BackgroundSize(index, r, true);
@@ -340,7 +313,7 @@ bool GV_BackgroundHeight(CInstance*, int index, RValue* r) {
 }
 template <typename T, T CViewFr::*F> bool GV_View(CInstance*, int index, RValue* r) {
     CViewFr* view = View(index);
-    return SetReal(r, view != nullptr ? FieldValue<CViewFr, T, F>(view) : -1.0);
+    return AnswerReal(r, view != nullptr ? FieldValue<CViewFr, T, F>(view) : -1.0);
 }
 template <typename T, T CViewFr::*F> bool SV_View(CInstance*, int index, RValue* v) {
     if (CViewFr* view = View(index)) StoreField<CViewFr, T, F>(view, v);
@@ -354,42 +327,42 @@ template <typename T, T CViewFr::*F> bool SV_ViewExtent(CInstance* inst, int ind
 }
 bool GV_ViewCamera(CInstance*, int index, RValue* r) {
     CViewFr* view = View(index);
-    return SetReal(r, view != nullptr ? view->m_cameraID : 0);
+    return AnswerReal(r, view != nullptr ? view->m_cameraID : 0);
 }
 bool GV_ViewCurrent(CInstance*, int, RValue* r) {
-    return SetReal(r, Current_View);
+    return AnswerReal(r, Current_View);
 }
 
 // --- input -------------------------------------------------------------------------------
 bool GV_MouseX(CInstance*, int, RValue* r) {
-    return SetReal(r, GR_Window_Views_Mouse_Get_X(0));
+    return AnswerReal(r, GR_Window_Views_Mouse_Get_X(0));
 }
 bool GV_MouseY(CInstance*, int, RValue* r) {
-    return SetReal(r, GR_Window_Views_Mouse_Get_Y(0));
+    return AnswerReal(r, GR_Window_Views_Mouse_Get_Y(0));
 }
 bool GV_MouseButton(CInstance*, int, RValue* r) {
-    return SetReal(r, IO_Button_Current_Get(0));
+    return AnswerReal(r, IO_Button_Current_Get(0));
 }
 bool SV_MouseButton(CInstance*, int, RValue* v) {
     IO_Button_Current_Set(RoundInt(v), 0);
     return true;
 }
 bool GV_MouseLastButton(CInstance*, int, RValue* r) {
-    return SetReal(r, IO_Button_Last_Get(0));
+    return AnswerReal(r, IO_Button_Last_Get(0));
 }
 bool SV_MouseLastButton(CInstance*, int, RValue* v) {
     IO_Button_Last_Set(RoundInt(v), 0);
     return true;
 }
 bool GV_KeyboardKey(CInstance*, int, RValue* r) {
-    return SetReal(r, IO_Key_Current_Get());
+    return AnswerReal(r, IO_Key_Current_Get());
 }
 bool SV_KeyboardKey(CInstance*, int, RValue* v) {
     IO_Key_Current_Set(RoundInt(v));
     return true;
 }
 bool GV_KeyboardLastKey(CInstance*, int, RValue* r) {
-    return SetReal(r, IO_Key_Last_Get());
+    return AnswerReal(r, IO_Key_Last_Get());
 }
 bool SV_KeyboardLastKey(CInstance*, int, RValue* v) {
     IO_Key_Last_Set(RoundInt(v));
@@ -401,7 +374,7 @@ bool GV_KeyboardLastChar(CInstance*, int, RValue* r) {
     return true;
 }
 bool SV_KeyboardLastChar(CInstance*, int, RValue* v) {
-    if (IsString(v)) IO_Char_Last_Set((unsigned char)StringText(v)[0]);
+    if (KindOf(*v) == VALUE_STRING) IO_Char_Last_Set((unsigned char)StringText(v)[0]);
     return true;
 }
 bool GV_KeyboardString(CInstance*, int, RValue* r) {
@@ -409,11 +382,11 @@ bool GV_KeyboardString(CInstance*, int, RValue* r) {
     return true;
 }
 bool SV_KeyboardString(CInstance*, int, RValue* v) {
-    IO_String_Set(IsString(v) ? StringText(v) : nullptr);
+    IO_String_Set(KindOf(*v) == VALUE_STRING ? StringText(v) : nullptr);
     return true;
 }
 bool GV_CursorSprite(CInstance*, int, RValue* r) {
-    return SetReal(r, Cursor_Sprite);
+    return AnswerReal(r, Cursor_Sprite);
 }
 bool SV_CursorSprite(CInstance*, int, RValue* v) {
     Cursor_Sprite = RoundInt(v);
@@ -422,7 +395,7 @@ bool SV_CursorSprite(CInstance*, int, RValue* v) {
 
 // --- captions and flags -----------------------------------------------------------------
 bool GV_ShowScore(CInstance*, int, RValue* r) {
-    return SetBool(r, Score_ShowCaption);
+    return AnswerReal(r, Score_ShowCaption ? 1.0 : 0.0);
 }
 bool SV_ShowScore(CInstance*, int, RValue* v) {
     Score_ShowCaption = RoundBool(v);
@@ -430,7 +403,7 @@ bool SV_ShowScore(CInstance*, int, RValue* v) {
     return true;
 }
 template <bool* F> bool GV_Flag(CInstance*, int, RValue* r) {
-    return SetBool(r, *F);
+    return AnswerReal(r, *F ? 1.0 : 0.0);
 }
 template <bool* F> bool SV_Flag(CInstance*, int, RValue* v) {
     *F = RoundBool(v);
@@ -446,7 +419,7 @@ template <RefString** F> bool GV_Caption(CInstance*, int, RValue* r) {
 }
 // A string keeps its record (one more count); another kind is refused.
 bool StoreCaption(RefString** caption, RValue* v) {
-    if (!IsString(v) || v->pRefString == nullptr) return false;
+    if (KindOf(*v) != VALUE_STRING || v->pRefString == nullptr) return false;
     RefString* old = *caption;
     v->pRefString->inc();
     *caption = v->pRefString;
@@ -472,34 +445,32 @@ bool SV_ErrorLast(CInstance*, int, RValue* v) {
     return ok;
 }
 bool GV_ErrorOccurred(CInstance*, int, RValue* r) {
-    return SetBool(r, Display_Error_Occurred);
+    return AnswerReal(r, Display_Error_Occurred ? 1.0 : 0.0);
 }
 bool SV_ErrorOccurred(CInstance*, int, RValue* v) {
-    Display_Error_Occurred = ReadReal(v) >= 0.5;
+    Display_Error_Occurred = v->asReal() >= 0.5;
     return true;
 }
 
 // --- time, event, settings ------------------------------------------------------------------
 bool GV_Fps(CInstance*, int, RValue* r) {
-    return SetReal(r, Fps);
+    return AnswerReal(r, Fps);
 }
 bool GV_FpsReal(CInstance*, int, RValue* r) {
-    return SetReal(r, g_curRoomFPS);
+    return AnswerReal(r, g_curRoomFPS);
 }
 bool GV_CurrentTime(CInstance*, int, RValue* r) {
-    return SetReal(r, (double)(Timing_Time() / 1000));
+    return AnswerReal(r, (double)(Timing_Time() / 1000));
 }
 template <int tm::*F, int Add> bool GV_Calendar(CInstance*, int, RValue* r) {
     tm now = CurrentTimeToTM();
-    return SetReal(r, now.*F + Add);
+    return AnswerReal(r, now.*F + Add);
 }
 template <int32_t* F> bool GV_Int(CInstance*, int, RValue* r) {
-    return SetReal(r, *F);
+    return AnswerReal(r, *F);
 }
 bool GV_FontTextureSize(CInstance*, int, RValue* r) {
-    r->kind = VALUE_INT64;
-    r->flags = 0;
-    r->v64 = g_nFontTextureSize;
+    InitInt64(*r, g_nFontTextureSize);
     return true;
 }
 bool SV_FontTextureSize(CInstance*, int, RValue* v) {
@@ -513,9 +484,7 @@ bool GV_AudioBusMain(CInstance*, int, RValue* r) {
     }
     OvObjectBase* bus = AudioMixer::GetMainBus();
     if (bus == nullptr) return GV_Undefined(nullptr, 0, r);
-    r->kind = VALUE_OBJECT;
-    r->flags = 0;
-    r->pObj = bus;
+    InitObject(*r, bus);
     return true;
 }
 

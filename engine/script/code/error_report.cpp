@@ -21,6 +21,7 @@
 #include "engine/script/code/variable_names.h"
 #include "engine/sequence/timeline.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/support/memory/scoped_block.h"
 #include "engine/support/ov_assert.h"
 
 void Error_RememberMessage(const char* message);
@@ -142,12 +143,11 @@ const char* StringOf(const RValue* v) {
 
 // The text form of a value, appended to the console followed by "\n".
 void OutputValueText(TErrStreamConsole& con, const RValue* v) {
-    char* buffer = nullptr;
+    ScopedBlock<char> buffer;
     char* pos = nullptr;
     int capacity = 0;
-    STRING_RValue(&pos, &buffer, &capacity, v);
-    con.Output("%s\n", buffer ? buffer : "");
-    MemoryManager::Free(buffer);
+    STRING_RValue(&pos, buffer.slot(), &capacity, v);
+    con.Output("%s\n", buffer.get() ? buffer.get() : "");
 }
 
 void AssembleUncaughtText(TErrStreamConsole& con, const RValue& value) {

@@ -33,23 +33,9 @@ namespace {
 
 constexpr int kGrowRows = 500;
 
-RValue Unset() {
-    RValue v;
-    v.v64 = 0;
-    v.flags = 0;
-    v.kind = VALUE_UNSET;
-    return v;
-}
-
-void SetUndefined(RValue* v) {
-    FREE_RValue(v);
-    v->v64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
-
+// The kinds a builtin or script id may be given as.
 bool IsNumberLike(const RValue* v) {
-    uint32_t k = v->kind & MASK_KIND_RVALUE;
+    uint32_t k = KindOf(*v);
     return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
 }
 
@@ -58,18 +44,9 @@ bool ValidFunctionId(int id) {
     return id >= FUNCTION_ID_SCRIPT_BASE && Script_Data(id - FUNCTION_ID_SCRIPT_BASE) != nullptr;
 }
 
-CScriptRef* MethodOf(const RValue* v) {
-    if ((v->kind & MASK_KIND_RVALUE) != VALUE_OBJECT || v->pObj == nullptr) return nullptr;
-    if (v->pObj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
-    return static_cast<CScriptRef*>(v->pObj);
-}
-
 CScriptRef* NewMethod(RValue* value) {
     CScriptRef* method = new CScriptRef(g_nInstanceVariables, static_cast<int>(VALUE_UNSET));
-    value->v64 = 0;
-    value->pObj = method;
-    value->flags = 0;
-    value->kind = VALUE_OBJECT;
+    InitObject(*value, method);
     return method;
 }
 
@@ -90,7 +67,7 @@ struct ArgumentCopies {
             values = static_cast<RValue*>(
                 MemoryManager::Alloc(sizeof(RValue) * static_cast<size_t>(count), __FILE__, __LINE__, true));
         for (int i = 0; i < count; ++i) {
-            values[i] = Unset();
+            InitUnset(values[i]);
             if (args == nullptr || args[i] == nullptr) continue;
             if (counted)
                 COPY_RValue(&values[i], args[i]);
@@ -102,7 +79,7 @@ struct ArgumentCopies {
     ~ArgumentCopies() {
         if (m_counted)
             for (int i = 0; i < count; ++i)
-                SetUndefined(&values[i]);
+                SetUndefined(values[i]);
         if (values != local) MemoryManager::Free(values);
     }
     ArgumentCopies(const ArgumentCopies&) = delete;
@@ -138,11 +115,8 @@ void AttachScript(CScriptRef* method, CScript* script) {
 // Method value for a valid builtin or script id, with no bound self.
 void MakeMethodForId(RValue* out, int id) {
     RValue args[2];
-    args[0] = Unset();
-    args[0].kind = VALUE_UNDEFINED;
-    args[1] = Unset();
-    args[1].kind = VALUE_REAL;
-    args[1].val = id;
+    InitUndefined(args[0]);
+    InitReal(args[1], id);
     F_Method(*out, nullptr, nullptr, 2, args);
 }
 
@@ -226,7 +200,7 @@ OvRValue& OvFRL_CallLegacyFunction(CInstance* self, CInstance* other, OvRValue& 
     // Byte copies: the builtin sees the caller's strings, arrays and structs
     // without any count changing, which keeps calls by id cheap.
     ArgumentCopies copies(argc, args, false);
-    SetUndefined(&result);
+    SetUndefined(result);
     RFunction* row = &the_functions[id];
     FunctionScope scope(row);
     row->f_routine(result, self, other, copies.count, copies.values);
@@ -246,12 +220,12 @@ OvRValue& OvFRL_CallMethod(CInstance* self, CInstance* other, OvRValue& result, 
         MakeMethodForId(&made, id);
         target = &made;
     }
-    CScriptRef* method = MethodOf(target);
+    CScriptRef* method = MethodOfValue(*target);
     if (method == nullptr) {
         OvErrorC("argument is not a method, unable to call");
         return result;
     }
-    SetUndefined(&result);
+    SetUndefined(result);
     if (method->m_pCompiledFunction != nullptr) {
         CInstance* callSelf = (method->m_boundSelf.kind & MASK_KIND_RVALUE) == VALUE_OBJECT
                                   ? reinterpret_cast<CInstance*>(method->m_boundSelf.pObj)
@@ -314,21 +288,15 @@ void OvSetScriptRef(RValue* value, OvScriptFn function, OvObjectBase* self) {
     CScriptRef* method = NewMethod(value);
     method->m_pCompiledFunction = function;
     if (self != nullptr) {
-        method->m_boundSelf.v64 = 0;
-        method->m_boundSelf.pObj = self;
-        method->m_boundSelf.flags = 0;
-        method->m_boundSelf.kind = VALUE_OBJECT;
+        InitObject(method->m_boundSelf, self);
         DeterminePotentialRoot(method, self);
     }
     if (CScript* script = ScriptOfFunction(function)) AttachScript(method, script);
 }
 
 void OvSetInstance(RValue* value) {
-    value->v64 = 0;
-    value->pObj =
-        OvObjectBase::Alloc(g_nInstanceVariables, static_cast<int>(VALUE_UNSET), OBJECT_KIND_STRUCT, false);
-    value->flags = 0;
-    value->kind = VALUE_OBJECT;
+    InitObject(*value, OvObjectBase::Alloc(g_nInstanceVariables, static_cast<int>(VALUE_UNSET),
+                                           OBJECT_KIND_STRUCT, false));
 }
 
 OvObjectBase* OvAllocLocalStackNew(int n) {

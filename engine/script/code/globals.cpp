@@ -12,6 +12,7 @@
 #include "engine/script/value/script_array.h"
 #include "engine/script/code/variable_names.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/support/memory/scoped_block.h"
 
 OvObjectBase* g_pGlobal = nullptr;
 OvObjectBase* g_pScopeHead = nullptr;
@@ -27,16 +28,6 @@ constexpr uint32_t kFirstValueFlags =
 constexpr char kFormatChanged[] = "Save game format has changed";
 constexpr char kDamaged[] = "Save game is damaged (global variables)";
 
-bool IsUnset(const RValue* v) {
-    return (v->kind & MASK_KIND_RVALUE) == VALUE_UNSET;
-}
-
-void MakeUnset(RValue* v) {
-    v->v64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNSET;
-}
-
 bool HasValues(const OvObjectBase* obj) {
     return obj != nullptr && obj->m_numSlotValues > 0;
 }
@@ -49,7 +40,7 @@ RValue* Place(OvObjectBase* obj, int slot) {
     RValue* cell = obj->InternalReadOvVar(slot);
     if (cell != nullptr) return cell;
     cell = obj->InternalGetOvVar(slot);
-    MakeUnset(cell);
+    InitUnset(*cell);
     return cell;
 }
 
@@ -72,13 +63,13 @@ bool FunctionFallback(int slot, RValue* result) {
     const char* name = Code_Variable_Find_Name(0, slot);
     if (name == nullptr) return false;
     FREE_RValue(result);
-    MakeUnset(result);
+    InitUnset(*result);
     return g_pfnFunctionMethodForName(name, result);
 }
 
 // Stores value into place with the flag rule: 7 for a first value, else kept.
 void StoreKeepingFlags(RValue* place, RValue* value, OvObjectBase* obj, int index) {
-    bool wasUnset = IsUnset(place);
+    bool wasUnset = KindOf(*place) == VALUE_UNSET;
     uint32_t flags = place->flags;
     {
         OvContextStackScope scope(obj);
@@ -86,7 +77,6 @@ void StoreKeepingFlags(RValue* place, RValue* value, OvObjectBase* obj, int inde
     }
     place->flags = wasUnset ? kFirstValueFlags : flags;
 }
-
 
 bool ReadS32(IBuffer* buffer, int32_t* out) {
     RValue v;
@@ -183,7 +173,7 @@ bool Variable_Global_GetVar(int slot, int index, RValue* result, bool prepare, b
         throw;
     }
     g_pGetRValueContainer = savedContainer;
-    if (IsUnset(result) && FunctionFallback(slot, result)) return true;
+    if (KindOf(*result) == VALUE_UNSET && FunctionFallback(slot, result)) return true;
     return ok;
 }
 
@@ -194,18 +184,18 @@ bool Variable_Scope_GetVar(int slot, int index, RValue* result, bool prepare, bo
     (void)prepare;
     (void)grow;
     FREE_RValue(result);
-    MakeUnset(result);
+    InitUnset(*result);
     for (OvObjectBase* obj = g_pScopeHead; obj != nullptr; obj = obj->m_pPrev) {
         if (!HasValues(obj)) continue;
         RValue* place = PeekPlace(obj, slot);
         if (place == nullptr) continue;
         GET_RValue(result, place, obj, index, false, false);
-        if (IsUnset(result)) continue;
+        if (KindOf(*result) == VALUE_UNSET) continue;
         if (IsAccessor(result)) {
             RValue accessor = *result;
-            MakeUnset(result);
+            InitUnset(*result);
             Call_Accessor_Get(obj, result, &accessor);
-            if (IsUnset(result)) break;
+            if (KindOf(*result) == VALUE_UNSET) break;
         }
         return true;
     }
@@ -218,7 +208,7 @@ bool Variable_Scope_SetVar(int slot, int index, RValue* value) {
     for (OvObjectBase* obj = g_pScopeHead; obj != nullptr; obj = obj->m_pPrev) {
         if (!HasValues(obj)) continue;
         RValue* place = PeekPlace(obj, slot);
-        if (place != nullptr && !IsUnset(place)) {
+        if (place != nullptr && KindOf(*place) != VALUE_UNSET) {
             owner = obj;
             target = place;
             break;
@@ -244,15 +234,15 @@ bool Variable_Scope_DeleteVar(int slot, int index) {
         RValue* place = PeekPlace(obj, slot);
         if (place == nullptr) continue;
         RValue temp;
-        MakeUnset(&temp);
+        InitUnset(temp);
         GET_RValue(&temp, place, obj, index, false, false);
-        bool unset = IsUnset(&temp);
+        bool unset = KindOf(temp) == VALUE_UNSET;
         uint32_t flags = temp.flags;
         FREE_RValue(&temp);
         if (unset) continue;
         if ((flags & RVALUE_FLAG_CONFIGURABLE) == 0) return false;
         RValue none;
-        MakeUnset(&none);
+        InitUnset(none);
         OvContextStackScope scope(obj);
         SET_RValue(place, &none, obj, index);
         return true;
@@ -279,7 +269,7 @@ void Variable_Global_Serialise(IBuffer* buffer) {
     int n = g_nGlobalVariables > 0 ? g_nGlobalVariables : 0;
     WriteS32(buffer, n);
     RValue unset;
-    MakeUnset(&unset);
+    InitUnset(unset);
     for (int i = 0; i < n; ++i) {
         const RValue* place = g_pGlobal != nullptr ? PeekPlace(g_pGlobal, Variable_Global_Slot(i)) : nullptr;
         (place != nullptr ? place : &unset)->Serialise(buffer);
@@ -307,36 +297,34 @@ bool Variable_Global_DeSerialise(IBuffer* buffer) {
         OvErrorC(kDamaged);
         return false;
     }
-    RValue* values = n > 0 ? static_cast<RValue*>(OV_CALLOC(sizeof(RValue) * (size_t)n)) : nullptr;
-    uint8_t* flags = nullptr;
+    ScopedBlock<RValue> block(n > 0 ? static_cast<RValue*>(OV_CALLOC(sizeof(RValue) * (size_t)n)) : nullptr);
+    RValue* values = block.get();
     int32_t f = 0;
     int read = 0;
     bool ok = n == 0 || values != nullptr;
     for (; ok && read < n; ++read)
         ok = values[read].DeSerialise(buffer);
     ok = ok && ReadS32(buffer, &f) && f >= 0 && (int64_t)f * 4 <= BytesLeft(buffer);
+    ScopedBlock<uint8_t> flags(ok && f > 0 ? static_cast<uint8_t*>(OV_CALLOC((size_t)f)) : nullptr);
     if (ok && f > 0) {
-        flags = static_cast<uint8_t*>(OV_CALLOC((size_t)f));
-        ok = flags != nullptr;
+        ok = flags.get() != nullptr;
         RValue v;
-        MakeUnset(&v);
+        InitUnset(v);
         for (int i = 0; ok && i < f; ++i) {
             ok = buffer->Read(eBuffer_S32, &v) == 0;
-            if (ok) flags[i] = OvGetBool(&v, 0) ? 1 : 0;
+            if (ok) flags.get()[i] = OvGetBool(&v, 0) ? 1 : 0;
         }
     }
     if (!ok) {
         for (int i = 0; i < read; ++i)
             FREE_RValue(&values[i]);
-        MemoryManager::Free(values);
-        MemoryManager::Free(flags);
         OvErrorC(kDamaged);
         return false;
     }
 
     for (int i = 0; i < n; ++i) {
         RValue* place = Place(g_pGlobal, Variable_Global_Slot(i));
-        bool wasUnset = IsUnset(place);
+        bool wasUnset = KindOf(*place) == VALUE_UNSET;
         uint32_t kept = place->flags & ~RVALUE_FLAG_OWNED_PTR;
         FREE_RValue(place);
         {
@@ -345,11 +333,10 @@ bool Variable_Global_DeSerialise(IBuffer* buffer) {
             COPY_RValue(place, &values[i]);
         }
         FREE_RValue(&values[i]);
-        place->flags = (wasUnset && !IsUnset(place)) ? kFirstValueFlags : kept;
+        place->flags = (wasUnset && KindOf(*place) != VALUE_UNSET) ? kFirstValueFlags : kept;
     }
-    MemoryManager::Free(values);
     MemoryManager::Free(globdecl.flags);
-    globdecl.flags = flags;
+    globdecl.flags = flags.release();
     globdecl.size = f;
     return true;
 }

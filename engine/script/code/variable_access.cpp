@@ -151,13 +151,6 @@ bool CreateArrayAndRead(OvObjectBase* obj, int slot, int index, RValue* result, 
     return ReadCell(result, cell, obj, obj, index, prepare, grow);
 }
 
-void MakeUnset(RValue* value) {
-    FREE_RValue(value);
-    value->kind = VALUE_UNSET;
-    value->flags = 0;
-    value->v64 = 0;
-}
-
 const char* ObjectNameOrNull(int index) {
     CObjectFr* def = Object_Data(index);
     return def != nullptr && def->m_pName != nullptr ? def->m_pName : "(null)";
@@ -183,11 +176,6 @@ void ReportGetFailure(int target, int slot, int index, bool replaceSelf) {
         if (CInstance* self = g_pfnVariableInterpreterSelf()) target = self->i_id;
     }
     OvError("Variable Get %d (%d, %d)", target, slot, index);
-}
-
-bool IsCodeKind(uint32_t kind) {
-    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
-           kind == VALUE_REF;
 }
 
 // A write of the compiled fast family: no setter, no managed checks.
@@ -231,7 +219,7 @@ bool RefuseManagedWrite(OvObjectBase* obj, int slot, const RValue* value) {
 
 bool Variable_GetValue_Direct(OvObjectBase* obj, int slot, int index, RValue* result, bool prepare,
                               bool grow) {
-    MakeUnset(result);
+    SetUnset(*result);
     if (obj == nullptr) return false;
     if (IsInstanceBuiltin(obj, slot)) {
         OvBuiltinVarFn getter = builtin_variables[slot].getter;
@@ -280,7 +268,7 @@ bool Variable_GetBuiltIn_Direct(OvObjectBase* obj, int slot, int index, RValue* 
     if ((unsigned)slot > (unsigned)kMaxBuiltinSlot || slot >= builtin_numb) return false;
     OvBuiltinVarFn getter = builtin_variables[slot].getter;
     if (getter == nullptr) return false;
-    MakeUnset(result);
+    SetUnset(*result);
     return getter(static_cast<CInstance*>(obj), index, result);
 }
 
@@ -365,7 +353,7 @@ bool Variable_SetValue(int target, int slot, int index, RValue* value) {
 bool Variable_SetValue(const RValue& target, int slot, int index, RValue* value) {
     uint32_t kind = target.kind & MASK_KIND_RVALUE;
     if (kind == VALUE_OBJECT) return Variable_SetValue_Direct(target.pObj, slot, index, value);
-    if (IsCodeKind(kind)) return Variable_SetValue(INT32_RValue(&target), slot, index, value);
+    if (RValueIsNumericKind(kind)) return Variable_SetValue(INT32_RValue(&target), slot, index, value);
     return false;
 }
 
@@ -377,7 +365,8 @@ bool OvFRL_ErrCheck_Variable_GetValue(int target, int slot, int index, RValue* r
 
 bool OvFRL_ErrCheck_Variable_GetValue(const RValue& target, int slot, int index, RValue* result) {
     uint32_t kind = target.kind & MASK_KIND_RVALUE;
-    if (IsCodeKind(kind)) return OvFRL_ErrCheck_Variable_GetValue(INT32_RValue(&target), slot, index, result);
+    if (RValueIsNumericKind(kind))
+        return OvFRL_ErrCheck_Variable_GetValue(INT32_RValue(&target), slot, index, result);
     if (kind == VALUE_OBJECT) return Variable_GetValue_Direct(target.pObj, slot, index, result, false, false);
     return false;
 }

@@ -30,6 +30,16 @@ constexpr int MAX_BUILTIN_VARIABLES = 500;
 // Getter and setter: (instance, array index or 0x80000000 for none, value) -> done.
 // The getter writes the value, the setter reads it.
 using OvBuiltinVarFn = bool (*)(CInstance* inst, int arrayIndex, RValue* value);
+// Getter answers: the value a getter receives has been released (it is
+// unset), so they write raw storage; each answers true (done).
+inline bool AnswerReal(RValue* value, double x) {
+    InitReal(*value, x);
+    return true;
+}
+inline bool AnswerUndefined(RValue* value) {
+    InitUndefined(*value);
+    return true;
+}
 
 struct BuiltinVariableRow {
     char* name; // copy owned by the row

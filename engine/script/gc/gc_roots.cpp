@@ -29,11 +29,6 @@ template <typename T> void GrowByDoubling(T*& items, int& capacity) {
     capacity = cap;
 }
 
-inline bool IsCollectableValueKind(uint32_t kind) {
-    kind &= MASK_KIND_RVALUE;
-    return kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_ACCESSOR;
-}
-
 inline bool IsStructOrAccessorKind(uint32_t kind) {
     kind &= MASK_KIND_RVALUE;
     return kind == VALUE_OBJECT || kind == VALUE_ACCESSOR;
@@ -215,7 +210,7 @@ void AddGCRefObj(OvObjectBase* obj, bool ignoreGeneration, OvObjectBase* contain
 
 void AddGCRefRValue(RValue* value, OvObjectBase* container) {
     (void)container;
-    if (value == nullptr || !IsCollectableValueKind(value->kind) || value->pObj == nullptr) return;
+    if (value == nullptr || !RValueIsCollectableKind(KindOf(*value)) || value->pObj == nullptr) return;
     if (RefusesQueue(value->pObj, false)) return;
     AppendGCRef(value->pObj, false);
 }
@@ -236,7 +231,7 @@ void _GrowGCRefs() {
 void RVALUE_GC(const RValue* value, uint32_t* bitmap, int bitCount) {
     (void)bitmap;
     (void)bitCount;
-    if (value != nullptr && IsCollectableValueKind(value->kind) && value->pObj != nullptr)
+    if (value != nullptr && RValueIsCollectableKind(KindOf(*value)) && value->pObj != nullptr)
         AddGCRefObj(value->pObj, false, nullptr, false);
 }
 

@@ -33,26 +33,11 @@
 
 namespace {
 
-bool SetReal(RValue* r, double d) {
-    r->kind = VALUE_REAL;
-    r->flags = 0;
-    r->val = d;
-    return true;
-}
-bool SetUndefined(RValue* r) {
-    r->kind = VALUE_UNDEFINED;
-    r->flags = 0;
-    r->v64 = 0;
-    return true;
-}
-double ReadReal(const RValue* v) {
-    return (v->kind & MASK_KIND_RVALUE) == VALUE_REAL ? v->val : REAL_RValue_Ex(v);
-}
 float ReadFloat(const RValue* v) {
-    return (float)ReadReal(v);
+    return (float)v->asReal();
 }
 int RoundInt(const RValue* v) {
-    return OvTruncToInt32(std::nearbyint(ReadReal(v)));
+    return OvTruncToInt32(std::nearbyint(v->asReal()));
 }
 // A flag set if non-zero: the value as float, rounded, against 0.
 bool NonZero(const RValue* v) {
@@ -75,14 +60,14 @@ void UpdateDefaultDraw(CInstance* inst) {
 
 // --- templates -------------------------------------------------------------------
 template <float CInstance::*F> bool GV_Float(CInstance* inst, int, RValue* r) {
-    return SetReal(r, inst->*F);
+    return AnswerReal(r, inst->*F);
 }
 template <float CInstance::*F> bool SV_Float(CInstance* inst, int, RValue* v) {
     inst->*F = ReadFloat(v);
     return true;
 }
 template <uint32_t Flag> bool GV_InstFlag(CInstance* inst, int, RValue* r) {
-    return SetReal(r, (inst->m_Instflags & Flag) != 0 ? 1.0 : 0.0);
+    return AnswerReal(r, (inst->m_Instflags & Flag) != 0 ? 1.0 : 0.0);
 }
 template <uint32_t Flag> bool SV_FlagNonZero(CInstance* inst, int, RValue* v) {
     SetFlag(inst, Flag, NonZero(v));
@@ -107,10 +92,11 @@ bool SV_Y(CInstance* inst, int, RValue* v) {
     return true;
 }
 bool GV_ObjectIndex(CInstance* inst, int, RValue* r) {
-    return SetReal(r, inst->i_objectindex);
+    return AnswerReal(r, inst->i_objectindex);
 }
 bool GV_Id(CInstance* inst, int, RValue* r) {
-    if (inst->m_pClassName != nullptr && strcmp(inst->m_pClassName, "Object") == 0) return SetReal(r, -1.0);
+    if (inst->m_pClassName != nullptr && strcmp(inst->m_pClassName, "Object") == 0)
+        return AnswerReal(r, -1.0);
     r->kind = VALUE_REF;
     r->flags = 0;
     r->v64 = (int64_t)0x7ff8000000000000ULL;
@@ -121,10 +107,10 @@ int AlarmIndex(int index) {
     return (unsigned)index >= (unsigned)INSTANCE_NUM_TIMERS ? 0 : index;
 }
 bool GV_Alarm(CInstance* inst, int index, RValue* r) {
-    return SetReal(r, inst->GetTimer(AlarmIndex(index)));
+    return AnswerReal(r, inst->GetTimer(AlarmIndex(index)));
 }
 bool SV_Alarm(CInstance* inst, int index, RValue* v) {
-    inst->SetTimer(AlarmIndex(index), OvTruncToInt32(ReadReal(v)));
+    inst->SetTimer(AlarmIndex(index), OvTruncToInt32(v->asReal()));
     return true;
 }
 bool SV_Solid(CInstance* inst, int, RValue* v) {
@@ -151,25 +137,25 @@ bool SV_Depth(CInstance* inst, int, RValue* v) {
 template <int Edge> bool GV_BBox(CInstance* inst, int, RValue* r) {
     if ((inst->m_Instflags & INSTFLAG_BBOX_DIRTY) != 0) inst->Compute_BoundingBox(true);
     const float edges[4] = {inst->i_bbox.left, inst->i_bbox.right, inst->i_bbox.top, inst->i_bbox.bottom};
-    return SetReal(r, edges[Edge]);
+    return AnswerReal(r, edges[Edge]);
 }
 
 // --- sprite and image -------------------------------------------------------------------
 bool GV_SpriteIndex(CInstance* inst, int, RValue* r) {
-    return SetReal(r, inst->i_spriteindex);
+    return AnswerReal(r, inst->i_spriteindex);
 }
 bool SV_SpriteIndex(CInstance* inst, int, RValue* v) {
     inst->SetSpriteIndex(INT32_RValue(v));
     return true;
 }
 bool GV_ImageIndex(CInstance* inst, int, RValue* r) {
-    return SetReal(r, inst->GetImageIndex());
+    return AnswerReal(r, inst->GetImageIndex());
 }
 bool GV_ImageSingle(CInstance* inst, int, RValue* r) {
-    return SetReal(r, inst->i_imagespeed != 0.0f ? -1.0 : (double)inst->GetImageIndex());
+    return AnswerReal(r, inst->i_imagespeed != 0.0f ? -1.0 : (double)inst->GetImageIndex());
 }
 bool SV_ImageSingle(CInstance* inst, int, RValue* v) {
-    double d = ReadReal(v);
+    double d = v->asReal();
     if (d < 0) {
         inst->i_imagespeed = 1.0f;
         return true;
@@ -179,15 +165,15 @@ bool SV_ImageSingle(CInstance* inst, int, RValue* v) {
     return true;
 }
 bool GV_ImageNumber(CInstance* inst, int, RValue* r) {
-    return SetReal(r, inst->GetImageNumber());
+    return AnswerReal(r, inst->GetImageNumber());
 }
 // Sprite size or origin times the scale, in single precision; 0 without sprite.
 template <int Which> bool GV_SpriteMetric(CInstance* inst, int, RValue* r) {
     CSprite* sprite = Sprite_Exists(inst->i_spriteindex) ? Sprite_Data(inst->i_spriteindex) : nullptr;
-    if (sprite == nullptr) return SetReal(r, 0.0);
+    if (sprite == nullptr) return AnswerReal(r, 0.0);
     const int32_t values[4] = {sprite->m_width, sprite->m_height, sprite->m_xOrigin, sprite->m_yOrigin};
     float scale = (Which % 2 == 0) ? inst->i_imagescalex : inst->i_imagescaley;
-    return SetReal(r, (float)values[Which] * scale);
+    return AnswerReal(r, (float)values[Which] * scale);
 }
 bool SV_ImageAlpha(CInstance* inst, int, RValue* v) {
     inst->i_imagealpha = ReadFloat(v);
@@ -195,7 +181,7 @@ bool SV_ImageAlpha(CInstance* inst, int, RValue* v) {
     return true;
 }
 bool GV_ImageBlend(CInstance* inst, int, RValue* r) {
-    return SetReal(r, inst->i_imageblend);
+    return AnswerReal(r, inst->i_imageblend);
 }
 bool SV_ImageBlend(CInstance* inst, int, RValue* v) {
     inst->i_imageblend = OvGetUint32(v, 0);
@@ -203,7 +189,7 @@ bool SV_ImageBlend(CInstance* inst, int, RValue* v) {
     return true;
 }
 bool GV_MaskIndex(CInstance* inst, int, RValue* r) {
-    return SetReal(r, inst->i_maskindex);
+    return AnswerReal(r, inst->i_maskindex);
 }
 bool SV_MaskIndex(CInstance* inst, int, RValue* v) {
     inst->Set_MaskIndex((int)std::nearbyint(ReadFloat(v)));
@@ -212,7 +198,7 @@ bool SV_MaskIndex(CInstance* inst, int, RValue* v) {
 
 // --- path and timeline --------------------------------------------------------------------
 template <typename T, T CPathAndTimeline::*F, int Missing> bool GV_Path(CInstance* inst, int, RValue* r) {
-    return SetReal(r, inst->pPath != nullptr ? (double)(inst->pPath->*F) : (double)Missing);
+    return AnswerReal(r, inst->pPath != nullptr ? (double)(inst->pPath->*F) : (double)Missing);
 }
 template <float CPathAndTimeline::*F> bool SV_PathFloat(CInstance* inst, int, RValue* v) {
     inst->GetPathRecord()->*F = ReadFloat(v);
@@ -225,34 +211,32 @@ template <int32_t CPathAndTimeline::*F> bool SV_PathInt(CInstance* inst, int, RV
 
 // --- event data, display, layer, sequence ------------------------------------------------------
 template <int32_t* F> bool GV_IntState(CInstance*, int, RValue* r) {
-    return SetReal(r, *F);
+    return AnswerReal(r, *F);
 }
 bool GV_DisplayAA(CInstance*, int, RValue* r) {
-    return SetReal(r, Graphics::m_MultisampleAvail);
+    return AnswerReal(r, Graphics::m_MultisampleAvail);
 }
 bool GV_DeltaTime(CInstance*, int, RValue* r) {
-    return SetReal(r, (double)g_DeltaTime);
+    return AnswerReal(r, (double)g_DeltaTime);
 }
 bool GV_One(CInstance*, int, RValue* r) {
-    return SetReal(r, 1.0);
+    return AnswerReal(r, 1.0);
 }
 bool GV_Layer(CInstance* inst, int, RValue* r) {
-    if ((inst->m_Instflags & INSTFLAG_ON_LAYER) == 0) return SetReal(r, -1.0);
+    if ((inst->m_Instflags & INSTFLAG_ON_LAYER) == 0) return AnswerReal(r, -1.0);
     CLayer* layer = CLayerManager::GetLayerFromID(Run_Room, inst->m_nLayerID);
-    return SetReal(r, layer != nullptr && !layer->m_dynamic ? inst->m_nLayerID : -1);
+    return AnswerReal(r, layer != nullptr && !layer->m_dynamic ? inst->m_nLayerID : -1);
 }
 bool SV_Layer(CInstance* inst, int, RValue* v) {
     CLayerManager::RemoveInstance(Run_Room, inst);
-    inst->m_nLayerID = OvTruncToInt32(ReadReal(v));
+    inst->m_nLayerID = OvTruncToInt32(v->asReal());
     if (CLayer* layer = CLayerManager::GetLayerFromID(Run_Room, inst->m_nLayerID))
         CLayerManager::AddInstanceToLayer(Run_Room, layer, inst);
     return true;
 }
 bool GV_SequenceInstance(CInstance* inst, int, RValue* r) {
-    if (inst->m_pSequenceInstance == nullptr) return SetUndefined(r);
-    r->kind = VALUE_OBJECT;
-    r->flags = 0;
-    r->pObj = inst->m_pSequenceInstance;
+    if (inst->m_pSequenceInstance == nullptr) return AnswerUndefined(r);
+    InitObject(*r, inst->m_pSequenceInstance);
     return true;
 }
 bool SV_DrawnBySequence(CInstance* inst, int, RValue* v) {
@@ -273,16 +257,16 @@ bool ReportNoBody(CInstance* inst) {
 // Getter preconditions: room, body, world (as the row asks); a failure reads undefined.
 template <bool NeedsRoomWorld> bool GV_PhysicsBody(CInstance*, int, RValue* r) {
     if (NeedsRoomWorld && (Run_Room == nullptr || Run_Room->m_pPhysicsWorld == nullptr))
-        return SetUndefined(r);
+        return AnswerUndefined(r);
     // The body's state is kept by the physics world, which exposes none here.
-    return SetUndefined(r);
+    return AnswerUndefined(r);
 }
 template <bool Y> bool GV_PhysicsPrevious(CInstance* inst, int, RValue* r) {
     if (Run_Room == nullptr || Run_Room->m_pPhysicsWorld == nullptr || inst->m_pPhysicsObject == nullptr)
-        return SetUndefined(r);
+        return AnswerUndefined(r);
     float scale = Run_Room->m_pPhysicsWorld->m_pixelToMetreScale;
     float metres = Y ? inst->m_pPhysicsObject->m_prevY : inst->m_pPhysicsObject->m_prevX;
-    return SetReal(r, scale != 0.0f ? metres / scale : 0.0);
+    return AnswerReal(r, scale != 0.0f ? metres / scale : 0.0);
 }
 template <bool NeedsRoomWorld> bool SV_Physics(CInstance* inst, int, RValue*) {
     if (NeedsRoomWorld && Run_Room == nullptr) return true;

@@ -42,9 +42,7 @@ struct RecordReader {
     double Next(eBuffer_Type type) {
         if (!ok) return 0.0;
         RValue v;
-        v.flags = 0;
-        v.kind = VALUE_REAL;
-        v.val = 0.0;
+        InitReal(v, 0.0);
         if (buffer->Read(type, &v) != 0) {
             ok = false;
             return 0.0;
@@ -114,7 +112,6 @@ void FreeRecordValues(InstanceRecord& record, int count) {
     record.values = nullptr;
     record.slots = nullptr;
 }
-
 
 bool ReadRecord(IBuffer* buffer, InstanceRecord& r) {
     RecordReader in{buffer};

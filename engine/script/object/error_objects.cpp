@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/runner/load/script_main.h"
+#include "engine/script/code/builtin_args.h"
 #include "engine/script/value/conversions.h"
 #include "engine/script/code/function_table.h"
 #include "engine/script/gc/gc_roots.h"
@@ -34,18 +35,8 @@ bool (*g_pfnVMUnwindException)() = nullptr;
 
 namespace {
 
-inline uint32_t KindOf(const RValue& v) {
-    return v.kind & MASK_KIND_RVALUE;
-}
-
 inline OvObjectBase* StructOf(const RValue& v) {
     return KindOf(v) == VALUE_OBJECT ? v.pObj : nullptr;
-}
-
-void SetUndefined(RValue* v) {
-    v->v64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
 }
 
 // Releases a temporary value however the scope is left.
@@ -145,8 +136,8 @@ void F_JSThrow(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 void F_JSTryHook(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (g_pfnVMTryHook == nullptr) return;
-    int catchOffset = argc >= 1 ? OvGetInt32(args, 0) : -1;
-    int finallyOffset = argc >= 2 ? OvGetInt32(args, 1) : -1;
+    int catchOffset = Int32ArgOr(argc, args, 0, -1);
+    int finallyOffset = Int32ArgOr(argc, args, 1, -1);
     g_pfnVMTryHook(self, other, catchOffset, finallyOffset, args);
 }
 
@@ -173,7 +164,7 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int arg
     if (argc >= 1)
         COPY_RValue(&handler.v, &args[0]);
     else
-        SetUndefined(&handler.v);
+        InitUndefined(handler.v);
 
     switch (KindOf(handler.v)) {
     case VALUE_REAL:
@@ -220,7 +211,7 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int arg
 
     FREE_RValue(&result);
     if (KindOf(g_unhandledException) == VALUE_UNSET)
-        SetUndefined(&result);
+        InitUndefined(result);
     else
         COPY_RValue(&result, &g_unhandledException);
     FREE_RValue(&g_unhandledException);
@@ -234,7 +225,7 @@ void NativeErrorCall(const char* name, OvObjectBase* prototype, RValue& result, 
                      CInstance* other, int argc, RValue* args) {
     // The message may live in nursery memory: it is copied by Add before
     // anything else can renew it.
-    const char* message = argc > 0 ? OvGetString(args, 0) : "";
+    const char* message = StringArgOr(argc, args, 0, "");
     JS_StandardBuiltInObjectConstructor(result, self, other, 0, nullptr);
     OvObjectBase* error = result.pObj;
     error->m_pPrototype = prototype;

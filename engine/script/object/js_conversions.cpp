@@ -25,10 +25,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-uint32_t KindOf(const RValue& v) {
-    return v.kind & MASK_KIND_RVALUE;
-}
-
 bool IsNumberKind(uint32_t k) {
     return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_REF;
 }
@@ -55,20 +51,11 @@ double NumberValue(const RValue& v) {
     }
 }
 
-void SetReal(RValue& out, double x) {
-    out.val = x;
-    out.kind = VALUE_REAL;
-}
-
 // A scratch value released when it goes out of scope, also when a report
 // unwinds through the conversion.
 struct Temp {
     RValue v;
-    Temp() {
-        v.v64 = 0;
-        v.flags = 0;
-        v.kind = VALUE_UNSET;
-    }
+    Temp() { InitUnset(v); }
     ~Temp() { FREE_RValue(&v); }
     Temp(const Temp&) = delete;
     Temp& operator=(const Temp&) = delete;
@@ -106,22 +93,21 @@ const char* SkipWhiteSpace(const char* text) {
 }
 
 void StringToNumber(RValue& out, const char* text, bool prefer64) {
-    if (text == nullptr || *text == 0) return SetReal(out, 0.0);
+    if (text == nullptr || *text == 0) return InitReal(out, 0.0);
     const char* p = SkipWhiteSpace(text);
-    if (*p == 0) return SetReal(out, 0.0);
+    if (*p == 0) return InitReal(out, 0.0);
 
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
         p += 2;
-        if (getRadixChar(*p, 16) < 0) return SetReal(out, kNaN);
+        if (getRadixChar(*p, 16) < 0) return InitReal(out, kNaN);
         uint64_t acc = 0; // wraps modulo 2^64 by design
         for (int d; *p != 0 && (d = getRadixChar(*p, 16)) >= 0; ++p)
             acc = acc * 16 + static_cast<uint64_t>(d);
-        if (*SkipWhiteSpace(p) != 0) return SetReal(out, kNaN);
+        if (*SkipWhiteSpace(p) != 0) return InitReal(out, kNaN);
         auto value = static_cast<int64_t>(acc);
         if (!prefer64 && value >= INT32_MIN && value <= INT32_MAX)
-            return SetReal(out, static_cast<double>(value));
-        out.v64 = value;
-        out.kind = VALUE_INT64;
+            return InitReal(out, static_cast<double>(value));
+        InitInt64(out, value);
         return;
     }
 
@@ -141,8 +127,8 @@ void StringToNumber(RValue& out, const char* text, bool prefer64) {
         x = strtod(p, &stop);
         end = stop;
     }
-    if (end == p || *SkipWhiteSpace(end) != 0) return SetReal(out, kNaN);
-    SetReal(out, x);
+    if (end == p || *SkipWhiteSpace(end) != 0) return InitReal(out, kNaN);
+    InitReal(out, x);
 }
 
 // Primitive for the comparisons: x or y made primitive into dst.
@@ -289,22 +275,20 @@ int F_JS_ToNumber(RValue& out, const RValue& v, bool prefer64) {
     switch (KindOf(v)) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        SetReal(out, v.val);
+        InitReal(out, v.val);
         return 0;
     case VALUE_INT32:
     case VALUE_REF:
-        SetReal(out, static_cast<double>(v.v32));
+        InitReal(out, static_cast<double>(v.v32));
         return 0;
     case VALUE_INT64:
-        SetReal(out, static_cast<double>(v.v64));
+        InitReal(out, static_cast<double>(v.v64));
         return 0;
     case VALUE_NULL:
-        SetReal(out, 0.0);
+        InitReal(out, 0.0);
         return 0;
     case VALUE_UNDEFINED:
-        out.v64 = 0;
-        out.flags = 0;
-        out.kind = VALUE_REAL;
+        InitReal(out, 0.0);
         return 0;
     case VALUE_STRING:
         StringToNumber(out, v.pRefString ? v.pRefString->m_thing : nullptr, prefer64);
@@ -312,11 +296,11 @@ int F_JS_ToNumber(RValue& out, const RValue& v, bool prefer64) {
     case VALUE_OBJECT: {
         OvObjectBase* obj = v.pObj;
         if (obj == nullptr) {
-            SetReal(out, 0.0);
+            InitReal(out, 0.0);
             return 0;
         }
         if (obj->m_kind == OBJECT_KIND_INSTANCE) {
-            SetReal(out, static_cast<double>(static_cast<CInstance*>(obj)->i_id));
+            InitReal(out, static_cast<double>(static_cast<CInstance*>(obj)->i_id));
             return 0;
         }
         Temp prim;
@@ -339,9 +323,7 @@ int F_JS_ToPrimitive(RValue& out, const RValue& v, int hint) {
     if (KindOf(v) == VALUE_OBJECT) {
         if (v.pObj == nullptr) {
             FREE_RValue(&out);
-            out.v64 = 0;
-            out.flags = 0;
-            out.kind = VALUE_NULL;
+            InitKind(out, VALUE_NULL);
             return 0;
         }
         return F_JS_Object_DefaultValue(v.pObj, out, hint);
@@ -359,9 +341,7 @@ int F_JS_Object_DefaultValue(OvObjectBase* obj, RValue& out, int hint) {
 
     for (const char* name : order) {
         RValue member;
-        member.v64 = 0;
-        member.flags = 0;
-        member.kind = VALUE_UNSET;
+        InitUnset(member);
         F_JS_Object_Get(obj, &member, name); // a raw copy: no reference to drop
         uint32_t k = KindOf(member);
         if (k == VALUE_OBJECT) {
@@ -404,7 +384,7 @@ int ToInt32Or64(RValue& out, const RValue& v, bool isSigned) {
     Temp n;
     int code = F_JS_ToNumber(n.v, v, false);
     if (code != 0) return code;
-    SetReal(out, 0.0);
+    InitReal(out, 0.0);
     int64_t i = 0;
     if (!IntegerOf(n.v, i)) return 0;
     uint32_t u = static_cast<uint32_t>(static_cast<uint64_t>(i));
@@ -437,9 +417,7 @@ double F_JS_ToInteger(const RValue& v) {
 }
 
 int F_JS_ToString(RValue& out, const RValue* v) {
-    out.v64 = 0;
-    out.flags = 0;
-    out.kind = VALUE_UNSET;
+    InitUnset(out);
     uint32_t k = KindOf(*v);
     switch (k) {
     case VALUE_REAL:
@@ -487,27 +465,13 @@ bool ovisinf(const RValue& v) {
 }
 
 bool F_JS_IsPrimitive(const RValue& v) {
-    switch (KindOf(v)) {
-    case VALUE_REAL:
-    case VALUE_STRING:
-    case VALUE_UNDEFINED:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_NULL:
-    case VALUE_BOOL:
-    case VALUE_REF:
-        return true;
-    default:
-        return false;
-    }
+    return RValueIsPrimitiveKind(KindOf(v));
 }
 
 bool IsNotCompatibleKind(int a, int b) {
     if (a == b) return false;
-    auto numeric = [](int k) {
-        return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_REF;
-    };
-    if (numeric(a) && b >= 0 && b <= 15) return !numeric(b);
+    if (RValueIsNumericKind(static_cast<uint32_t>(a)) && b >= 0 && b <= 15)
+        return !RValueIsNumericKind(static_cast<uint32_t>(b));
     return true;
 }
 
@@ -554,9 +518,7 @@ int JS_Global_abstractRelationalComparison(RValue& out, const RValue& x, const R
 int JS_Global_abstractEqualityComparison(RValue& out, const RValue& xIn, const RValue& yIn) {
     // The null struct takes part as null.
     RValue nullValue;
-    nullValue.v64 = 0;
-    nullValue.flags = 0;
-    nullValue.kind = VALUE_NULL;
+    InitKind(nullValue, VALUE_NULL);
     const RValue& x = IsNullStruct(xIn) ? nullValue : xIn;
     const RValue& y = IsNullStruct(yIn) ? nullValue : yIn;
     uint32_t kx = KindOf(x), ky = KindOf(y);
@@ -600,8 +562,7 @@ int JS_Global_abstractEqualityComparison(RValue& out, const RValue& xIn, const R
 
 bool JS_Global_abstractStrictEqualityComparison(const RValue& x, const RValue& y) {
     uint32_t kx = KindOf(x), ky = KindOf(y);
-    auto numeric = [](uint32_t k) { return IsNumberKind(k) || k == VALUE_BOOL; };
-    if (kx != ky && !(numeric(kx) && numeric(ky))) return false;
+    if (kx != ky && !(RValueIsNumericKind(kx) && RValueIsNumericKind(ky))) return false;
     switch (kx) {
     case VALUE_REAL:
     case VALUE_INT32:

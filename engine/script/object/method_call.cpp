@@ -27,23 +27,11 @@ namespace {
 constexpr uint32_t kCodeNeedsArguments = 1;
 constexpr uint32_t kCodeKeepsLocals = 2;
 
-inline uint32_t KindOf(const RValue* v) {
-    return v->kind & MASK_KIND_RVALUE;
-}
-inline void MakeUndefined(RValue* v) {
-    v->v64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
 inline OvObjectBase* AsObject(CInstance* p) {
     return reinterpret_cast<OvObjectBase*>(p);
 }
 inline CInstance* AsInstance(OvObjectBase* p) {
     return reinterpret_cast<CInstance*>(p);
-}
-
-bool IsMethodValue(const RValue* v) {
-    return KindOf(v) == VALUE_OBJECT && v->pObj != nullptr && v->pObj->m_kind == OBJECT_KIND_SCRIPTREF;
 }
 
 // The cell of slot in obj without creating one: slot array, else map.
@@ -59,7 +47,7 @@ double DeclaredArgumentCount(CScriptRef* method) {
     if (length_slot == -1) length_slot = Code_Variable_Find_Slot_From_Name(method, "length");
     RValue* cell = PeekSlot(method, length_slot);
     if (cell == nullptr) return 0.0;
-    switch (KindOf(cell)) {
+    switch (KindOf(*cell)) {
     case VALUE_REAL:
     case VALUE_INT32:
     case VALUE_INT64:
@@ -84,15 +72,15 @@ struct PaddedArgs {
 void RunBytecode(CScriptRef* method, CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* result,
                  int argc, RValue* args, uint32_t keepMask) {
     OvObjectBase* locals = OvAllocLocalStackNew(g_nLocalVariables);
-    if (KindOf(&method->m_scope) == VALUE_OBJECT && method->m_scope.pObj != nullptr)
+    if (KindOf(method->m_scope) == VALUE_OBJECT && method->m_scope.pObj != nullptr)
         locals->m_pPrev = method->m_scope.pObj;
 
     RValue argumentsValue;
-    MakeUndefined(&argumentsValue);
+    InitUndefined(argumentsValue);
     OvObjectBase* arguments = nullptr;
     if ((code->m_flags & kCodeNeedsArguments) != 0) {
         CreateArgumentsObject(argumentsValue, method, argc, args, false);
-        if (KindOf(&argumentsValue) == VALUE_OBJECT) arguments = argumentsValue.pObj;
+        if (KindOf(argumentsValue) == VALUE_OBJECT) arguments = argumentsValue.pObj;
     }
 
     const bool profiling = g_bProfile && g_pfnProfilerPush != nullptr;
@@ -129,7 +117,7 @@ void RunAccessorPart(OvObjectBase* self, OvObjectBase* part, RValue* result, int
     }
     int slot = Code_Variable_Find_Slot_From_Name(method, "[[Call_Cpp_Builtin]]");
     RValue* cell = PeekSlot(method, slot);
-    if (cell == nullptr || KindOf(cell) != VALUE_PTR || cell->ptr == nullptr) return;
+    if (cell == nullptr || KindOf(*cell) != VALUE_PTR || cell->ptr == nullptr) return;
     auto routine = reinterpret_cast<OvCppAccessorFn>(cell->ptr);
     OvContextStackScope scope(self);
     routine(self, 0, argc > 0 ? args : result);
@@ -138,7 +126,7 @@ void RunAccessorPart(OvObjectBase* self, OvObjectBase* part, RValue* result, int
 // Value index of a script accessor held by accessor, or null when the value
 // is not a script accessor or has no such part.
 RValue* AccessorPart(RValue* accessor, int index) {
-    if (KindOf(accessor) != VALUE_OBJECT || accessor->pObj == nullptr ||
+    if (KindOf(*accessor) != VALUE_OBJECT || accessor->pObj == nullptr ||
         accessor->pObj->m_kind != OBJECT_KIND_ACCESSOR)
         return nullptr;
     OvObjectBase* obj = accessor->pObj;
@@ -152,7 +140,7 @@ RValue* AccessorPart(RValue* accessor, int index) {
 namespace {
 int CallMethod(OvObjectBase* self, OvObjectBase* other, RValue* result, CScriptRef* method, int argc,
                RValue* args, bool useBoundSelf) {
-    if (useBoundSelf && KindOf(&method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.pObj != nullptr)
+    if (useBoundSelf && KindOf(method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.pObj != nullptr)
         self = method->m_boundSelf.pObj;
 
     if (CCode* code = BytecodeOf(method)) {
@@ -164,7 +152,7 @@ int CallMethod(OvObjectBase* self, OvObjectBase* other, RValue* result, CScriptR
                 MemoryManager::Alloc(sizeof(RValue) * (size_t)n, __FILE__, __LINE__, false));
             if (argc > 0) memcpy(static_cast<void*>(padded.values), args, sizeof(RValue) * (size_t)argc);
             for (int i = argc; i < n; ++i)
-                MakeUndefined(&padded.values[i]);
+                InitUndefined(padded.values[i]);
             args = padded.values;
         }
         RunBytecode(method, code, self, other, result, n, args, kCodeNeedsArguments | kCodeKeepsLocals);
@@ -203,28 +191,16 @@ int Call_ScriptRef_Construct(OvObjectBase* newObject, OvObjectBase* other, RValu
 }
 
 int Call_RValue(OvObjectBase* self, RValue* result, RValue* callee, int argc, RValue* args) {
-    if (!IsMethodValue(callee)) return OV_CALL_FAILED;
+    if (!MethodOfValue(*callee)) return OV_CALL_FAILED;
     return Call_ScriptRef(self, self, result, static_cast<CScriptRef*>(callee->pObj), argc, args);
 }
 
 bool JS_IsCallable(RValue& value) {
-    switch (KindOf(&value)) {
-    case VALUE_REAL:
-    case VALUE_STRING:
-    case VALUE_UNDEFINED:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_NULL:
-    case VALUE_BOOL:
-    case VALUE_REF:
-    case VALUE_UNSET:
-        return false;
-    case VALUE_OBJECT:
-        return value.pObj != nullptr && JS_IsCallable_Object(value.pObj);
-    default:
-        OvError("unhandled type for JS_IsCallable %d", (int)KindOf(&value));
-        return false;
-    }
+    const uint32_t kind = KindOf(value);
+    if (kind == VALUE_OBJECT) return value.pObj != nullptr && JS_IsCallable_Object(value.pObj);
+    if (kind != VALUE_UNSET && !RValueIsPrimitiveKind(kind))
+        OvError("unhandled type for JS_IsCallable %d", (int)kind);
+    return false;
 }
 
 bool JS_IsCallable_Object(OvObjectBase* obj) {
@@ -234,8 +210,8 @@ bool JS_IsCallable_Object(OvObjectBase* obj) {
 void Call_Accessor_Get(OvObjectBase* self, RValue* result, RValue* accessor) {
     RValue* getter = AccessorPart(accessor, 0);
     if (getter == nullptr) return;
-    if (KindOf(getter) == VALUE_UNSET) {
-        MakeUndefined(result);
+    if (KindOf(*getter) == VALUE_UNSET) {
+        InitUndefined(*result);
         return;
     }
     if (getter->pObj == nullptr) return;
@@ -244,9 +220,9 @@ void Call_Accessor_Get(OvObjectBase* self, RValue* result, RValue* accessor) {
 
 void Call_Accessor_Set(OvObjectBase* self, RValue* value, RValue* accessor) {
     RValue* setter = AccessorPart(accessor, 1);
-    if (setter == nullptr || KindOf(setter) == VALUE_UNSET || setter->pObj == nullptr) return;
+    if (setter == nullptr || KindOf(*setter) == VALUE_UNSET || setter->pObj == nullptr) return;
     RValue scratch;
-    MakeUndefined(&scratch);
+    InitUndefined(scratch);
     RunAccessorPart(self, setter->pObj, &scratch, 1, value);
     FREE_RValue(&scratch);
 }
@@ -258,7 +234,7 @@ void F_JSNewProperty(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     // object pointers, so anything else would be read as one.
     for (int part = 0; part < 2; ++part) {
         int argument = 1 - part;
-        if (argument >= argc || KindOf(&args[argument]) != VALUE_OBJECT || args[argument].pObj == nullptr)
+        if (argument >= argc || KindOf(args[argument]) != VALUE_OBJECT || args[argument].pObj == nullptr)
             continue;
         RValue* cell = accessor->InternalGetOvVar(part);
         cell->v64 = 0;

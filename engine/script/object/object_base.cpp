@@ -39,16 +39,6 @@ constexpr int kCellsPerPage = 65536; // one 1 MiB page of 16-byte cells
 RValue* s_pCellPage = nullptr;
 int s_cellPageUsed = kCellsPerPage;
 
-inline void ReleaseValue(RValue* v) {
-    if (RValueIsRefKind(v->kind)) FREE_RValue(v);
-}
-
-inline void MakeUndefined(RValue* v) {
-    v->v64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
-
 inline RValue* NewCell(int kind) {
     RValue* cell = AllocRValueCell();
     cell->v64 = 0;
@@ -239,7 +229,7 @@ OvObjectBase::~OvObjectBase() {
         for (int i = 0; i < m_pVarMap->m_curSize; ++i) {
             auto& e = m_pVarMap->m_elements[i];
             if (e.hash == 0 || e.v == nullptr) continue;
-            ReleaseValue(e.v);
+            FREE_RValue(e.v);
             FreeRValueCell(e.v);
         }
         delete m_pVarMap;
@@ -247,7 +237,7 @@ OvObjectBase::~OvObjectBase() {
     }
     if (m_pSlotValues != nullptr) {
         for (uint32_t i = 0; i < m_numSlotValues; ++i)
-            ReleaseValue(&m_pSlotValues[i]);
+            FREE_RValue(&m_pSlotValues[i]);
         MemoryManager::Free(m_pSlotValues);
         m_pSlotValues = nullptr;
     }
@@ -412,7 +402,7 @@ RValue* CellForAdd(OvObjectBase* obj, const char* name, RValue** out) {
     if (!obj->IsExtensible()) return nullptr;
     RValue* cell = obj->FindOrAllocValue(name);
     if (cell == nullptr) return nullptr;
-    ReleaseValue(cell);
+    FREE_RValue(cell);
     *out = cell;
     return cell;
 }
@@ -492,7 +482,7 @@ void OvObjectBase::Add(const char* name, RValue& v, int flags) {
         OvContextStackScope scope(this);
         COPY_RValue(&copy, &v);
     }
-    ReleaseValue(cell);
+    FREE_RValue(cell);
     *cell = copy;
     cell->flags = (uint32_t)flags;
 }
@@ -508,8 +498,7 @@ void OvObjectBase::SetProperty(const char* name, bool isStatic, OvBuiltinFn gett
     OV_ASSERT_NAMED(slot != -1, "slot != -1", "Instance_Class", 1411);
     if (slot == -1) return;
     RValue* cell = SlotCell(this, slot);
-    ReleaseValue(cell);
-    MakeUndefined(cell);
+    SetUndefined(*cell);
     OvObjectBase* property = CreateProperty(isStatic ? nullptr : this, getter, setter);
     cell->pObj = property;
     cell->kind = VALUE_OBJECT;
@@ -648,8 +637,7 @@ void OvObjectBase::FreeVars(OvObjectBase* obj, bool reuse, GCContext* ctx) {
     if (obj->m_pSlotValues != nullptr) {
         if (ctx == nullptr) {
             for (uint32_t i = 0; i < obj->m_numSlotValues; ++i) {
-                ReleaseValue(&obj->m_pSlotValues[i]);
-                MakeUndefined(&obj->m_pSlotValues[i]);
+                SetUndefined(obj->m_pSlotValues[i]);
             }
             MemoryManager::Free(obj->m_pSlotValues);
         } else {
@@ -664,8 +652,7 @@ void OvObjectBase::FreeVars(OvObjectBase* obj, bool reuse, GCContext* ctx) {
                     ctx->AddRelease(v, false);
                     deferred = true;
                 } else {
-                    ReleaseValue(v);
-                    MakeUndefined(v);
+                    SetUndefined(*v);
                 }
             }
             if (deferred)
@@ -686,8 +673,7 @@ void OvObjectBase::FreeVars(OvObjectBase* obj, bool reuse, GCContext* ctx) {
                 ctx->AddRelease(cell, true);
                 continue;
             }
-            ReleaseValue(cell);
-            MakeUndefined(cell);
+            SetUndefined(*cell);
             if (ctx != nullptr)
                 ctx->AddCell(cell);
             else
@@ -734,7 +720,7 @@ void OvObjectBase::AllocVars() {
         for (int i = 0; i < keep->m_curSize; ++i) {
             auto& e = keep->m_elements[i];
             if (e.hash == 0 || e.v == nullptr) continue;
-            ReleaseValue(e.v);
+            FREE_RValue(e.v);
             FreeRValueCell(e.v);
         }
         delete keep;

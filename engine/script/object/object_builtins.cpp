@@ -8,6 +8,7 @@
 #include "engine/support/console.h"
 #include "engine/runner/load/script_main.h"
 #include "engine/script/code/code.h"
+#include "engine/script/code/builtin_args.h"
 #include "engine/script/value/conversions.h"
 #include "engine/script/object/error_objects.h"
 #include "engine/script/code/function_table.h"
@@ -30,24 +31,15 @@ namespace {
 
 constexpr int kScriptPrefixLength = 11; // "frl_Script_"
 
-inline uint32_t KindOf(const RValue& v) {
-    return v.kind & MASK_KIND_RVALUE;
-}
-
 inline bool IsStruct(const RValue& v) {
     return KindOf(v) == VALUE_OBJECT;
 }
 
-CScriptRef* MethodOf(const RValue& v) {
-    if (!IsStruct(v) || v.pObj == nullptr || v.pObj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
-    return static_cast<CScriptRef*>(v.pObj);
-}
-
 // Sets payload and kind only (the special-object builtins keep the flags).
 void SetObjectPayload(RValue& result, OvObjectBase* obj) {
-    result.v64 = 0;
-    result.pObj = obj;
-    result.kind = VALUE_OBJECT;
+    const uint32_t flags = result.flags;
+    InitObject(result, obj);
+    result.flags = flags;
 }
 
 // The place of a variable slot in an object: the slot-array element when the
@@ -117,7 +109,7 @@ void F_JSNewFRLObject(RValue& result, CInstance* self, CInstance* other, int arg
                 c = ScriptConstructor(n, &made);
         }
     }
-    CScriptRef* method = c != nullptr ? MethodOf(*c) : nullptr;
+    CScriptRef* method = c != nullptr ? MethodOfValue(*c) : nullptr;
     if (method == nullptr) {
         OvErrorC("Trying to construct something that isn't a function");
         return;
@@ -215,7 +207,7 @@ void F_JSTypeof(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
             text = "undefined";
             break;
         case VALUE_OBJECT:
-            text = MethodOf(args[0]) != nullptr ? "function" : "object";
+            text = MethodOfValue(args[0]) != nullptr ? "function" : "object";
             break;
         case VALUE_NULL:
             text = "object";
@@ -322,7 +314,7 @@ void F_JSNullObject(RValue& result, CInstance*, CInstance*, int, RValue*) {
 }
 
 void F_JSGetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    int target = argc >= 1 ? OvGetInt32(args, 0) : -4;
+    int target = Int32ArgOr(argc, args, 0, -4);
     SetObjectPayload(result, reinterpret_cast<OvObjectBase*>(OvFRL_GetObject(self, other, target)));
 }
 
@@ -383,11 +375,11 @@ void OvFRL_CopyStatic(CInstance* self, OvObjectBase* staticObject, OvObjectBase*
 // --- the test harness's builtins ---------------------------------------------------------------------
 
 void F_JSPrint(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    dbg_csol.Output("%s", argc >= 1 ? OvGetString(args, 0) : "");
+    dbg_csol.Output("%s", StringArgOr(argc, args, 0, ""));
 }
 
 void F_JSError(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    OvErrorC(argc >= 1 ? OvGetString(args, 0) : "");
+    OvErrorC(StringArgOr(argc, args, 0, ""));
 }
 
 // --- registration --------------------------------------------------------------------------------------

@@ -36,29 +36,8 @@ namespace {
 
 constexpr uint32_t kAttrBits = RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE;
 
-inline uint32_t KindOf(const RValue* v) {
-    return v->kind & MASK_KIND_RVALUE;
-}
-inline bool IsUnset(const RValue* v) {
-    return KindOf(v) == VALUE_UNSET;
-}
 inline bool IsAbsent(const RValue* v) {
-    return KindOf(v) == VALUE_UNSET || KindOf(v) == VALUE_UNDEFINED;
-}
-inline void MakeUnset(RValue* v) {
-    v->v64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNSET;
-}
-inline void MakeUndefined(RValue* v) {
-    v->v64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
-inline void MakeBool(RValue* v, bool b) {
-    v->val = b ? 1.0 : 0.0;
-    v->flags = 0;
-    v->kind = VALUE_BOOL;
+    return KindOf(*v) == VALUE_UNSET || KindOf(*v) == VALUE_UNDEFINED;
 }
 inline OvObjectBase* AsObject(CInstance* p) {
     return reinterpret_cast<OvObjectBase*>(p);
@@ -89,8 +68,8 @@ void StoreCell(OvObjectBase* obj, RValue* dst, const RValue* src, uint32_t flags
 // Same value as the define operation compares them: numbers of one kind by
 // value, texts by content, undefined and null always, structs by identity.
 bool SameStoredValue(const RValue* a, const RValue* b) {
-    if (KindOf(a) != KindOf(b)) return false;
-    switch (KindOf(a)) {
+    if (KindOf(*a) != KindOf(*b)) return false;
+    switch (KindOf(*a)) {
     case VALUE_REAL:
     case VALUE_BOOL:
         return a->val == b->val;
@@ -177,15 +156,15 @@ void AppendCells(OvStrBuilder& sb, OvObjectBase* holder, OvObjectBase* reader) {
     bool first = true;
     for (int i = 0; i < map->m_curSize; ++i) {
         auto& e = map->m_elements[i];
-        if (e.hash == 0 || e.v == nullptr || IsUnset(e.v)) continue;
+        if (e.hash == 0 || e.v == nullptr || KindOf(*e.v) == VALUE_UNSET) continue;
         if (!first) Append(sb, ", ");
         first = false;
         Append(sb, Code_Variable_Find_Name(-1, e.k));
         Append(sb, " : ");
         RValue* cell = e.v;
-        if (KindOf(cell) == VALUE_UNDEFINED) {
+        if (KindOf(*cell) == VALUE_UNDEFINED) {
             Append(sb, "undefined");
-        } else if (KindOf(cell) == VALUE_OBJECT && STRING_HasBeenVisited(cell->pObj)) {
+        } else if (KindOf(*cell) == VALUE_OBJECT && STRING_HasBeenVisited(cell->pObj)) {
             Append(sb, "\"Warning: recursive struct found\"");
         } else {
             OvRValue value;
@@ -203,7 +182,7 @@ void ReturnText(RValue& result, OvStrBuilder& sb) {
 } // namespace
 
 bool JS_IsAccessorValue(const RValue* value) {
-    return KindOf(value) == VALUE_OBJECT && value->pObj != nullptr &&
+    return KindOf(*value) == VALUE_OBJECT && value->pObj != nullptr &&
            value->pObj->m_kind == OBJECT_KIND_ACCESSOR;
 }
 
@@ -234,7 +213,7 @@ void JS_GenericObjectSetup(OvObjectBase* obj) {
 }
 
 void JS_GenericObjectConstructor(RValue& value, CInstance*, CInstance*, int, RValue*) {
-    if (KindOf(&value) != VALUE_OBJECT || value.pObj == nullptr) return;
+    if (KindOf(value) != VALUE_OBJECT || value.pObj == nullptr) return;
     JS_GenericObjectSetup(value.pObj);
 }
 
@@ -300,10 +279,10 @@ void F_JSObjectConstructor(RValue& result, CInstance* self, CInstance* other, in
     if (selfObj == nullptr || selfObj->m_kind != OBJECT_KIND_SCRIPTREF) return;
     auto* method = static_cast<CScriptRef*>(selfObj);
     RValue* proto = AccessorPart(method, 0);
-    SetPrototype(obj, proto != nullptr && KindOf(proto) == VALUE_OBJECT ? proto->pObj : nullptr);
+    SetPrototype(obj, proto != nullptr && KindOf(*proto) == VALUE_OBJECT ? proto->pObj : nullptr);
     if (method->m_pScript == nullptr) return;
     RValue callResult;
-    MakeUndefined(&callResult);
+    InitUndefined(callResult);
     // The new struct is reachable only from result while the script runs.
     OvContextStackScope scope(obj);
     Call_ScriptRef_Construct(obj, AsObject(other), &callResult, method, argc, args);
@@ -312,7 +291,7 @@ void F_JSObjectConstructor(RValue& result, CInstance* self, CInstance* other, in
 
 void JS_WeakRefObjectConstructor(RValue& value, CInstance* self, CInstance* other, int argc, RValue* args) {
     JS_GenericObjectConstructor(value, self, other, argc, args);
-    if (KindOf(&value) != VALUE_OBJECT || value.pObj == nullptr) return;
+    if (KindOf(value) != VALUE_OBJECT || value.pObj == nullptr) return;
     value.pObj->m_pClassName = "WeakRef";
     value.pObj->SetProperty("ref", false, WeakRef_GetRef, nullptr, 0);
 }
@@ -360,7 +339,7 @@ OvDefineOwnPropertyFn JS_EffectiveDefineOwnProperty(OvObjectBase* obj) {
 // Reading
 
 void JS_DefaultGetOwnProperty(OvObjectBase* obj, RValue* out, const char* name) {
-    MakeUnset(out);
+    InitUnset(*out);
     if (obj->m_pVarMap == nullptr) return;
     int slot = Code_Variable_FindAlloc_Slot_From_Name(obj, name);
     if (RValue* cell = obj->InternalReadOvVar(slot)) *out = *cell;
@@ -369,7 +348,7 @@ void JS_DefaultGetOwnProperty(OvObjectBase* obj, RValue* out, const char* name) 
 void JS_GetOwnProperty(OvObjectBase* obj, RValue* out, const char* name) {
     OvGetOwnPropertyFn hook = JS_EffectiveGetOwnProperty(obj);
     if (hook == nullptr) {
-        MakeUnset(out);
+        InitUnset(*out);
         return;
     }
     hook(obj, out, name);
@@ -378,23 +357,23 @@ void JS_GetOwnProperty(OvObjectBase* obj, RValue* out, const char* name) {
 void JS_GetProperty(OvObjectBase* obj, RValue* out, const char* name) {
     for (OvObjectBase* o = obj; o != nullptr; o = o->m_pPrototype) {
         JS_GetOwnProperty(o, out, name);
-        if (!IsUnset(out)) return;
+        if (KindOf(*out) != VALUE_UNSET) return;
     }
-    MakeUnset(out);
+    InitUnset(*out);
 }
 
 bool JS_HasProperty(OvObjectBase* obj, const char* name) {
     RValue found;
     JS_GetProperty(obj, &found, name);
-    return !IsUnset(&found);
+    return KindOf(found) != VALUE_UNSET;
 }
 
 void F_JS_Object_Get(OvObjectBase* obj, RValue* out, const char* name) {
     JS_GetProperty(obj, out, name);
-    if (IsUnset(out) || !JS_IsAccessorValue(out)) return;
+    if (KindOf(*out) == VALUE_UNSET || !JS_IsAccessorValue(out)) return;
     RValue accessor = *out;
     RValue* getter = AccessorPart(accessor.pObj, 0);
-    MakeUndefined(out);
+    InitUndefined(*out);
     if (getter == nullptr || IsAbsent(getter)) return;
     Call_Accessor_Get(obj, out, &accessor);
 }
@@ -433,7 +412,7 @@ void JS_Object_Put(OvObjectBase* obj, RValue* value, const char* name, bool thro
     }
     RValue own;
     JS_GetOwnProperty(obj, &own, name);
-    if (!IsUnset(&own) && !JS_IsAccessorValue(&own)) {
+    if (KindOf(own) != VALUE_UNSET && !JS_IsAccessorValue(&own)) {
         RValue cell = *value;
         cell.flags = own.flags;
         if (ClassIs(obj, "Array")) {
@@ -461,7 +440,7 @@ void JS_Object_Put(OvObjectBase* obj, RValue* value, const char* name, bool thro
     for (OvObjectBase* o = obj; o != nullptr; o = o->m_pPrototype) {
         RValue found;
         JS_GetOwnProperty(o, &found, name);
-        if (IsUnset(&found)) continue;
+        if (KindOf(found) == VALUE_UNSET) continue;
         if (JS_IsAccessorValue(&found)) {
             Call_Accessor_Set(obj, value, &found);
             return;
@@ -478,7 +457,7 @@ int JS_DefineOwnProperty(OvObjectBase* obj, const char* name, RValue* desc, bool
 }
 
 int JS_DefineOwnPropertyRV(OvObjectBase* obj, RValue* name, RValue* desc, bool throwFlag) {
-    if (KindOf(name) != VALUE_STRING || name->pRefString == nullptr || name->pRefString->m_thing == nullptr)
+    if (KindOf(*name) != VALUE_STRING || name->pRefString == nullptr || name->pRefString->m_thing == nullptr)
         return 0;
     return JS_DefineOwnProperty(obj, name->pRefString->m_thing, desc, throwFlag);
 }
@@ -492,7 +471,7 @@ int JS_DefineOwnProperty_Internal(OvObjectBase* obj, const char* name, RValue* d
     if (hook != nullptr)
         hook(obj, &current, name);
     else
-        MakeUnset(&current);
+        InitUnset(current);
 
     if (IsAbsent(&current)) {
         if (!obj->IsExtensible()) return refused;
@@ -501,7 +480,7 @@ int JS_DefineOwnProperty_Internal(OvObjectBase* obj, const char* name, RValue* d
         StoreCell(obj, SlotPlace(obj, slot), desc, desc->flags);
         return 1;
     }
-    if (IsUnset(desc)) return 1;
+    if (KindOf(*desc) == VALUE_UNSET) return 1;
     if (SameStoredValue(&current, desc) && current.flags == desc->flags) return 1;
 
     const bool currentConfigurable = (current.flags & RVALUE_FLAG_CONFIGURABLE) != 0;
@@ -520,7 +499,7 @@ int JS_DefineOwnProperty_Internal(OvObjectBase* obj, const char* name, RValue* d
     } else if (currentAccessor) {
         OvErrorC("these are both accessors i guess??");
     } else if (!currentConfigurable && (current.flags & RVALUE_FLAG_WRITABLE) == 0) {
-        if ((desc->flags & RVALUE_FLAG_WRITABLE) != 0 || KindOf(&current) != KindOf(desc)) return refused;
+        if ((desc->flags & RVALUE_FLAG_WRITABLE) != 0 || KindOf(current) != KindOf(*desc)) return refused;
         if (!SameStoredValue(&current, desc)) return refused;
     }
 
@@ -541,36 +520,34 @@ void JS_DeleteProperty(OvObjectBase* obj, RValue* out, const char* name, bool st
         double index = strtod(name, nullptr);
         RValue* backing = AccessorPart(obj, 1);
         bool deleted = false;
-        if (backing != nullptr && KindOf(backing) == VALUE_OBJECT && backing->pObj != nullptr) {
+        if (backing != nullptr && KindOf(*backing) == VALUE_OBJECT && backing->pObj != nullptr) {
             OvObjectBase* b = backing->pObj;
             if (index >= 0 && index < (double)b->m_numSlotValues) {
                 RValue* element = SlotPlace(b, (int)index);
-                FREE_RValue(element);
-                MakeUndefined(element);
+                SetUndefined(*element);
                 deleted = true;
             }
         }
-        MakeBool(out, deleted);
+        InitBool(*out, deleted);
         return;
     }
     int slot = Code_Variable_Find_Slot_From_Name(obj, name);
     if (slot == -1) {
-        MakeBool(out, true);
+        InitBool(*out, true);
         return;
     }
     RValue* cell = SlotPlace(obj, slot);
-    if (IsUnset(cell)) {
-        MakeBool(out, true);
+    if (KindOf(*cell) == VALUE_UNSET) {
+        InitBool(*out, true);
         return;
     }
     if ((cell->flags & RVALUE_FLAG_CONFIGURABLE) != 0) {
-        FREE_RValue(cell);
-        MakeUnset(cell);
-        MakeBool(out, true);
+        SetUnset(*cell);
+        InitBool(*out, true);
         return;
     }
     if (strict) OvErrorC("Trying to delete a non-configurable variable in a strict mode script.");
-    MakeBool(out, false);
+    InitBool(*out, false);
 }
 
 void JS_Delete(OvObjectBase* obj, RValue* out, const char* name, bool strict) {
@@ -582,14 +559,14 @@ void JS_Delete(OvObjectBase* obj, RValue* out, const char* name, bool strict) {
 // Descriptors
 
 int F_JS_ToPropertyDescriptor(RValue* out, RValue* obj) {
-    if (KindOf(obj) != VALUE_OBJECT || obj->pObj == nullptr) return 1;
+    if (KindOf(*obj) != VALUE_OBJECT || obj->pObj == nullptr) return 1;
     OvObjectBase* o = obj->pObj;
-    MakeUndefined(out);
+    InitUndefined(*out);
     bool isData = false;
     RValue member;
 
     F_JS_Object_Get(o, &member, "value");
-    if (!IsUnset(&member)) {
+    if (KindOf(member) != VALUE_UNSET) {
         isData = true;
         uint32_t flags = out->flags;
         COPY_RValue(out, &member);
@@ -603,7 +580,7 @@ int F_JS_ToPropertyDescriptor(RValue* out, RValue* obj) {
                  {"writable", RVALUE_FLAG_WRITABLE}};
     for (const auto& b : kBits) {
         F_JS_Object_Get(o, &member, b.name);
-        if (IsUnset(&member)) continue;
+        if (KindOf(member) == VALUE_UNSET) continue;
         if (b.bit == RVALUE_FLAG_WRITABLE) isData = true;
         if (JS_ToBoolean(member)) out->flags |= b.bit;
     }
@@ -613,10 +590,10 @@ int F_JS_ToPropertyDescriptor(RValue* out, RValue* obj) {
     bool any = false;
     for (int i = 0; i < 2; ++i) {
         F_JS_Object_Get(o, &parts[i], partNames[i]);
-        if (IsUnset(&parts[i])) continue;
-        bool method = KindOf(&parts[i]) == VALUE_OBJECT && parts[i].pObj != nullptr &&
+        if (KindOf(parts[i]) == VALUE_UNSET) continue;
+        bool method = KindOf(parts[i]) == VALUE_OBJECT && parts[i].pObj != nullptr &&
                       parts[i].pObj->m_kind == OBJECT_KIND_SCRIPTREF;
-        if (KindOf(&parts[i]) != VALUE_UNDEFINED && !method) {
+        if (KindOf(parts[i]) != VALUE_UNDEFINED && !method) {
             FREE_RValue(out);
             return 1;
         }
@@ -629,10 +606,10 @@ int F_JS_ToPropertyDescriptor(RValue* out, RValue* obj) {
     }
     OvObjectBase* accessor = OvObjectBase::Alloc(2, (int)VALUE_UNSET, OBJECT_KIND_ACCESSOR, false);
     for (int i = 0; i < 2; ++i) {
-        if (IsUnset(&parts[i])) continue;
+        if (KindOf(parts[i]) == VALUE_UNSET) continue;
         RValue* cell = SlotPlace(accessor, i);
-        if (KindOf(&parts[i]) == VALUE_UNDEFINED) {
-            MakeUndefined(cell);
+        if (KindOf(parts[i]) == VALUE_UNDEFINED) {
+            InitUndefined(*cell);
             continue;
         }
         cell->v64 = 0;
@@ -651,7 +628,7 @@ int F_JS_ToPropertyDescriptor(RValue* out, RValue* obj) {
 
 void F_JS_FromPropertyDescriptor(RValue* out, RValue* desc) {
     if (IsAbsent(desc)) {
-        MakeUndefined(out);
+        InitUndefined(*out);
         return;
     }
     JS_StandardBuiltInObjectConstructor(*out, nullptr, nullptr, 0, nullptr);
@@ -663,15 +640,15 @@ void F_JS_FromPropertyDescriptor(RValue* out, RValue* desc) {
     };
     auto boolValue = [](bool b) {
         RValue v;
-        MakeBool(&v, b);
+        InitBool(v, b);
         return v;
     };
     if (JS_IsAccessorValue(desc)) {
         for (int i = 0; i < 2; ++i) {
             RValue part;
-            MakeUndefined(&part);
+            InitUndefined(part);
             RValue* cell = AccessorPart(desc->pObj, i);
-            if (cell != nullptr && KindOf(cell) == VALUE_ACCESSOR && cell->pObj != nullptr) {
+            if (cell != nullptr && KindOf(*cell) == VALUE_ACCESSOR && cell->pObj != nullptr) {
                 part.pObj = cell->pObj;
                 part.kind = VALUE_OBJECT;
             }
@@ -686,7 +663,7 @@ void F_JS_FromPropertyDescriptor(RValue* out, RValue* desc) {
 }
 
 bool JS_IsDataDescriptor(RValue* desc) {
-    return !IsUnset(desc) && !JS_IsAccessorValue(desc);
+    return KindOf(*desc) != VALUE_UNSET && !JS_IsAccessorValue(desc);
 }
 
 bool JS_IsAccessorDescriptor(RValue* desc) {
@@ -694,12 +671,12 @@ bool JS_IsAccessorDescriptor(RValue* desc) {
 }
 
 bool JS_IsGenericDescriptor(RValue* desc) {
-    return IsUnset(desc);
+    return KindOf(*desc) == VALUE_UNSET;
 }
 
 bool JS_SameValue(RValue* x, RValue* y) {
-    if (KindOf(x) != KindOf(y)) return false;
-    switch (KindOf(x)) {
+    if (KindOf(*x) != KindOf(*y)) return false;
+    switch (KindOf(*x)) {
     case VALUE_REAL:
     case VALUE_INT32:
     case VALUE_INT64:
@@ -754,7 +731,7 @@ RValue& WeakRef_prop_GetRef(CInstance* self, CInstance*, RValue& result, int, RV
         result.flags = 0;
         result.kind = VALUE_OBJECT;
     } else {
-        MakeUndefined(&result);
+        InitUndefined(result);
     }
     return result;
 }

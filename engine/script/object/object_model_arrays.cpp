@@ -25,16 +25,6 @@ constexpr uint32_t kArgumentFlags = 7;
 // Elements stay addressable by a uint32 count.
 constexpr double kMaxElementIndex = 4294967294.0;
 
-uint32_t KindOf(const RValue* v) {
-    return v->kind & MASK_KIND_RVALUE;
-}
-
-void MakeKind(RValue* v, uint32_t kind) {
-    v->v64 = 0;
-    v->flags = 0;
-    v->kind = kind;
-}
-
 bool ClassIs(const OvObjectBase* obj, const char* className) {
     return obj->m_pClassName != nullptr && strcmp(obj->m_pClassName, className) == 0;
 }
@@ -57,7 +47,7 @@ RValue* ValueN(OvObjectBase* obj, int n, bool create) {
 // The backing object held in value 1, or null.
 OvObjectBase* BackingOf(OvObjectBase* obj) {
     RValue* v = ValueN(obj, 1, false);
-    if (v == nullptr || KindOf(v) != VALUE_OBJECT) return nullptr;
+    if (v == nullptr || KindOf(*v) != VALUE_OBJECT) return nullptr;
     return v->pObj;
 }
 
@@ -95,7 +85,7 @@ bool ResizeSlots(OvObjectBase* obj, uint32_t n, uint32_t fill) {
         obj->m_pSlotValues, sizeof(RValue) * static_cast<size_t>(n), __FILE__, __LINE__, false));
     if (block == nullptr) return false;
     for (uint32_t j = old; j < n; ++j)
-        MakeKind(&block[j], fill);
+        InitKind(block[j], fill);
     obj->m_pSlotValues = block;
     obj->m_slotValuesCapacity = n;
     return true;
@@ -127,7 +117,7 @@ void CreateArgumentsObject(RValue& result, OvObjectBase* callee, int argc, RValu
     if (callee != nullptr) {
         RValue length;
         JS_GetProperty(callee, &length, "length");
-        uint32_t k = KindOf(&length);
+        uint32_t k = KindOf(length);
         if (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_REF || k == VALUE_BOOL)
             declared = REAL_RValue_Ex(&length);
     }
@@ -139,7 +129,7 @@ void CreateArgumentsObject(RValue& result, OvObjectBase* callee, int argc, RValu
         OvObjectBase::Alloc(n, static_cast<int>(VALUE_UNDEFINED), OBJECT_KIND_STRUCT, true);
     // Alloc leaves a fresh slot array zeroed (the number 0) when asked for undefined.
     for (int i = 0; i < n && backing->m_pSlotValues != nullptr; ++i)
-        MakeKind(&backing->m_pSlotValues[i], VALUE_UNDEFINED);
+        InitUndefined(backing->m_pSlotValues[i]);
     RValue backingValue = ObjectValue(backing);
     StoreInto(obj, ValueN(obj, 1, true), &backingValue, 0);
     for (int i = argc - 1; i >= 0; --i)
@@ -159,7 +149,7 @@ void JS_Argument_Get(OvObjectBase* obj, RValue* out, const char* name) {
             return;
         }
     }
-    MakeKind(out, VALUE_UNSET);
+    InitUnset(*out);
     if (obj->m_pVarMap == nullptr) return;
     int slot = Code_Variable_FindAlloc_Slot_From_Name(obj, name);
     if (RValue** cell = obj->m_pVarMap->Find(slot); cell != nullptr && *cell != nullptr) *out = **cell;
@@ -179,17 +169,16 @@ void JS_Argument_Put(OvObjectBase* obj, RValue* value, const char* name) {
 // --- Array-class objects -----------------------------------------------------------
 
 bool JSArrayGet(RValue* object, RValue* index, RValue* out) {
-    if (KindOf(object) != VALUE_OBJECT || object->pObj == nullptr) return false;
+    if (KindOf(*object) != VALUE_OBJECT || object->pObj == nullptr) return false;
     OvObjectBase* obj = object->pObj;
     if (ClassIs(obj, "Array")) {
         RValue* element = nullptr;
-        if (KindOf(index) != VALUE_UNDEFINED) {
+        if (KindOf(*index) != VALUE_UNDEFINED) {
             int32_t i = OvGetInt32(index, 0);
             if (i >= 0) element = ElementOf(BackingOf(obj), static_cast<uint64_t>(i));
         }
         if (element == nullptr) {
-            FREE_RValue(out);
-            MakeKind(out, VALUE_UNDEFINED);
+            SetUndefined(*out);
             return true;
         }
         RValue copy;
@@ -198,7 +187,7 @@ bool JSArrayGet(RValue* object, RValue* index, RValue* out) {
         *out = copy;
         return true;
     }
-    if (KindOf(index) != VALUE_STRING || index->pRefString == nullptr ||
+    if (KindOf(*index) != VALUE_STRING || index->pRefString == nullptr ||
         index->pRefString->m_thing == nullptr)
         return false;
     const char* name = index->pRefString->m_thing;
@@ -213,9 +202,9 @@ bool JSArrayGet(RValue* object, RValue* index, RValue* out) {
 }
 
 bool JSArrayPut(RValue* object, RValue* index, RValue* value) {
-    if (KindOf(object) != VALUE_OBJECT || object->pObj == nullptr) return false;
+    if (KindOf(*object) != VALUE_OBJECT || object->pObj == nullptr) return false;
     OvObjectBase* obj = object->pObj;
-    uint32_t k = KindOf(index);
+    uint32_t k = KindOf(*index);
     if (ClassIs(obj, "Array") &&
         (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_REF)) {
         double i = REAL_RValue_Ex(index);
@@ -245,8 +234,7 @@ void SetArrayEntry(OvObjectBase* backing, unsigned long i, RValue* value) {
     }
     if (index >= backing->m_numSlotValues) {
         for (uint32_t j = backing->m_numSlotValues; j < index; ++j)
-            if (KindOf(&backing->m_pSlotValues[j]) == VALUE_UNSET)
-                MakeKind(&backing->m_pSlotValues[j], VALUE_UNDEFINED);
+            if (KindOf(backing->m_pSlotValues[j]) == VALUE_UNSET) InitUndefined(backing->m_pSlotValues[j]);
         backing->m_numSlotValues = index + 1;
     }
     StoreInto(backing, &backing->m_pSlotValues[index], value, kElementFlags);
@@ -258,7 +246,7 @@ void JS_Array_GetOwnProperty(OvObjectBase* obj, RValue* out, const char* name) {
         if (element != nullptr)
             *out = *element;
         else
-            MakeKind(out, VALUE_UNDEFINED);
+            InitUndefined(*out);
         return;
     }
     JS_DefaultGetOwnProperty(obj, out, name);
@@ -286,7 +274,7 @@ void JS_Array_Put(OvObjectBase* obj, RValue* value, const char* name) {
 }
 
 void F_JS_Array_isArray(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    bool is = argc > 0 && KindOf(&args[0]) == VALUE_OBJECT && args[0].pObj != nullptr &&
+    bool is = argc > 0 && KindOf(args[0]) == VALUE_OBJECT && args[0].pObj != nullptr &&
               ClassIs(args[0].pObj, "Array");
     result.val = is ? 1.0 : 0.0;
     result.flags = 0;
@@ -310,8 +298,7 @@ void F_JS_Array_setLength(RValue& result, CInstance* self, CInstance*, int argc,
     (void)result;
     uint32_t capacity = backing->m_pSlotValues != nullptr ? backing->m_slotValuesCapacity : 0;
     for (uint32_t j = length; j < capacity; ++j) {
-        FREE_RValue(&backing->m_pSlotValues[j]);
-        MakeKind(&backing->m_pSlotValues[j], VALUE_UNSET);
+        SetUnset(backing->m_pSlotValues[j]);
     }
     if (length != capacity) {
         if (length == 0) {
@@ -324,8 +311,7 @@ void F_JS_Array_setLength(RValue& result, CInstance* self, CInstance*, int argc,
     }
     // Values between the old count and the new length read as undefined.
     for (uint32_t j = backing->m_numSlotValues; j < length; ++j)
-        if (KindOf(&backing->m_pSlotValues[j]) == VALUE_UNSET)
-            MakeKind(&backing->m_pSlotValues[j], VALUE_UNDEFINED);
+        if (KindOf(backing->m_pSlotValues[j]) == VALUE_UNSET) InitUndefined(backing->m_pSlotValues[j]);
     backing->m_numSlotValues = length;
 }
 
@@ -353,7 +339,7 @@ json_object* EncodeObject(OvObjectBase* obj) {
             auto& e = map->m_elements[i];
             if (e.hash == 0 || e.v == nullptr) continue;
             RValue* cell = e.v;
-            uint32_t k = KindOf(cell);
+            uint32_t k = KindOf(*cell);
             if (k == VALUE_UNSET) continue;
             if (k == VALUE_OBJECT && cell->pObj != nullptr && cell->pObj->m_kind == OBJECT_KIND_SCRIPTREF)
                 continue;
@@ -363,7 +349,7 @@ json_object* EncodeObject(OvObjectBase* obj) {
             if (o != obj && json_object_object_get_ex(json, name, nullptr)) continue;
 
             RValue value;
-            MakeKind(&value, VALUE_UNSET);
+            InitUnset(value);
             GET_RValue(&value, cell, obj, ARRAY_INDEX_NO_INDEX, false, false);
             json_object* member = nullptr;
             try {

@@ -5,17 +5,9 @@
 #include "engine/script/gc/gc_roots.h"
 
 namespace {
-void MakeUnset(RValue& v) {
-    v.v64 = 0;
-    v.flags = 0;
-    v.kind = VALUE_UNSET;
-}
-
 // Queues the object of an array, struct or accessor value.
 void QueueHeldObject(const RValue& v, OvObjectBase* container) {
-    uint32_t kind = v.kind & MASK_KIND_RVALUE;
-    if ((kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && v.pObj != nullptr)
-        AddGCRefObj(v.pObj, false, container, false);
+    if (RValueIsCollectableKind(KindOf(v)) && v.pObj != nullptr) AddGCRefObj(v.pObj, false, container, false);
 }
 } // namespace
 
@@ -23,8 +15,8 @@ CScriptRef::CScriptRef(int numSlotValues, int initValueKind)
     : OvObjectBase(numSlotValues, initValueKind), m_pScript(nullptr), m_pBuiltin(nullptr),
       m_pCompiledFunction(nullptr), m_pStatic(nullptr), m_pHasInstance(nullptr), m_pConstruct(nullptr),
       m_pCode(nullptr) {
-    MakeUnset(m_scope);
-    MakeUnset(m_boundSelf);
+    InitUnset(m_scope);
+    InitUnset(m_boundSelf);
     m_kind = OBJECT_KIND_SCRIPTREF;
     m_pPrototype = GetMethodPrototype();
     TakeCollectorSlot();

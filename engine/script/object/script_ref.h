@@ -52,6 +52,13 @@ public:
     CCode* m_pCode;                   // code object the method was made from
 };
 
+// The method a value holds (a struct whose object is a method), else null.
+inline CScriptRef* MethodOfValue(const RValue& v) {
+    if (KindOf(v) != VALUE_OBJECT || v.pObj == nullptr || v.pObj->m_kind != OBJECT_KIND_SCRIPTREF)
+        return nullptr;
+    return static_cast<CScriptRef*>(v.pObj);
+}
+
 // Queues what a method holds besides its variables: the objects of m_scope and
 // m_boundSelf and the static object. Called by marking for kind-3 objects.
 void ScriptRef_MarkChildren(CScriptRef* method);

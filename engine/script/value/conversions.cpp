@@ -14,6 +14,7 @@
 #include "engine/script/value/script_array.h"
 #include "engine/support/bytes/crc32.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/support/memory/scoped_block.h"
 
 RFunction* g_pFunction = nullptr;
 
@@ -24,25 +25,15 @@ const char* StringText(const RValue* v) {
     return v->pRefString ? v->pRefString->m_thing : nullptr;
 }
 
-uint32_t Kind(const RValue* v) {
-    return v->kind & MASK_KIND_RVALUE;
-}
-
 // A string, struct or method converted by F_JS_ToNumber, as a fresh number
 // value (real or int64). The temporary starts as NaN, and a conversion that
 // gives anything but a number reads as NaN, so callers read it exactly once.
 RValue AsNumberValue(const RValue* v, bool prefer64) {
     RValue tmp;
-    tmp.val = NAN;
-    tmp.flags = 0;
-    tmp.kind = VALUE_REAL;
+    InitReal(tmp, NAN);
     F_JS_ToNumber(tmp, *v, prefer64);
     uint32_t kind = tmp.kind & MASK_KIND_RVALUE;
-    if (kind != VALUE_REAL && kind != VALUE_INT64) {
-        FREE_RValue(&tmp);
-        tmp.val = NAN;
-        tmp.kind = VALUE_REAL;
-    }
+    if (kind != VALUE_REAL && kind != VALUE_INT64) SetReal(tmp, NAN);
     return tmp;
 }
 
@@ -51,7 +42,7 @@ RValue AsNumberValue(const RValue* v, bool prefer64) {
 // --- conversions ------------------------------------------------------------
 
 int32_t INT32_RValue(const RValue* v) {
-    switch (Kind(v)) {
+    switch (KindOf(*v)) {
     case VALUE_REAL:
     case VALUE_BOOL:
         return OvTruncToInt32(v->val);
@@ -83,13 +74,13 @@ int32_t INT32_RValue(const RValue* v) {
         OvError("I32 argument is unset");
         return 0;
     default:
-        OvError("I32 argument incorrect type %d", static_cast<int>(Kind(v)));
+        OvError("I32 argument incorrect type %d", static_cast<int>(KindOf(*v)));
         return 0;
     }
 }
 
 int64_t INT64_RValue(const RValue* v) {
-    switch (Kind(v)) {
+    switch (KindOf(*v)) {
     case VALUE_REAL:
     case VALUE_BOOL:
         return OvTruncToInt64(v->val);
@@ -121,13 +112,13 @@ int64_t INT64_RValue(const RValue* v) {
         OvError("I64 argument is unset");
         return 0;
     default:
-        OvError("I64 argument incorrect type %d", static_cast<int>(Kind(v)));
+        OvError("I64 argument incorrect type %d", static_cast<int>(KindOf(*v)));
         return 0;
     }
 }
 
 double REAL_RValue_Ex(const RValue* v) {
-    switch (Kind(v)) {
+    switch (KindOf(*v)) {
     case VALUE_REAL:
     case VALUE_BOOL:
         return v->val;
@@ -158,7 +149,7 @@ double REAL_RValue_Ex(const RValue* v) {
 }
 
 bool BOOL_RValue(const RValue* v) {
-    switch (Kind(v)) {
+    switch (KindOf(*v)) {
     case VALUE_REAL:
     case VALUE_BOOL:
         return v->val > 0.5;
@@ -187,13 +178,13 @@ bool BOOL_RValue(const RValue* v) {
         OvError("bool argument is unset");
         return false;
     default:
-        OvError("bool argument incorrect type %d", static_cast<int>(Kind(v)));
+        OvError("bool argument incorrect type %d", static_cast<int>(KindOf(*v)));
         return false;
     }
 }
 
 intptr_t PTR_RValue(const RValue* v) {
-    switch (Kind(v)) {
+    switch (KindOf(*v)) {
     case VALUE_REAL:
     case VALUE_BOOL:
         return static_cast<intptr_t>(OvTruncToInt64(v->val));
@@ -216,13 +207,13 @@ intptr_t PTR_RValue(const RValue* v) {
         OvError("PTR argument is unset");
         return 0;
     default:
-        OvError("PTR argument incorrect type %d", static_cast<int>(Kind(v)));
+        OvError("PTR argument incorrect type %d", static_cast<int>(KindOf(*v)));
         return 0;
     }
 }
 
 uint32_t HASH_RValue(const RValue* v) {
-    switch (Kind(v)) {
+    switch (KindOf(*v)) {
     case VALUE_REAL:
         return static_cast<uint32_t>(OvTruncToInt32(v->val));
     case VALUE_STRING:
@@ -515,25 +506,6 @@ bool OvGetBool(const RValue* args, int n) {
     return false;
 }
 
-namespace {
-
-// Frees the text-form buffer on every exit, including a report that unwinds.
-struct TextBuffer {
-    char* buffer = nullptr;
-    char* pos = nullptr;
-    int capacity = 0;
-    TextBuffer() {
-        capacity = 16;
-        buffer = static_cast<char*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, true));
-        pos = buffer;
-    }
-    ~TextBuffer() { MemoryManager::Free(buffer); }
-    TextBuffer(const TextBuffer&) = delete;
-    TextBuffer& operator=(const TextBuffer&) = delete;
-};
-
-} // namespace
-
 const char* OvGetString(const RValue* args, int n) {
     const RValue& arg = args[n];
     switch (arg.kind & MASK_KIND_RVALUE) {
@@ -548,13 +520,16 @@ const char* OvGetString(const RValue* args, int n) {
     case VALUE_INT64:
     case VALUE_BOOL:
     case VALUE_REF: {
-        TextBuffer text;
-        STRING_RValue(&text.pos, &text.buffer, &text.capacity, &arg);
-        size_t length = static_cast<size_t>(text.pos - text.buffer);
+        // Freed on every exit, including a report that unwinds.
+        int capacity = 16;
+        ScopedBlock<char> text(static_cast<char*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, true)));
+        char* pos = text.get();
+        STRING_RValue(&pos, text.slot(), &capacity, &arg);
+        size_t length = static_cast<size_t>(pos - text.get());
         auto* copy =
             length < INT_MAX ? static_cast<char*>(NurseryAlloc(static_cast<int>(length + 1))) : nullptr;
         if (copy == nullptr) return "";
-        memcpy(copy, text.buffer, length + 1);
+        memcpy(copy, text.get(), length + 1);
         return copy;
     }
     }

@@ -65,23 +65,11 @@ int OvCompareRValues(const OvRValue& lhs, const OvRValue& rhs, bool strict);
 class OvRValue : public RValue {
 public:
     // Unset (kind 0xFFFFFF), payload 0.
-    OvRValue() {
-        v64 = 0;
-        flags = 0;
-        kind = VALUE_UNSET;
-    }
+    OvRValue() { InitUnset(*this); }
     // The number n.
-    OvRValue(int n) {
-        val = n;
-        flags = 0;
-        kind = VALUE_REAL;
-    }
+    OvRValue(int n) { InitReal(*this, n); }
     // A bool (kind 13) holding 1.0 or 0.0.
-    OvRValue(bool b) {
-        val = b ? 1.0 : 0.0;
-        flags = 0;
-        kind = VALUE_BOOL;
-    }
+    OvRValue(bool b) { InitBool(*this, b); }
     // The copy rule (references counted, write barrier against the context-stack top).
     OvRValue(const OvRValue& other) { COPY_RValue(this, &other); }
     // Releases a reference kind.
@@ -320,9 +308,7 @@ private:
         return v;
     }
     OvRValue& setReal(double x) {
-        FREE_RValue(this);
-        val = x;
-        kind = VALUE_REAL;
+        SetRealKeepFlags(*this, x);
         return *this;
     }
     static bool IsLess(int c) { return c < 0 && c != -2; }

@@ -9,14 +9,6 @@
 
 namespace {
 
-uint32_t Kind(const RValue& v) {
-    return v.kind & MASK_KIND_RVALUE;
-}
-
-double RightReal(const RValue& r) {
-    return Kind(r) == VALUE_REAL ? r.val : REAL_RValue_Ex(&r);
-}
-
 // Integer arithmetic is done on unsigned values so that overflow wraps in
 // two's complement instead of being undefined.
 int32_t Add32(int32_t a, int32_t b) {
@@ -57,17 +49,6 @@ const char* TextOf(const RValue& v) {
     return v.pRefString != nullptr ? v.pRefString->m_thing : nullptr;
 }
 
-// Kind changes keep the flags word; a string left operand is released first.
-void BecomeReal(OvRValue* v, double x) {
-    FREE_RValue(v);
-    v->val = x;
-    v->kind = VALUE_REAL;
-}
-void BecomeInt64(OvRValue* v, int64_t n) {
-    v->v64 = n;
-    v->kind = VALUE_INT64;
-}
-
 void Concatenate(OvRValue* left, const OvRValue& right) {
     char* joined = OvFRL_AddString(TextOf(*left), TextOf(right));
     OvCreateString(left, joined);
@@ -87,11 +68,11 @@ void ModByZero() {
 } // namespace
 
 OvRValue& OvRValue::addValue(const OvRValue& rhs) {
-    uint32_t rk = Kind(rhs);
-    switch (Kind(*this)) {
+    uint32_t rk = KindOf(rhs);
+    switch (KindOf(*this)) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        val += RightReal(rhs);
+        val += rhs.asReal();
         break;
     case VALUE_STRING:
         if (rk == VALUE_STRING)
@@ -101,7 +82,7 @@ OvRValue& OvRValue::addValue(const OvRValue& rhs) {
         break;
     case VALUE_INT32:
         if (rk == VALUE_REAL)
-            BecomeReal(this, v32 + rhs.val);
+            SetRealKeepFlags(*this, v32 + rhs.val);
         else if (rk == VALUE_INT32)
             v32 = Add32(v32, rhs.v32);
         else // an int64 gives its low word
@@ -109,7 +90,7 @@ OvRValue& OvRValue::addValue(const OvRValue& rhs) {
         break;
     case VALUE_INT64:
         if (rk == VALUE_REAL)
-            BecomeReal(this, static_cast<double>(v64) + rhs.val);
+            SetRealKeepFlags(*this, static_cast<double>(v64) + rhs.val);
         else if (rk == VALUE_INT32)
             v64 = Add64(v64, rhs.v32);
         else if (rk == VALUE_INT64)
@@ -125,21 +106,21 @@ OvRValue& OvRValue::addValue(const OvRValue& rhs) {
 }
 
 OvRValue& OvRValue::subValue(const OvRValue& rhs) {
-    uint32_t rk = Kind(rhs);
-    switch (Kind(*this)) {
+    uint32_t rk = KindOf(rhs);
+    switch (KindOf(*this)) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        val -= RightReal(rhs);
+        val -= rhs.asReal();
         break;
     case VALUE_STRING: {
         double left = REAL_RValue_Ex(this);
-        double r = RightReal(rhs);
-        BecomeReal(this, left - r);
+        double r = rhs.asReal();
+        SetRealKeepFlags(*this, left - r);
         break;
     }
     case VALUE_INT32:
         if (rk == VALUE_REAL)
-            BecomeReal(this, v32 - rhs.val);
+            SetRealKeepFlags(*this, v32 - rhs.val);
         else if (rk == VALUE_INT32)
             v32 = Sub32(v32, rhs.v32);
         else
@@ -147,7 +128,7 @@ OvRValue& OvRValue::subValue(const OvRValue& rhs) {
         break;
     case VALUE_INT64:
         if (rk == VALUE_REAL)
-            BecomeReal(this, static_cast<double>(v64) - rhs.val);
+            SetRealKeepFlags(*this, static_cast<double>(v64) - rhs.val);
         else if (rk == VALUE_INT32)
             v64 = Sub64(v64, rhs.v32);
         else if (rk == VALUE_INT64)
@@ -163,8 +144,8 @@ OvRValue& OvRValue::subValue(const OvRValue& rhs) {
 }
 
 OvRValue& OvRValue::mulValue(const OvRValue& rhs) {
-    uint32_t rk = Kind(rhs);
-    uint32_t lk = Kind(*this);
+    uint32_t rk = KindOf(rhs);
+    uint32_t lk = KindOf(*this);
     if ((lk == VALUE_REAL || lk == VALUE_BOOL || lk == VALUE_INT32 || lk == VALUE_INT64) &&
         rk == VALUE_STRING) {
         OvDuplicateMultiply(this, rhs);
@@ -173,15 +154,15 @@ OvRValue& OvRValue::mulValue(const OvRValue& rhs) {
     switch (lk) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        val *= RightReal(rhs);
+        val *= rhs.asReal();
         break;
     case VALUE_INT32:
         if (rk == VALUE_INT32)
             v32 = Mul32(v32, rhs.v32);
         else if (rk == VALUE_INT64)
-            BecomeInt64(this, Mul64(v32, rhs.v64));
+            SetInt64KeepFlags(*this, Mul64(v32, rhs.v64));
         else
-            BecomeReal(this, v32 * RightReal(rhs));
+            SetRealKeepFlags(*this, v32 * rhs.asReal());
         break;
     case VALUE_INT64:
         if (rk == VALUE_INT32)
@@ -189,7 +170,7 @@ OvRValue& OvRValue::mulValue(const OvRValue& rhs) {
         else if (rk == VALUE_INT64)
             v64 = Mul64(v64, rhs.v64);
         else
-            BecomeReal(this, static_cast<double>(v64) * RightReal(rhs));
+            SetRealKeepFlags(*this, static_cast<double>(v64) * rhs.asReal());
         break;
     default: // strings included: only a count times a string repeats
         OvOpError("*=", this, &rhs);
@@ -199,19 +180,19 @@ OvRValue& OvRValue::mulValue(const OvRValue& rhs) {
 }
 
 OvRValue& OvRValue::divValue(const OvRValue& rhs) {
-    uint32_t rk = Kind(rhs);
-    switch (Kind(*this)) {
+    uint32_t rk = KindOf(rhs);
+    switch (KindOf(*this)) {
     case VALUE_REAL:
     case VALUE_BOOL:
         if (rk == VALUE_PTR)
             OvOpError("/=", this, &rhs);
         else
-            val /= RightReal(rhs); // IEEE: x / 0 is an infinity or NaN, no report
+            val /= rhs.asReal(); // IEEE: x / 0 is an infinity or NaN, no report
         break;
     case VALUE_STRING: {
         double left = REAL_RValue_Ex(this);
-        double r = RightReal(rhs);
-        BecomeReal(this, left / r);
+        double r = rhs.asReal();
+        SetRealKeepFlags(*this, left / r);
         break;
     }
     case VALUE_INT32:
@@ -224,9 +205,9 @@ OvRValue& OvRValue::divValue(const OvRValue& rhs) {
             if (rhs.v64 == 0)
                 DivideByZero();
             else
-                BecomeInt64(this, Div64(v32, rhs.v64));
+                SetInt64KeepFlags(*this, Div64(v32, rhs.v64));
         } else {
-            BecomeReal(this, v32 / RightReal(rhs));
+            SetRealKeepFlags(*this, v32 / rhs.asReal());
         }
         break;
     case VALUE_INT64:
@@ -239,7 +220,7 @@ OvRValue& OvRValue::divValue(const OvRValue& rhs) {
         } else if (rk == VALUE_PTR) {
             OvOpError("/=", this, &rhs);
         } else {
-            BecomeReal(this, static_cast<double>(v64) / RightReal(rhs));
+            SetRealKeepFlags(*this, static_cast<double>(v64) / rhs.asReal());
         }
         break;
     default:
@@ -250,23 +231,23 @@ OvRValue& OvRValue::divValue(const OvRValue& rhs) {
 }
 
 OvRValue& OvRValue::modValue(const OvRValue& rhs) {
-    uint32_t rk = Kind(rhs);
-    switch (Kind(*this)) {
+    uint32_t rk = KindOf(rhs);
+    switch (KindOf(*this)) {
     case VALUE_REAL:
     case VALUE_BOOL:
         if (rk == VALUE_PTR) {
             OvOpError("%=", this, &rhs);
         } else {
-            double r = RightReal(rhs);
+            double r = rhs.asReal();
             if (r == 0.0 && rk != VALUE_STRING) ModByZero();
             val = std::fmod(val, r);
         }
         break;
     case VALUE_STRING: {
         double left = REAL_RValue_Ex(this);
-        double r = RightReal(rhs);
+        double r = rhs.asReal();
         if (r == 0.0) ModByZero();
-        BecomeReal(this, std::fmod(left, r));
+        SetRealKeepFlags(*this, std::fmod(left, r));
         break;
     }
     case VALUE_INT32:
@@ -279,13 +260,13 @@ OvRValue& OvRValue::modValue(const OvRValue& rhs) {
             if (rhs.v64 == 0)
                 ModByZero();
             else
-                BecomeInt64(this, Mod64(v32, rhs.v64));
+                SetInt64KeepFlags(*this, Mod64(v32, rhs.v64));
         } else if (rk == VALUE_PTR) {
             OvOpError("%=", this, &rhs);
         } else {
-            double r = RightReal(rhs);
+            double r = rhs.asReal();
             if (r == 0.0 && rk == VALUE_REAL) ModByZero();
-            BecomeReal(this, std::fmod(static_cast<double>(v32), r));
+            SetRealKeepFlags(*this, std::fmod(static_cast<double>(v32), r));
         }
         break;
     case VALUE_INT64:
@@ -298,7 +279,7 @@ OvRValue& OvRValue::modValue(const OvRValue& rhs) {
         } else if (rk == VALUE_PTR) {
             OvOpError("%=", this, &rhs);
         } else {
-            BecomeReal(this, std::fmod(static_cast<double>(v64), RightReal(rhs)));
+            SetRealKeepFlags(*this, std::fmod(static_cast<double>(v64), rhs.asReal()));
         }
         break;
     default:
@@ -309,7 +290,7 @@ OvRValue& OvRValue::modValue(const OvRValue& rhs) {
 }
 
 OvRValue& OvRValue::addInt(int n) {
-    switch (Kind(*this)) {
+    switch (KindOf(*this)) {
     case VALUE_REAL:
     case VALUE_BOOL:
         val += n;
@@ -333,7 +314,7 @@ OvRValue& OvRValue::addInt(int n) {
 }
 
 OvRValue& OvRValue::addReal(double x) {
-    switch (Kind(*this)) {
+    switch (KindOf(*this)) {
     case VALUE_REAL:
     case VALUE_BOOL:
         val += x;
@@ -342,10 +323,10 @@ OvRValue& OvRValue::addReal(double x) {
         AddToString();
         break;
     case VALUE_INT32:
-        BecomeReal(this, v32 + x);
+        SetRealKeepFlags(*this, v32 + x);
         break;
     case VALUE_INT64:
-        BecomeReal(this, static_cast<double>(v64) + x);
+        SetRealKeepFlags(*this, static_cast<double>(v64) + x);
         break;
     default: {
         OvRValue right = Real(x);
@@ -357,7 +338,7 @@ OvRValue& OvRValue::addReal(double x) {
 }
 
 OvRValue& OvRValue::operator++() {
-    switch (Kind(*this)) {
+    switch (KindOf(*this)) {
     case VALUE_REAL:
         val += 1.0;
         break;
@@ -373,7 +354,7 @@ OvRValue& OvRValue::operator++() {
         break;
     case VALUE_STRING: {
         double left = REAL_RValue_Ex(this);
-        BecomeReal(this, left + 1.0);
+        SetRealKeepFlags(*this, left + 1.0);
         break;
     }
     default:

@@ -12,10 +12,6 @@
 #include "engine/script/value/script_array.h"
 #include "engine/support/memory/memory_manager.h"
 
-double RValue::asReal() const {
-    return (kind & MASK_KIND_RVALUE) == VALUE_REAL ? val : REAL_RValue_Ex(this);
-}
-
 int64_t RValue::asInt64() const {
     return INT64_RValue(this);
 }
@@ -173,9 +169,7 @@ bool KnownKindWord(uint32_t word) {
 // collector: nothing references it.
 bool ReadValue(RValue* value, IBuffer* buffer, int depth) {
     RValue tmp;
-    tmp.flags = 0;
-    tmp.kind = VALUE_UNDEFINED;
-    tmp.v64 = 0;
+    InitUndefined(tmp);
     value->v64 = 0;
     value->kind = VALUE_UNDEFINED;
     // A pointer read from outside data is never owned.

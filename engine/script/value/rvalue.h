@@ -117,6 +117,105 @@ void ASSIGN_RValue(RValue* dst, const RValue* src);
 // objects are shared without the write barrier. dst is not released.
 void DEEP_COPY_RValue(RValue* dst, const RValue* src);
 
+// --- value helpers ---------------------------------------------------------------
+// Init... writes raw storage: whatever the value held is not released (a
+// fresh result slot, a new array element, a local). Set... first releases a
+// live value (FREE_RValue), then writes the same. Both clear the flags word,
+// except ...KeepFlags, the in-place kind change of compound assignment, which
+// leaves a struct slot's attribute bits as they were.
+
+// The kind without the data structures' nesting bits.
+inline uint32_t KindOf(const RValue& v) {
+    return v.kind & MASK_KIND_RVALUE;
+}
+// Declared with the conversions (conversions.h).
+double REAL_RValue_Ex(const RValue* value);
+inline double RValue::asReal() const {
+    return KindOf(*this) == VALUE_REAL ? val : REAL_RValue_Ex(this);
+}
+// The kinds that read as a number: number, int32, int64, bool, ref.
+inline bool RValueIsNumericKind(uint32_t kind) {
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+           kind == VALUE_REF;
+}
+// The kinds whose payload is a collector object: array, struct/method, accessor.
+inline bool RValueIsCollectableKind(uint32_t kind) {
+    return kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_ACCESSOR;
+}
+// The primitive kinds (no object behind them): the numeric ones, string,
+// undefined and null.
+inline bool RValueIsPrimitiveKind(uint32_t kind) {
+    return RValueIsNumericKind(kind) || kind == VALUE_STRING || kind == VALUE_UNDEFINED || kind == VALUE_NULL;
+}
+
+// kind with an all-zero payload (undefined, unset, null, ...).
+inline void InitKind(RValue& v, uint32_t kind) {
+    v.v64 = 0;
+    v.flags = 0;
+    v.kind = kind;
+}
+inline void InitUndefined(RValue& v) {
+    InitKind(v, VALUE_UNDEFINED);
+}
+inline void InitUnset(RValue& v) {
+    InitKind(v, VALUE_UNSET);
+}
+inline void InitReal(RValue& v, double x) {
+    v.val = x;
+    v.flags = 0;
+    v.kind = VALUE_REAL;
+}
+// A bool holds 1.0 or 0.0.
+inline void InitBool(RValue& v, bool b) {
+    InitReal(v, b ? 1.0 : 0.0);
+    v.kind = VALUE_BOOL;
+}
+// The high half of the payload is 0.
+inline void InitInt32(RValue& v, int32_t n) {
+    InitKind(v, VALUE_INT32);
+    v.v32 = n;
+}
+inline void InitInt64(RValue& v, int64_t n) {
+    InitKind(v, VALUE_INT64);
+    v.v64 = n;
+}
+inline void InitPtr(RValue& v, void* p) {
+    InitKind(v, VALUE_PTR);
+    v.ptr = p;
+}
+// The value holds obj without a write barrier (callers that store into a
+// container run it themselves).
+inline void InitObject(RValue& v, OvObjectBase* obj) {
+    InitKind(v, VALUE_OBJECT);
+    v.pObj = obj;
+}
+// The value takes over one reference to array.
+inline void InitArray(RValue& v, RefDynamicArrayOfRValue* array) {
+    InitKind(v, VALUE_ARRAY);
+    v.pRefArray = array;
+}
+
+// clang-format off
+inline void SetUndefined(RValue& v) { FREE_RValue(&v); InitUndefined(v); }
+inline void SetUnset(RValue& v) { FREE_RValue(&v); InitUnset(v); }
+inline void SetReal(RValue& v, double x) { FREE_RValue(&v); InitReal(v, x); }
+inline void SetBool(RValue& v, bool b) { FREE_RValue(&v); InitBool(v, b); }
+inline void SetInt32(RValue& v, int32_t n) { FREE_RValue(&v); InitInt32(v, n); }
+inline void SetInt64(RValue& v, int64_t n) { FREE_RValue(&v); InitInt64(v, n); }
+inline void SetArray(RValue& v, RefDynamicArrayOfRValue* array) { FREE_RValue(&v); InitArray(v, array); }
+// clang-format on
+// Releases, then the number or int64; the flags word stays.
+inline void SetRealKeepFlags(RValue& v, double x) {
+    FREE_RValue(&v);
+    v.val = x;
+    v.kind = VALUE_REAL;
+}
+inline void SetInt64KeepFlags(RValue& v, int64_t n) {
+    FREE_RValue(&v);
+    v.v64 = n;
+    v.kind = VALUE_INT64;
+}
+
 // The kind's name ("number", "string", ..., "method" for a callable struct,
 // "unknown" for the unset marker and unknown codes). Never null.
 const char* KindName(const RValue* value);

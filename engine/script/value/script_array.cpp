@@ -41,9 +41,7 @@ RefDynamicArrayOfRValue* MakeArrayValue(RValue* value, int64_t owner, OvObjectBa
     FREE_RValue(value);
     RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
     array->m_Owner = owner;
-    value->kind = VALUE_ARRAY;
-    value->flags = 0;
-    value->pRefArray = array;
+    InitArray(*value, array);
     DeterminePotentialRoot(container, array);
     return array;
 }
@@ -77,12 +75,6 @@ OvObjectBase* PropertySelf(const RValue* value, OvObjectBase* self) {
     return owner != nullptr ? owner : self;
 }
 
-void SetPtr(RValue* slot, void* p) {
-    slot->kind = VALUE_PTR;
-    slot->flags = 0;
-    slot->ptr = p;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -96,10 +88,7 @@ RefDynamicArrayOfRValue::RefDynamicArrayOfRValue()
 
 RefDynamicArrayOfRValue::~RefDynamicArrayOfRValue() {
     for (int i = 0; i < length; ++i) {
-        FREE_RValue(&m_Array[i]);
-        m_Array[i].v64 = 0;
-        m_Array[i].flags = 0;
-        m_Array[i].kind = VALUE_UNDEFINED;
+        SetUndefined(m_Array[i]);
     }
     OvStrFree(reinterpret_cast<const char*>(m_Array));
     m_Array = nullptr;
@@ -130,10 +119,7 @@ void RefDynamicArrayOfRValue::ThreadFree(bool reuse, GCContext* ctx) {
             ctx->AddRelease(element, false);
             continue;
         }
-        FREE_RValue(element);
-        element->v64 = 0;
-        element->flags = 0;
-        element->kind = VALUE_UNDEFINED;
+        SetUndefined(*element);
     }
     length = 0;
     if (ctx == nullptr) {
@@ -249,10 +235,7 @@ bool GET_RValue(RValue* result, RValue* value, OvObjectBase* self, int index, bo
     // any other array that is too short.
     if (index < 0 || array == nullptr || (array->m_Array == nullptr && !grow)) {
         ReportOutOfRange(index, array != nullptr ? array->length : 0);
-        FREE_RValue(result);
-        result->kind = VALUE_REAL;
-        result->flags = 0;
-        result->val = 0.0;
+        SetReal(*result, 0.0);
         return false;
     }
     if (grow) {
@@ -264,10 +247,7 @@ bool GET_RValue(RValue* result, RValue* value, OvObjectBase* self, int index, bo
     }
     if (index >= array->length) {
         ReportOutOfRange(index, array->length);
-        FREE_RValue(result);
-        result->kind = VALUE_REAL;
-        result->flags = 0;
-        result->val = 0.0;
+        SetReal(*result, 0.0);
         return false;
     }
     RValue* element = &array->m_Array[index];
@@ -278,7 +258,7 @@ bool GET_RValue(RValue* result, RValue* value, OvObjectBase* self, int index, bo
     }
     if ((element->kind & MASK_KIND_RVALUE) != VALUE_ARRAY) MakeArrayValue(element, 0, array);
     FREE_RValue(result);
-    SetPtr(result, element);
+    InitPtr(*result, element);
     g_pArraySetContainer = array;
     return true;
 }
@@ -362,17 +342,15 @@ OvObjectBase* CreateProperty(OvObjectBase* owner, OvBuiltinFn getter, OvBuiltinF
     prop->m_pGetOwnProperty = nullptr;
     prop->m_pDeleteProperty = nullptr;
     prop->m_pDefineOwnProperty = nullptr;
-    SetPtr(&prop->m_pSlotValues[0], owner);
-    SetPtr(&prop->m_pSlotValues[1], reinterpret_cast<void*>(getter));
-    SetPtr(&prop->m_pSlotValues[2], reinterpret_cast<void*>(setter));
+    InitPtr(prop->m_pSlotValues[0], owner);
+    InitPtr(prop->m_pSlotValues[1], reinterpret_cast<void*>(getter));
+    InitPtr(prop->m_pSlotValues[2], reinterpret_cast<void*>(setter));
     return prop;
 }
 
 RValue* RValue_AssignProperty(RValue* value, OvObjectBase* owner, OvBuiltinFn getter, OvBuiltinFn setter) {
     OvObjectBase* prop = CreateProperty(owner, getter, setter);
-    value->kind = VALUE_OBJECT;
-    value->flags = 0;
-    value->pObj = prop;
+    InitObject(*value, prop);
     return &prop->m_pSlotValues[2];
 }
 
@@ -392,17 +370,11 @@ void GET_RValue_Property(RValue* result, RValue* value, OvObjectBase* self, int 
         return;
     }
     RValue arg;
-    arg.kind = VALUE_INT64;
-    arg.flags = 0;
-    arg.v64 = index;
-    FREE_RValue(result);
-    result->kind = VALUE_UNDEFINED;
-    result->flags = 0;
-    result->v64 = 0;
+    InitInt64(arg, index);
+    SetUndefined(*result);
     CInstance* inst = reinterpret_cast<CInstance*>(callSelf);
     getter(*result, inst, inst, 1, &arg);
-    uint32_t kind = result->kind & MASK_KIND_RVALUE;
-    if ((kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && result->pObj != nullptr)
+    if (RValueIsCollectableKind(KindOf(*result)) && result->pObj != nullptr)
         DeterminePotentialRoot(GetContextStackTop(), result->pObj);
 }
 
@@ -423,13 +395,9 @@ void SET_RValue_Property(RValue* target, RValue* source, OvObjectBase* self, int
     }
     RValue args[2];
     memcpy(static_cast<void*>(&args[0]), source, sizeof(RValue));
-    args[1].kind = VALUE_INT64;
-    args[1].flags = 0;
-    args[1].v64 = index;
+    InitInt64(args[1], index);
     RValue scratch;
-    scratch.kind = VALUE_REAL;
-    scratch.flags = 0;
-    scratch.val = 0.0;
+    InitReal(scratch, 0.0);
     CInstance* inst = reinterpret_cast<CInstance*>(callSelf);
     setter(scratch, inst, inst, 1, args);
     FREE_RValue(&scratch);

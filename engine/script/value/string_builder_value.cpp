@@ -6,18 +6,19 @@
 #include "engine/script/value/conversions.h"
 #include "engine/script/value/ov_rvalue.h"
 #include "engine/script/value/ref_string.h"
+#include "engine/support/memory/scoped_block.h"
 
 OvStrBuilder& OvStrBuilder::operator<<(const OvRValue& value) {
     int capacity = 256;
-    char* text = static_cast<char*>(OvAlloc(capacity));
-    text[0] = 0;
-    char* pos = text;
-    STRING_RValue(&pos, &text, &capacity, &value);
-    int len = static_cast<int>(strlen(text));
+    // Freed also when a report unwinds through the text form.
+    ScopedBlock<char> text(static_cast<char*>(OvAlloc(capacity)));
+    text.get()[0] = 0;
+    char* pos = text.get();
+    STRING_RValue(&pos, text.slot(), &capacity, &value);
+    int len = static_cast<int>(strlen(text.get()));
     char* at = ensureSpace(len + 1);
-    memcpy(at, text, static_cast<size_t>(len) + 1);
+    memcpy(at, text.get(), static_cast<size_t>(len) + 1);
     m_len += len;
-    OvFree(text);
     return *this;
 }
 #endif

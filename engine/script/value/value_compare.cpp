@@ -213,17 +213,6 @@ void SetCell(RValue* cell, const RValue* operand) {
     COPY_RValue(cell, &copy);
 }
 
-double AsNumber(const RValue* v) {
-    return (v->kind & MASK_KIND_RVALUE) == VALUE_REAL ? v->val : REAL_RValue_Ex(v);
-}
-
-// Stores a number result; an array cell gives up its reference first.
-void StoreNumber(RValue* cell, double x) {
-    if (RValueIsRefKind(cell->kind)) FREE_RValue(cell);
-    cell->val = x;
-    cell->kind = VALUE_REAL;
-}
-
 } // namespace
 
 void DoOperation(int op, RValue* cell, const RValue* operand) {
@@ -246,14 +235,14 @@ void DoOperation(int op, RValue* cell, const RValue* operand) {
             SetCell(cell, operand);
             return;
         }
-        double sum = AsNumber(cell) + AsNumber(operand);
-        StoreNumber(cell, sum);
+        double sum = cell->asReal() + operand->asReal();
+        SetRealKeepFlags(*cell, sum);
         return;
     }
     case 3: {
         if (cellString || operandString) return;
-        double product = AsNumber(cell) * AsNumber(operand);
-        StoreNumber(cell, product);
+        double product = cell->asReal() * operand->asReal();
+        SetRealKeepFlags(*cell, product);
         return;
     }
     default:

@@ -11,7 +11,7 @@
 #include "engine/support/console.h"
 #include "engine/support/ds/ds_grid.h"
 #include "engine/support/ds/ds_handles.h"
-#include "engine/support/memory/memory_manager.h"
+#include "engine/support/memory/scoped_block.h"
 
 namespace {
 
@@ -81,9 +81,9 @@ unsigned char* ReadWholeFile(const char* fileName, unsigned* len) {
 int LoadCSV(const char* fileName) {
     if (fileName == nullptr) return -1;
     unsigned fileLen = 0;
-    unsigned char* data = ReadWholeFile(fileName, &fileLen);
-    if (data == nullptr) return -1;
-    const char* text = reinterpret_cast<const char*>(data);
+    ScopedBlock<unsigned char> data(ReadWholeFile(fileName, &fileLen));
+    if (data.get() == nullptr) return -1;
+    const char* text = reinterpret_cast<const char*>(data.get());
     size_t len = strnlen(text, fileLen);
 
     int64_t lines = 0;
@@ -91,24 +91,17 @@ int LoadCSV(const char* fileName) {
     ForEachLine(text, len, [&](const char* line, size_t n) {
         if (lines++ == 0) columns = SplitLine(line, n, [](int64_t, const std::string&) {});
     });
-    if (lines == 0) {
-        MemoryManager::Free(data);
-        return -1;
-    }
+    if (lines == 0) return -1;
     if (lines > INT32_MAX || columns > INT32_MAX || !CDS_Grid::IsSizeAllowed(columns, lines)) {
         rel_csol.Output("LoadCSV: %s has %lld rows of %lld columns, more than a grid may hold\n", fileName,
                         (long long)lines, (long long)columns);
-        MemoryManager::Free(data);
         return -1;
     }
 
     int index = OvFRL_ds_grid_create((int)columns, (int)lines);
     CDS_Grid* grid =
         DsTableGet(Function_Data_Structures::thegrids, Function_Data_Structures::gridnumb, index);
-    if (grid == nullptr) {
-        MemoryManager::Free(data);
-        return -1;
-    }
+    if (grid == nullptr) return -1;
     int y = 0;
     ForEachLine(text, len, [&](const char* line, size_t n) {
         SplitLine(line, n, [&](int64_t x, const std::string& field) {
@@ -116,6 +109,5 @@ int LoadCSV(const char* fileName) {
         });
         ++y;
     });
-    MemoryManager::Free(data);
     return index;
 }

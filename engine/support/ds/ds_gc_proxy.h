@@ -73,8 +73,7 @@ public:
 
 // True for values the collector owns: kind array, struct/method or accessor.
 inline bool DS_IsCollectable(const RValue* value) {
-    uint32_t k = value->kind & MASK_KIND_RVALUE;
-    return k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_ACCESSOR;
+    return RValueIsCollectableKind(KindOf(*value));
 }
 
 // Creation rule, step 1: when proxy is null and value is collectable, creates

@@ -30,22 +30,8 @@ RValue* AllocZeroCells(int64_t n) {
     return static_cast<RValue*>(OV_CALLOC(sizeof(RValue) * (size_t)n));
 }
 
-void ReleaseValue(RValue* v) {
-    FREE_RValue(v);
-    v->v64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_REAL;
-}
-
 bool HasCells(int width, int height) {
     return width >= 1 && height >= 1;
-}
-
-void SetNumber(RValue* result, double x) {
-    FREE_RValue(result);
-    result->val = x;
-    result->flags = 0;
-    result->kind = VALUE_REAL;
 }
 
 void LogRefusedSize(const char* what, int64_t width, int64_t height) {
@@ -83,7 +69,7 @@ void CDS_Grid::ReleaseCells() {
     if (!HasCells(m_width, m_height) || m_pCells == nullptr) return;
     int64_t n = (int64_t)m_width * m_height;
     for (int64_t i = 0; i < n; ++i)
-        ReleaseValue(&m_pCells[i]);
+        SetReal(m_pCells[i], 0.0);
 }
 
 void CDS_Grid::ProxyFor(const RValue* value) {
@@ -120,7 +106,7 @@ bool CDS_Grid::Resize(int width, int height) {
                     old->kind = VALUE_REAL;
                     old->v64 = 0;
                 } else {
-                    ReleaseValue(old);
+                    SetReal(*old, 0.0);
                 }
             }
         }
@@ -269,7 +255,7 @@ void CDS_Grid::Grid_Operation(int op, CDS_Grid* source, int x1, int y1, int x2, 
 }
 
 void CDS_Grid::Get_Sum(RValue* result, int x1, int y1, int x2, int y2) {
-    SetNumber(result, 0.0);
+    SetReal(*result, 0.0);
     ForRegion(RegionOf(x1, y1, x2, y2), [&](int, int, RValue* cell) {
         result->val += OvGetReal(cell, 0);
         return true;
@@ -331,7 +317,7 @@ void CDS_Grid::Get_Mean(RValue* result, int x1, int y1, int x2, int y2) {
         }
         return true;
     });
-    SetNumber(result, count > 0 ? sum / (double)count : 0.0);
+    SetReal(*result, count > 0 ? sum / (double)count : 0.0);
 }
 
 void CDS_Grid::Get_Disk_Sum(RValue* result, double xm, double ym, double r) {
@@ -340,7 +326,7 @@ void CDS_Grid::Get_Disk_Sum(RValue* result, double xm, double ym, double r) {
         if (cell->kind == VALUE_REAL) sum += cell->val;
         return true;
     });
-    SetNumber(result, sum);
+    SetReal(*result, sum);
 }
 
 void CDS_Grid::Get_Disk_Mean(RValue* result, double xm, double ym, double r) {
@@ -353,14 +339,14 @@ void CDS_Grid::Get_Disk_Mean(RValue* result, double xm, double ym, double r) {
         }
         return true;
     });
-    SetNumber(result, count > 0 ? sum / (double)count : 0.0);
+    SetReal(*result, count > 0 ? sum / (double)count : 0.0);
 }
 
 namespace {
 // Answer of a search: 0 exists (1 / 0), 1 the x, 2 the y (-1 when none).
 void SearchResult(RValue* result, int what, bool found, int x, int y) {
     double answer = what == 0 ? (found ? 1.0 : 0.0) : !found ? -1.0 : what == 1 ? x : y;
-    SetNumber(result, answer);
+    SetReal(*result, answer);
 }
 } // namespace
 

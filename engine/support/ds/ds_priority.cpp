@@ -12,12 +12,6 @@ namespace {
 
 constexpr int kPriorityMarkerBase = 500;
 
-void SetZero(RValue* v) {
-    v->v64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_REAL;
-}
-
 } // namespace
 
 CDS_Priority::~CDS_Priority() {
@@ -70,14 +64,14 @@ void CDS_Priority::DeleteAt(int index) {
     m_pValues[index] = m_pValues[last];
     m_pPriorities[index] = m_pPriorities[last];
     if (index != last) {
-        SetZero(&m_pValues[last]);
-        SetZero(&m_pPriorities[last]);
+        InitReal(m_pValues[last], 0.0);
+        InitReal(m_pPriorities[last], 0.0);
     }
     m_count = last;
 }
 
 void CDS_Priority::DeleteBest(RValue* out, int sign) {
-    SetZero(out);
+    InitReal(*out, 0.0);
     int best = Best(sign);
     if (best < 0) return;
     COPY_RValue(out, &m_pValues[best]);

@@ -51,12 +51,6 @@ bool ReadText(CStream* s, char** out) {
     return true;
 }
 
-void SetUndefined(RValue* v) {
-    v->v64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
-
 void SetTextValue(RValue* v, char* text) {
     OvSetString(v, text != nullptr ? text : "");
     v->flags = 0;
@@ -69,9 +63,7 @@ bool ReadValueAt(RValue* value, CStream* s, int version, int depth);
 // collector's current container while it fills.
 bool ReadArray(RValue* value, CStream* s, int32_t n, int version, int depth) {
     RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
-    value->pRefArray = array;
-    value->flags = 0;
-    value->kind = VALUE_ARRAY;
+    InitArray(*value, array);
     if (n > 0 && !Array_SetLength(array, n)) return false;
     OvContextStackScope scope(array);
     for (int32_t i = 0; i < n; ++i)
@@ -82,9 +74,7 @@ bool ReadArray(RValue* value, CStream* s, int32_t n, int version, int depth) {
 // value becomes an array of `rows` arrays, each an int32 count and its values.
 bool ReadRows(RValue* value, CStream* s, int32_t rows, int version, int depth) {
     RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
-    value->pRefArray = array;
-    value->flags = 0;
-    value->kind = VALUE_ARRAY;
+    InitArray(*value, array);
     if (rows > 0 && !Array_SetLength(array, rows)) return false;
     OvContextStackScope scope(array);
     for (int32_t r = 0; r < rows; ++r) {
@@ -172,13 +162,11 @@ bool ReadValueBody(RValue* value, CStream* s, int version, int depth, uint32_t k
 }
 
 bool ReadValueAt(RValue* value, CStream* s, int version, int depth) {
-    FREE_RValue(value);
-    SetUndefined(value);
+    SetUndefined(*value);
     int32_t kind = 0;
     if (!ReadInt32(s, &kind)) return false;
     if (ReadValueBody(value, s, version, depth, (uint32_t)kind)) return true;
-    FREE_RValue(value);
-    SetUndefined(value);
+    SetUndefined(*value);
     return false;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/support/files/load_save.h"
 #include "engine/support/random.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/support/memory/scoped_block.h"
 #include "engine/support/ov_assert.h"
 
 static char* CopyText(const char* text, size_t len) {
@@ -147,24 +148,19 @@ char* File_TempDir() {
 char* File_TempFile(const char* ext) {
     OV_ASSERT_NAMED(ext != nullptr, "ext != NULL", __FILE__, __LINE__);
     if (!ext) ext = "";
-    char* dir = File_TempDir();
-    OV_ASSERT_NAMED(dir != nullptr, "tempdir != NULL", __FILE__, __LINE__);
-    if (!dir) return nullptr;
-    size_t size = std::strlen(dir) + std::strlen(ext) + 16;
-    char* name = static_cast<char*>(OV_ALLOC(size));
+    ScopedBlock<char> dir(File_TempDir());
+    OV_ASSERT_NAMED(dir.get() != nullptr, "tempdir != NULL", __FILE__, __LINE__);
+    if (!dir.get()) return nullptr;
+    size_t size = std::strlen(dir.get()) + std::strlen(ext) + 16;
+    ScopedBlock<char> name(static_cast<char*>(OV_ALLOC(size)));
     // Every number below 100000 may be taken; give up after as many tries.
     bool found = false;
-    for (int attempt = 0; name && attempt < 100000 && !found; ++attempt) {
-        std::snprintf(name, size, "%s/%u%s", dir, OvRandom(100000), ext);
+    for (int attempt = 0; name.get() && attempt < 100000 && !found; ++attempt) {
+        std::snprintf(name.get(), size, "%s/%u%s", dir.get(), OvRandom(100000), ext);
         struct stat st;
-        found = lstat(name, &st) != 0 && errno == ENOENT;
+        found = lstat(name.get(), &st) != 0 && errno == ENOENT;
     }
-    OV_FREE(dir);
-    if (!found) {
-        OV_FREE(name);
-        return nullptr;
-    }
-    return name;
+    return found ? name.release() : nullptr;
 }
 
 int File_ShellExecute(const char*, const char*, const char*) {

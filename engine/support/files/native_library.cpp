@@ -163,13 +163,6 @@ template <typename R> R CallRealCount(void* entry, int argc, const double* reals
     }
 }
 
-void SetNumber(RValue* result, double x) {
-    FREE_RValue(result);
-    result->kind = VALUE_REAL;
-    result->flags = 0;
-    result->val = x;
-}
-
 // The record for a call by signature, or null (result left the number 0).
 DLL_RFunction* SignatureRecord(int id) {
     if (ExtDisabled) return nullptr;
@@ -183,7 +176,7 @@ void StoreResult(DLL_RFunction* f, RValue* result, double number, const char* te
     if (f->result != 0)
         OvCreateString(result, text);
     else
-        SetNumber(result, number);
+        SetReal(*result, number);
 }
 
 using RegisterCallbacksFn = void (*)(void*, void*, void*, void*);
@@ -312,7 +305,7 @@ void DLL_Reset() {
 }
 
 void DLL_Call(CInstance* self, CInstance* other, int id, int argc, RValue* args, RValue* result) {
-    SetNumber(result, 0.0);
+    SetReal(*result, 0.0);
     DLL_RFunction* f = DLL_GetFunc(id);
     if (f == nullptr || f->handle == nullptr) return;
     if (f->kind == 2) {
@@ -391,13 +384,9 @@ int DLL_CallInitFunction(const char* file, const char* function, const char* arg
     if (builtin) {
         // A builtin-signature function takes script values, not a bare text.
         RValue result;
-        result.kind = VALUE_REAL;
-        result.flags = 0;
-        result.val = 0.0;
+        InitReal(result, 0.0);
         RValue text;
-        text.kind = VALUE_UNDEFINED;
-        text.flags = 0;
-        text.v64 = 0;
+        InitUndefined(text);
         OvCreateString(&text, argument != nullptr ? argument : "");
         reinterpret_cast<BuiltinFn>(entry)(result, nullptr, nullptr, 1, &text);
         FREE_RValue(&text);

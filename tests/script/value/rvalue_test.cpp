@@ -104,6 +104,93 @@ TEST_F(RValueTest, AssignReleasesOldStringAndSharesNew) {
     FREE_RValue(&b);
 }
 
+// Set... drops what a live value holds; Init... writes over raw storage and
+// leaves the old record alone (the caller owns that count).
+TEST_F(RValueTest, SetReleasesTheOldValueAndInitDoesNot) {
+    RValue keep = Str("text");
+    RefString* rec = keep.pRefString;
+    struct Case {
+        const char* name;
+        void (*write)(RValue&);
+        uint32_t kind;
+        int64_t payload;
+    };
+    const Case cases[] = {
+        {"SetUndefined", [](RValue& v) { SetUndefined(v); }, VALUE_UNDEFINED, 0},
+        {"SetUnset", [](RValue& v) { SetUnset(v); }, VALUE_UNSET, 0},
+        {"SetReal", [](RValue& v) { SetReal(v, 0.0); }, VALUE_REAL, 0},
+        {"SetBool", [](RValue& v) { SetBool(v, false); }, VALUE_BOOL, 0},
+        {"SetInt32", [](RValue& v) { SetInt32(v, -1); }, VALUE_INT32, 0xFFFFFFFFLL},
+        {"SetInt64", [](RValue& v) { SetInt64(v, -1); }, VALUE_INT64, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RValue v = Unset();
+        COPY_RValue(&v, &keep);
+        v.flags = RVALUE_FLAG_WRITABLE;
+        ASSERT_EQ(rec->m_refCount.load(), 2);
+        c.write(v);
+        EXPECT_EQ(rec->m_refCount.load(), 1);
+        EXPECT_EQ(v.kind, c.kind);
+        EXPECT_EQ(v.v64, c.payload);
+        EXPECT_EQ(v.flags, 0u);
+    }
+
+    RValue raw = keep;
+    raw.flags = RVALUE_FLAG_WRITABLE;
+    InitReal(raw, 2.5);
+    EXPECT_EQ(rec->m_refCount.load(), 1) << "raw storage: nothing released";
+    EXPECT_EQ(raw.kind, VALUE_REAL);
+    EXPECT_EQ(raw.val, 2.5);
+    EXPECT_EQ(raw.flags, 0u);
+    FREE_RValue(&keep);
+}
+
+// Compound assignment changes a struct slot's kind in place: the attribute
+// bits stay.
+TEST_F(RValueTest, KeepFlagsWritesReleaseButKeepTheFlags) {
+    RValue v = Str("text");
+    RefString* rec = v.pRefString;
+    rec->inc();
+    v.flags = RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_WRITABLE;
+    SetRealKeepFlags(v, 3.0);
+    EXPECT_EQ(rec->m_refCount.load(), 1);
+    EXPECT_EQ(v.kind, VALUE_REAL);
+    EXPECT_EQ(v.val, 3.0);
+    EXPECT_EQ(v.flags, RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_WRITABLE);
+    SetInt64KeepFlags(v, 7);
+    EXPECT_EQ(v.kind, VALUE_INT64);
+    EXPECT_EQ(v.v64, 7);
+    EXPECT_EQ(v.flags, RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_WRITABLE);
+    rec->dec();
+}
+
+TEST_F(RValueTest, KindTests) {
+    struct Row {
+        uint32_t kind;
+        bool numeric, primitive, collectable;
+    };
+    const Row rows[] = {
+        {VALUE_REAL, true, true, false},       {VALUE_STRING, false, true, false},
+        {VALUE_ARRAY, false, false, true},     {VALUE_PTR, false, false, false},
+        {VALUE_VEC3, false, false, false},     {VALUE_UNDEFINED, false, true, false},
+        {VALUE_OBJECT, false, false, true},    {VALUE_INT32, true, true, false},
+        {VALUE_INT64, true, true, false},      {VALUE_ACCESSOR, false, false, true},
+        {VALUE_NULL, false, true, false},      {VALUE_BOOL, true, true, false},
+        {VALUE_ITERATOR, false, false, false}, {VALUE_REF, true, true, false},
+        {VALUE_UNSET, false, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        EXPECT_EQ(RValueIsNumericKind(r.kind), r.numeric);
+        EXPECT_EQ(RValueIsPrimitiveKind(r.kind), r.primitive);
+        EXPECT_EQ(RValueIsCollectableKind(r.kind), r.collectable);
+    }
+    // The data structures' nesting bits are not part of the kind.
+    EXPECT_EQ(KindOf(Make(VALUE_REAL | KIND_FLAG_NESTED_MAP)), VALUE_REAL);
+    EXPECT_EQ(KindOf(Make(VALUE_REAL | KIND_FLAG_NESTED_LIST)), VALUE_REAL);
+}
+
 TEST_F(RValueTest, ReleaseOfNullStringTouchesNothing) {
     RValue s = Unset();
     s.kind = VALUE_STRING;

@@ -18,6 +18,7 @@
 #include "engine/support/console.h"
 #include "engine/support/run_globals.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/support/memory/scoped_block.h"
 
 namespace {
 
@@ -257,6 +258,44 @@ TEST_F(MemoryManagerTracked, BlocksOfMoreThan4GiBKeepTheirTrueSize) {
     EXPECT_EQ(MemoryManager::m_InUse, before.inUse + 64 * 1024);
     MemoryManager::Free(shrunk);
     EXPECT_EQ(MemoryManager::m_InUse, before.inUse);
+}
+
+// The guard frees on every exit, whatever the block became through its slot,
+// and gives it up on release.
+TEST_F(MemoryManagerTracked, ScopedBlockFreesOnEveryExitUnlessReleased) {
+    auto alloc = [](size_t n) {
+        return static_cast<char*>(MemoryManager::Alloc(n, __FILE__, __LINE__, false));
+    };
+    auto unwindThrough = [&] {
+        try {
+            ScopedBlock<char> block(alloc(600));
+            throw 1;
+        } catch (int) {
+        }
+    };
+    unwindThrough(); // the first throw may set up the runtime's own caches
+    int64_t before = MemoryManager::m_InUse;
+    unwindThrough();
+    EXPECT_EQ(MemoryManager::m_InUse, before);
+
+    {
+        ScopedBlock<char> block(alloc(600));
+        EXPECT_EQ(MemoryManager::m_InUse, before + 600);
+        *block.slot() =
+            static_cast<char*>(MemoryManager::ReAlloc(block.get(), 1200, __FILE__, __LINE__, false));
+        EXPECT_EQ(MemoryManager::m_InUse, before + 1200);
+    }
+    EXPECT_EQ(MemoryManager::m_InUse, before);
+
+    char* kept = nullptr;
+    {
+        ScopedBlock<char> block(alloc(600));
+        kept = block.release();
+        EXPECT_EQ(block.get(), nullptr);
+    }
+    EXPECT_EQ(MemoryManager::m_InUse, before + 600);
+    MemoryManager::Free(kept);
+    EXPECT_EQ(MemoryManager::m_InUse, before);
 }
 
 using MemoryManagerReAlloc = MemoryManagerTest;
