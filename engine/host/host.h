@@ -10,12 +10,11 @@
 // Runs the whole life of the engine for a process command line (argv[0] is
 // the program). Returns the process exit status: 0 after a game that ran and
 // ended, 1 when no game could be started. A kept g_pCommandLine (set by
-// RunGame for "-exit") starts the engine again with that line.
+// RunGame for "-exit") starts the engine again with that line. SIGINT and
+// SIGTERM ask the program to end: the game stops after the frame under way
+// and shuts down as after its own end (no "-exit" game follows); a second
+// signal ends the process at once.
 int Host_Main(int argc, char** argv);
-
-// Joins argv[1..] into one command line, quoting arguments that hold
-// separators or are empty (memory manager; caller frees).
-char* Host_JoinArguments(int argc, char** argv);
 
 // The main window: null until CreateDesktopWindow.
 struct HostWindow {
@@ -31,6 +30,21 @@ void CreateDesktopWindow(int width, int height);
 void ovDestroyWindow();
 // Handles pending window and input messages (headless: none).
 void ProcessMessages();
+// Frame presentation. The headless display has a vertical blank every
+// 1 / g_DisplayRefresh seconds of the runner clock (blank k at k periods);
+// g_LastVSync is the blank the last wait ended on.
+extern int64_t g_LastVSync;
+// Microseconds from now until blank g_LastVSync + interval; 0 when it has
+// passed, for an interval of 0 or less, or while g_DisplayRefresh is not above 0.
+int64_t Host_VBlankWait(int64_t now, int interval);
+// Waits for that blank: the wait goes to CleanUpStructs first, the rest is
+// slept. Then records the blank reached (at least the target).
+void WaitForVBlank(int interval);
+// The end of every frame's presentation: unless the frame loop paces by
+// sleeping (g_UseSleepTiming), waits for g_SyncInterval blanks, so frames
+// paced by the swap interval keep their rate without a display.
+void Host_EndRender();
+
 // Input device start, end and the drawing of the virtual keys.
 void IO_Init();
 void IO_Quit();

@@ -3,6 +3,7 @@
 #include "tools/datafile/writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -587,10 +588,13 @@ TEST_F(WriterCommandLine, SampleDescriptionBuilds) {
     ASSERT_NE(gen8, 0u);
     EXPECT_EQ(StrAt(file, U32At(file, gen8 + 4)), "Minimal");
     EXPECT_EQ(S32At(file, gen8 + 60), 320);
-    for (const char* tag : {"OPTN", "SCPT", "GLOB", "OBJT", "STRG", "FEAT", "TAGS"})
+    // No scripts: velmora has no compiled code for them (it runs the sample).
+    for (const char* tag : {"OPTN", "OBJT", "STRG", "FEAT", "TAGS", "ROOM"})
         EXPECT_NE(FindChunk(file, tag), 0u) << tag;
     size_t objt = FindChunk(file, "OBJT");
     EXPECT_EQ(StrAt(file, U32At(file, U32At(file, objt + 4))), "obj_player");
+    size_t room = FindChunk(file, "ROOM");
+    EXPECT_EQ(StrAt(file, U32At(file, U32At(file, room + 4))), "rm_start");
 }
 
 TEST_F(WriterCommandLine, DescriptionFieldsReachTheFile) {
@@ -643,6 +647,15 @@ TEST_F(WriterCommandLine, BadDescriptionsNameTheField) {
         {R"({"variables": {"list": [{"name": "v", "first_ref": "nowhere"}]}})", "unknown label 'nowhere'"},
         {R"({"texture_pages": [{"data_file": "missing.png"}]})", "texture_pages[0].data_file: cannot read"},
         {R"({"scripts": [{"code_index": 1}]})", "scripts[0].name: required"},
+        {R"({"rooms": [{"flags": ["bogus"]}]})", "rooms[0].flags[0]: unknown room flag"},
+        {R"({"rooms": [{"flags": 65536}]})", "rooms[0].flags: integer out of range"},
+        {R"({"rooms": [{"layout": "flat"}]})", "rooms[0].layout"},
+        {R"({"rooms": [{"layers": [{"type": "water"}]}]})", "rooms[0].layers[0].type: unknown layer type"},
+        {R"({"rooms": [{"layers": [{"tilemap": {"cells": [-1]}}]}]})", "rooms[0].layers[0].tilemap.cells[0]"},
+        {R"({"rooms": [{"instances": [{"speed": 1}]}]})", "rooms[0].instances[0].speed: unknown field"},
+        {R"({"rooms": [{"layout": "legacy", "layers": [{}]}]})", "layers need the layer layout"},
+        {R"({"debug": {}, "rooms": []})", "rooms: not allowed beside \"debug\""},
+        {R"({"debug": {"records": [[-1]]}})", "debug.records[0][0]"},
         {R"({"extra": 1})", "extra: unknown field"},
         {R"({"header": {} )", "not valid JSON"},
         {R"([1, 2])", "expected an object"},
@@ -662,6 +675,30 @@ TEST_F(WriterCommandLine, BadDescriptionsNameTheField) {
     std::string ok = Write("ok.json", "{}");
     EXPECT_EQ(Run(ok, (dir_ / "no_dir" / "x.ios").string(), &err), 1);
     EXPECT_NE(err.find("cannot open"), std::string::npos) << err;
+}
+
+TEST_F(WriterCommandLine, OnlyRegularFilesAreReplaced) {
+    namespace fs = std::filesystem;
+    std::string in = Write("d.json", "{}");
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir_ / "folder");
+    std::string target = Write("target", "kept");
+    fs::create_symlink(target, dir_ / "link");
+    std::string err;
+    for (const char* name : {"fifo", "folder", "link"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Run(in, (dir_ / name).string(), &err), 1);
+        EXPECT_NE(err.find("is not a regular file"), std::string::npos) << err;
+    }
+    EXPECT_EQ(fs::status(dir_ / "fifo").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+    EXPECT_EQ(Read(target), (Bytes{'k', 'e', 'p', 't'}));
+    // A regular file (or a new name) is written, and nothing is left beside it.
+    EXPECT_EQ(Run(in, target, &err), 0) << err;
+    EXPECT_EQ(Run(in, (dir_ / "new.win").string(), &err), 0) << err;
+    EXPECT_EQ(Read(target)[0], 'F');
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 6);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <variant>
 
 namespace datafile {
 
@@ -29,16 +30,21 @@ struct Node {
     bool IsNull() const { return obj == nullptr || json_object_get_type(obj) == json_type_null; }
     json_type Type() const { return obj ? json_object_get_type(obj) : json_type_null; }
 
-    // For an object: refuses keys outside `allowed`.
-    void ExpectObject(std::initializer_list<const char*> allowed) const {
+    // For an object: refuses keys for which known(key) is false.
+    template <typename Known> void ExpectKeys(Known&& known) const {
         if (Type() != json_type_object) Fail(path, "expected an object");
         json_object_object_foreach(obj, key, value) {
             (void)value;
-            bool known = false;
-            for (const char* a : allowed)
-                known = known || std::string(a) == key;
-            if (!known) Fail(Child(key), "unknown field");
+            if (!known(std::string(key))) Fail(Child(key), "unknown field");
         }
+    }
+    // For an object: refuses keys outside `allowed`.
+    void ExpectObject(std::initializer_list<const char*> allowed) const {
+        ExpectKeys([&](const std::string& key) {
+            for (const char* a : allowed)
+                if (key == a) return true;
+            return false;
+        });
     }
     std::string Child(const std::string& key) const { return path.empty() ? key : path + "." + key; }
     bool Has(const char* key) const {
@@ -566,6 +572,222 @@ Chunk ReadRawChunk(const Node& e) {
     return c;
 }
 
+// --- rooms ----------------------------------------------------------------------------
+
+// A scalar field of a record: its key and where its value goes.
+struct Field {
+    const char* key;
+    std::variant<int32_t*, uint32_t*, bool*, float*, std::string*, std::optional<std::string>*> to;
+};
+
+void ReadField(const Node& n, const char* key, int32_t* to) {
+    ReadInt(n, key, *to);
+}
+void ReadField(const Node& n, const char* key, uint32_t* to) {
+    ReadInt(n, key, *to);
+}
+void ReadField(const Node& n, const char* key, bool* to) {
+    ReadBool(n, key, *to);
+}
+void ReadField(const Node& n, const char* key, float* to) {
+    ReadFloat(n, key, *to);
+}
+void ReadField(const Node& n, const char* key, std::string* to) {
+    ReadString(n, key, *to);
+}
+void ReadField(const Node& n, const char* key, std::optional<std::string>* to) {
+    ReadOptString(n, key, *to);
+}
+
+// Reads the scalar fields present; refuses any key that is neither one of
+// them nor in `more` (the keys the caller reads itself).
+void ReadFields(const Node& n, std::initializer_list<Field> fields,
+                std::initializer_list<const char*> more = {}) {
+    n.ExpectKeys([&](const std::string& key) {
+        for (const Field& f : fields)
+            if (key == f.key) return true;
+        for (const char* m : more)
+            if (key == m) return true;
+        return false;
+    });
+    for (const Field& f : fields)
+        std::visit([&](auto* to) { ReadField(n, f.key, to); }, f.to);
+}
+
+std::vector<uint32_t> U32Array(const Node& n) {
+    return ReadArray<uint32_t>(n, [](const Node& e) {
+        return static_cast<uint32_t>(IntValue(e, 0, std::numeric_limits<uint32_t>::max()));
+    });
+}
+
+// The field of `out` whose JSON key is its member name.
+#define F(member) (Field{#member, &out.member})
+
+RoomBackground ReadRoomBackground(const Node& e) {
+    RoomBackground out;
+    ReadFields(e, {F(visible), F(foreground), F(index), F(x), F(y), F(htiled), F(vtiled), F(hspeed),
+                   F(vspeed), F(stretch)});
+    return out;
+}
+
+RoomView ReadRoomView(const Node& e) {
+    RoomView out;
+    ReadFields(e, {F(visible), F(x), F(y), F(w), F(h), F(port_x), F(port_y), F(port_w), F(port_h), F(hborder),
+                   F(vborder), F(hspeed), F(vspeed), F(object)});
+    return out;
+}
+
+RoomInstance ReadRoomInstance(const Node& e) {
+    RoomInstance out;
+    ReadFields(e, {F(x), F(y), F(object), F(id), F(creation_code), F(xscale), F(yscale), F(image_speed),
+                   F(image_index), F(colour), F(angle), F(precreate_code)});
+    return out;
+}
+
+RoomTile ReadRoomTile(const Node& e) {
+    RoomTile out;
+    ReadFields(e, {F(x), F(y), F(background), F(left), F(top), F(width), F(height), F(depth), F(id),
+                   F(xscale), F(yscale), F(colour)});
+    return out;
+}
+
+LayerAsset ReadLayerAsset(const Node& e) {
+    LayerAsset out;
+    ReadFields(e, {F(name), F(index), F(x), F(y), F(xscale), F(yscale), F(colour), F(speed), F(speed_type),
+                   F(frame), F(angle)});
+    return out;
+}
+
+LayerBackground ReadLayerBackground(const Node& e) {
+    LayerBackground out;
+    ReadFields(e, {F(visible), F(foreground), F(sprite), F(htiled), F(vtiled), F(stretch), F(colour),
+                   F(image_index), F(image_speed), F(speed_type)});
+    return out;
+}
+
+LayerTilemap ReadLayerTilemap(const Node& e) {
+    LayerTilemap out;
+    ReadFields(e, {F(tileset), F(width), F(height)}, {"cells"});
+    if (e.Has("cells")) out.cells = U32Array(e.Get("cells"));
+    return out;
+}
+
+// Name or number; names are those of RoomLayerType.
+int32_t ReadLayerType(const Node& n) {
+    if (n.Type() != json_type_string)
+        return static_cast<int32_t>(
+            IntValue(n, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    const std::string name = StringValue(n);
+    const std::pair<const char*, int32_t> kTypes[] = {{"background", kLayerBackground},
+                                                      {"instances", kLayerInstances},
+                                                      {"assets", kLayerAssets},
+                                                      {"tilemap", kLayerTilemap},
+                                                      {"effect", kLayerEffect}};
+    for (const auto& [known, type] : kTypes)
+        if (name == known) return type;
+    Fail(n.path, "unknown layer type \"" + name + "\"");
+}
+
+RoomLayer ReadRoomLayer(const Node& e) {
+    RoomLayer out;
+    ReadFields(e,
+               {F(name), F(id), F(depth), F(xoffset), F(yoffset), F(hspeed), F(vspeed), F(visible),
+                F(effect_enabled), F(effect_type)},
+               {"type", "params", "background", "instances", "tiles", "sprites", "sequences", "tilemap"});
+    if (e.Has("type")) out.type = ReadLayerType(e.Get("type"));
+    if (e.Has("params"))
+        out.params = ReadArray<LayerEffectParam>(e.Get("params"), [](const Node& p) {
+            LayerEffectParam out;
+            ReadFields(p, {F(type), F(name), F(value)});
+            return out;
+        });
+    if (e.Has("background")) out.background = ReadLayerBackground(e.Get("background"));
+    if (e.Has("instances")) out.instances = IntArray(e.Get("instances"));
+    if (e.Has("tiles")) out.tiles = ReadArray<RoomTile>(e.Get("tiles"), ReadRoomTile);
+    if (e.Has("sprites")) out.sprites = ReadArray<LayerAsset>(e.Get("sprites"), ReadLayerAsset);
+    if (e.Has("sequences")) out.sequences = ReadArray<LayerAsset>(e.Get("sequences"), ReadLayerAsset);
+    if (e.Has("tilemap")) out.tilemap = ReadLayerTilemap(e.Get("tilemap"));
+    return out;
+}
+
+// "flags": flag names or an integer below 0x10000; "layout": which trailing
+// lists the record has (default: the writer's, sequences).
+uint32_t ReadRoomFlags(const Node& e) {
+    uint32_t bits = 0;
+    if (e.Has("flags")) {
+        Node f = e.Get("flags");
+        if (f.Type() == json_type_array) {
+            const std::pair<const char*, uint32_t> kNames[] = {
+                {"enable_views", kRoomFlagEnableViews},
+                {"clear_view_background", kRoomFlagClearViewBackground},
+                {"keep_display_buffer", kRoomFlagKeepDisplayBuffer}};
+            for (size_t i = 0; i < f.Size(); ++i) {
+                std::string name = StringValue(f.At(i));
+                bool found = false;
+                for (const auto& [known, bit] : kNames)
+                    if (name == known) {
+                        bits |= bit;
+                        found = true;
+                    }
+                if (!found) Fail(f.At(i).path, "unknown room flag \"" + name + "\"");
+            }
+        } else {
+            bits = static_cast<uint32_t>(IntValue(f, 0, 0xFFFF));
+        }
+    }
+    uint32_t layout = Room{}.flags;
+    if (e.Has("layout")) {
+        std::string name = StringValue(e.Get("layout"));
+        if (name == "legacy")
+            layout = 0;
+        else if (name == "layers")
+            layout = kRoomLayoutLayers;
+        else if (name == "sequences")
+            layout = kRoomLayoutSequences;
+        else
+            Fail(e.Child("layout"), "expected \"legacy\", \"layers\" or \"sequences\"");
+    }
+    return bits | layout;
+}
+
+std::optional<Room> ReadRoom(const Node& e) {
+    if (e.IsNull()) return std::nullopt;
+    Room out;
+    ReadFields(e,
+               {F(name), F(caption), F(width), F(height), F(speed), F(persistent), F(colour), F(show_colour),
+                F(creation_code), F(physics), F(gravity_x), F(gravity_y), F(pix_to_meters)},
+               {"flags", "layout", "backgrounds", "views", "instances", "tiles", "layers", "sequences"});
+    out.flags = ReadRoomFlags(e);
+    if (e.Has("backgrounds"))
+        out.backgrounds = ReadArray<RoomBackground>(e.Get("backgrounds"), ReadRoomBackground);
+    if (e.Has("views")) out.views = ReadArray<RoomView>(e.Get("views"), ReadRoomView);
+    if (e.Has("instances")) out.instances = ReadArray<RoomInstance>(e.Get("instances"), ReadRoomInstance);
+    if (e.Has("tiles")) out.tiles = ReadArray<RoomTile>(e.Get("tiles"), ReadRoomTile);
+    if (e.Has("layers")) out.layers = ReadArray<RoomLayer>(e.Get("layers"), ReadRoomLayer);
+    if (e.Has("sequences")) out.sequences = IntArray(e.Get("sequences"));
+    return out;
+}
+
+#undef F
+
+// --- the debug file ----------------------------------------------------------------------
+
+DebugInfo ReadDebugInfo(const Node& n) {
+    n.ExpectObject({"code_to_record", "records", "instance_names", "sources"});
+    DebugInfo d;
+    if (n.Has("code_to_record")) d.code_to_record = IntArray(n.Get("code_to_record"));
+    if (n.Has("records"))
+        d.records = ReadArray<std::optional<std::vector<uint32_t>>>(
+            n.Get("records"), [](const Node& r) -> std::optional<std::vector<uint32_t>> {
+                if (r.IsNull()) return std::nullopt;
+                return U32Array(r);
+            });
+    if (n.Has("instance_names"))
+        d.instance_names = ReadArray<std::string>(n.Get("instance_names"), StringValue);
+    if (n.Has("sources")) d.sources = ReadArray<std::optional<std::string>>(n.Get("sources"), OptStringValue);
+    return d;
+}
+
 struct JsonDeleter {
     void operator()(json_object* o) const { json_object_put(o); }
 };
@@ -595,7 +817,16 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
     Node top{root.get(), ""};
     top.ExpectObject({"header", "strings", "variables", "functions", "code", "global_scripts",
                       "game_end_scripts", "features", "scripts", "objects", "options", "languages",
-                      "texture_pages", "texture_page_entries", "tags", "chunks"});
+                      "texture_pages", "texture_page_entries", "tags", "rooms", "chunks", "debug"});
+
+    // A debug file is a file of its own: its description holds nothing else.
+    if (top.Has("debug")) {
+        json_object_object_foreach(top.obj, key, value) {
+            (void)value;
+            if (std::string(key) != "debug") Fail(top.Child(key), "not allowed beside \"debug\"");
+        }
+        return DebugFile(ReadDebugInfo(top.Get("debug")));
+    }
 
     GameDataFile file;
     int version = 15;
@@ -629,6 +860,7 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
     if (top.Has("features"))
         file.Add(FeaturesChunk(ReadArray<std::optional<std::string>>(top.Get("features"), OptStringValue)));
     if (top.Has("tags")) file.Add(TagsChunk(ReadTags(top.Get("tags"))));
+    if (top.Has("rooms")) file.Add(RoomsChunk(ReadArray<std::optional<Room>>(top.Get("rooms"), ReadRoom)));
     if (top.Has("chunks"))
         for (Chunk& c : ReadArray<Chunk>(top.Get("chunks"), ReadRawChunk))
             file.Add(std::move(c));

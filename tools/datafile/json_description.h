@@ -33,10 +33,38 @@
 //   "texture_page_entries": [{"x", "y", "w", "h", "xoff", "yoff", "cropw", "croph",
 //                   "ow", "oh", "page", "label"}]
 //   "tags":         {"version", "texts": [...], "assets": [{"type", "index", "tags"}]}
+//   "rooms":        [null or {"name", "caption", "width", "height", "speed", "persistent",
+//                   "colour", "show_colour", "creation_code", "flags" (names "enable_views",
+//                   "clear_view_background", "keep_display_buffer", or an integer below
+//                   0x10000), "layout" ("legacy" | "layers" | "sequences", the default),
+//                   "backgrounds": [{"visible", "foreground", "index", "x", "y", "htiled",
+//                   "vtiled", "hspeed", "vspeed", "stretch"}] (absent: eight default ones),
+//                   "views": [{"visible", "x", "y", "w", "h", "port_x", "port_y", "port_w",
+//                   "port_h", "hborder", "vborder", "hspeed", "vspeed", "object"}] (absent:
+//                   eight), "instances": [{"x", "y", "object", "id", "creation_code",
+//                   "xscale", "yscale", "image_speed", "image_index", "colour", "angle",
+//                   "precreate_code"}], "tiles": [TILE], "physics", "gravity_x",
+//                   "gravity_y", "pix_to_meters", "layers": [LAYER], "sequences": [index]}]
+//     TILE:         {"x", "y", "background", "left", "top", "width", "height", "depth", "id",
+//                   "xscale", "yscale", "colour"}
+//     LAYER:        {"name", "id", "type" ("background" | "instances" | "assets" | "tilemap" |
+//                   "effect" or a number), "depth", "xoffset", "yoffset", "hspeed", "vspeed",
+//                   "visible", "effect_enabled", "effect_type", "params": [{"type", "name",
+//                   "value"}], then the type's data: "background": {"visible", "foreground",
+//                   "sprite", "htiled", "vtiled", "stretch", "colour", "image_index",
+//                   "image_speed", "speed_type"}; "instances": [instance id]; "tiles":
+//                   [TILE], "sprites" and "sequences": [{"name", "index", "x", "y", "xscale",
+//                   "yscale", "colour", "speed", "speed_type", "frame", "angle"}];
+//                   "tilemap": {"tileset", "width", "height", "cells": [cell word]}}
 //   "chunks":       raw extra chunks, written last: [{"tag", "hex", "length"}]
 // "first_ref" is a label name or {"label", "addend"}; code bytecode is labelled
 // "code:<name>". Chunks are written in this order: GEN8, OPTN, LANG, SCPT, GLOB,
-// OBJT, TPAG, CODE, VARI, FUNC, STRG, TXTR, GMEN, FEAT, TAGS, then the raw ones.
+// OBJT, TPAG, CODE, VARI, FUNC, STRG, TXTR, GMEN, FEAT, TAGS, ROOM, then the raw ones.
+//
+// A description of the debug file (the game file's ".ovdebug" companion) holds
+// the one key "debug": {"code_to_record": [record index], "records": [null or
+// [word, ...]], "instance_names": [...], "sources": [text or null]}; it is
+// written as DBGI, INST and SCPT.
 //
 // Any thread; no shared state.
 #pragma once
@@ -60,7 +88,9 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
 
 // mkgamedata DESCRIPTION.json OUT: writes the file. Returns 0 on success; 1 with a
 // message on standard error for bad usage, an unreadable or bad description, or
-// an unwritable output (the output is then not left half-written).
+// an unwritable output (the output is then not left half-written). OUT must be a
+// regular file or not exist yet: a device, FIFO, folder or symbolic link there is
+// refused and left alone.
 int RunCommandLine(int argc, char** argv);
 
 } // namespace datafile

@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace datafile {
 
@@ -97,21 +100,39 @@ std::vector<uint8_t> GameDataFile::Build() const {
 
 void GameDataFile::WriteTo(const std::string& path) const {
     std::vector<uint8_t> bytes = Build();
+    // Only regular files are written: renaming over a device, FIFO, folder or
+    // symbolic link would replace that entry itself.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw WriteError("'" + path + "' exists and is not a regular file");
     // Written beside the target and renamed over it, so a failed write never
-    // leaves a half-written file in place of an earlier good one.
-    std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) throw WriteError("cannot open '" + tmp + "' for writing: " + std::strerror(errno));
-    size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
-    int err = written == bytes.size() ? 0 : errno;
-    if (std::fclose(f) != 0 && err == 0) err = errno;
-    if (written != bytes.size() || err != 0) {
-        std::remove(tmp.c_str());
-        throw WriteError("cannot write '" + tmp + "': " + std::strerror(err ? err : EIO));
+    // leaves a half-written file in place of an earlier good one. The temporary
+    // is a new file of our own (never an entry that was already there).
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(attempt);
+        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw WriteError("cannot open '" + tmp + "' for writing: " + std::strerror(errno));
+    int err = 0;
+    for (size_t done = 0; done < bytes.size() && err == 0;) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            err = n < 0 ? errno : EIO;
+        else
+            done += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        unlink(tmp.c_str());
+        throw WriteError("cannot write '" + tmp + "': " + std::strerror(err));
     }
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
         err = errno;
-        std::remove(tmp.c_str());
+        unlink(tmp.c_str());
         throw WriteError("cannot rename '" + tmp + "' to '" + path + "': " + std::strerror(err));
     }
 }

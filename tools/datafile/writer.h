@@ -482,7 +482,8 @@ public:
     // every reference. Throws WriteError on unresolved or duplicate labels.
     std::vector<uint8_t> Build() const;
     // Build() and write to `path` (through a temporary file renamed over it, so an
-    // existing file survives a failed write); throws WriteError on failure.
+    // existing file survives a failed write); throws WriteError on failure, and
+    // when `path` exists and is not a regular file (it is left as it was).
     void WriteTo(const std::string& path) const;
 
 private:

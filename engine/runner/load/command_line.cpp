@@ -263,7 +263,9 @@ int GetNextCmd(int position, const char* text) {
     return position;
 }
 
-void ProcessCommandLine(const char* text) {
+namespace {
+
+void ResetPerParseGlobals() {
     ExtDisabled = false;
     g_IO_Record = false;
     g_IO_Playback = false;
@@ -271,23 +273,21 @@ void ProcessCommandLine(const char* text) {
     g_fNoAudio = false;
     g_fInAWindow = false;
     g_PerfDisplayFlags = 0;
-    if (text == nullptr) return;
+}
 
-    ClearArgs();
-    if (text[0] == '\0') return;
-
-    int len = (int)strlen(text);
-    int position = 0;
-    while (position < len) {
-        position = GetNextCmd(position, text);
-        if (g_CmdBuffer[0] == '\0') continue;
-        const Switch* sw = FindSwitch(g_CmdBuffer);
+// Applies every switch among the tokens that next() yields; next() appends
+// each token it reads to the argument vector and returns it, or returns null
+// when the tokens have run out.
+template <typename Next> void ApplySwitches(Next&& next) {
+    while (const char* token = next()) {
+        if (token[0] == '\0') continue;
+        const Switch* sw = FindSwitch(token);
         if (sw == nullptr) continue;
-        // The token buffer is reused for each argument, so keep copies.
+        // A token is only valid until the next one is read, so keep copies.
         char* args[kMaxSwitchArgs] = {};
         for (int i = 0; i < sw->argCount; ++i) {
-            position = GetNextCmd(position, text);
-            args[i] = OvStrDup(g_CmdBuffer);
+            const char* arg = next();
+            args[i] = OvStrDup(arg != nullptr ? arg : "");
         }
         const char* view[kMaxSwitchArgs] = {"", ""};
         for (int i = 0; i < sw->argCount; ++i)
@@ -296,6 +296,35 @@ void ProcessCommandLine(const char* text) {
         for (int i = 0; i < sw->argCount; ++i)
             OvStrFree(args[i]);
     }
+}
+
+} // namespace
+
+void ProcessCommandLine(const char* text) {
+    ResetPerParseGlobals();
+    if (text == nullptr) return;
+
+    ClearArgs();
+    if (text[0] == '\0') return;
+
+    int len = (int)strlen(text);
+    int position = 0;
+    ApplySwitches([&]() -> const char* {
+        if (position >= len) return nullptr;
+        position = GetNextCmd(position, text);
+        return g_CmdBuffer;
+    });
+}
+
+void ProcessCommandArguments(int argc, char** argv) {
+    ResetPerParseGlobals();
+    ClearArgs();
+    int next = 1;
+    ApplySwitches([&]() -> const char* {
+        if (argv == nullptr || next >= argc) return nullptr;
+        AppendArg(argv[next]);
+        return argv[next++];
+    });
 }
 
 void CommandLine_Reset() {

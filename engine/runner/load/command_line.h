@@ -2,9 +2,9 @@
 // "parameter_count" and "parameter_string" builtins read, and the switches
 // with every global they set.
 //
-// The host calls ProcessCommandLine on the main thread before the engine
-// starts (and again with the rebuilt line of a packaged game); nothing else
-// happens until start-up reads the globals. Main thread only.
+// The host calls ProcessCommandArguments on the main thread before the engine
+// starts (and ProcessCommandLine with the rebuilt line of a "-exit" game);
+// nothing else happens until start-up reads the globals. Main thread only.
 //
 // Tokens: bytes 1..32 (space and control characters) separate tokens; every
 // other byte, UTF-8 included, is part of a token. A double quote toggles a
@@ -38,6 +38,10 @@ int GetNextCmd(int position, const char* text);
 // Switch names compare exactly, case included; a switch that takes an
 // argument at the end of the line gets "".
 void ProcessCommandLine(const char* text);
+// Parses the process arguments argv[1..argc-1] as the tokens themselves, so
+// every byte of an argument is kept (double quotes and blanks included);
+// otherwise as ProcessCommandLine. The host's parse of the process arguments.
+void ProcessCommandArguments(int argc, char** argv);
 
 // Frees the token buffer, the argument vector and every file name the
 // switches stored, and puts every global below back to its start value

@@ -235,14 +235,26 @@ int RunnerLoadGame() {
 
     if (g_pGameName == nullptr || g_pGameName[0] == '\0') exit(1);
 
-    SetOwned(&g_pGameFileName, g_pGameName);
+    // A relative game file is taken from the current folder, spelled exactly as
+    // given: the bundle's lower-casing is for the names the game opens itself.
+    if (g_pGameName[0] == '/') {
+        SetOwned(&g_pGameFileName, g_pGameName);
+    } else {
+        char* cwd = GetCurrentDir();
+        size_t n = strlen(cwd), size = n + strlen(g_pGameName) + 2;
+        MemoryManager::Free(g_pGameFileName);
+        g_pGameFileName = static_cast<char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+        snprintf(g_pGameFileName, size, "%s%s%s", cwd, n > 0 && cwd[n - 1] == '/' ? "" : "/", g_pGameName);
+        MemoryManager::Free(cwd);
+    }
     LoadSave_SetGameFile(g_pGameFileName);
     char path[4096];
     bool inBundle = LoadSave::BundleFileExists(g_pGameFileName);
     if (inBundle) {
         LoadSave::_GetBundleFileName(path, sizeof path, g_pGameFileName);
     } else {
-        LoadSave::_GetSaveFileName(path, sizeof path, g_pGameFileName);
+        // A relative name is looked for below the save area as it was given.
+        LoadSave::_GetSaveFileName(path, sizeof path, g_pGameName);
         // A name the save area refuses stays as given (and fails to read below).
         if (path[0] == '\0') snprintf(path, sizeof path, "%s", g_pGameFileName);
         rel_csol.Output("not in bundle\n");

@@ -81,6 +81,8 @@ void HighScore_Name(const char*& out, int position) {
 }
 
 void HighScore_InitLoad() {
+    // A table write killed half-way left its temporary beside the file.
+    LoadSave::RemoveStaleWriteTemporaries(kFileName);
     unsigned size = 0;
     unsigned char* file = LoadSave::ReadSaveFile(kFileName, &size);
     if (file != nullptr && size >= 8 && memcmp(file, "HISC", 4) == 0 && ReadU32(file + 4) <= size) {

@@ -35,7 +35,8 @@ int HighScore_Value(int position);
 // The name at position 1..10 (null when the entry has none); null for any
 // other position. The text belongs to the table.
 void HighScore_Name(const char*& out, int position);
-// Reads "hiscore.dat" from the save area. A missing, foreign or truncated file
+// Removes the temporaries of table writes that were killed half-way, then
+// reads "hiscore.dat" from the save area. A missing, foreign or truncated file
 // leaves the table as it is; an entry whose name is longer than 256 bytes or
 // runs past the file ends the read there (that entry and the later ones keep
 // their values). The table is marked unchanged in every case.

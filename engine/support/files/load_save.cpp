@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <pwd.h>
+#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +149,85 @@ bool WriteAll(int fd, const void* data, int len) {
     return true;
 }
 
+// The save area's own folder with every symbolic link of its path resolved
+// (no trailing '/'); "" when it does not exist.
+std::string SaveAreaRealFolder(const char* prefix) {
+    char buf[kPathMax];
+    return prefix[0] && realpath(prefix, buf) ? std::string(buf) : std::string();
+}
+
+bool InsideFolder(const std::string& path, const std::string& folder) {
+    if (folder == "/") return path[0] == '/';
+    return path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// Where a mapped save-area path really leads: the longest part of it that
+// exists is resolved (every symbolic link in it, the final name included
+// unless keepFinal), the rest is kept as it is. "" when that leaves the save
+// area or runs into a broken link, so a link cannot carry a read or a write
+// (or the folders a write creates) out of the save area.
+std::string ResolveInSaveArea(const char* path, const std::string& root, bool keepFinal) {
+    if (root.empty() || path == nullptr || path[0] != '/') return "";
+    std::string head = path, tail;
+    if (keepFinal) {
+        size_t slash = head.rfind('/');
+        tail = head.substr(slash);
+        head.resize(slash > 0 ? slash : 1);
+    }
+    for (;;) {
+        struct stat st;
+        if (lstat(head.c_str(), &st) == 0) {
+            char buf[kPathMax];
+            if (realpath(head.c_str(), buf) == nullptr) return "";
+            std::string real = std::string(buf) + tail;
+            return InsideFolder(real, root) ? real : "";
+        }
+        size_t slash = head.rfind('/');
+        if (errno != ENOENT || slash == std::string::npos || slash == 0) return "";
+        tail = head.substr(slash) + tail;
+        head.resize(slash);
+    }
+}
+
+// A save-area name mapped and resolved; "" when it cannot be used (with a
+// line on rel_csol when a link refused it).
+std::string SaveAreaPath(const char* name, bool keepFinal) {
+    char mapped[kPathMax];
+    LoadSave::_GetSaveFileName(mapped, sizeof mapped, name);
+    std::string root = SaveAreaRealFolder(GetSavePrePend());
+    if (!mapped[0] || root.empty()) return "";
+    std::string real = ResolveInSaveArea(mapped, root, keepFinal);
+    if (real.empty()) rel_csol.Output("%s: a symbolic link leads outside the save area, refused\n", mapped);
+    return real;
+}
+
+// A replacing write goes through the sibling "<path>.<pid>.<n>~", renamed over
+// the path when complete. A write killed half-way leaves it behind; only
+// names of exactly this form are the writer's own.
+std::string WriteTemporaryName(const std::string& path, unsigned counter) {
+    return path + "." + std::to_string(getpid()) + "." + std::to_string(counter) + "~";
+}
+
+bool AllDigits(const std::string& s, size_t from, size_t to) {
+    if (from >= to) return false;
+    for (size_t i = from; i < to; ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+// The writing process of a temporary of `base` named entry; 0 when entry is not one.
+long WriteTemporaryOwner(const std::string& base, const std::string& entry) {
+    if (entry.size() <= base.size() + 1 || entry.compare(0, base.size(), base) != 0 ||
+        entry[base.size()] != '.' || entry.back() != '~')
+        return 0;
+    size_t pid = base.size() + 1, dot = entry.find('.', pid), end = entry.size() - 1;
+    if (dot == std::string::npos || !AllDigits(entry, pid, dot) || !AllDigits(entry, dot + 1, end) ||
+        dot - pid > 9)
+        return 0;
+    return std::strtol(entry.c_str() + pid, nullptr, 10);
+}
+
 } // namespace
 
 const char* GetSavePrePend() {
@@ -168,6 +249,13 @@ void LoadSave_SetGameFile(const char* path) {
 void LoadSave_ResetPrefixes() {
     std::lock_guard<std::mutex> lock(s_prefixLock);
     s_prefixesReady.store(false, std::memory_order_release);
+}
+
+char* GetCurrentDir() {
+    std::string cwd = CurrentFolder();
+    char* out = static_cast<char*>(OV_ALLOC(cwd.size() + 1));
+    std::memcpy(out, cwd.c_str(), cwd.size() + 1);
+    return out;
 }
 
 bool DirectoryExists(const char* path) {
@@ -200,9 +288,8 @@ int _GetBundleFileName(char* out, int size, const char* name) {
 }
 
 bool SaveFileExists(const char* name) {
-    char path[kPathMax];
-    _GetSaveFileName(path, sizeof path, name);
-    return PathExists(path);
+    std::string path = SaveAreaPath(name, false);
+    return !path.empty() && PathExists(path.c_str());
 }
 
 bool BundleFileExists(const char* name) {
@@ -215,18 +302,24 @@ bool _FileExists(const char* path) {
     return PathExists(path);
 }
 
-unsigned char* _ReadFile(const char* path, unsigned* len) {
+namespace {
+
+// Reads a whole file; followLinks false refuses a symbolic link as the final name.
+unsigned char* ReadWholeFile(const char* path, unsigned* len, bool followLinks) {
     if (len) *len = 0;
     if (!path) return nullptr;
-    FILE* f = std::fopen(path, "rb");
+    int fd = open(path, O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
     struct stat st;
     int err = 0;
-    if (!f)
+    if (!f) {
         err = errno;
-    else if (fstat(fileno(f), &st) != 0)
+        if (fd >= 0) close(fd);
+    } else if (fstat(fileno(f), &st) != 0) {
         err = errno;
-    else if (S_ISDIR(st.st_mode))
+    } else if (S_ISDIR(st.st_mode)) {
         err = EISDIR;
+    }
     if (err) {
         if (f) std::fclose(f);
         char buf[256];
@@ -262,11 +355,16 @@ unsigned char* _ReadFile(const char* path, unsigned* len) {
     return data;
 }
 
+} // namespace
+
+unsigned char* _ReadFile(const char* path, unsigned* len) {
+    return ReadWholeFile(path, len, true);
+}
+
 unsigned char* ReadSaveFile(const char* name, unsigned* len) {
     if (len) *len = 0;
-    char path[kPathMax];
-    _GetSaveFileName(path, sizeof path, name);
-    return path[0] ? _ReadFile(path, len) : nullptr;
+    std::string path = SaveAreaPath(name, false);
+    return path.empty() ? nullptr : ReadWholeFile(path.c_str(), len, false);
 }
 
 unsigned char* ReadBundleFile(const char* name, unsigned* len) {
@@ -275,21 +373,28 @@ unsigned char* ReadBundleFile(const char* name, unsigned* len) {
     _GetBundleFileName(bundlePath, sizeof bundlePath, name);
     _GetSaveFileName(savePath, sizeof savePath, name);
     // The name as given is read only when the mapping rules accept it, so a
-    // game cannot reach arbitrary files through this route.
-    if ((bundlePath[0] || savePath[0]) && PathExists(name)) return _ReadFile(name, len);
+    // game cannot reach arbitrary files through this route; one that only the
+    // save area accepts is read under the save area's rules for links.
+    if (PathExists(name)) {
+        if (bundlePath[0]) return _ReadFile(name, len);
+        if (savePath[0]) return ReadSaveFile(name, len);
+    }
     return bundlePath[0] ? _ReadFile(bundlePath, len) : nullptr;
 }
 
-// A regular (or new) file is written to a sibling and renamed over the old
-// one, so a failed write leaves the previous content intact. Anything else
-// (a device, a symbolic link's target) is written in place.
-bool _WriteFile(const char* path, const void* data, int len) {
+namespace {
+
+// A regular (or new) file is written to a sibling temporary and renamed over
+// the old one, so a failed write leaves the previous content intact. Anything
+// else (a device; a symbolic link's target when followLinks) is written in
+// place; with followLinks false a symbolic link is refused.
+bool WritePath(const char* path, const void* data, int len, bool followLinks) {
     if (!path || !path[0] || len < 0 || (!data && len > 0)) return false;
     char buf[256];
     struct stat st;
     bool exists = lstat(path, &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
-        int fd = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+        int fd = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
         if (fd < 0) {
             rel_csol.Output("_WriteFile %s: %s\n", path, SystemError(errno, buf, sizeof buf));
             return false;
@@ -302,7 +407,7 @@ bool _WriteFile(const char* path, const void* data, int len) {
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = std::string(path) + "." + std::to_string(getpid()) + "." + std::to_string(s_counter++) + "~";
+        tmp = WriteTemporaryName(path, s_counter++);
         fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -322,20 +427,46 @@ bool _WriteFile(const char* path, const void* data, int len) {
     return ok;
 }
 
+} // namespace
+
+bool _WriteFile(const char* path, const void* data, int len) {
+    return WritePath(path, data, len, true);
+}
+
 bool WriteFile(const char* name, const void* data, int len) {
-    char path[kPathMax];
-    _GetSaveFileName(path, sizeof path, name);
-    if (!path[0]) return false;
-    char* folder = ExtractFilePath(path, false);
+    std::string path = SaveAreaPath(name, false);
+    if (path.empty()) return false;
+    char* folder = ExtractFilePath(path.c_str(), false);
     if (folder && folder[0]) ForceDirectories(folder);
     OV_FREE(folder);
-    return _WriteFile(path, data, len);
+    return WritePath(path.c_str(), data, len, false);
 }
 
 bool RemoveSaveFile(const char* name) {
-    char path[kPathMax];
-    _GetSaveFileName(path, sizeof path, name);
-    return path[0] && std::remove(path) == 0;
+    // A link itself may go; a link among the folders may not lead the removal out.
+    std::string path = SaveAreaPath(name, true);
+    return !path.empty() && std::remove(path.c_str()) == 0;
+}
+
+void RemoveStaleWriteTemporaries(const char* name) {
+    // Beside the file the writes go to, as WriteFile resolves it.
+    std::string path = SaveAreaPath(name, false);
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return;
+    std::string folder = path.substr(0, slash), base = path.substr(slash + 1);
+    DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+    if (dir == nullptr) return;
+    while (struct dirent* e = readdir(dir)) {
+        std::string entry = e->d_name;
+        long pid = WriteTemporaryOwner(base, entry);
+        // A temporary of a process still running may be a write under way.
+        if (pid <= 0 || pid == (long)getpid() || kill((pid_t)pid, 0) == 0 || errno != ESRCH) continue;
+        struct stat st;
+        if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (unlinkat(dirfd(dir), e->d_name, 0) == 0)
+            rel_csol.Output("Removed %s/%s, left by an unfinished write\n", folder.c_str(), e->d_name);
+    }
+    closedir(dir);
 }
 
 } // namespace LoadSave

@@ -30,17 +30,29 @@ bool BundleFileExists(const char* name);
 // "filename is <path>" on rel_csol). The length is stored through len when
 // len is not null (0 on failure). ReadBundleFile reads the name as given when
 // that file exists and the mapping accepts the name, else the bundle file.
+//
+// Save-area names: symbolic links inside the save area are followed (the
+// save area's own path may hold links too), but a name whose links lead
+// outside it, or end in a broken link, is refused by every Save... operation
+// here (a line on rel_csol), so reads, writes, the folders a write creates
+// and removals stay inside.
 unsigned char* ReadSaveFile(const char* name, unsigned* len);
 unsigned char* ReadBundleFile(const char* name, unsigned* len);
 unsigned char* _ReadFile(const char* path, unsigned* len);
 
 // Writes a file into the save area (creating its folders) / to a path as given.
-// True only when every byte was written. An existing regular file is replaced
-// through a sibling temporary file, so a failed write keeps the old content.
+// True only when every byte was written. An existing regular file (for a save
+// name: the file its links lead to) is replaced through the sibling temporary
+// "<path>.<pid>.<n>~" renamed over it, so a failed write keeps the old content.
 bool WriteFile(const char* name, const void* data, int len);
 bool _WriteFile(const char* path, const void* data, int len);
 bool _FileExists(const char* path);
+// Removes the save-area entry (a link itself, not what it points at).
 bool RemoveSaveFile(const char* name);
+// Removes the temporaries that writes of this save-area name left when their
+// process died half-way: regular files named exactly "<name>.<pid>.<n>~" whose
+// process no longer runs. Called where a file's owner starts up.
+void RemoveStaleWriteTemporaries(const char* name);
 } // namespace LoadSave
 
 // The save-area prefix, ending in '/'. Created when missing.
@@ -52,6 +64,9 @@ const char* GetFilePrePend();
 void LoadSave_SetGameFile(const char* path);
 // Recomputes both prefixes on the next request (the environment may have changed).
 void LoadSave_ResetPrefixes();
+// The process's current folder as a new text from the memory manager (the
+// caller frees it); "/" when it cannot be read.
+char* GetCurrentDir();
 // True when the path exists and is a directory.
 bool DirectoryExists(const char* path);
 // Removes the path with everything in it; errors are ignored, null does nothing.

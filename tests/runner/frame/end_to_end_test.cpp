@@ -1,8 +1,11 @@
 // Runs velmora_testgame on a two-room game made by the writer and checks the
-// order of what its compiled events logged.
+// order of what its compiled events logged; runs velmora itself as a new user
+// would (relative game paths, the sample description).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -93,6 +96,48 @@ RunResult RunGame(const fs::path& game, const std::string& extra = "") {
         if (s.rfind("E2E ", 0) == 0) r.log.push_back(s.substr(4));
     }
     int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// Runs argv (argv[0] is the program's path) in folder without a shell, so
+// every byte of an argument arrives as it is. When stopAfter is given, sends
+// SIGTERM once a line holding it has been read.
+RunResult RunIn(const fs::path& folder, const std::vector<std::string>& args,
+                const char* stopAfter = nullptr) {
+    RunResult r;
+    int out[2];
+    if (pipe(out) != 0) return r;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(folder.c_str()) == 0) execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* p = fdopen(out[0], "r");
+    char line[4096];
+    bool stopped = false;
+    while (p != nullptr && fgets(line, sizeof line, p) != nullptr) {
+        std::string s(line);
+        r.all += s;
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        if (s.rfind("E2E ", 0) == 0) r.log.push_back(s.substr(4));
+        if (stopAfter != nullptr && !stopped && s.find(stopAfter) != std::string::npos) {
+            kill(pid, SIGTERM);
+            stopped = true;
+        }
+    }
+    if (p != nullptr) fclose(p);
+    int st = 0;
+    waitpid(pid, &st, 0);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
@@ -224,6 +269,35 @@ TEST_F(EndToEnd, EmptyRoomOrderStopsTheGameWithAMessage) {
     EXPECT_EQ(r.status, 1) << r.all;
     EXPECT_NE(r.all.find("Game ended"), std::string::npos) << r.all;
     EXPECT_EQ(Find(r.log, "begin_step control 100001 step=1"), -1);
+}
+
+TEST_F(EndToEnd, RelativeGamePathKeepsCaseBlanksAndQuotes) {
+    // Found from the current folder under its own spelling, not the bundle's
+    // lower-cased name for files the game opens.
+    fs::path sub = dir_ / "Sub Dir";
+    fs::create_directories(sub);
+    const std::string name = "My \"Quoted\" Game's.WIN";
+    WriteGame((sub / name).string());
+    RunResult r = RunIn(dir_, {FAROLT_TESTGAME_EXE, "-headless", "-game", "Sub Dir/" + name});
+    EXPECT_EQ(r.status, 0) << r.all;
+    EXPECT_EQ(Count(r.log, "game_start control 100001"), 2) << r.all;
+    r = RunIn(sub, {FAROLT_TESTGAME_EXE, "-headless", "-game", name});
+    EXPECT_EQ(r.status, 0) << r.all;
+}
+
+TEST_F(EndToEnd, SampleDescriptionRunsInVelmoraUntilAskedToQuit) {
+    // The sample as a new user makes and runs it; velmora has no compiled
+    // code to end it, so it runs its room until SIGTERM ends it in order.
+    const std::string sample = std::string(FAROLT_TEST_SOURCE_DIR) + "/../tools/samples/minimal.json";
+    RunResult made = RunIn(dir_, {FAROLT_MKGAMEDATA_EXE, sample, "minimal.win"});
+    ASSERT_EQ(made.status, 0) << made.all;
+    RunResult r =
+        RunIn(dir_, {FAROLT_VELMORA_EXE, "-headless", "-game", "minimal.win"}, "Entering main loop.");
+    EXPECT_EQ(r.status, 0) << r.all;
+    EXPECT_NE(r.all.find("About to startroom"), std::string::npos) << r.all;
+    EXPECT_NE(r.all.find("Entering main loop."), std::string::npos) << r.all;
+    EXPECT_EQ(r.all.find("ERROR"), std::string::npos) << r.all;
+    EXPECT_EQ(r.all.find("Game stopped"), std::string::npos) << r.all;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/graphics/frame.h"
+#include "engine/host/host.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/support/run_globals.h"
@@ -125,6 +126,57 @@ TEST_F(FrameLoopTest, PacingFollowsRateRefreshAndMode) {
             EXPECT_EQ(room_->m_speed, 1);
         }
     }
+}
+
+// The headless host's end of a frame: the swap interval the frame loop chose
+// is waited out against blanks every 1 / g_DisplayRefresh seconds.
+TEST_F(FrameLoopTest, HeadlessVerticalBlankWait) {
+    g_DisplayRefresh = 60.0f; // period 16666 us
+    g_LastVSync = 10;
+    const int64_t now = 10 * 16666 + 100;
+    EXPECT_EQ(Host_VBlankWait(now, 1), 11 * 16666 - now);
+    EXPECT_EQ(Host_VBlankWait(now, 2), 12 * 16666 - now);
+    EXPECT_EQ(Host_VBlankWait(now, 0), 0);
+    EXPECT_EQ(Host_VBlankWait(11 * 16666, 1), 0);     // the blank has come
+    EXPECT_EQ(Host_VBlankWait(20 * 16666 + 5, 1), 0); // a late frame does not wait
+    g_DisplayRefresh = 0.0f;
+    EXPECT_EQ(Host_VBlankWait(now, 1), 0);
+}
+
+TEST_F(FrameLoopTest, HeadlessHostKeepsTheFrameRateOfTheRoom) {
+    struct Case {
+        const char* name;
+        int speed;
+        bool sleepOnly;
+        int64_t framePeriod;
+    };
+    const Case cases[] = {
+        {"60 at 60Hz: one blank a frame", 60, false, 16666},
+        {"30 at 60Hz: two blanks a frame", 30, false, 33332},
+        {"1000 at 60Hz: the blank caps it", 1000, false, 16666},
+        {"50, sleep only: the timed wait", 50, true, 20000},
+    };
+    // The host's sleeps let the injected clock run on, as the frame's own waits do.
+    Timing_SetSleeper([](int64_t t) { g_now += t; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_DisplayRefresh = 60.0f;
+        g_UseSleepTiming = c.sleepOnly;
+        room_->m_speed = c.speed;
+        g_now = 1000000;
+        g_LastVSync = 0;
+        MainLoop_Init();
+        MainLoop_Process();
+        Host_EndRender();
+        const int64_t start = g_now;
+        for (int i = 0; i < 10; ++i) {
+            MainLoop_Process();
+            Host_EndRender();
+        }
+        EXPECT_GE(g_now - start, 10 * c.framePeriod - c.framePeriod / 2);
+        EXPECT_LE(g_now - start, 10 * c.framePeriod + c.framePeriod / 2);
+    }
+    Timing_SetSleeper(nullptr);
 }
 
 TEST_F(FrameLoopTest, FrameRunsStepCountsAndPresents) {

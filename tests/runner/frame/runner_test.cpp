@@ -171,15 +171,17 @@ TEST_F(RunnerTest, GameThatStartsNoRoomStops) {
     }
 }
 
-TEST_F(RunnerTest, JoinedArgumentsParseBackToTheSameSwitches) {
-    char a0[] = "velmora", a1[] = "-game", a2[] = "my game.win", a3[] = "-headless", a4[] = "";
-    char* argv[] = {a0, a1, a2, a3, a4};
-    char* line = Host_JoinArguments(5, argv);
-    EXPECT_STREQ(line, "-game \"my game.win\" -headless \"\"");
-    ProcessCommandLine(line);
-    EXPECT_STREQ(g_pGameName, "my game.win");
+TEST_F(RunnerTest, ProcessArgumentsKeepEveryByteOfANameAndItsSwitches) {
+    char a0[] = "velmora", a1[] = "-game", a2[] = "My \"Best\" Game.win", a3[] = "-headless", a4[] = "",
+         a5[] = "-exit";
+    char* argv[] = {a0, a1, a2, a3, a4, a5};
+    ProcessCommandArguments(6, argv);
+    EXPECT_STREQ(g_pGameName, "My \"Best\" Game.win");
     EXPECT_TRUE(g_fHeadless);
-    MemoryManager::Free(line);
+    EXPECT_STREQ(g_pExitGameName, ""); // a switch at the end gets ""
+    ASSERT_EQ(g_nArgC, 5);
+    EXPECT_STREQ(g_pArgV[1], "My \"Best\" Game.win");
+    EXPECT_STREQ(g_pArgV[3], "");
 }
 
 } // namespace

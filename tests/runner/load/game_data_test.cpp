@@ -364,4 +364,32 @@ TEST_F(GameDataFiles, MissingGameNameOrFileEndsTheProcess) {
     EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1), "");
 }
 
+TEST_F(GameDataFiles, RelativeNameIsReadFromTheCurrentFolderElseTheSaveArea) {
+    GameDataFile f;
+    f.Add(datafile::HeaderChunk(SmallHeader()));
+    std::filesystem::create_directories(dir_ / "Sub Dir");
+    f.WriteTo((dir_ / "Sub Dir" / "My Game.IOS").string());
+    std::filesystem::create_directories(area_->SaveArea() + "Saved");
+    f.WriteTo(area_->SaveArea() + "Saved/Other Game.IOS");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"Sub Dir/My Game.IOS", std::filesystem::canonical(dir_).string() + "/Sub Dir/My Game.IOS"},
+        {"Saved/Other Game.IOS", area_->SaveArea() + "Saved/Other Game.IOS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OvStrFree(g_pGameName);
+        g_pGameName = OvStrDup(c.name);
+        EXPECT_EQ(RunnerLoadGame(), 0);
+        EXPECT_NE(g_pGameFileBuffer, nullptr);
+        EXPECT_STREQ(g_pGameFileName, c.path.c_str());
+    }
+    std::filesystem::current_path(previous);
+}
+
 } // namespace

@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/support/files/load_save.h"
@@ -227,6 +229,26 @@ TEST_F(HighScore, BadFilesLeaveTheTableAlone) {
     EXPECT_EQ(NameAt(1), "first");
     EXPECT_EQ(HighScore_Value(1), 9);
     EXPECT_EQ(NameAt(2), "<nobody>");
+}
+
+TEST_F(HighScore, LoadRemovesTemporariesOfKilledWrites) {
+    // A table write goes through "hiscore.dat.<pid>.<n>~"; one whose process
+    // died is removed at the next load, nothing else is.
+    const std::string save = GetSavePrePend();
+    const std::string mine = "hiscore.dat." + std::to_string(getpid()) + ".0~";
+    const char* kept[] = {"hiscore.dat.99999999~", "hiscore.dat.99999999.1~x", "hiscore.dat.x99999999.1~",
+                          "hiscore.dat.tmp",       "other.dat.99999999.1~",    "hiscore.dat.99999999.~"};
+    for (const char* name : kept)
+        std::ofstream(save + name) << "keep";
+    std::ofstream(save + mine) << "a write under way";
+    std::ofstream(save + "hiscore.dat.99999999.3~") << "left by a killed write";
+    std::filesystem::create_directory(save + "hiscore.dat.99999998.1~");
+    HighScore_InitLoad();
+    EXPECT_FALSE(std::filesystem::exists(save + "hiscore.dat.99999999.3~"));
+    for (const char* name : kept)
+        EXPECT_TRUE(std::filesystem::exists(save + name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(save + mine));
+    EXPECT_TRUE(std::filesystem::is_directory(save + "hiscore.dat.99999998.1~"));
 }
 
 } // namespace

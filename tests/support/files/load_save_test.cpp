@@ -191,3 +191,61 @@ TEST_F(LoadSaveTest, DirectoryHelpers) {
     EXPECT_FALSE(DirectoryExists(nullptr));
     EXPECT_FALSE(LoadSave::_FileExists(nullptr));
 }
+
+TEST_F(LoadSaveTest, SymbolicLinksLeadingOutsideTheSaveAreaAreRefused) {
+    fs::create_directories(save);
+    fs::create_directories(root / "outside");
+    std::ofstream(root / "outside" / "secret.txt") << "secret";
+    fs::create_symlink(root / "outside" / "secret.txt", save + "file_out");
+    fs::create_symlink(root / "outside", save + "dir_out");
+    std::ofstream(save + "real.dat") << "old";
+    fs::create_symlink(save + "real.dat", save + "file_in");
+    fs::create_symlink(save + "missing.dat", save + "broken");
+    auto secret = [&] {
+        std::ifstream in(root / "outside" / "secret.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    unsigned len = 7;
+    for (const char* name : {"file_out", "dir_out/secret.txt", "broken"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(LoadSave::ReadSaveFile(name, &len), nullptr);
+        EXPECT_EQ(len, 0u);
+        EXPECT_FALSE(LoadSave::SaveFileExists(name));
+        EXPECT_FALSE(LoadSave::WriteFile(name, "x", 1));
+    }
+    std::string absolute = save + "dir_out/secret.txt";
+    EXPECT_EQ(LoadSave::ReadBundleFile(absolute.c_str(), &len), nullptr);
+    EXPECT_FALSE(LoadSave::WriteFile("dir_out/new/deeper.dat", "x", 1)); // no folders made outside
+    EXPECT_FALSE(LoadSave::RemoveSaveFile("dir_out/secret.txt"));
+    EXPECT_EQ(secret(), "secret");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "outside"), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_symlink(save + "file_out"));
+    EXPECT_TRUE(fs::is_symlink(save + "broken"));
+    EXPECT_FALSE(fs::exists(save + "missing.dat"));
+
+    // A link that stays inside works, and the write replaces the file it leads
+    // to (through a temporary, leaving the link a link).
+    ASSERT_TRUE(LoadSave::WriteFile("file_in", "new", 3));
+    EXPECT_TRUE(fs::is_symlink(save + "file_in"));
+    EXPECT_EQ(ReadAll(LoadSave::ReadSaveFile("file_in", &len), len), "new");
+    EXPECT_EQ(ReadAll(LoadSave::ReadSaveFile("real.dat", &len), len), "new");
+    // Removing a link removes the link only.
+    EXPECT_TRUE(LoadSave::RemoveSaveFile("file_out"));
+    EXPECT_FALSE(fs::is_symlink(save + "file_out"));
+    EXPECT_EQ(secret(), "secret");
+}
+
+TEST_F(LoadSaveTest, SaveAreaReachedThroughALinkStillWorks) {
+    // The save area's own path may run through links (a data folder on
+    // another disk, say).
+    fs::create_directories(root / "real_home");
+    fs::create_symlink(root / "real_home", root / "linked_home");
+    setenv("XDG_DATA_HOME", (root / "linked_home").c_str(), 1);
+    LoadSave_ResetPrefixes();
+    ASSERT_TRUE(LoadSave::WriteFile("Slot/a.dat", "abc", 3));
+    unsigned len = 0;
+    EXPECT_EQ(ReadAll(LoadSave::ReadSaveFile("Slot/a.dat", &len), len), "abc");
+    EXPECT_TRUE(fs::exists(root / "real_home" / "velmora" / "Slot" / "a.dat"));
+    EXPECT_TRUE(LoadSave::RemoveSaveFile("Slot/a.dat"));
+}

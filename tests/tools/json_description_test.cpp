@@ -1,0 +1,117 @@
+// JSON descriptions of rooms and of the debug file against the writer's own
+// structures.
+#include "tools/datafile/json_description.h"
+#include "tools/datafile/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+namespace datafile {
+namespace {
+
+// Every field away from its default, so a field the description drops or
+// routes to the wrong place changes the bytes.
+const char kRoomsJson[] = R"({"rooms": [
+  {"name": "rm_layers", "caption": "Caption", "width": 800, "height": 600, "speed": 45,
+   "persistent": true, "colour": "0x00112233", "show_colour": false, "creation_code": 7,
+   "flags": ["enable_views", "keep_display_buffer"], "physics": true,
+   "gravity_x": 1.5, "gravity_y": -2, "pix_to_meters": 0.25,
+   "instances": [{"x": -3, "y": 4, "object": 2, "id": 100007, "creation_code": 5, "xscale": 2,
+                  "yscale": 3, "image_speed": 0.5, "image_index": 6, "colour": 4278190335,
+                  "angle": 90, "precreate_code": 8}],
+   "layers": [
+     {"name": "Back", "id": 11, "type": "background", "depth": 300, "xoffset": 1, "yoffset": 2,
+      "hspeed": 3, "vspeed": 4, "visible": false, "effect_enabled": false, "effect_type": "blur",
+      "params": [{"type": 1, "name": "g_Colour", "value": "0xFF0000"}, {"type": 0, "name": "g_Colour", "value": "1"}],
+      "background": {"visible": false, "foreground": true, "sprite": 9, "htiled": true, "vtiled": true,
+                     "stretch": true, "colour": "0x80FFFFFF", "image_index": 2, "image_speed": 0.5,
+                     "speed_type": 1}},
+     {"name": "Inst", "id": 12, "type": "instances", "depth": 0, "instances": [100007]},
+     {"name": "Assets", "id": 13, "type": "assets", "depth": -10,
+      "tiles": [{"x": 1, "y": 2, "background": 3, "left": 4, "top": 5, "width": 6, "height": 7,
+                 "depth": 8, "id": 10000009, "xscale": 2, "yscale": 3, "colour": "0xFF00FF00"}],
+      "sprites": [{"name": "spr", "index": 4, "x": 5, "y": 6, "xscale": 2, "yscale": 3,
+                   "colour": "0xFF0000FF", "speed": 2, "speed_type": 1, "frame": 1.5, "angle": 45}],
+      "sequences": [{"name": "seq", "index": 1}]},
+     {"name": "Map", "id": 14, "type": "tilemap", "depth": 20,
+      "tilemap": {"tileset": 2, "width": 2, "height": 1, "cells": [1, "0x10000003"]}},
+     {"name": null, "id": 15, "type": "effect", "effect_type": "tint"},
+     {"id": 16, "type": 9}],
+   "sequences": [3, 1]},
+  null,
+  {"name": "rm_legacy", "layout": "legacy", "flags": 2,
+   "backgrounds": [{"visible": true, "foreground": true, "index": 4, "x": 5, "y": 6, "htiled": false,
+                    "vtiled": false, "hspeed": 7, "vspeed": 8, "stretch": true}],
+   "views": [{"visible": true, "x": 1, "y": 2, "w": 3, "h": 4, "port_x": 5, "port_y": 6, "port_w": 7,
+              "port_h": 8, "hborder": 9, "vborder": 10, "hspeed": 11, "vspeed": 12, "object": 13}],
+   "tiles": [{"id": 10000001}]},
+  {"name": "rm_layout_layers", "layout": "layers", "layers": [{"id": 1}]}
+]})";
+
+std::vector<std::optional<Room>> ExpectedRooms() {
+    RoomLayer back;
+    std::tie(back.name, back.id, back.type, back.depth) = std::tuple{"Back", 11, kLayerBackground, 300};
+    std::tie(back.xoffset, back.yoffset, back.hspeed, back.vspeed) = std::tuple{1.0f, 2.0f, 3.0f, 4.0f};
+    std::tie(back.visible, back.effect_enabled, back.effect_type) = std::tuple{false, false, "blur"};
+    back.params = {{1, "g_Colour", "0xFF0000"}, {0, "g_Colour", "1"}};
+    back.background = LayerBackground{false, true, 9, true, true, true, 0x80FFFFFF, 2.0f, 0.5f, 1};
+    RoomLayer inst;
+    std::tie(inst.name, inst.id, inst.instances) = std::tuple{"Inst", 12, std::vector<int32_t>{100007}};
+    RoomLayer assets;
+    std::tie(assets.name, assets.id, assets.type, assets.depth) = std::tuple{"Assets", 13, kLayerAssets, -10};
+    assets.tiles = {RoomTile{1, 2, 3, 4, 5, 6, 7, 8, 10000009, 2.0f, 3.0f, 0xFF00FF00}};
+    assets.sprites = {LayerAsset{"spr", 4, 5, 6, 2.0f, 3.0f, 0xFF0000FF, 2.0f, 1, 1.5f, 45.0f}};
+    assets.sequences = {LayerAsset{"seq", 1}};
+    RoomLayer map;
+    std::tie(map.name, map.id, map.type, map.depth) = std::tuple{"Map", 14, kLayerTilemap, 20};
+    map.tilemap = LayerTilemap{2, 2, 1, {1, 0x10000003}};
+    RoomLayer effect, other;
+    std::tie(effect.id, effect.type, effect.effect_type) = std::tuple{15, kLayerEffect, "tint"};
+    std::tie(other.id, other.type) = std::tuple{16, 9};
+
+    Room a;
+    std::tie(a.name, a.caption, a.width, a.height, a.speed) =
+        std::tuple{"rm_layers", "Caption", 800, 600, 45};
+    std::tie(a.persistent, a.colour, a.show_colour, a.creation_code) =
+        std::tuple{true, 0x00112233u, false, 7};
+    a.flags = kRoomFlagEnableViews | kRoomFlagKeepDisplayBuffer | kRoomLayoutSequences;
+    a.instances = {RoomInstance{-3, 4, 2, 100007, 5, 2.0f, 3.0f, 0.5f, 6, 0xFF0000FF, 90.0f, 8}};
+    std::tie(a.physics, a.gravity_x, a.gravity_y, a.pix_to_meters) = std::tuple{true, 1.5f, -2.0f, 0.25f};
+    a.layers = {back, inst, assets, map, effect, other};
+    a.sequences = {3, 1};
+
+    Room legacy;
+    std::tie(legacy.name, legacy.flags) = std::tuple{"rm_legacy", kRoomFlagClearViewBackground};
+    legacy.backgrounds = {RoomBackground{true, true, 4, 5, 6, false, false, 7, 8, true}};
+    legacy.views = {RoomView{true, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}};
+    legacy.tiles = {RoomTile{}};
+    legacy.tiles[0].id = 10000001;
+
+    Room withLayers;
+    std::tie(withLayers.name, withLayers.flags) = std::tuple{"rm_layout_layers", kRoomLayoutLayers};
+    withLayers.layers = {RoomLayer{}};
+    withLayers.layers[0].id = 1;
+    return {a, std::nullopt, legacy, withLayers};
+}
+
+TEST(JsonDescription, RoomsMatchTheWriterStructures) {
+    GameDataFile expected;
+    expected.AddStringTable(); // a description places the string table before its rooms
+    expected.Add(RoomsChunk(ExpectedRooms()));
+    EXPECT_EQ(FileFromJson(kRoomsJson).Build(), expected.Build());
+}
+
+TEST(JsonDescription, DebugFileMatchesTheWriterStructures) {
+    DebugInfo d;
+    d.code_to_record = {1, -1, 0};
+    d.records = {std::nullopt, std::vector<uint32_t>{7, 0xFFFFFFFF}};
+    d.instance_names = {"inst_1", "inst_2"};
+    d.sources = {std::string("x = 1;"), std::nullopt};
+    const char json[] = R"({"debug": {"code_to_record": [1, -1, 0], "records": [null, [7, 4294967295]],
+        "instance_names": ["inst_1", "inst_2"], "sources": ["x = 1;", null]}})";
+    EXPECT_EQ(FileFromJson(json).Build(), DebugFile(d).Build());
+}
+
+} // namespace
+} // namespace datafile
