@@ -1,6 +1,8 @@
 // Registration routines of the builtin families of this folder.
 #include "engine/builtins/builtin_families.h"
 
+#include "engine/script/object/object_builtins.h"
+
 // Families whose builtins are not built yet register nothing.
 void InitFileFunctions() {}
 void InitResourceFunctions() {}
@@ -8,5 +10,10 @@ void InitParticlesFunctions() {}
 void InitDataStructuresFunctions() {}
 void InitSoundFunctions() {}
 void InitBufferFunctions() {}
-void InitOvkinFunctions() {}
 void Setup_SetupDataStructureFunctions(bool) {}
+
+// The platform family: the host's own registrations and the platform rows are
+// not built yet; the object model's builtins close the family.
+void InitOvkinFunctions() {
+    InitJavaScriptFunctions();
+}

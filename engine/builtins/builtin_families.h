@@ -2,8 +2,9 @@
 // InitFRLFunctions calls them in its fixed order; each appends its family's
 // rows to the function table (Function_Add). InitMathFunctions
 // (maths_builtins.cpp) and InitMiscFunctions (misc_registration.cpp) register
-// their rows; the others (builtin_families.cpp) belong to families not built
-// yet and register nothing. Main thread, once at start-up.
+// their rows; InitOvkinFunctions (builtin_families.cpp) ends with the script
+// object model's builtins (InitJavaScriptFunctions); the others belong to
+// families not built yet and register nothing. Main thread, once at start-up.
 #pragma once
 
 void InitMathFunctions();

@@ -13,6 +13,7 @@
 #include "engine/script/value/conversions.h"
 #include "engine/script/code/builtin_args.h"
 #include "engine/script/code/function_table.h"
+#include "engine/script/code/globals.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/ov_rvalue.h"
 #include "engine/script/value/rvalue.h"
@@ -839,6 +840,9 @@ template <size_t N> void AddRows(const MathRow (&rows)[N]) {
 } // namespace
 
 void InitMathFunctions() {
+    // The type family makes methods; an unset global named after a function
+    // reads as one of them.
+    g_pfnFunctionMethodForName = MethodForFunctionName;
     AddRows(kTypeRows);
     AddRows(kArrayRows);
     AddRows(kMathRows);

@@ -164,5 +164,6 @@ void F_MathGetEpsilon(RValue& result, CInstance* self, CInstance* other, int arg
 void F_AngleDifference(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // Registers the 171 builtins of the maths area in their fixed order (ids follow
-// it). Called once by InitFRLFunctions; main thread.
+// it) and installs the globals' function-name fallback (MethodForFunctionName).
+// Called once by InitFRLFunctions; main thread.
 void InitMathFunctions();

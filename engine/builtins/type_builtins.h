@@ -67,6 +67,11 @@ void F_MethodGetIndex(RValue& result, CInstance* self, CInstance* other, int arg
 void F_MethodGetSelf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // The index method_get_index reports for a method object (-1 when none).
 int MethodGetIndex(OvObjectBase* method);
+// *result (unset on entry) becomes an unbound method of the builtin or script
+// named name, as method(undefined, id) makes it; false when no builtin or
+// script has that name. The globals' function-name fallback
+// (g_pfnFunctionMethodForName), installed by InitMathFunctions.
+bool MethodForFunctionName(const char* name, RValue* result);
 // Direct entry of compiled code: returns its second argument unchanged.
 OvRValue& OvFRL_method(CInstance* self, OvRValue& a, OvRValue& b);
 

@@ -42,11 +42,13 @@ void Square(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 void Descending(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     result = Num(args[1].val - args[0].val);
 }
-// Empties the array held in the global "victim" on its first call.
+// Cuts the array held in the global "victim" to one element and answers
+// g_shrinkerAnswer.
 RValue* g_victim = nullptr;
+bool g_shrinkerAnswer = false;
 void Shrinker(RValue& result, CInstance*, CInstance*, int, RValue*) {
     if (g_victim != nullptr && g_victim->pRefArray->length > 0) Array_SetLength(g_victim->pRefArray, 1);
-    result = Bool(false);
+    result = Bool(g_shrinkerAnswer);
 }
 
 class ArrayBuiltinsTest : public ValueBuiltinTest {
@@ -147,13 +149,25 @@ TEST_F(ArrayBuiltinsTest, ReduceAndCreateExt) {
 }
 
 TEST_F(ArrayBuiltinsTest, CallbackThatShrinksTheArrayEndsTheVisit) {
-    RValue a = Numbers({1, 2, 3, 4, 5});
+    RValue a = Numbers({1, 2, 3, 4, 5}); // global "a0"
+    RValue b = Numbers({7, 8, 9});       // global "a1"
     g_victim = global_->FindValue("a0");
     ASSERT_NE(g_victim, nullptr);
+    g_shrinkerAnswer = false;
     Call(F_ArrayForEach, {a, Fn(Shrinker)});
-    OvRValue filtered = Call(F_ArrayFilter, {Numbers({1, 2, 3}), Fn(Shrinker)});
-    g_victim = nullptr;
     EXPECT_EQ(a.pRefArray->length, 1);
+
+    // The filter keeps what it visited before the cut, and its result has
+    // the length of what it kept, not of the visit it planned.
+    g_victim = global_->FindValue("a1");
+    ASSERT_NE(g_victim, nullptr);
+    ASSERT_EQ(g_victim->pRefArray, b.pRefArray);
+    g_shrinkerAnswer = true;
+    OvRValue filtered = Call(F_ArrayFilter, {b, Fn(Shrinker)});
+    Keep(filtered);
+    g_victim = nullptr;
+    g_shrinkerAnswer = false;
+    EXPECT_EQ(Elements(filtered), (V{7}));
 }
 
 TEST_F(ArrayBuiltinsTest, CreateCopyAndResizeRules) {

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <string>
 
+#include "engine/builtins/maths_builtins.h"
 #include "engine/runner/load/script_main.h"
+#include "engine/script/code/globals.h"
+#include "engine/script/code/variable_names.h"
 #include "engine/script/code/function_table.h"
 #include "engine/script/object/object_model.h"
 #include "engine/script/object/script_ref.h"
@@ -155,6 +158,43 @@ TEST_F(TypeBuiltinsTest, MethodsFromBuiltinIdsAndScripts) {
     script.m_pStatic = nullptr;
     Script_Main_items = nullptr;
     Script_Main_number = 0;
+}
+
+// The registration the program runs installs the globals' fallback: an unset
+// global named after a builtin reads as a method of that builtin; other
+// unset names stay unread, and a set global wins over the builtin.
+TEST_F(TypeBuiltinsTest, RegistrationMakesUnsetFunctionNamesReadAsMethods) {
+    FINALIZE_Code_Function();
+    InitMathFunctions();
+    OvObjectBase* globals = OvObjectBase::Alloc(8, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    global_->Add("globals", globals, 7);
+    struct Restore {
+        OvObjectBase* global = g_pGlobal;
+        ~Restore() {
+            g_subFunctionsOption = false;
+            g_pGlobal = global;
+            g_pfnFunctionMethodForName = nullptr;
+        }
+    } restore;
+    g_pGlobal = globals;
+    g_subFunctionsOption = true; // names of user slots come from the user-name table
+    int fn = Code_Variable_FindAlloc_Slot_From_Name(nullptr, "is_real");
+    int plain = Code_Variable_FindAlloc_Slot_From_Name(nullptr, "no_such_function");
+
+    RValue r = Make(VALUE_UNSET);
+    EXPECT_TRUE(Variable_Global_GetVar(fn, ARRAY_INDEX_NO_INDEX, &r, false, false));
+    ASSERT_EQ(r.kind, (uint32_t)VALUE_OBJECT);
+    ASSERT_EQ(r.pObj->m_kind, OBJECT_KIND_SCRIPTREF);
+    EXPECT_EQ(static_cast<CScriptRef*>(r.pObj)->m_pBuiltin, F_IsReal);
+    Keep(r);
+    r = Make(VALUE_UNSET);
+    Variable_Global_GetVar(plain, ARRAY_INDEX_NO_INDEX, &r, false, false);
+    EXPECT_EQ(r.kind, (uint32_t)VALUE_UNSET) << "no function of that name";
+    RValue three = Num(3);
+    ASSERT_TRUE(Variable_Global_SetVar(fn, ARRAY_INDEX_NO_INDEX, &three));
+    r = Make(VALUE_UNSET);
+    EXPECT_TRUE(Variable_Global_GetVar(fn, ARRAY_INDEX_NO_INDEX, &r, false, false));
+    EXPECT_EQ(r.val, 3.0);
 }
 
 TEST_F(TypeBuiltinsTest, WeakReferences) {

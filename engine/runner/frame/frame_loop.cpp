@@ -8,6 +8,7 @@
 #include "engine/host/host.h"
 #include "engine/support/console.h"
 #include "engine/runner/rooms/room.h"
+#include "engine/runner/frame/room_commands.h"
 #include "engine/runner/frame/room_lifecycle.h"
 #include "engine/support/run_globals.h"
 #include "engine/runner/frame/step.h"
@@ -37,7 +38,6 @@ int32_t g_SyncInterval = 1;
 float g_DisplayRefresh = 60.0f;
 int32_t g_DoReset = 0;
 bool Run_Paused = false;
-bool g_bAutomaticDrawing = true;
 Mutex* g_pBufferMutex = nullptr;
 FrameWaitFn g_pFrameWait = nullptr;
 
@@ -191,7 +191,7 @@ int MainLoop_Process() {
         });
         Stage([&] { DoAStep(); });
         Stage([&] { IO_Render(); });
-        Stage([&] { GR_D3D_Finish_Frame(New_Room < 0 && g_bAutomaticDrawing); });
+        Stage([&] { GR_D3D_Finish_Frame(New_Room < 0 && Draw_Automatic); });
         Stage([&] { gameEnded = DoAStep_CheckRoomChange(); });
     }
     g_pBufferMutex->Unlock();
@@ -239,7 +239,7 @@ void Run_Pause() {
 bool SingleStep() {
     ProcessMessages();
     DoAStep();
-    if (New_Room == -1 && g_bAutomaticDrawing) {
+    if (New_Room == -1 && Draw_Automatic) {
         GR_D3D_Finish_Frame(true);
         GR_D3D_Start_Frame();
     }
@@ -264,6 +264,5 @@ void FrameLoop_Reset() {
     g_DisplayRefresh = 60.0f;
     g_DoReset = 0;
     Run_Paused = false;
-    g_bAutomaticDrawing = true;
     g_pFrameWait = nullptr;
 }

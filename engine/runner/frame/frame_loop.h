@@ -18,16 +18,17 @@ extern int64_t g_lastfpstime; // start of the current counting second
 extern int32_t g_newfps;      // frames counted in the current second
 // Fps (frames counted in the last completed second) is defined in frame_loop.cpp
 // and declared in script/code/options.h.
-extern int32_t g_RoomSpeed;      // frame rate used for the current frame
-extern bool g_bRoomSpeedSync;    // pacing on (default true)
-extern bool g_UseSleepTiming;    // pace by sleeping only, never by vertical sync (default false)
-extern uint8_t g_Sync;           // swap interval the game wants (default 1)
-extern int32_t g_SyncInterval;   // swap interval the buffer flip uses this frame
-extern float g_DisplayRefresh;   // display refresh rate in Hz (default 60)
-extern int32_t g_DoReset;        // a display reset requested for the next frame
-extern bool Run_Paused;          // frames paused: only the audio and debugger ticks run
-extern bool g_bAutomaticDrawing; // present each frame (default true)
-extern Mutex* g_pBufferMutex;    // created by Run_Start when missing; held around the step
+extern int32_t g_RoomSpeed;    // frame rate used for the current frame
+extern bool g_bRoomSpeedSync;  // pacing on (default true)
+extern bool g_UseSleepTiming;  // pace by sleeping only, never by vertical sync (default false)
+extern uint8_t g_Sync;         // swap interval the game wants (default 1)
+extern int32_t g_SyncInterval; // swap interval the buffer flip uses this frame
+extern float g_DisplayRefresh; // display refresh rate in Hz (default 60)
+extern int32_t g_DoReset;      // a display reset requested for the next frame
+extern bool Run_Paused;        // frames paused: only the audio and debugger ticks run
+extern Mutex* g_pBufferMutex;  // created by Run_Start when missing; held around the step
+// Whether a frame is presented: Draw_Automatic (room_commands.h), the run global
+// the step's draw phase reads too.
 
 // The pacing of one frame, as MainLoop_Process decides it.
 struct FramePacing {

@@ -17,6 +17,7 @@
 #include "engine/script/code/code.h"
 #include "engine/script/instance/events.h"
 #include "engine/script/gc/gc_collector.h"
+#include "engine/script/gc/gc_roots.h"
 #include "engine/script/instance/instance.h"
 #include "engine/script/object/object_base.h"
 #include "engine/script/instance/object_definition.h"
@@ -284,6 +285,7 @@ void Game_Prepare() {
     Score = 0;
     Lives = -1;
     Cursor_Sprite = -1;
+    Cursor_Subimage = 0;
     Transition_Kind = 0;
     SetWindowCursor(option_showcursor ? 0 : -1);
     if (g_LifecycleServices.applyTextureInterpolation != nullptr)
@@ -522,6 +524,15 @@ void LoadGame() {
     New_Room = -1;
     IO_Clear();
     if (g_LifecycleServices.gameStateLoad != nullptr) g_LifecycleServices.gameStateLoad(g_pGameStateLoadName);
+}
+
+void Runner_GCEngineRoots(CGCGeneration* gen) {
+    if (Run_Room == nullptr) return;
+    gen->AddDynamicRoot(CLayerManager::m_pScriptInstance, true);
+}
+
+void Runner_InstallGCEngineRoots() {
+    g_pGCEngineRootsHook = Runner_GCEngineRoots;
 }
 
 void RoomLifecycle_Reset() {

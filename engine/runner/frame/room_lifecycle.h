@@ -14,6 +14,7 @@
 #include "engine/runner/rooms/room_load.h" // Game_Prepare
 #include "engine/support/containers/engine_arrays.h"
 
+class CGCGeneration;
 class CInstance;
 class CRoom;
 
@@ -107,6 +108,16 @@ struct LifecycleServices {
 extern LifecycleServices g_LifecycleServices;
 // The name LoadGame loads (owned copy, null when none).
 extern char* g_pGameStateLoadName;
+
+// The engine's dynamic roots of a collection (the collector calls it through
+// g_pGCEngineRootsHook): while a room runs, the layer manager's script
+// instance is added to gen's dynamic roots (forced), so that collections of
+// every generation keep it. The camera manager's instance and the dummy
+// instance join it once they exist.
+void Runner_GCEngineRoots(CGCGeneration* gen);
+// Points the collector's engine-roots hook at Runner_GCEngineRoots; the
+// program calls it at start-up (Init).
+void Runner_InstallGCEngineRoots();
 
 // Back to a clean state for tests: destroys every running room, drops the
 // carried instances and clears Run_Room and Current_Room.

@@ -40,6 +40,7 @@ bool g_bGetResolution = true;
 int32_t g_totalSpineErrors = 0;
 char g_lastSpineError[1024] = {};
 char* g_pCommandLine = nullptr;
+char* g_pPrevSaveDirectory = nullptr;
 
 void StartupConsole::Output(const char* format, ...) {
     if (!m_enabled) return;
@@ -120,6 +121,7 @@ bool Init() {
     bool done = false;
     Guarded([&] {
         g_MMErrorHandler = MMErrorHandler;
+        Runner_InstallGCEngineRoots();
         dbg_csol.Create("Debug output window", true);
         Timing_Init();
         InitFastCRC();
@@ -210,6 +212,8 @@ void RunGame() {
     g_pCommandLine = static_cast<char*>(MemoryManager::Alloc(4096, __FILE__, __LINE__, true));
     snprintf(g_pCommandLine, 4096, "-game \"%s\"", g_pExitGameName);
     aborterror = false;
+    MemoryManager::Free(g_pPrevSaveDirectory);
+    g_pPrevSaveDirectory = nullptr;
     MemoryManager::Free(g_pExitGameName);
     g_pExitGameName = nullptr;
 }
@@ -261,4 +265,6 @@ void Runner_Reset() {
     g_lastSpineError[0] = '\0';
     if (g_pCommandLine != nullptr) MemoryManager::Free(g_pCommandLine);
     g_pCommandLine = nullptr;
+    MemoryManager::Free(g_pPrevSaveDirectory);
+    g_pPrevSaveDirectory = nullptr;
 }

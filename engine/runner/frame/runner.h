@@ -45,7 +45,8 @@ void EndOfGame();
 // Finalises every module and frees everything the run made.
 void Quit();
 // Turns a pending "-exit" game into the kept command line (g_pCommandLine:
-// -game "NAME"); without one nothing changes.
+// -game "NAME") and forgets the previous save directory; without one nothing
+// changes.
 void RunGame();
 // Memory manager error handler: the text becomes a script error.
 void MMErrorHandler(const char* text, bool fatal);
@@ -59,6 +60,9 @@ void FINALIZE_Run_Main();
 // The command line the host uses instead of its process arguments when it
 // starts the engine again (owned, memory manager; null when none).
 extern char* g_pCommandLine;
+// The previous game's save directory (owned, memory manager; null when none);
+// forgotten when a follow-on game is set up.
+extern char* g_pPrevSaveDirectory;
 
 // Back to the start values (tests).
 void Runner_Reset();

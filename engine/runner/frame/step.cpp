@@ -178,7 +178,7 @@ void DoAStep_Draw() {
         PerfMark draw(MARK_DRAW, "Draw");
         Call(g_StepServices.textureLoadProcess);
         if (Run_Room != nullptr) Run_Room->RemoveMarked(false);
-        if (g_bAutomaticDrawing) {
+        if (Draw_Automatic) {
             Call(g_StepServices.drawRoom);
             UpdateActiveLists();
         }

@@ -70,7 +70,7 @@ void DoAstep_End();
 void DoAStep_Update();
 // The draw phase: nothing while a room change is pending; otherwise texture
 // loads, removal of marked instances, the room's drawing when automatic
-// drawing (g_bAutomaticDrawing) is on, background scrolling and the cursor frame.
+// drawing (Draw_Automatic) is on, background scrolling and the cursor frame.
 void DoAStep_Draw();
 // Acts on New_Room: -1 nothing (false); -100 or -400 clears Run_Running
 // (true: the game ends); -200 restarts the game (Run_EndGame, gamepad

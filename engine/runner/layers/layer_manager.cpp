@@ -70,17 +70,13 @@ void ReleaseScriptInstance() {
     CLayerManager::m_pScriptInstance = nullptr;
 }
 
-// Destroys an instance as instance_destroy does: one already marked for
-// deletion or deactivated is left alone.
+// Destroys an instance as instance_destroy does, with its destroy and
+// clean-up events: one already marked for deletion or deactivated is left
+// alone.
 void DestroyInstanceByID(int id) {
     CInstance* inst = Instance_Find(id);
     if (inst == nullptr || (inst->m_Instflags & (INSTFLAG_DESTROYED | INSTFLAG_DEACTIVATED)) != 0) return;
-    if (g_pfnDestroyInstanceCommand != nullptr) {
-        g_pfnDestroyInstanceCommand(inst);
-    } else {
-        inst->m_Instflags |= INSTFLAG_DESTROYED;
-        ++g_InstanceMarkedCount;
-    }
+    Command_Destroy(inst);
 }
 
 void InsertByDepth(CRoom* room, CLayer* layer) {

@@ -31,7 +31,6 @@ bool g_fVMDebug = false;
 bool g_OutputDebugOutput = false;
 char* g_pExitGameName = nullptr;
 char* g_pIO_RecordFileName = nullptr;
-bool g_fHeadless = false;
 char* g_ProfileDumpFileName = nullptr;
 int g_ProfileDumpInterval = 0;
 bool g_SteamWorkshop = false;

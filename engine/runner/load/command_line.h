@@ -16,6 +16,7 @@
 
 #include "engine/script/gc/gc_collector.h"
 #include "engine/support/files/native_library.h"
+#include "engine/support/run_globals.h"
 
 // --- tokeniser -------------------------------------------------------------------
 // The last token read, zero-terminated ("" after the end of the text). Owned by
@@ -67,7 +68,7 @@ extern bool g_fVMDebug;            // "-vmtrace": interpreter debugging
 extern bool g_OutputDebugOutput;   // "-outputdebugstring": console lines also to the system log
 extern char* g_pExitGameName;      // "-exit": the game to run after this one (owned) or null
 extern char* g_pIO_RecordFileName; // "-record"/"-playback": the recording file (owned) or null
-extern bool g_fHeadless;           // "-headless": no window, no error window, no file dialog
+// g_fHeadless ("-headless": no window, no error window, no file dialog) lives in support/run_globals.h.
 // g_fDoGC (collection switch, cleared by "-headless", default true) lives with the collector.
 extern char* g_ProfileDumpFileName;   // "-profiledump": the profiler's dump file (owned) or null
 extern int g_ProfileDumpInterval;     // "-profiledump": its interval in seconds (0 without)

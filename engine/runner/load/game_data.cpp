@@ -214,10 +214,10 @@ void SetOwned(char** slot, const char* text) {
 
 // The global-variables object with the object container inside it, made once
 // per run; with collection on it is an old-generation root and the collector
-// thread starts.
+// thread starts. It has no slot array: the globals live in its variable map.
 void MakeGlobalObject() {
     int slots = g_nGlobalVariables > g_nInstanceVariables ? g_nGlobalVariables : g_nInstanceVariables;
-    g_pGlobal = OvObjectBase::Alloc(slots, 0xFFFFFF, 0, true);
+    g_pGlobal = OvObjectBase::Alloc(slots, 0xFFFFFF, 0, false);
     g_pGCObjectContainer = new GCObjectContainer();
     g_pGlobal->Add("ObjectContainer", g_pGCObjectContainer, 0);
     if (g_fGarbageCollection) {

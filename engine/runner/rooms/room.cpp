@@ -401,11 +401,13 @@ CRoom::~CRoom() {
         for (CInstance* p = m_pFirstActive; p != nullptr; p = p->m_pNextInRoom) {
             if ((p->m_Instflags & (INSTFLAG_DESTROYED | INSTFLAG_DEACTIVATED | INSTFLAG_PERSISTENT)) != 0)
                 continue;
-            Perform_Event(p, p, 12, 0);
+            p->m_Instflags |= INSTFLAG_DESTROY_PERFORMED; // a destroy from its clean-up does nothing
+            Perform_Event(p, p, EVENT_CLEANUP, 0);
         }
         for (CInstance* p = m_pFirstInactive; p != nullptr; p = p->m_pNextInRoom) {
             if ((p->m_Instflags & (INSTFLAG_DESTROYED | INSTFLAG_PERSISTENT)) != 0) continue;
-            Perform_Event(p, p, 12, 0);
+            p->m_Instflags |= INSTFLAG_DESTROY_PERFORMED;
+            Perform_Event(p, p, EVENT_CLEANUP, 0);
         }
         for (int32_t i = 0; i < g_nPersistentCarried; ++i)
             if (g_ppPersistentCarried[i] != nullptr) RemovePersistentInstance(g_ppPersistentCarried[i]);

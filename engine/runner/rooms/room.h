@@ -29,7 +29,8 @@ public:
     // maps (128 slots each), then Clear.
     CRoom();
     // Runs the clean-up events of the room's instances (newer runner mode),
-    // takes the carried persistent instances out, frees private records, the
+    // each after its destroy-performed flag (0x80) is set so that a destroy
+    // from the event does nothing; takes the carried persistent instances out, frees private records, the
     // caption and code text, the physics world, tiles, layers and instances.
     // Run_Room is this room for the duration.
     ~CRoom();

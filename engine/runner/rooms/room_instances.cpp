@@ -198,6 +198,26 @@ void Room_AppendDeactive(CRoom* room, CInstance* inst) {
     inst->m_Instflags |= INSTFLAG_IN_INACTIVE_LIST;
 }
 
+void Command_Destroy(CInstance* instance) {
+    if (instance == nullptr) return;
+    if (instance->m_kind != OBJECT_KIND_INSTANCE) {
+        OvError("not an instance");
+        return;
+    }
+    if (instance->m_Instflags & INSTFLAG_DESTROY_PERFORMED) return;
+    instance->m_Instflags |= INSTFLAG_DESTROY_PERFORMED;
+    Perform_Event(instance, instance, EVENT_DESTROY, 0);
+    Perform_Event(instance, instance, EVENT_CLEANUP, 0);
+    if ((instance->m_Instflags & INSTFLAG_DESTROYED) == 0) {
+        instance->m_Instflags |= INSTFLAG_DESTROYED;
+        ++g_InstanceMarkedCount;
+    }
+    if (instance->m_Instflags & INSTFLAG_DEACTIVATED)
+        g_DeactiveListDirty = true;
+    else
+        g_ActiveListDirty = true;
+}
+
 void RoomInstances_Reset() {
     g_InstanceMarkedCount = 0;
     g_CurrentRollbackFrame = -1;

@@ -86,6 +86,15 @@ extern OvCollisionTreeFn g_pfnCollisionTreeRebuild;
 using OvDestroyInstanceFn = void (*)(CInstance* instance);
 extern OvDestroyInstanceFn g_pfnDestroyInstanceCommand;
 
+// The destroy command: destroys an instance once. A script object that is not
+// an instance raises "not an instance"; an instance whose destroy was
+// performed (flag 0x80) is left alone. Otherwise flag 0x80 is set, the destroy
+// event and then the clean-up event run (the instance as self and other), the
+// instance is marked for removal (0x1, counted once in g_InstanceMarkedCount)
+// and the list it sits in is marked dirty (the deactivated one when it is
+// deactivated by then). The room deletes it at its next RemoveMarked.
+void Command_Destroy(CInstance* instance);
+
 // Instances that the room lifecycle carries into the next room; a record whose
 // id equals one of theirs makes no second instance. Set by the lifecycle
 // around CRoom::Assign, null and 0 otherwise. Not owned.

@@ -92,6 +92,7 @@ bool Variable_Global_DeSerialise(IBuffer* buffer);
 // --- hooks of later layers -------------------------------------------------
 // Makes *result (unset on entry) a method value for the function (builtin,
 // script or extension) named name; false when no function has that name.
-// Installed by the builtin table; null: no function is known.
+// Installed by the type builtins' registration (InitMathFunctions); null: no
+// function is known.
 using OvFunctionMethodForNameFn = bool (*)(const char* name, RValue* result);
 extern OvFunctionMethodForNameFn g_pfnFunctionMethodForName;

@@ -12,6 +12,7 @@
 #include "engine/script/object/object_model.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/script_array.h"
+#include "engine/support/run_globals.h"
 
 bool g_fGarbageCollection = true;
 bool g_fDoGC = true;
@@ -97,9 +98,7 @@ void GCContext::AddBlock(void* block) {
 // ---------------------------------------------------------------------------
 // The scheduler
 
-namespace {
-// The generation after a completed collection of generation b.
-int ChooseNextGeneration(int b) {
+int GCChooseNextGeneration(int b) {
     CGCGeneration& g = g_GCGens[b];
     if (g.m_baseTouched == 0 ||
         !(g.m_touched > g_GCobjectthresh || g.m_traversalTime > g_GCexecutiontimethresh))
@@ -130,7 +129,6 @@ int ChooseNextGeneration(int b) {
         return b + 1;
     return 0;
 }
-} // namespace
 
 void DoGenerationalGC(int gen) {
     g_fDidGC = false;
@@ -158,12 +156,12 @@ void DoGenerationalGC(int gen) {
     int b = g_GenToCollect;
     if (b < 0 || b >= GC_NUM_GENERATIONS) return; // nothing was collected
     g_LastGenCollected = b;
-    g_GenToCollect = ChooseNextGeneration(b);
+    g_GenToCollect = GCChooseNextGeneration(b);
     ++g_GCframe;
 }
 
 void DoFullGC() {
-    if (!g_fGarbageCollection) return;
+    if (!g_fGarbageCollection || g_fHeadless) return;
     bool saved = g_fDoGC;
     g_fDoGC = true;
     DoGenerationalGC(4);

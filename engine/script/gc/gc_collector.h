@@ -124,7 +124,8 @@ void DoGenerationalGC(int gen);
 // time budget and the wait-free return.
 void MarkAndSweepGen(int gen, int frame, bool complete);
 // Complete collection of generation 4 with the switch forced on, then waits
-// for the thread and drains its results. Nothing when the collector is absent.
+// for the thread and drains its results. Nothing when the collector is absent
+// or the runner is headless (g_fHeadless).
 void DoFullGC();
 // Game restart: waits for the thread, drains (deleting the arrays the thread
 // still holds), resets the scheduler and the records.

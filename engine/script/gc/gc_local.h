@@ -29,6 +29,15 @@ extern float g_GCinitialcollectionefficiency; // 4096.0: starting efficiency fig
 extern double g_GCThreadFuncWaitMargin;       // 0.7: largest share of the remaining window the thread sleeps
 extern double g_GCThreadFuncWaitBlend;        // 0.02: rate at which its sleep moves toward the window
 
+// The generation of the next collection after a completed collection of
+// generation b, from b's record (and b - 1's traversal time): 0 unless b's
+// collection was big enough (touched or traversal time over its threshold) and
+// survivor growth, a poor efficiency (generations 0 to 2; the figure grows by
+// g_GCefficiencyupscale at each test) or the traversal-time ratio to the next
+// younger generation (generations 1 and 2) escalates it to b + 1, at most 3
+// (reaching 3 from 3 or 4 rebases generation 3's touched count).
+int GCChooseNextGeneration(int b);
+
 // --- collection state -------------------------------------------------------------
 // g_IgnoreGen: a one-shot switch letting the next Mark4GC ignore the generation bound.
 extern bool g_IgnoreGen;

@@ -17,6 +17,7 @@
 //   0x10      visible
 //   0x20      solid
 //   0x40      persistent (survives room changes)
+//   0x80      destroy performed: its destroy has begun (a later destroy does nothing)
 //   0x100     creation already run (instance carried into a room)
 //   0x200     the mask is precise
 //   0x400     on a layer (m_nLayerID is valid)
@@ -56,6 +57,7 @@ constexpr uint32_t INSTFLAG_BBOX_DIRTY = 0x8;
 constexpr uint32_t INSTFLAG_VISIBLE = 0x10;
 constexpr uint32_t INSTFLAG_SOLID = 0x20;
 constexpr uint32_t INSTFLAG_PERSISTENT = 0x40;
+constexpr uint32_t INSTFLAG_DESTROY_PERFORMED = 0x80;
 constexpr uint32_t INSTFLAG_CREATION_RUN = 0x100;
 constexpr uint32_t INSTFLAG_PRECISE = 0x200;
 constexpr uint32_t INSTFLAG_ON_LAYER = 0x400;

@@ -612,13 +612,15 @@ char* g_dfmt(char* buf, const double* d, int ndig, size_t bufsize) {
                     while (*s)
                         *b++ = *s++;
                 }
-                // The exponent has at least two digits and a sign only when
-                // negative: 1e21 is "1e21", 1e-7 is "1e-07".
+                // The exponent has a sign and at least two digits: 1e21 is
+                // "1e+21", 1e6 "1e+06", 1e-7 "1e-07".
                 *b++ = 'e';
                 int e = decpt - 1;
                 if (e < 0) {
                     *b++ = '-';
                     e = -e;
+                } else {
+                    *b++ = '+';
                 }
                 if (e < 10) *b++ = '0';
                 auto r = std::to_chars(b, text + sizeof text, e);

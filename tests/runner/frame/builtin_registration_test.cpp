@@ -47,6 +47,45 @@ TEST(BuiltinRegistration, FamiliesRegisterInTheirFixedOrder) {
     FINALIZE_Code_Function();
 }
 
+// Each family's rows follow the previous family's: the first and last row of
+// every family that registers rows, in the fixed family order. The platform
+// family ends with the object model's 27 builtins.
+TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
+    FINALIZE_Code_Function();
+    InitFRLFunctions();
+    struct Family {
+        const char* name;
+        const char* first;
+        const char* last;
+        int count; // 0: not fixed here
+    };
+    const Family families[] = {
+        {"Math", "is_bool", "weak_ref_any_alive", 171},
+        {"Misc", "variable_global_exists", "date_get_timezone", 0},
+        {"Time", "time_source_create", "call_cancel", 21},
+        {"Ovkin", "@@NewFRLObject@@", "@@CopyStatic@@", 27},
+    };
+    int next = 0;
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.name);
+        int first = -1, last = -1;
+        ASSERT_TRUE(Code_Function_Find(f.first, &first));
+        ASSERT_TRUE(Code_Function_Find(f.last, &last));
+        EXPECT_EQ(first, next) << "the family starts where the previous one ended";
+        EXPECT_GE(last, first);
+        if (f.count != 0) {
+            EXPECT_EQ(last - first + 1, f.count);
+        }
+        next = last + 1;
+    }
+    // "new", struct literals and the other object syntax resolve to builtins.
+    for (const char* name : {"@@NewObject@@", "@@NewFRLArray@@", "@@Other@@", "@@typeof@@"}) {
+        int id = -1;
+        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    }
+    FINALIZE_Code_Function();
+}
+
 TEST(BuiltinRegistration, DebugModeIsCheckedAtLoadAndSwitchable) {
     EXPECT_TRUE(g_DebugMode);
     SetDebugMode(false);

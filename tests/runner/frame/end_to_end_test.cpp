@@ -150,6 +150,12 @@ protected:
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
+    // Writes the two-room game and runs it.
+    RunResult RunTwoRoomGame() {
+        fs::path game = dir_ / "game.win";
+        WriteGame(game.string());
+        return RunGame(game);
+    }
     fs::path dir_;
 };
 
@@ -163,10 +169,18 @@ long Count(const std::vector<std::string>& log, const std::string& text) {
     return std::count(log.begin(), log.end(), text);
 }
 
+// Where the control object's first three begin steps were logged.
+struct StepStarts {
+    long s1, s2, s3;
+    bool InOrder() const { return 0 <= s1 && s1 < s2 && s2 < s3; }
+};
+StepStarts FindStepStarts(const std::vector<std::string>& log) {
+    return {Find(log, "begin_step control 100001 step=1"), Find(log, "begin_step control 100001 step=2"),
+            Find(log, "begin_step control 100001 step=3")};
+}
+
 TEST_F(EndToEnd, TwoRoomGameRunsItsEventsInOrder) {
-    fs::path game = dir_ / "game.win";
-    WriteGame(game.string());
-    RunResult r = RunGame(game);
+    RunResult r = RunTwoRoomGame();
     ASSERT_EQ(r.status, 0) << r.all;
     const auto& log = r.log;
     ASSERT_FALSE(log.empty()) << r.all;
@@ -182,12 +196,9 @@ TEST_F(EndToEnd, TwoRoomGameRunsItsEventsInOrder) {
 
     // Step 1: begin step, step, end step; the instance spawned in the step
     // phase gets no step event in that phase.
-    long s1 = Find(log, "begin_step control 100001 step=1");
-    long s2 = Find(log, "begin_step control 100001 step=2");
-    long s3 = Find(log, "begin_step control 100001 step=3");
-    ASSERT_GE(s1, 0);
-    ASSERT_GT(s2, s1);
-    ASSERT_GT(s3, s2);
+    const StepStarts steps = FindStepStarts(log);
+    ASSERT_TRUE(steps.InOrder()) << r.all;
+    const auto [s1, s2, s3] = steps;
     long step1 = Find(log, "step control 100001", s1);
     long end1 = Find(log, "end_step control 100001", s1);
     EXPECT_LT(step1, end1);
@@ -219,7 +230,6 @@ TEST_F(EndToEnd, TwoRoomGameRunsItsEventsInOrder) {
     for (long i = s3 + 1; i < roomEndA; ++i) {
         EXPECT_EQ(log[i].rfind("step", 0), std::string::npos) << log[i];
         EXPECT_EQ(log[i].rfind("end_step", 0), std::string::npos) << log[i];
-        EXPECT_EQ(log[i].rfind("draw", 0), std::string::npos) << log[i];
     }
     long createB = Find(log, "create controlB 100003", roomEndA);
     long persB = Find(log, "room_start persistent 100002", roomEndA);
@@ -240,6 +250,31 @@ TEST_F(EndToEnd, TwoRoomGameRunsItsEventsInOrder) {
     long gameEnd2 = Find(log, "game_end controlB 100003", gameEnd1 + 1);
     EXPECT_GT(gameEnd2, create2);
     EXPECT_EQ(log.back().rfind("game_end", 0), 0u) << log.back();
+}
+
+// The step that asks for room B draws nothing: its draw phase is cut off,
+// while the steps before it draw the control object once each. This needs
+// room drawing; while the runner runs no draw event at all, the check waits
+// (skipped) instead of passing on an empty log.
+TEST_F(EndToEnd, RoomChangeRequestCutsOffThatStepsDrawing) {
+    RunResult r = RunTwoRoomGame();
+    ASSERT_EQ(r.status, 0) << r.all;
+    const auto& log = r.log;
+    if (Count(log, "draw control 100001") == 0)
+        GTEST_SKIP() << "no draw event ran: room drawing is not built";
+
+    const StepStarts steps = FindStepStarts(log);
+    ASSERT_TRUE(steps.InOrder()) << r.all;
+    const auto [s1, s2, s3] = steps;
+    long draw1 = Find(log, "draw control 100001", s1);
+    EXPECT_GT(draw1, s1);
+    EXPECT_LT(draw1, s2);
+    long draw2 = Find(log, "draw control 100001", s2);
+    EXPECT_LT(draw2, s3);
+    long roomEndA = Find(log, "room_end control 100001", s3);
+    ASSERT_GT(roomEndA, s3);
+    for (long i = s3 + 1; i < roomEndA; ++i)
+        EXPECT_EQ(log[i].rfind("draw", 0), std::string::npos) << log[i];
 }
 
 TEST_F(EndToEnd, ExitSwitchRunsTheNamedGameAfterThisOne) {

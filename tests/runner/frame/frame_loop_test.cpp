@@ -7,6 +7,7 @@
 #include "engine/graphics/frame.h"
 #include "engine/host/host.h"
 #include "engine/runner/frame/frame_loop.h"
+#include "engine/runner/frame/room_commands.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/support/run_globals.h"
 #include "engine/runner/frame/step.h"
@@ -188,6 +189,28 @@ TEST_F(FrameLoopTest, FrameRunsStepCountsAndPresents) {
     EXPECT_EQ(g_GR_FramesPresented, presented + 1);
     ASSERT_EQ(g_waits.size(), 1u);
     EXPECT_EQ(g_waits[0], 16666);
+}
+
+// One switch for automatic drawing: with Draw_Automatic off the step's draw
+// phase leaves the room undrawn and the frame is not presented.
+int g_roomsDrawn = 0;
+TEST_F(FrameLoopTest, AutomaticDrawingSwitchesTheRoomDrawingAndThePresent) {
+    g_roomsDrawn = 0;
+    g_StepServices.drawRoom = [] { ++g_roomsDrawn; };
+    SetStepFunction([](DefaultSteps& steps) {
+        ++g_steps;
+        steps.Draw();
+    });
+    int64_t presented = g_GR_FramesPresented;
+    Draw_Automatic = false;
+    MainLoop_Process();
+    EXPECT_EQ(g_roomsDrawn, 0);
+    EXPECT_EQ(g_GR_FramesPresented, presented);
+    Draw_Automatic = true;
+    MainLoop_Process();
+    EXPECT_EQ(g_roomsDrawn, 1);
+    EXPECT_EQ(g_GR_FramesPresented, presented + 1);
+    g_StepServices.drawRoom = nullptr;
 }
 
 TEST_F(FrameLoopTest, FrameThatEndsTheGameReturns60AndIsNotCounted) {

@@ -253,10 +253,37 @@ TEST_F(RoomLifecycleTest, CarriedInstanceKeepsNamedLayerButNotADynamicOne) {
     EXPECT_EQ(ActiveIds().size(), 2u);
 }
 
+// Leaving a room that is not persistent destroys it: each instance's clean-up
+// event runs with the destroy-performed flag already set, so a destroy asked
+// for from that event runs no destroy event (newer mode).
+TEST_F(RoomLifecycleTest, DestroyedRoomsInstancesCleanUpAsBeingDestroyed) {
+    g_isTarsel = true;
+    int obj = Object({{EVENT_DESTROY, 0}, {EVENT_CLEANUP, 0}});
+    std::vector<int> ids;
+    int first = Room({obj, obj}, false, &ids);
+    int second = Room({});
+    Order({first, second});
+    StartGame();
+    static std::vector<bool> flagged;
+    flagged.clear();
+    Rec().bodies[{EVENT_CLEANUP, 0}] = [](CInstance* self) {
+        flagged.push_back((self->m_Instflags & INSTFLAG_DESTROY_PERFORMED) != 0);
+        Command_Destroy(self);
+    };
+    Rec().fired.clear();
+
+    SwitchRoom(second);
+
+    EXPECT_EQ(IdsOf(EVENT_CLEANUP, 0), ids);
+    EXPECT_TRUE(IdsOf(EVENT_DESTROY, 0).empty());
+    EXPECT_EQ(flagged, (std::vector<bool>{true, true}));
+}
+
 TEST_F(RoomLifecycleTest, GamePrepareResetsRunSettings) {
     Score = 12;
     Lives = 3;
     Cursor_Sprite = 4;
+    Cursor_Subimage = 7;
     Transition_Kind = 2;
     static int cursor = 99;
     g_LifecycleServices.setWindowCursor = [](int c) { cursor = c; };
@@ -265,6 +292,7 @@ TEST_F(RoomLifecycleTest, GamePrepareResetsRunSettings) {
     EXPECT_EQ(Score, 0);
     EXPECT_EQ(Lives, -1);
     EXPECT_EQ(Cursor_Sprite, -1);
+    EXPECT_EQ(Cursor_Subimage, 0);
     EXPECT_EQ(Transition_Kind, 0);
     EXPECT_EQ(cursor, option_showcursor ? 0 : -1);
 }

@@ -12,6 +12,7 @@
 #include "engine/runner/frame/runner.h"
 #include "engine/script/object/object_base.h"
 #include "engine/script/code/ov_error.h"
+#include "engine/script/value/ref_string.h"
 #include "engine/support/threads/job_manager.h"
 #include "tests/runner/loader_fixture.h"
 
@@ -135,9 +136,14 @@ TEST_F(RunnerTest, RunGameTurnsExitGameIntoKeptCommandLine) {
     RunGame();
     EXPECT_EQ(g_pCommandLine, nullptr);
 
+    g_pPrevSaveDirectory = OvStrDup("saves/first game");
+    RunGame();
+    EXPECT_NE(g_pPrevSaveDirectory, nullptr) << "kept while no follow-on game is set up";
+
     ProcessCommandLine("-game a.win -exit \"next game.win\"");
     aborterror = true;
     RunGame();
+    EXPECT_EQ(g_pPrevSaveDirectory, nullptr);
     ASSERT_NE(g_pCommandLine, nullptr);
     EXPECT_STREQ(g_pCommandLine, "-game \"next game.win\"");
     EXPECT_EQ(g_pExitGameName, nullptr);

@@ -27,8 +27,8 @@ class StepPhasesTest : public stepfixture::StepTest {
 protected:
     void SetUp() override {
         StepTest::SetUp();
-        savedDrawing_ = g_bAutomaticDrawing;
-        g_bAutomaticDrawing = true;
+        savedDrawing_ = Draw_Automatic;
+        Draw_Automatic = true;
         StepServices& s = g_StepServices;
         s.perfPush = [](uint32_t, const char* name) { Log(std::string("+") + name); };
         s.perfPop = [] { Log("-"); };
@@ -53,7 +53,7 @@ protected:
         s.drawRoom = [] { Log("drawRoom"); };
     }
     void TearDown() override {
-        g_bAutomaticDrawing = savedDrawing_;
+        Draw_Automatic = savedDrawing_;
         StepTest::TearDown();
     }
     bool Logged(const std::string& what) const { return Count(what) > 0; }

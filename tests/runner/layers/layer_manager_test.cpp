@@ -25,7 +25,6 @@ protected:
     }
     void TearDown() override {
         delete room_;
-        g_pfnDestroyInstanceCommand = nullptr;
         CLayerManager::Reset();
         Instance_ResetClass();
     }
@@ -474,10 +473,9 @@ TEST_F(LayerManagerTest, RemoveElementByIdClearsTheCacheAndEmptiedDynamicLayers)
     CLayerManager::RemoveElement(nullptr, kid, true, false);
 }
 
+// The destroy itself, with its events, is checked on a running room
+// (layer_destroy_test.cpp); here only which instances it reaches.
 TEST_F(LayerManagerTest, RemovingInstanceElementsDestroysOnRequest) {
-    static std::vector<int> destroyed;
-    destroyed.clear();
-    g_pfnDestroyInstanceCommand = [](CInstance* inst) { destroyed.push_back(inst->i_id); };
     CLayer* layer = CLayerManager::AddLayer(room_, 0, "L");
     CInstance* kept = Instance();
     CInstance* killed = Instance();
@@ -490,7 +488,12 @@ TEST_F(LayerManagerTest, RemovingInstanceElementsDestroysOnRequest) {
     CLayerManager::RemoveElement(room_, layer, ek, false);
     CLayerManager::RemoveElement(room_, layer, ed, true);
     CLayerManager::RemoveElement(room_, layer, ea, true);
-    EXPECT_EQ(destroyed, std::vector<int>{killed->i_id}) << "deactivated instances are left alone";
+    auto destroyed = [](CInstance* inst) {
+        return (inst->m_Instflags & (INSTFLAG_DESTROYED | INSTFLAG_DESTROY_PERFORMED)) != 0;
+    };
+    EXPECT_FALSE(destroyed(kept));
+    EXPECT_TRUE(destroyed(killed));
+    EXPECT_FALSE(destroyed(asleep)) << "deactivated instances are left alone";
     for (CInstance* inst : {kept, killed, asleep}) {
         EXPECT_EQ(inst->m_Instflags & INSTFLAG_ON_LAYER, 0u);
         EXPECT_EQ(inst->m_nLayerID, -1);
@@ -499,19 +502,9 @@ TEST_F(LayerManagerTest, RemovingInstanceElementsDestroysOnRequest) {
     EXPECT_TRUE(layer->m_elements.Empty());
 }
 
-TEST_F(LayerManagerTest, RemoveLayerDestroysItsInstancesOnce) {
-    static CRoom* room;
-    static int layerID;
-    static std::vector<int> destroyed;
-    room = room_;
-    destroyed.clear();
-    // The destroy event asks for the same layer to go: ignored while it goes.
-    g_pfnDestroyInstanceCommand = [](CInstance* inst) {
-        destroyed.push_back(inst->i_id);
-        CLayerManager::RemoveLayer(room, layerID, false);
-    };
+TEST_F(LayerManagerTest, RemoveLayerDestroysItsInstances) {
     CLayer* layer = CLayerManager::AddLayer(room_, 0, "L");
-    layerID = layer->m_id;
+    const int layerID = layer->m_id;
     CInstance* a = Instance();
     CInstance* b = Instance();
     AddInstanceElement(layer, a);
@@ -521,7 +514,10 @@ TEST_F(LayerManagerTest, RemoveLayerDestroysItsInstancesOnce) {
     CLayerManager::AddNewElement(room_, layer, back, false);
 
     CLayerManager::RemoveLayer(room_, layerID, false);
-    EXPECT_EQ(destroyed, (std::vector<int>{b->i_id, a->i_id}));
+    for (CInstance* inst : {a, b}) {
+        EXPECT_TRUE(inst->m_Instflags & INSTFLAG_DESTROYED);
+        EXPECT_TRUE(inst->m_Instflags & INSTFLAG_DESTROY_PERFORMED);
+    }
     EXPECT_EQ(CLayerManager::GetLayerFromID(room_, layerID), nullptr);
     EXPECT_EQ(CLayerManager::GetNumLayersInRoom(room_), 0);
     EXPECT_EQ(room_->m_elementMap.Find(back->m_id), nullptr);

@@ -1,6 +1,7 @@
 // The data file loader: both chunk walks, dispatch, failures and the game start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "engine/script/code/globals.h"
 #include "engine/script/object/object_base.h"
 #include "engine/script/value/ref_string.h"
+#include "engine/script/code/variable_names.h"
 #include "tests/common/temp_save_area.h"
 #include "tests/runner/loader_fixture.h"
 
@@ -259,11 +261,15 @@ TEST_F(GameData, FirstWalkFailsWhenACodeTableIsCorrupt) {
 TEST_F(GameData, FullLoadMakesTheGlobalObjectWithItsContainer) {
     FreeAllObjects(); // a global object of an earlier load in this process is forgotten
     ASSERT_TRUE(g_fGarbageCollection);
+    const int savedGlobals = g_nGlobalVariables, savedInstances = g_nInstanceVariables;
+    Code_HandOff([](SLLVMVars* r) { r->nGlobalVariables = 4; }); // a module with globals
     GameDataFile f;
     f.Add(datafile::HeaderChunk(SmallHeader()));
     ASSERT_TRUE(BothWalks(f.Build()));
     ASSERT_NE(g_pGlobal, nullptr);
     EXPECT_EQ(g_pScopeHead, g_pGlobal);
+    EXPECT_EQ(g_pGlobal->m_pSlotValues, nullptr) << "globals live in the variable map";
+    EXPECT_EQ((int)g_pGlobal->m_numSlotValues, std::max(4, g_nInstanceVariables));
     ASSERT_NE(g_pGCObjectContainer, nullptr);
     RValue* held = g_pGlobal->FindValue("ObjectContainer");
     ASSERT_NE(held, nullptr);
@@ -273,6 +279,8 @@ TEST_F(GameData, FullLoadMakesTheGlobalObjectWithItsContainer) {
     EXPECT_NE(g_pGCThread, nullptr);
     EXPECT_EQ(g_NewObjGCgen, 0);
     EndGCThread();
+    g_nGlobalVariables = savedGlobals;
+    g_nInstanceVariables = savedInstances;
 }
 
 // The module's tables, bound after the walk: names are looked up among the

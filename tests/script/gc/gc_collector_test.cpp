@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/script/gc/gc_local.h"
 #include "engine/script/object/object_model.h"
+#include "engine/support/run_globals.h"
 #include "engine/support/threads/thread.h"
 #include "engine/support/threads/timing.h"
 #include "tests/script/gc_fixture.h"
@@ -383,6 +385,96 @@ TEST_F(GCCollectorTest, SchedulerSwitchesBudgetAndForcedCollection) {
     for (int64_t n : stats.objectsInGeneration)
         total += n;
     EXPECT_EQ(total, g_slotObjects.m_count);
+}
+
+// The scheduler's choice after a completed collection, from the collected
+// generation's record (thresholds at their defaults).
+TEST_F(GCCollectorTest, NextGenerationFollowsGrowthEfficiencyAndTraversalTime) {
+    struct Case {
+        const char* what;
+        int b;
+        int baseTouched, baseFreed, touched, freed;
+        float efficiency;
+        int64_t time, youngerTime;
+        int next;
+        float efficiencyAfter;
+    };
+    const Case cases[] = {
+        {"never collected", 0, 0, 0, 900, 0, 0.1f, 900, 0, 0, 0.1f},
+        {"small collection", 0, 10, 0, 200, 0, 0.0f, 500, 0, 0, 0.0f},
+        {"growth over 2", 0, 100, 0, 301, 100, -1.0f, 0, 0, 1, -1.0f},
+        {"growth of exactly 2", 0, 100, 0, 300, 100, -1.0f, 0, 0, 0, -1.0f},
+        {"big by traversal time alone", 1, 40, 0, 100, 0, -1.0f, 501, 0, 2, -1.0f},
+        {"growth from 3 stays at 3", 3, 100, 0, 900, 0, 0.1f, 0, 0, 3, 0.1f},
+        {"growth from 4 stays at 3", 4, 100, 0, 900, 0, 0.1f, 0, 0, 3, 0.1f},
+        {"efficiency figure 0", 1, 300, 0, 300, 150, 0.0f, 0, 0, 2, 0.0f},
+        {"freed share at half the figure", 1, 300, 0, 300, 150, 1.0f, 0, 0, 0, 1.1f},
+        {"freed share under half the figure", 1, 300, 0, 300, 150, 2.0f, 0, 0, 2, 2.2f},
+        {"freed share of 4 or more", 0, 300, 0, 300, 1200, 1000.0f, 0, 0, 0, 1100.0f},
+        {"no efficiency test from 3", 3, 300, 0, 300, 150, 0.0f, 0, 0, 0, 0.0f},
+        {"traversal time over twice the younger", 2, 300, 0, 300, 150, 0.1f, 301, 150, 3, 0.11f},
+        {"traversal time of exactly twice", 2, 300, 0, 300, 150, 0.1f, 300, 150, 0, 0.11f},
+        {"younger generation never timed", 1, 300, 0, 300, 150, 0.1f, 900, 0, 0, 0.11f},
+    };
+    // Statistics only: the root maps stay as the fixture made them.
+    auto clearStatistics = [] {
+        for (auto& gen : g_GCGens) {
+            gen.m_baseTouched = gen.m_baseFreed = gen.m_touched = gen.m_freed = 0;
+            gen.m_efficiency = 0.0f;
+            gen.m_traversalTime = 0;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearStatistics();
+        CGCGeneration& g = g_GCGens[c.b];
+        g.m_baseTouched = c.baseTouched;
+        g.m_baseFreed = c.baseFreed;
+        g.m_touched = c.touched;
+        g.m_freed = c.freed;
+        g.m_efficiency = c.efficiency;
+        g.m_traversalTime = c.time;
+        if (c.b > 0) g_GCGens[c.b - 1].m_traversalTime = c.youngerTime;
+        EXPECT_EQ(GCChooseNextGeneration(c.b), c.next);
+        EXPECT_FLOAT_EQ(g.m_efficiency, c.efficiencyAfter);
+    }
+    // Reaching generation 3 by growth rebases its touched count.
+    clearStatistics();
+    g_GCGens[4].m_baseTouched = 100;
+    g_GCGens[4].m_touched = 900;
+    g_GCGens[3].m_touched = 77;
+    EXPECT_EQ(GCChooseNextGeneration(4), 3);
+    EXPECT_EQ(g_GCGens[3].m_baseTouched, 77);
+}
+
+// The scheduler takes its next generation from that choice: a young
+// collection whose survivors grew past the threshold is followed by one of
+// generation 1.
+TEST_F(GCCollectorTest, SchedulerEscalatesAfterSurvivorGrowth) {
+    for (int i = 0; i < 300; ++i)
+        global_->Add(("s" + std::to_string(i)).c_str(), Struct(i), 7);
+    g_GCGens[0].m_lastFrame = g_GCframe; // collected before: the base counts stay
+    g_GCGens[0].m_baseTouched = 10;
+    g_GCGens[0].m_baseFreed = 0;
+    g_GCGens[0].m_efficiency = -1.0f; // no efficiency test: growth alone decides
+    DoGenerationalGC(0);
+    ASSERT_TRUE(g_fDidGC);
+    EXPECT_EQ(g_LastGenCollected, 0);
+    EXPECT_GE(g_GCGens[0].m_touched, 300);
+    EXPECT_EQ(g_GenToCollect, 1);
+}
+
+// A full collection is skipped when the runner is headless.
+TEST_F(GCCollectorTest, FullCollectionDoesNothingWhenHeadless) {
+    OvObjectBase* garbage = Struct(1);
+    int slot = garbage->m_slot;
+    g_fHeadless = true;
+    DoFullGC();
+    EXPECT_TRUE(Alive(garbage, slot));
+    EXPECT_EQ(g_GCframe, 0);
+    g_fHeadless = false;
+    DoFullGC();
+    EXPECT_FALSE(Alive(garbage, slot));
 }
 
 TEST_F(GCCollectorTest, EngineRootsHookKeepsItsObjects) {

@@ -2,6 +2,7 @@
 // failure reporting, the allocation operators and the memory event log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -461,6 +462,23 @@ TEST_F(MemoryManagerFailure, DumpMemoryReportsTheManagersFigures) {
              static_cast<double>(static_cast<float>(seen.used) * (1.0f / 1024.0f) * (1.0f / 1024.0f)));
     EXPECT_NE(Recorder::console.find(expected), std::string::npos) << Recorder::console;
     EXPECT_NE(Recorder::console.find("Peak memory used = "), std::string::npos);
+
+    // A figure of 0 is neither passed to the callback nor written.
+    std::vector<std::string> names;
+    names.reserve(3); // nothing allocates between zeroing the peak and the dump
+    const int64_t peak = MemoryManager::m_Peak;
+    MemoryManager::m_Peak = 0;
+    MemoryManager::DumpMemory(
+        [](void* context, const char* name, int64_t) {
+            static_cast<std::vector<std::string>*>(context)->emplace_back(name);
+        },
+        &names, false);
+    MemoryManager::m_Peak = std::max(peak, MemoryManager::m_Peak);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "peakUsage"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "totalUsed"), 1);
+    const size_t lastTotal = Recorder::console.rfind("Total memory used = ");
+    ASSERT_NE(lastTotal, std::string::npos);
+    EXPECT_EQ(Recorder::console.find("Peak memory used = ", lastTotal), std::string::npos);
     MemoryManager::Free(p);
 
     const int64_t frames = MemoryManager::m_FrameCount;
