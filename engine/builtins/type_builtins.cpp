@@ -325,12 +325,10 @@ bool MethodForFunctionName(const char* name, RValue* result) {
     int id = -1;
     if (!Code_Function_Find(name, &id)) return false;
     RValue args[2];
-    args[0].v64 = 0;
-    args[0].flags = 0;
-    args[0].kind = VALUE_UNDEFINED;
-    SetReal(args[1], id);
+    InitUndefined(args[0]);
+    InitReal(args[1], id);
     F_Method(*result, nullptr, nullptr, 2, args);
-    return IsMethodObject(*result);
+    return MethodOfValue(*result) != nullptr;
 }
 
 void F_MethodGetIndex(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
