@@ -1,86 +1,257 @@
-// Fuzz target of the data-file loader: any bytes through both chunk walks.
+// Fuzz target of the data-file loader: any bytes run as a game, headless, the
+// way the host runs one (command line, Init, both start-up passes, frames,
+// shutdown); a game that loads starts its first room and runs a few frames.
 // The seed corpus is written by this program itself when run with
-// "--write-seeds DIR" (writer output: a header, code tables, texture pages).
+// "--write-seeds DIR": writer-made games holding every chunk the writer makes.
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/graphics/texture_load.h"
-#include "engine/runner/load/code_chunks.h"
-#include "engine/support/console.h"
+#include "engine/runner/frame/frame_loop.h"
+#include "engine/runner/frame/room_lifecycle.h"
+#include "engine/runner/frame/runner.h"
+#include "engine/runner/load/command_line.h"
 #include "engine/runner/load/game_data.h"
 #include "engine/runner/load/header_chunk.h"
-#include "engine/runner/load/script_main.h"
-#include "engine/script/code/function_table.h"
-#include "engine/support/memory/memory_manager.h"
+#include "engine/script/code/code.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/code/variable_names.h"
+#include "engine/script/object/object_base.h"
+#include "engine/script/value/ov_rvalue.h"
+#include "engine/support/console.h"
 #include "engine/support/ov_assert.h"
 #include "tools/datafile/writer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
-        g_fInhibitDefaultOutput = true;
-        g_pAssertHook = [](const char*, const char*, int) {};
-        return true;
-    }();
-    (void)quiet;
-    // The loader patches the image in place, so it gets its own copy.
-    unsigned char* image =
-        static_cast<unsigned char*>(MemoryManager::Alloc(size + 1, __FILE__, __LINE__, true));
-    if (size > 0) memcpy(image, data, size);
-    // An unknown name in "VARI" or "FUNC" ends the process by design (the game's
-    // code cannot run without it), which the fuzzer would count as a crash: those
-    // two chunks are renamed to unknown tags and reach the walks as such.
-    for (size_t i = 0; i + 4 <= size; ++i)
-        if (memcmp(image + i, "VARI", 4) == 0 || memcmp(image + i, "FUNC", 4) == 0) image[i] = '_';
-    g_pGameFileBuffer = image;
-    g_GameFileLength = (unsigned)size;
-    GetResolution(image, (unsigned)size);
-    LoadGameData(image, (unsigned)size);
-    // Each input starts from an empty builtin and script table, as a new run would.
-    Script_Free();
-    FINALIZE_Code_Function();
-    GameData_Reset();
+namespace {
+
+// Frames a game that starts may run before the input is done with.
+constexpr int kFrameBudget = 4;
+
+// What the engine would end the process with: thrown back to the target.
+struct ProgramExit {
+    int code;
+};
+
+// A small game module: compiled scripts and events that do nothing, so that
+// code indices 0 to 3 name rows of both kinds, and one variable and one
+// function for the binding after the load.
+OvRValue& frl_Script_fuzz_a(CInstance*, CInstance*, OvRValue& result, int, OvRValue**) {
+    return result;
+}
+OvRValue& frl_Script_fuzz_b(CInstance*, CInstance*, OvRValue& result, int, OvRValue**) {
+    return result;
+}
+void frl_Object_fuzz_Create_0(CInstance*, CInstance*) {}
+void frl_Object_fuzz_Step_0(CInstance*, CInstance*) {}
+
+OvVariableRecord g_scriptA{"frl_Script_fuzz_a", 100000};
+OvVariableRecord g_scriptB{"frl_Script_fuzz_b", 100001};
+SOvFuncRow g_rows[] = {
+    {"frl_Script_fuzz_a", reinterpret_cast<OvAnyFn>(frl_Script_fuzz_a), &g_scriptA},
+    {"frl_Script_fuzz_b", reinterpret_cast<OvAnyFn>(frl_Script_fuzz_b), &g_scriptB},
+    {"frl_Object_fuzz_Create_0", reinterpret_cast<OvAnyFn>(frl_Object_fuzz_Create_0), nullptr},
+    {"frl_Object_fuzz_Step_0", reinterpret_cast<OvAnyFn>(frl_Object_fuzz_Step_0), nullptr},
+};
+OvVariableRecord g_var{"score", 0};
+OvVariableRecord* g_vars[] = {&g_var, nullptr};
+OvVariableRecord g_func{"frl_Script_fuzz_a", -1};
+OvVariableRecord* g_funcs[] = {&g_func, nullptr};
+
+void FuzzInitLLVM(SLLVMVars* vars) {
+    vars->nGlobalVariables = 1;
+    vars->nOvCode = sizeof g_rows / sizeof g_rows[0];
+    vars->pFRLFuncs = g_rows;
+    vars->ppVars = g_vars;
+    vars->ppFuncs = g_funcs;
+    vars->ppStackTraceHead = &SOvStackTrace::s_pStart;
+}
+
+std::string g_gamePath;
+
+// One life of the engine for the game file, as the host runs it, with at most
+// kFrameBudget frames.
+void RunGameFile() {
+    ProcessCommandLine(("-headless -game \"" + g_gamePath + "\"").c_str());
+    g_pInitLLVM = FuzzInitLLVM;
+    g_bGetResolution = true;
+    New_Room = -1;
+    try {
+        if (Init()) {
+            BeginToEnd();
+            BeginToEnd();
+            g_bRoomSpeedSync = false; // no waiting between frames
+            for (int frame = 0; Run_Running && frame < kFrameBudget; ++frame)
+                MainLoop_Process();
+        }
+    } catch (const ProgramExit&) {
+        // A script error ended the game; the shutdown below still runs.
+    }
+    Run_Running = false;
+    try {
+        Run_EndGame();
+        EndOfGame();
+        Quit();
+        RunGame();
+    } catch (const ProgramExit&) {
+    }
+    // What the engine's shutdown keeps for a next game but the next input must
+    // not see, as the loader and runner fixtures reset it.
     Header_Reset();
-    CodeChunks_Reset();
     GR_Texture_FreeAll();
+    CommandLine_Reset();
+    Runner_Reset();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    {
+        std::ofstream out(g_gamePath, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), (std::streamsize)size);
+    }
+    RunGameFile();
     return 0;
 }
 
 namespace {
 
+using namespace datafile;
+
+// Bytecode with a variable reference (an instruction and its operand) and a
+// call whose word is the function reference.
+std::vector<uint8_t> SomeBytecode() {
+    std::vector<uint8_t> code;
+    for (uint32_t w : {0x45000000u, 0u, 0u, 0x01000000u})
+        for (int i = 0; i < 4; ++i)
+            code.push_back((uint8_t)(w >> (8 * i)));
+    return code;
+}
+
+RoomLayer SeedLayer(const char* name, int32_t id, int32_t type) {
+    RoomLayer l;
+    l.name = name;
+    l.id = id;
+    l.type = type;
+    return l;
+}
+
+Room SeedRoom(bool layers) {
+    Room r;
+    r.name = "rm_fuzz";
+    r.caption = "Fuzz";
+    r.speed = 60;
+    r.creation_code = 3;
+    r.backgrounds[0].visible = true;
+    r.views[0].visible = true;
+    r.flags = kRoomFlagEnableViews | (layers ? kRoomLayoutSequences : 0u);
+    r.instances = {RoomInstance{.x = 8, .y = 8, .object = 0, .id = 100001, .creation_code = 3},
+                   RoomInstance{.x = 16, .y = 8, .object = 1, .id = 100002}};
+    r.tiles = {RoomTile{}};
+    r.physics = true;
+    if (!layers) return r;
+    RoomLayer inst = SeedLayer("Instances", 1, kLayerInstances);
+    inst.instances = {100001, 100002};
+    RoomLayer back = SeedLayer("Background", 2, kLayerBackground);
+    back.depth = 100;
+    RoomLayer assets = SeedLayer("Assets", 3, kLayerAssets);
+    assets.tiles = {RoomTile{}};
+    LayerAsset sprite;
+    sprite.name = "spr";
+    assets.sprites = {sprite};
+    assets.sequences = {sprite};
+    RoomLayer map = SeedLayer("Tiles", 4, kLayerTilemap);
+    map.tilemap = {0, 2, 2, {1, 2, 3, 0x10000004}};
+    RoomLayer effect = SeedLayer("Effect", 5, kLayerEffect);
+    effect.effect_type = "_filter_tintfilter";
+    effect.params = {LayerEffectParam{0, "g_Amount", "0.5"}, LayerEffectParam{1, "g_Colour", "#FF00FF00"},
+                     LayerEffectParam{2, "g_Tex", "spr"}};
+    r.layers = {inst, back, assets, map, effect};
+    r.sequences = {0};
+    return r;
+}
+
+// A game with every chunk the writer makes, in a format version and runner mode.
+GameDataFile SeedGame(int version, int generation) {
+    GameDataFile f;
+    Header h;
+    h.version = (uint8_t)version;
+    h.generation = generation;
+    h.room_order = {0, 1};
+    h.last_instance_id = 100010;
+    f.Add(HeaderChunk(h));
+    Options o;
+    o.flag_layout = version >= 15;
+    o.constants = {{"VersionMajor", "1"}, {"@@SleepMargin", "2"}};
+    f.Add(OptionsChunk(o));
+    Languages l;
+    l.ids = {"hello"};
+    l.languages = {Language{"en", "GB", {"Hello"}}};
+    f.Add(LanguagesChunk(l));
+    f.Add(ScriptsChunk({Script{"frl_Script_fuzz_a", 0, std::nullopt}, std::nullopt,
+                        Script{"frl_Script_fuzz_b", 1, std::nullopt}}));
+    f.Add(CodeIndexListChunk("GLOB", {0}));
+    std::vector<std::optional<Object>> objects(2);
+    Object& player = objects[0].emplace();
+    player.name = "oPlayer";
+    player.events = {Event{0, 0, 2}, Event{3, 0, 3}, Event{4, 1, 3}, Event{7, 4, 3}};
+    Object& child = objects[1].emplace();
+    child.name = "oChild";
+    child.parent = 0;
+    child.solid = true;
+    child.vertices = {{0.0f, 0.0f}, {8.0f, 0.0f}, {8.0f, 8.0f}};
+    f.Add(ObjectsChunk(objects, version));
+    TexturePageEntry e;
+    e.w = e.h = 16;
+    f.Add(TexturePageEntriesChunk({e, e}));
+    CodeEntry main;
+    main.name = "main";
+    main.bytecode = SomeBytecode();
+    f.Add(CodeChunk({main}, version));
+    Variables v;
+    v.globals = 1;
+    v.vars.push_back({"score", -1, 0, 1, Ref{"code:main", 0}});
+    v.vars.push_back({"hp", 0, 0, 0, Ref{}});
+    f.Add(VariablesChunk(v, version));
+    Functions fn;
+    fn.funcs.push_back({"frl_Script_fuzz_a", 1, Ref{"code:main", version >= 15 ? 12 : 8}});
+    if (version >= 15) fn.locals.push_back({"main", {"i"}});
+    f.Add(FunctionsChunk(fn, version));
+    f.AddStringTable();
+    TexturePage p;
+    p.data = {1, 2, 3, 4};
+    TexturePage q;
+    q.external = true;
+    q.width = q.height = 32;
+    f.Add(TexturePagesChunk({p, q}));
+    f.Add(CodeIndexListChunk("GMEN", {1}));
+    f.Add(FeaturesChunk({std::string("audio-fx"), std::nullopt}));
+    Tags t;
+    t.texts = {"player"};
+    t.assets = {TaggedAsset{0, 0, {std::string("player")}}};
+    f.Add(TagsChunk(t));
+    f.Add(RoomsChunk({SeedRoom(generation >= 2), SeedRoom(false)}));
+    for (const char* tag : {"SPRT", "BGND", "SOND", "AUDO", "PATH", "FONT", "SHDR", "TMLN", "ACRV", "SEQN",
+                            "EMBI", "TGIN", "FEDS", "NINE", "EXTN", "DAFL"})
+        f.Add(RawChunk(tag, {1, 2, 3, 4}));
+    f.Add(RawChunk("STAT", {}));
+    return f;
+}
+
 void WriteSeeds(const std::string& dir) {
-    using namespace datafile;
     std::filesystem::create_directories(dir);
     int n = 0;
-    auto save = [&](GameDataFile& f) { f.WriteTo(dir + "/seed" + std::to_string(n++) + ".ios"); };
-    for (int version : {7, 13, 14, 15}) {
-        GameDataFile f;
-        Header h;
-        h.version = (uint8_t)version;
-        h.room_order = {0, 1};
-        f.Add(HeaderChunk(h));
-        Variables v;
-        v.vars.push_back({"x"});
-        f.Add(VariablesChunk(v, version));
-        f.Add(CodeChunk({CodeEntry{"main", {0, 0, 0, 0}}}, version));
-        f.Add(FeaturesChunk({std::string("audio-fx")}));
-        f.Add(CodeIndexListChunk("GLOB", {0}));
-        f.Add(ScriptsChunk({Script{"frl_Script_a", 0, std::nullopt}, std::nullopt}));
-        TexturePageEntry e;
-        e.page = 0;
-        f.Add(TexturePageEntriesChunk({e, e}));
-        TexturePage p;
-        p.data = {1, 2, 3, 4};
-        TexturePage q;
-        q.external = true;
-        q.width = q.height = 32;
-        f.Add(TexturePagesChunk({p, q}));
-        f.Add(RawChunk("SPRT", {1, 2, 3, 4}));
-        f.Add(RawChunk("NINE", {1, 2, 3, 4}));
-        save(f);
-    }
+    auto save = [&](const GameDataFile& f) { f.WriteTo(dir + "/seed" + std::to_string(n++) + ".ios"); };
+    for (int version : {7, 13, 14, 15})
+        for (int generation : {1, 2})
+            save(SeedGame(version, generation));
 }
 
 } // namespace
@@ -93,5 +264,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
             exit(0);
         }
     }
+    g_fInhibitDefaultOutput = true;
+    g_pAssertHook = [](const char*, const char*, int) {};
+    g_pfnProgramExit = [](int code) { throw ProgramExit{code}; };
+    // Each process writes its inputs to a game file of its own.
+    char dir[] = "/tmp/loader_fuzz_XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        perror("loader_fuzz: mkdtemp");
+        exit(1);
+    }
+    g_gamePath = std::string(dir) + "/game.win";
+    atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(g_gamePath).parent_path(), ignored);
+    });
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "engine/runner/load/header_chunk.h"
 #include "engine/runner/load/high_score.h"
 #include "engine/runner/rooms/instance_change_lists.h"
+#include "engine/runner/rooms/room_table.h"
 #include "engine/runner/frame/room_lifecycle.h"
 #include "engine/runner/frame/run_state.h"
 #include "engine/runner/load/script_main.h"
@@ -183,6 +184,8 @@ void Quit() {
         FINALIZE_Code_Function();
         FINALIZE_Code_Main();
         FINALIZE_Code_Variable();
+        // The rooms point into the image, which FINALIZE_Runner_Form frees.
+        Room_Free();
         FINALIZE_Instance_Class();
         FINALIZE_Run_Main();
         DetachInstancesFromObjects();

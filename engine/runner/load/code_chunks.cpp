@@ -5,11 +5,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/support/console.h"
-#include "engine/script/code/ov_error.h"
 #include "engine/script/object/method_call.h"
 #include "engine/script/code/variable_names.h"
 #include "engine/support/memory/memory_manager.h"
@@ -125,15 +123,17 @@ struct Chunk {
     }
 };
 
-[[noreturn]] void UnknownNameOnLoad(const char* kind, const char* name) {
-    char text[1024];
-    snprintf(text, sizeof text, "Error on load\nUnable to find %s %s\n", kind, name ? name : "");
-    try {
-        OvErrorC(text);
-    } catch (const OvFRLException&) {
-        // Raised once the name tables exist; the process ends either way.
+// A name the runner does not know (or a record with no name): the game's code
+// cannot run without it, so the load fails, naming the name and the record.
+bool UnknownName(const Chunk& c, uint32_t pos, const char* kind, const char* name) {
+    if (name == nullptr) {
+        dbg_csol.Output("Error on load: chunk %s at offset %llu: %s record has no name\n", c.tag,
+                        (unsigned long long)c.At(pos), kind);
+        return false;
     }
-    exit(1);
+    dbg_csol.Output("Error on load: chunk %s at offset %llu: unable to find %s \"%s\"\n", c.tag,
+                    (unsigned long long)c.At(pos), kind, name);
+    return false;
 }
 
 // Patches a variable's reference chain (see the header) with slot.
@@ -296,7 +296,7 @@ bool VARI_Load(unsigned char* body, uint32_t length, unsigned char* image, uint3
         int32_t scope = ReadS32(body + pos + 4);
         int32_t id = ReadS32(body + pos + 8);
         int slot = Code_Variable_Find_Set(name, id == -6 ? -6 : scope, id);
-        if (slot < 0) UnknownNameOnLoad("variable", name);
+        if (slot < 0) return UnknownName(c, pos, "variable", name);
         if (!PatchVariableChain(c, image, ReadU32(body + pos + 16), ReadS32(body + pos + 12), slot, true))
             return false;
     }
@@ -310,7 +310,7 @@ bool OLD_VARI_Load(unsigned char* body, uint32_t length, unsigned char* image, u
         const char* name;
         if (!RecordName(c, pos, name)) return false;
         int slot = Code_Variable_Find(name);
-        if (slot < 0) UnknownNameOnLoad("variable", name);
+        if (slot < 0) return UnknownName(c, pos, "variable", name);
         if (!PatchVariableChain(c, image, ReadU32(body + pos + 8), ReadS32(body + pos + 4), slot, false))
             return false;
     }
@@ -353,7 +353,7 @@ bool FUNC_Load(unsigned char* body, uint32_t length, unsigned char* image, uint3
         if (!RecordName(c, pos, name)) return false;
         int id = -1;
         if (name == nullptr || !Code_Function_Find(name, &id)) id = -1;
-        if (id < 0) UnknownNameOnLoad("function", name);
+        if (id < 0) return UnknownName(c, pos, "function", name);
         if (!PatchFunctionChain(c, image, ReadU32(body + pos + 8), ReadS32(body + pos + 4), id, 0))
             return false;
     }
@@ -371,7 +371,7 @@ bool OLD_FUNC_Load(unsigned char* body, uint32_t length, unsigned char* image, u
         if (!RecordName(c, pos, name)) return false;
         int id = -1;
         if (name == nullptr || !Code_Function_Find(name, &id)) id = -1;
-        if (id < 0) UnknownNameOnLoad("function", name);
+        if (id < 0) return UnknownName(c, pos, "function", name);
         if (!PatchFunctionChain(c, image, ReadU32(body + pos + 8), ReadS32(body + pos + 4), id, 4))
             return false;
     }

@@ -108,9 +108,12 @@ bool Code_Patch(unsigned char* body, uint32_t length, unsigned char* image, uint
 // Code_Variable_Read_Local_Names. Below 15 the body goes to OLD_FUNC_Load.
 bool FUNC_Load(unsigned char* body, uint32_t length, unsigned char* image, uint32_t imageSize);
 bool OLD_FUNC_Load(unsigned char* body, uint32_t length, unsigned char* image, uint32_t imageSize);
-// An unknown variable or function name in VARI / FUNC raises the script error
-// "Error on load\nUnable to find variable %s\n" (or "... function %s\n") and
-// ends the process with status 1: the game's code cannot run without it.
+// An unknown variable or function name in VARI / FUNC (or a record with no
+// name where one is needed) fails the reader, and with it the load, with
+// "Error on load: chunk <tag> at offset <n>: unable to find variable "<name>"\n"
+// (or "... function ...", or "... <kind> record has no name") on dbg_csol: the
+// game's code cannot run without it. The process then ends with status 1, as
+// for any game that cannot be loaded.
 
 // Full load, "GLOB" and "GMEN": keep the count and the index array.
 bool GLOB_Load(const unsigned char* body, uint32_t length, const unsigned char* image, uint32_t imageSize);

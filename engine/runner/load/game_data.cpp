@@ -56,6 +56,12 @@ const unsigned char* g_pTexturePageChunk = nullptr;
 uint32_t g_TexturePageChunkLength = 0;
 ChunkDispatchListener g_pChunkDispatchListener = nullptr;
 
+namespace {
+// The first walk's verdict on the image: a header, code, string or variable
+// chunk it could not read leaves the game unable to run.
+bool s_firstWalkOk = true;
+} // namespace
+
 const char* Wad_String(const unsigned char* image, uint32_t imageSize, uint32_t offset) {
     if (image == nullptr || offset == 0 || offset >= imageSize) return nullptr;
     const void* end = memchr(image + offset, 0, imageSize - offset);
@@ -323,6 +329,7 @@ int RunnerLoadGame() {
 bool GetResolution(unsigned char* image, unsigned int length) {
     g_pWADBaseAddress = image;
     g_pWADEndAddress = image != nullptr ? image + length : nullptr;
+    s_firstWalkOk = true;
     if (image == nullptr || length < 9) return true;
     bool ok = true;
     bool walked = WalkChunks(image, length, kFirstWalkLine, [&](const ChunkView& c) {
@@ -354,12 +361,14 @@ bool GetResolution(unsigned char* image, unsigned int length) {
             Extension_PrePrepare();
         }
     });
-    return walked && ok;
+    s_firstWalkOk = walked && ok;
+    return s_firstWalkOk;
 }
 
 bool RunnerLoadWad() {
     rel_csol.Output("LoadGameData()\n");
-    return LoadGameData(g_pGameFileBuffer, g_GameFileLength);
+    bool loaded = LoadGameData(g_pGameFileBuffer, g_GameFileLength);
+    return loaded && s_firstWalkOk;
 }
 
 // --- the full load ---------------------------------------------------------------------------------------
@@ -397,10 +406,31 @@ bool LoadGameData(void* imagePtr, unsigned int length) {
     g_TexturePageChunkLength = 0;
 
     bool result = true;
+    // A run of empty chunks with one tag (a file of zeros is nothing else) is
+    // logged once, then counted: one line per head would flood the log.
+    char emptyTag[5] = {};
+    uint64_t emptyRepeats = 0;
+    bool inEmptyRun = false;
+    auto endEmptyRun = [&] {
+        if (inEmptyRun && emptyRepeats > 0)
+            rel_csol.Output("Process Chunk: %s   0  repeated %llu more times\n", emptyTag,
+                            (unsigned long long)emptyRepeats);
+        inEmptyRun = false;
+        emptyRepeats = 0;
+    };
     bool walked = WalkChunks(image, length, kFullWalkLine, [&](const ChunkView& c) {
+        if (c.length == 0 && inEmptyRun && memcmp(c.tag, emptyTag, 4) == 0) {
+            ++emptyRepeats;
+            return;
+        }
+        endEmptyRun();
         rel_csol.Output("Process Chunk: %s   %u  (%4.2fMB)\n", c.tag, c.length,
                         (double)((float)c.length / 1048576.0f));
-        if (c.length == 0) return;
+        if (c.length == 0) {
+            memcpy(emptyTag, c.tag, 4);
+            inEmptyRun = true;
+            return;
+        }
         memLogPushContext(c.tag);
         const ChunkRoute* route = FindRoute(c.tag);
         if (route == nullptr) {
@@ -412,6 +442,7 @@ bool LoadGameData(void* imagePtr, unsigned int length) {
         }
         memLogPopContext();
     });
+    endEmptyRun();
     if (!walked) result = false;
 
     SetupFallbackTexture();
@@ -476,6 +507,7 @@ void FINALIZE_Runner_Form() {
 }
 
 void GameData_Reset() {
+    s_firstWalkOk = true;
     MemoryManager::Free(g_pGameFileBuffer);
     g_pGameFileBuffer = nullptr;
     g_GameFileLength = 0;

@@ -18,6 +18,9 @@
 // past the end ends the walk with a failure; readers check their offsets and
 // counts the same way. Every such failure is logged on dbg_csol as
 //   "Corrupt game data: chunk <tag> at offset <n>: <what>\n".
+// The full walk logs "Process Chunk" for every chunk, but a run of empty
+// chunks with one tag (a file of zeros) only once, then
+//   "Process Chunk: <tag>   0  repeated <n> more times\n".
 #pragma once
 
 #include <cstdint>
@@ -59,7 +62,8 @@ int RunnerLoadGame();
 // code table, extensions. False when the file is corrupt (walk, header or one
 // of the string, variable and code readers).
 bool GetResolution(unsigned char* image, unsigned int length);
-// Logs "LoadGameData()\n" and runs LoadGameData on the loaded image.
+// Logs "LoadGameData()\n" and runs LoadGameData on the loaded image. False
+// when that fails or when the first walk failed on this image.
 bool RunnerLoadWad();
 // The full walk with its set-up and binding. Before the walk the global
 // object is made when there is none (with the object container under

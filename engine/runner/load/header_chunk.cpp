@@ -152,6 +152,12 @@ bool Header_Load(const unsigned char* body, uint32_t length, const unsigned char
 
     Game_Id = r.S32(20);
     memcpy(Game_GUID, body + 24, 16);
+    // New instances are numbered from the last instance id on: the largest id
+    // would leave none for them.
+    if (r.S32(12) == INT32_MAX) {
+        r.Fail(12, "last instance id 2147483647 leaves no id for new instances");
+        return false;
+    }
     Room_Set_maxid(r.S32(12));
     Room_Set_maxtileid(r.S32(16));
 

@@ -8,7 +8,7 @@
 //   1   u8   format version       -> g_wadVersion
 //   4   u32  game name            (read by the version display)
 //   8   u32  configuration name   -> g_pOvkinConfig ("Default" when 0)
-//   12  s32  last instance id     -> Room_Set_maxid (full load)
+//   12  s32  last instance id     -> Room_Set_maxid (full load); 2147483647 is refused
 //   16  s32  last tile id         -> Room_Set_maxtileid (full load)
 //   20  s32  game id              -> Game_Id
 //   24  16B  game GUID            -> Game_GUID (full load)

@@ -91,8 +91,10 @@ void MarkCollisionParticipation(CInstance* inst) {
         }
 }
 
+// The counter stops at the largest id instead of wrapping into the negative
+// numbers, which name objects and special targets.
 int NewInstanceID() {
-    int id = Room_Get_maxid() + 1;
+    int id = Room_Get_maxid() < INT32_MAX ? Room_Get_maxid() + 1 : INT32_MAX;
     Room_Set_maxid(id);
     return id;
 }

@@ -71,8 +71,11 @@ struct LayerChecker {
         uint32_t n = U32(at);
         if (!Range((uint64_t)at + 4, (uint64_t)n * 4, why, at)) return false;
         for (uint32_t i = 0; i < n; ++i) {
-            uint32_t rec = U32(at + 4 + 4 * i);
-            if (rec == 0 || !Range(rec, recordSize, why, at + 4 + 4 * i)) return rec != 0 || Fail(why, at);
+            const uint32_t entry = at + 4 + 4 * i;
+            const uint32_t rec = U32(entry);
+            // Every entry names a record: the builder reads one for each.
+            if (rec == 0) return Fail("missing asset record", entry);
+            if (!Range(rec, recordSize, "asset record outside the file", entry)) return false;
             if (named && !Text(rec, "asset name outside the file")) return false;
         }
         return true;
@@ -690,10 +693,12 @@ bool RoomLayers_Check(const unsigned char* image, uint32_t imageSize, uint32_t l
 }
 
 void CLayerManager::BuildRoomLayers(CRoom* room, OvRoomLayers* layers) {
-    if (room == nullptr || layers == nullptr || (int32_t)layers->count <= 0) return;
+    if (room == nullptr || layers == nullptr) return;
+    // The list offset need not be 4-aligned: every word is read byte by byte.
+    const auto* p = reinterpret_cast<const unsigned char*>(layers);
+    if ((int32_t)Wad_ReadU32(p) <= 0) return;
     // Offsets inside the records are file offsets, so the list must lie in the
     // loaded file; the whole list is checked before anything is built.
-    const auto* p = reinterpret_cast<const unsigned char*>(layers);
     if (g_pWADBaseAddress == nullptr || p < g_pWADBaseAddress || p >= g_pWADEndAddress) {
         Wad_ReportCorrupt("ROOM", 0, "layer list outside the file");
         return;

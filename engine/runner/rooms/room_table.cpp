@@ -85,6 +85,12 @@ struct Checker {
         return List(at, recordSize, w, [](uint32_t) { return true; });
     }
     bool OptionalText(uint32_t at, const char* w) { return at == 0 || Text(at, w); }
+    // A float the room keeps truncated to a signed 32-bit number (NaN is not one).
+    bool WholeNumber(uint32_t at, const char* w) {
+        float f;
+        memcpy(&f, image + at, 4);
+        return (f >= -2147483648.0f && f < 2147483648.0f) || Fail(at, w);
+    }
 
     bool Room(uint32_t at) {
         if (!Block(at, 0x58, "room record outside the file")) return false;
@@ -92,6 +98,9 @@ struct Checker {
         if (!Block(at, OvRoom_SizeForFlags(flags), "room record outside the file")) return false;
         if (!Text(U32(at), "room name outside the file")) return false;
         if (!OptionalText(U32(at + 4), "room caption outside the file")) return false;
+        if (g_wadVersion >= 6 && (!WholeNumber(at + 0x4C, "physics gravity out of range") ||
+                                  !WholeNumber(at + 0x50, "physics gravity out of range")))
+            return false;
         if (!List(U32(at + 0x28), sizeof(OvRoomBackground), "background list outside the file") ||
             !List(U32(at + 0x2C), sizeof(OvRoomView), "view list outside the file") ||
             !List(U32(at + 0x30), 48, "instance list outside the file") ||

@@ -308,22 +308,29 @@ namespace {
 unsigned char* ReadWholeFile(const char* path, unsigned* len, bool followLinks) {
     if (len) *len = 0;
     if (!path) return nullptr;
-    int fd = open(path, O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    // Opened without blocking, so that a FIFO without a writer cannot hold the
+    // caller; only a regular file has a length to read whole.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    int err = fd < 0 ? errno : 0;
     FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-    struct stat st;
-    int err = 0;
-    if (!f) {
+    if (fd >= 0 && f == nullptr) {
         err = errno;
-        if (fd >= 0) close(fd);
-    } else if (fstat(fileno(f), &st) != 0) {
-        err = errno;
-    } else if (S_ISDIR(st.st_mode)) {
-        err = EISDIR;
+        close(fd);
     }
-    if (err) {
+    struct stat st;
+    const char* why = nullptr;
+    if (f != nullptr) {
+        if (fstat(fileno(f), &st) != 0)
+            err = errno;
+        else if (S_ISDIR(st.st_mode))
+            err = EISDIR;
+        else if (!S_ISREG(st.st_mode))
+            why = "is not a regular file";
+    }
+    if (err || why) {
         if (f) std::fclose(f);
         char buf[256];
-        rel_csol.Output("_ReadFile : %s %s\n", path, SystemError(err, buf, sizeof buf));
+        rel_csol.Output("_ReadFile : %s %s\n", path, why ? why : SystemError(err, buf, sizeof buf));
         rel_csol.Output("filename is %s\n", path);
         return nullptr;
     }

@@ -26,8 +26,9 @@ bool BundleFileExists(const char* name);
 
 // The whole file in a new buffer from the memory manager, one byte longer
 // than the file and NUL-terminated; the caller frees it. Null when missing,
-// refused or unreadable (_ReadFile logs "_ReadFile : <path> <error>" and
-// "filename is <path>" on rel_csol). The length is stored through len when
+// refused, not a regular file (a FIFO, a device, a folder: never waited on)
+// or unreadable (_ReadFile logs "_ReadFile : <path> <error>" and "filename is
+// <path>" on rel_csol). The length is stored through len when
 // len is not null (0 on failure). ReadBundleFile reads the name as given when
 // that file exists and the mapping accepts the name, else the bundle file.
 //

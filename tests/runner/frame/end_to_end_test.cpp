@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -84,8 +89,9 @@ struct RunResult {
 
 RunResult RunGame(const fs::path& game, const std::string& extra = "") {
     RunResult r;
-    std::string cmd = std::string("'") + FAROLT_TESTGAME_EXE + "' -headless -game '" + game.string() + "' " +
-                      extra + " 2>&1";
+    // A run that hangs is ended, so that the test fails instead of waiting.
+    std::string cmd = std::string("timeout 60 '") + FAROLT_TESTGAME_EXE + "' -headless -game '" +
+                      game.string() + "' " + extra + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return r;
     char line[4096];
@@ -295,6 +301,80 @@ TEST_F(EndToEnd, MissingOrBrokenGameFileExitsWithStatus1) {
     fclose(f);
     EXPECT_EQ(RunGame(broken).status, 1);
     EXPECT_EQ(RunGame(dir_ / "missing.win").status, 1);
+}
+
+// Files a user may hand over by mistake or broken: each stops with status 1
+// and a line that says what is wrong, never a crash, a hang or a flood.
+TEST_F(EndToEnd, BrokenGameFilesStopWithAMessage) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const char* message;
+    };
+    auto withRoom = [](datafile::GameDataFile& f) {
+        datafile::Header h;
+        h.room_order = {0};
+        f.Add(datafile::HeaderChunk(h));
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "is not a regular file"},
+        {"an unknown function",
+         [&](const std::string& p) {
+             datafile::GameDataFile f;
+             withRoom(f);
+             datafile::CodeEntry main;
+             main.name = "main";
+             main.bytecode = {0, 0, 0, 0};
+             f.Add(datafile::CodeChunk({main}, 15));
+             datafile::Functions fn;
+             fn.funcs.push_back({"no_such_builtin", 1, datafile::Ref{"code:main", 0}});
+             f.Add(datafile::FunctionsChunk(fn, 15));
+             f.Add(datafile::RoomsChunk({datafile::Room{}}));
+             f.WriteTo(p);
+         },
+         "chunk FUNC at offset [0-9]+: unable to find function \"no_such_builtin\""},
+        {"an asset record outside the file",
+         [&](const std::string& p) {
+             datafile::GameDataFile f;
+             withRoom(f);
+             datafile::Room room;
+             datafile::RoomLayer assets;
+             assets.type = datafile::kLayerAssets;
+             assets.sprites = {datafile::LayerAsset{}};
+             room.layers = {assets};
+             f.Add(datafile::RoomsChunk({room}));
+             std::vector<uint8_t> bytes = f.Build();
+             auto u32 = [&](uint32_t at) {
+                 uint32_t v;
+                 memcpy(&v, &bytes[at], 4);
+                 return v;
+             };
+             uint32_t chunk = 8;
+             while (memcmp(&bytes[chunk], "ROOM", 4) != 0)
+                 chunk += 8 + u32(chunk + 4);
+             // room record -> layer list -> layer record -> its sprite list
+             uint32_t layer = u32(u32(u32(chunk + 12) + 0x58) + 4);
+             uint32_t sprites = u32(layer + 0x30 + 4);
+             const uint32_t outside = 0xFFFFFF00u;
+             memcpy(&bytes[sprites + 4], &outside, 4);
+             std::ofstream(p, std::ios::binary)
+                 .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+         },
+         "chunk ROOM at offset [0-9]+: asset record outside the file"},
+        {"a file of zeros",
+         [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string(16 << 20, '\0'); },
+         "repeated 2097150 more times"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path game = dir_ / (std::string(c.name) + ".win");
+        c.make(game.string());
+        RunResult r = RunGame(game);
+        EXPECT_EQ(r.status, 1) << r.all;
+        EXPECT_TRUE(std::regex_search(r.all, std::regex(c.message))) << r.all;
+        EXPECT_LT(std::count(r.all.begin(), r.all.end(), '\n'), 200) << "flooded";
+    }
 }
 
 TEST_F(EndToEnd, EmptyRoomOrderStopsTheGameWithAMessage) {

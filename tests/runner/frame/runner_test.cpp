@@ -124,6 +124,32 @@ TEST_F(RunnerTest, SecondPassStartsTheGameAndReportsSkeletonErrorsOnce) {
     FINALIZE_Runner_Form();
 }
 
+// The rooms point into the image (layer names, records): they go before it.
+TEST_F(RunnerTest, QuitReleasesTheRoomsBeforeTheImage) {
+    datafile::GameDataFile f;
+    datafile::Header h = loader_test::SmallHeader();
+    h.room_order = {0};
+    f.Add(datafile::HeaderChunk(h));
+    datafile::Room room;
+    datafile::RoomLayer layer;
+    layer.name = "Instances";
+    room.layers = {layer};
+    f.Add(datafile::RoomsChunk({room}));
+    std::string path = (dir_ / "game.win").string();
+    f.WriteTo(path);
+    ProcessCommandLine(("-game \"" + path + "\"").c_str());
+    BeginToEnd();
+    BeginToEnd();
+    ASSERT_TRUE(Run_Running);
+    ASSERT_EQ(Room_Number(), 1);
+    Run_Running = false;
+    Run_EndGame();
+    EndOfGame();
+    Quit();
+    EXPECT_EQ(Room_Number(), 0);
+    EXPECT_EQ(g_pGameFileBuffer, nullptr);
+}
+
 TEST_F(RunnerTest, SkeletonErrorTextIsCut) {
     std::string longText(3000, 'x');
     _ReportSpineError(longText.c_str());

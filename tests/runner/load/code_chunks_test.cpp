@@ -355,16 +355,48 @@ TEST_F(CodeChunks, OlderFunctionChunkPatchesTheOperand) {
     EXPECT_EQ(U32(img.base() + at), Instr(0x1A, 2, true));
 }
 
-TEST_F(CodeChunks, UnknownFunctionEndsTheProcess) {
-    GameDataFile f;
-    f.Add(CodeChunk({Entry("main", {0, 0, 0, 0})}, 15));
-    Functions fn;
-    fn.funcs.push_back({"no_such_function", 1, Ref{"code:main", 0}});
-    f.Add(FunctionsChunk(fn, 15));
-    Image img(f);
-    uint32_t length;
-    unsigned char* body = img.Body("FUNC", &length);
-    EXPECT_EXIT(FUNC_Load(body, length, img.base(), img.size()), ::testing::ExitedWithCode(1), "");
+TEST_F(CodeChunks, UnknownOrMissingNamesFailTheReaderNamingTheNameAndTheRecord) {
+    struct Case {
+        const char* tag;
+        int version;
+        const char* name;  // of the second record (null: name offset 0)
+        uint32_t recordAt; // of the second record, in the body
+        std::string what;
+    };
+    const Case cases[] = {
+        {"FUNC", 15, "no_such_builtin", 4 + 12, "unable to find function \"no_such_builtin\""},
+        {"FUNC", 14, "no_such_function", 12, "unable to find function \"no_such_function\""},
+        {"FUNC", 15, nullptr, 4 + 12, "function record has no name"},
+        {"VARI", 14, nullptr, 12, "variable record has no name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " " + (c.name ? c.name : "(no name)"));
+        g_lines.clear();
+        g_subFunctionsOption = c.version >= 15;
+        GameDataFile f;
+        f.Add(CodeChunk({Entry("main", {0, 0, 0, 0})}, c.version));
+        if (std::string(c.tag) == "FUNC") {
+            Functions fn;
+            fn.funcs.push_back({"show_message", 0, Ref{}});
+            fn.funcs.push_back({c.name ? c.name : "unnamed", 1, Ref{"code:main", 0}});
+            f.Add(FunctionsChunk(fn, c.version));
+        } else {
+            Variables v;
+            for (const char* name : {"a", "unnamed", "c"}) // three records: the old reader needs 32 bytes
+                v.vars.push_back({name, 0, 0, 0, Ref{}});
+            f.Add(VariablesChunk(v, c.version));
+        }
+        Image img(f);
+        uint32_t length;
+        unsigned char* body = img.Body(c.tag, &length);
+        if (c.name == nullptr) PutU32(body + c.recordAt, 0);
+        bool read = std::string(c.tag) == "FUNC" ? FUNC_Load(body, length, img.base(), img.size())
+                                                 : VARI_Load(body, length, img.base(), img.size());
+        EXPECT_FALSE(read);
+        const std::string line = "Error on load: chunk " + std::string(c.tag) + " at offset " +
+                                 std::to_string(body - img.base() + c.recordAt) + ": " + c.what + "\n";
+        EXPECT_TRUE(Logged(line)) << line;
+    }
 }
 
 // --- old bytecode ----------------------------------------------------------------------------------

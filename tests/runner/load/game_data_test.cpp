@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +260,61 @@ TEST_F(GameData, FirstWalkFailsWhenACodeTableIsCorrupt) {
     EXPECT_FALSE(BothWalks(f.Build()));
 }
 
+// What the first walk could not read fails the game's load, though the full
+// walk passes over those chunks.
+TEST_F(GameData, FirstWalkFailureFailsTheGameLoad) {
+    GameDataFile strings;
+    strings.Add(datafile::HeaderChunk(SmallHeader()));
+    strings.Add(datafile::OffsetTableChunk("STRG", {0xFFFFFF00u}));
+    // A second variable chunk whose last record has no name.
+    GameDataFile variables;
+    variables.Add(datafile::HeaderChunk(SmallHeader(14)));
+    datafile::Variables v;
+    for (const char* name : {"a", "b", "c"})
+        v.vars.push_back({name, 0, 0, 0, datafile::Ref{}});
+    variables.Add(datafile::VariablesChunk(v, 14));
+    v.vars[2].name = "unnamed";
+    variables.Add(datafile::VariablesChunk(v, 14));
+    std::vector<uint8_t> unnamed = variables.Build();
+    uint32_t second = FindChunk(unnamed, "VARI");
+    second += 8 + Wad_ReadU32(&unnamed[second + 4]);
+    memset(&unnamed[second + 8 + 24], 0, 4);
+
+    for (const std::vector<uint8_t>& bytes : {strings.Build(), unnamed}) {
+        ResetLoader();
+        Cap() = Captured{};
+        unsigned char* image = Load(bytes);
+        EXPECT_FALSE(GetResolution(image, g_GameFileLength));
+        EXPECT_FALSE(RunnerLoadWad());
+    }
+    EXPECT_TRUE(HasLine("Error on load: chunk VARI at offset " + std::to_string(second + 8 + 24) +
+                        ": variable record has no name\n"));
+}
+
+TEST_F(GameData, RunOfEmptyChunksIsLoggedOnceWithItsLength) {
+    // A file of zeros: every chunk head is an empty chunk with a tag of zeros.
+    std::vector<uint8_t> bytes(8 + 8 * 1000, 0);
+    // Then a run of "PAD0" heads, a chunk with a body, and one more empty head.
+    GameDataFile f;
+    for (int i = 0; i < 3; ++i)
+        f.Add(RawChunk("PAD0", {}));
+    f.Add(RawChunk("SPRT", Bytes4()));
+    f.Add(RawChunk("PAD0", {}));
+    std::vector<uint8_t> tail = f.Build();
+    bytes.insert(bytes.end(), tail.begin() + 8, tail.end());
+
+    EXPECT_TRUE(BothWalks(bytes));
+    EXPECT_EQ(CountLines(std::string("Process Chunk: ") + "   0  (0.00MB)\n"), 1);
+    EXPECT_TRUE(HasLine("Process Chunk:    0  repeated 999 more times\n"));
+    EXPECT_EQ(CountLines("Process Chunk: PAD0   0  (0.00MB)\n"), 2);
+    EXPECT_TRUE(HasLine("Process Chunk: PAD0   0  repeated 2 more times\n"));
+    EXPECT_EQ(Readers(2), std::vector<std::string>{"SPRT>Sprite_Load"});
+    int processLines = 0;
+    for (const std::string& l : Cap().lines)
+        processLines += l.rfind("Process Chunk", 0) == 0;
+    EXPECT_EQ(processLines, 6);
+}
+
 // The global object is made before the walk, with the object container inside it.
 TEST_F(GameData, FullLoadMakesTheGlobalObjectWithItsContainer) {
     FreeAllObjects(); // a global object of an earlier load in this process is forgotten
@@ -362,6 +420,21 @@ TEST_F(GameDataFiles, ReadsTheFileAndTheOptionsBesideIt) {
     EXPECT_TRUE(HasLine("Loaded File " + path + "(" + std::to_string(g_GameFileLength) + ")\n"));
     EXPECT_TRUE(RunnerLoadWad());
     EXPECT_TRUE(HasLine("LoadGameData()\n"));
+}
+
+// A FIFO has no writer here: reading it would wait forever.
+TEST_F(GameDataFiles, GameThatIsNotARegularFileIsRefusedWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string path = (dir_ / "game.ios").string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    g_pGameName = OvStrDup(path.c_str());
+    EXPECT_EXIT(
+        {
+            alarm(20); // without the refusal the read blocks: the alarm ends the child
+            g_pConsoleListener = [](bool, const char* text) { fputs(text, stderr); };
+            RunnerLoadGame();
+        },
+        ::testing::ExitedWithCode(1), "_ReadFile : .*game.ios is not a regular file");
 }
 
 TEST_F(GameDataFiles, MissingGameNameOrFileEndsTheProcess) {

@@ -123,6 +123,24 @@ TEST_F(HeaderChunk, OldVersionIsReportedThroughTheAssertHook) {
     EXPECT_EQ(std::get<0>(Cap().asserts[0]).rfind("(version >= WAD_VERSION_NUMBER) || ", 0), 0u);
 }
 
+TEST_F(HeaderChunk, LastInstanceIdThatLeavesNoIdForNewInstancesIsRefused) {
+    datafile::Header h = SmallHeader();
+    h.last_instance_id = INT32_MAX - 1;
+    ASSERT_TRUE(ReadBoth(h));
+    EXPECT_EQ(Room_Get_maxid(), INT32_MAX - 1);
+
+    ResetLoader();
+    h.last_instance_id = INT32_MAX;
+    datafile::GameDataFile f;
+    f.Add(datafile::HeaderChunk(h));
+    std::vector<uint8_t> bytes = f.Build();
+    EXPECT_FALSE(BothWalks(bytes));
+    EXPECT_TRUE(HasLine("Corrupt game data: chunk GEN8 at offset " +
+                        std::to_string(FindChunk(bytes, "GEN8") + 8 + 12) +
+                        ": last instance id 2147483647 leaves no id for new instances\n"));
+    EXPECT_EQ(Room_Get_maxid(), INT32_MAX - 1); // not taken
+}
+
 TEST_F(HeaderChunk, TruncatedOrBrokenHeaderFailsWithTheOffset) {
     // Room order count larger than the chunk.
     datafile::Header h = SmallHeader(15);

@@ -128,6 +128,15 @@ TEST_F(RoomInstancesTest, CreationTakesNewIdsAndRegistersTheInstance) {
     EXPECT_EQ(Room_Get_maxid(), 100002);
 }
 
+TEST_F(RoomInstancesTest, InstanceIdsStopAtTheLargestInsteadOfWrapping) {
+    int obj = Object();
+    Room_Set_maxid(INT32_MAX - 1);
+    EXPECT_EQ(room_->AddInstance(0, 0, obj)->i_id, INT32_MAX);
+    EXPECT_EQ(room_->AddInstance(0, 0, obj)->i_id, INT32_MAX);
+    EXPECT_EQ(room_->AddInstanceToStorage(0, 0, obj), INT32_MAX);
+    EXPECT_EQ(Room_Get_maxid(), INT32_MAX);
+}
+
 TEST_F(RoomInstancesTest, ChildOfCollidingParentJoinsCollisions) {
     int parent = Object(OBJ_FLAG_DEFAULT | OBJ_FLAG_COLLISION_EVENTS);
     int child = Object();

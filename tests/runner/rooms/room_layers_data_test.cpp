@@ -216,6 +216,20 @@ TEST_F(RoomLayersData, AssetsAreReversedInTheDataRoomAndRestoredInACopy) {
     EXPECT_EQ(Layers(live)[0]->m_pName, Layers(data)[0]->m_pName); // name in the file: shared
 }
 
+// Nothing in the file keeps a layer list 4-aligned: its words are read bytewise.
+TEST_F(RoomLayersData, LayerListAtAnUnalignedOffsetIsRead) {
+    const uint32_t list = Write({AssetLayer()});
+    const std::vector<uint8_t> copy(image_.begin() + list, image_.begin() + list + 4 + 4 * U32(list));
+    image_.resize((image_.size() + 3) / 4 * 4 + 1);
+    const uint32_t odd = (uint32_t)image_.size();
+    image_.insert(image_.end(), copy.begin(), copy.end());
+    Attach();
+    CRoom room;
+    CLayerManager::BuildRoomLayers(&room, List(odd));
+    ASSERT_EQ(Layers(room).size(), 1u);
+    EXPECT_EQ(Elements(Layers(room)[0]).size(), 3u);
+}
+
 TEST_F(RoomLayersData, CopiedTileMapsOwnTheirCellsAndSurviveTheSource) {
     RoomLayer l;
     l.name = "Map";
@@ -303,12 +317,20 @@ TEST_F(RoomLayersData, SamplerParametersAreCopiedTexts) {
 
 TEST_F(RoomLayersData, CorruptLayerRecordsBuildNothingAndSayWhere) {
     RoomLayer a = AssetLayer();
+    LayerAsset seq;
+    seq.name = "seq";
+    a.sequences = {seq};
     RoomLayer m;
     m.type = kLayerTilemap;
     m.tilemap = {0, 2, 2, {1, 2, 3, 4}};
     const uint32_t list = Write({a, m});
     const uint32_t mapRecord = U32(list + 8);
     const uint32_t mapData = mapRecord + 0x30;
+    // The first entry of the asset layer's tile, sprite and sequence lists.
+    const uint32_t assetData = U32(list + 4) + 0x30;
+    const uint32_t tileEntry = U32(assetData) + 4;
+    const uint32_t spriteEntry = U32(assetData + 4) + 4;
+    const uint32_t sequenceEntry = U32(assetData + 8) + 4;
     struct Patch {
         const char* what;
         uint32_t at;
@@ -322,6 +344,10 @@ TEST_F(RoomLayersData, CorruptLayerRecordsBuildNothingAndSayWhere) {
         {"tile map height", mapData + 8, 0x7FFFFFFF},
         {"negative width", mapData + 4, 0xFFFFFFFF},
         {"asset list offset", U32(list + 4) + 0x30, (uint32_t)image_.size() - 2},
+        {"tile record offset", tileEntry, 0xFFFFFF00},
+        {"sprite record offset", spriteEntry, (uint32_t)image_.size() - 40},
+        {"sequence record offset", sequenceEntry, 0xFFFFFFF0},
+        {"missing sprite record", spriteEntry, 0},
     };
     const std::vector<uint8_t> good = image_;
     for (const Patch& p : patches) {

@@ -178,6 +178,8 @@ TEST_F(RoomTableTest, CorruptChunkFailsWithTheLoaderMessageAndKeepsTheTable) {
         {"instance list", 0x30, 0xFFFFFFF0},
         {"tile list", 0x34, 0x7FFFFF00},
         {"sequence list", 0x5C, 0xFFFFFF00},
+        {"gravity past the whole numbers", 0x4C, 0x7D000000}, // 1.06e37
+        {"gravity not a number", 0x50, 0x7FC00000},
     };
     for (const Case& c : cases) {
         Room r = Named("bad");
