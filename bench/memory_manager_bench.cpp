@@ -14,8 +14,8 @@ size_t BatchSize(int i) {
     return 8 + static_cast<size_t>((i * 97) % 505);
 }
 
+// The size classes are on: the benchmark's main enables them.
 void BM_MemoryManagerSmallBlocks(benchmark::State& state) {
-    MemoryManager::Init();
     void* blocks[kBatch];
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i)

@@ -3,10 +3,14 @@
 #include "engine/support/memory/memory_manager.h"
 
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <bit>
+#include <iterator>
 
 #include <cstddef>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #endif
 
 #include "engine/support/console.h"
+#include "engine/support/memory/page_map.h"
 #include "engine/support/run_globals.h"
 
 MMErrorHandlerFn g_MMErrorHandler = nullptr;
@@ -196,6 +201,7 @@ void* AllocTracked(size_t size, const char* file, int line, bool clear) {
     h->fullSize = size;
 
     auto s = static_cast<int64_t>(size);
+    MMLock lock;
     MemoryManager::m_Total += s;
     if (MemoryManager::m_Total > MemoryManager::m_Peak) MemoryManager::m_Peak = MemoryManager::m_Total;
     MemoryManager::m_InUse += s;
@@ -207,10 +213,13 @@ void* AllocTracked(size_t size, const char* file, int line, bool clear) {
 void ReleaseTracked(void* p) {
     TrackedHeader* h = HeaderOf(p);
     auto s = static_cast<int64_t>(h->fullSize);
-    MemoryManager::m_InUse -= s;
-    MemoryManager::m_Total -= s;
-    AddToStandardSize(-s);
-    MemoryManager::m_StandardCount--;
+    {
+        MMLock lock;
+        MemoryManager::m_InUse -= s;
+        MemoryManager::m_Total -= s;
+        AddToStandardSize(-s);
+        MemoryManager::m_StandardCount--;
+    }
     // The freed memory keeps its bytes: without the magic words cleared, an
     // aligned block later made over this address would pass for a tracked one.
     // Volatile, so the stores are not dropped as dead before free.
@@ -232,60 +241,42 @@ void ReportAllocFailure(size_t size) {
 }
 
 // ---------------------------------------------------------------------------
-// Global page list: {first byte, last byte} of every registered raw page,
-// sorted by first byte.
+// The registered pages, tagged with their class's index.
 
-struct PageRange {
-    uintptr_t first;
-    uintptr_t last;
-};
+constinit PageMap g_pageMap;
 
-PageRange* g_pages = nullptr;
-int g_bucketNumPages = 0;
-int pagedata_size = 0;
+// Index of the registered class (in g_registeredBuckets, below) with block
+// size b.
+constexpr int RegisteredIndex(size_t b) {
+    return b == 16384 ? 7 : std::countr_zero(b) - 3;
+}
 
-bool g_bucketsEnabled = false;
+// Index of the registered class whose page holds p, -1 for none.
+int ClassOf(const void* p) {
+    PageMap::Page page = g_pageMap.Find(p);
+    return page.first != 0 ? static_cast<int>(page.tag) : -1;
+}
+
+// Set by Init; read on every request without the lock.
+std::atomic<bool> g_bucketsEnabled{false};
+// Under the lock: the registered classes are emptied and their batch arrays
+// reserved once, before their first page.
 bool g_bucketsSetUp = false;
 
-bool PageListInsert(const void* raw, size_t rawSize) {
-    if (g_bucketNumPages + 1 >= pagedata_size) {
-        int capacity = pagedata_size + pagedata_size / 2;
-        // Not through the manager: the list describes the manager's own pages.
-        auto* grown = static_cast<PageRange*>(realloc(g_pages, sizeof(PageRange) * capacity));
-        if (grown == nullptr) return false;
-        g_pages = grown;
-        pagedata_size = capacity;
-    }
-    auto first = reinterpret_cast<uintptr_t>(raw);
-    int at = 0;
-    while (at < g_bucketNumPages && g_pages[at].first <= first)
-        ++at;
-    memmove(g_pages + at + 1, g_pages + at, sizeof(PageRange) * (g_bucketNumPages - at));
-    g_pages[at] = {first, first + rawSize - 1};
-    ++g_bucketNumPages;
+// Makes room for more batches in b (a system allocation: the array describes
+// the manager's own blocks). Under the lock.
+bool GrowCuts(CBucketBatches& b) {
+    int32_t capacity = b.m_capacity < 64 ? 64 : b.m_capacity * 2;
+    auto* grown =
+        static_cast<CBucketBatches::Cut*>(realloc(b.m_cuts, sizeof(CBucketBatches::Cut) * capacity));
+    if (grown == nullptr) return false;
+    b.m_cuts = grown;
+    b.m_capacity = capacity;
     return true;
 }
 
-// The registered class whose page holds p, or null. The entries form one
-// sorted run of 2 * count boundaries (first, last, first, last, ...); the
-// lower bound of p lands on an odd position exactly when first < p <= last.
-CBucketBase* FindBucket(const void* p) {
-    auto a = reinterpret_cast<uintptr_t>(p);
-    size_t lo = 0, hi = static_cast<size_t>(g_bucketNumPages) * 2;
-    while (lo < hi) {
-        size_t mid = (lo + hi) / 2;
-        const PageRange& r = g_pages[mid / 2];
-        uintptr_t boundary = (mid & 1) ? r.last : r.first;
-        if (boundary < a)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if ((lo & 1) == 0 || lo >= static_cast<size_t>(g_bucketNumPages) * 2) return nullptr;
-    CBucketBase* owner;
-    memcpy(&owner, reinterpret_cast<const unsigned char*>(g_pages[lo / 2].first) + sizeof(void*),
-           sizeof owner);
-    return owner;
+void*& Link(void* block) {
+    return *static_cast<void**>(block);
 }
 
 } // namespace
@@ -298,6 +289,7 @@ template <size_t B, size_t P, bool Registered> void CBucket<B, P, Registered>::I
     m_freeList = nullptr;
     m_used = 0;
     m_free = 0;
+    if constexpr (Registered) m_batches.m_numCuts = 0;
 }
 
 template <size_t B, size_t P, bool Registered> bool CBucket<B, P, Registered>::AddPage() {
@@ -308,9 +300,9 @@ template <size_t B, size_t P, bool Registered> bool CBucket<B, P, Registered>::A
             ReportAllocFailure(kRawSize);
             return false;
         }
-        // A page missing from the list could not be told apart from a foreign
+        // A page missing from the map could not be told apart from a foreign
         // pointer on release; give it back instead.
-        if (!PageListInsert(raw, kRawSize)) {
+        if (!g_pageMap.Insert(reinterpret_cast<uintptr_t>(raw), kRawSize, RegisteredIndex(B))) {
             MemoryManager::Free(raw);
             return false;
         }
@@ -337,15 +329,74 @@ template <size_t B, size_t P, bool Registered> bool CBucket<B, P, Registered>::A
     }
     m_freeList = prev;
     m_free += static_cast<int32_t>(kBlocksPerPage);
+
+    if constexpr (Registered) {
+        // Batches from the page's bottom up, so that the one holding the
+        // page's last block is the head batch; the odd remainder is the
+        // bottom one.
+        constexpr auto n = static_cast<int32_t>(kBlocksPerPage);
+        int32_t count = n % kBatchBlocks == 0 ? kBatchBlocks : n % kBatchBlocks;
+        for (int32_t lo = 0; lo < n; lo += count, count = kBatchBlocks)
+            PushCut(reinterpret_cast<void*>(first + static_cast<size_t>(lo) * B), count);
+    }
     return true;
+}
+
+template <size_t B, size_t P, bool Registered>
+void CBucket<B, P, Registered>::PushCut(void* tail, int32_t count) {
+    if constexpr (Registered) {
+        CBucketBatches& b = m_batches;
+        if (b.m_numCuts == b.m_capacity && !GrowCuts(b)) {
+            // No room: the blocks join the batch below them. ReserveBatches
+            // made room for one, so there is one when the array is full.
+            b.m_cuts[b.m_numCuts - 1].count += count;
+            return;
+        }
+        b.m_cuts[b.m_numCuts++] = {tail, count};
+    } else {
+        (void)tail, (void)count;
+    }
+}
+
+template <size_t B, size_t P, bool Registered> bool CBucket<B, P, Registered>::ReserveBatches() {
+    if constexpr (Registered) return m_batches.m_capacity > 0 || GrowCuts(m_batches);
+    return false;
+}
+
+template <size_t B, size_t P, bool Registered> bool CBucket<B, P, Registered>::TakeBatch(CFreeChain& chain) {
+    if constexpr (Registered) {
+        if (m_freeList == nullptr && !AddPage()) return false;
+        const CBucketBatches::Cut cut = m_batches.m_cuts[--m_batches.m_numCuts];
+        chain = {m_freeList, cut.tail, cut.count};
+        m_freeList = Link(cut.tail);
+        Link(cut.tail) = nullptr;
+        m_free -= cut.count;
+        m_used += cut.count;
+        return true;
+    } else {
+        (void)chain;
+        return false;
+    }
+}
+
+template <size_t B, size_t P, bool Registered>
+void CBucket<B, P, Registered>::PutBatch(const CFreeChain& chain) {
+    Link(chain.tail) = m_freeList;
+    m_freeList = chain.head;
+    m_free += chain.count;
+    m_used -= chain.count;
+    PushCut(chain.tail, chain.count);
 }
 
 template <size_t B, size_t P, bool Registered> void* CBucket<B, P, Registered>::Alloc(bool clear) {
     if (m_freeList == nullptr && !AddPage()) return nullptr;
     void* block = m_freeList;
-    m_freeList = *static_cast<void**>(block);
+    m_freeList = Link(block);
     --m_free;
     ++m_used;
+    if constexpr (Registered) {
+        if (--m_batches.m_cuts[m_batches.m_numCuts - 1].count == 0) --m_batches.m_numCuts;
+    }
     if (clear) memset(block, 0, B);
     return block;
 }
@@ -366,15 +417,23 @@ template <size_t B, size_t P, bool Registered> bool CBucket<B, P, Registered>::F
     if constexpr (!Registered) {
         if (!InPages(m_pages, block, P)) return false;
     }
-    *static_cast<void**>(block) = m_freeList;
+    Link(block) = m_freeList;
     m_freeList = block;
     ++m_free;
     --m_used;
+    if constexpr (Registered) {
+        // The block joins the head batch unless that one is full.
+        CBucketBatches& b = m_batches;
+        if (b.m_numCuts > 0 && b.m_cuts[b.m_numCuts - 1].count < kBatchBlocks)
+            ++b.m_cuts[b.m_numCuts - 1].count;
+        else
+            PushCut(block, 1);
+    }
     return true;
 }
 
 template <size_t B, size_t P, bool Registered> void CBucket<B, P, Registered>::Check() {
-    for (void* block = m_freeList; block != nullptr; block = *static_cast<void**>(block)) {
+    for (void* block = m_freeList; block != nullptr; block = Link(block)) {
         if (!InPages(m_pages, block, P)) {
             dbg_csol.Output("Free block %p lies outside the pages of the %zu-byte class\n", block, B);
             abort();
@@ -407,58 +466,297 @@ constinit CBucket<16384, 262144, true> g_bucket16384;
 
 CBucketBase* const g_registeredBuckets[] = {&g_bucket8,   &g_bucket16,  &g_bucket32,  &g_bucket64,
                                             &g_bucket128, &g_bucket256, &g_bucket512, &g_bucket16384};
+constexpr int kNumClasses = static_cast<int>(sizeof g_registeredBuckets / sizeof g_registeredBuckets[0]);
+static_assert(kNumClasses == 8);
+
+// Calls f with the class at index (each class is its own template instance,
+// so its non-virtual members are reached through a switch).
+template <typename F> decltype(auto) WithClass(int index, F&& f) {
+    switch (index) {
+    case 0:
+        return f(g_bucket8);
+    case 1:
+        return f(g_bucket16);
+    case 2:
+        return f(g_bucket32);
+    case 3:
+        return f(g_bucket64);
+    case 4:
+        return f(g_bucket128);
+    case 5:
+        return f(g_bucket256);
+    case 6:
+        return f(g_bucket512);
+    default:
+        return f(g_bucket16384);
+    }
+}
+
+constexpr size_t kClassBlockSize[kNumClasses] = {8, 16, 32, 64, 128, 256, 512, 16384};
+constexpr int32_t kClassBatchBlocks[kNumClasses] = {
+    decltype(g_bucket8)::kBatchBlocks,   decltype(g_bucket16)::kBatchBlocks,
+    decltype(g_bucket32)::kBatchBlocks,  decltype(g_bucket64)::kBatchBlocks,
+    decltype(g_bucket128)::kBatchBlocks, decltype(g_bucket256)::kBatchBlocks,
+    decltype(g_bucket512)::kBatchBlocks, decltype(g_bucket16384)::kBatchBlocks};
+static_assert([] {
+    for (int i = 0; i < kNumClasses; ++i)
+        if (RegisteredIndex(kClassBlockSize[i]) != i) return false;
+    return decltype(g_bucket512)::kBlockSize == 512 && decltype(g_bucket16384)::kBlockSize == 16384;
+}());
+
+// Class index by (size + 7) / 8 for sizes 0..512: the smallest class holding
+// the size.
+constexpr auto kClassBySlot = [] {
+    std::array<int8_t, 65> table{};
+    for (size_t slot = 0; slot < table.size(); ++slot) {
+        int index = 0;
+        while (kClassBlockSize[index] < slot * 8)
+            ++index;
+        table[slot] = static_cast<int8_t>(index);
+    }
+    return table;
+}();
 
 // Index into g_registeredBuckets of the class serving size, -1 for none.
 int ClassIndexFor(size_t size) {
-    if (size <= 8) return 0;
-    if (size <= 16) return 1;
-    if (size <= 32) return 2;
-    if (size <= 64) return 3;
-    if (size <= 128) return 4;
-    if (size <= 256) return 5;
-    if (size <= 512) return 6;
-    if (size == 16384) return 7;
-    return -1;
+    if (size <= 512) return kClassBySlot[(size + 7) >> 3];
+    return size == 16384 ? 7 : -1;
 }
 
-// Hands out a block of the class at index (each class is its own template
-// instance, so the non-virtual Alloc is reached through a switch).
-void* AllocFromClass(int index, bool clear) {
-    switch (index) {
-    case 0:
-        return g_bucket8.Alloc(clear);
-    case 1:
-        return g_bucket16.Alloc(clear);
-    case 2:
-        return g_bucket32.Alloc(clear);
-    case 3:
-        return g_bucket64.Alloc(clear);
-    case 4:
-        return g_bucket128.Alloc(clear);
-    case 5:
-        return g_bucket256.Alloc(clear);
-    case 6:
-        return g_bucket512.Alloc(clear);
-    case 7:
-        return g_bucket16384.Alloc(clear);
-    default:
-        return nullptr;
+// Empties the registered classes and reserves their batch arrays, once.
+// Under the lock.
+bool SetUpClasses() {
+    if (g_bucketsSetUp) return true;
+    for (int i = 0; i < kNumClasses; ++i) {
+        g_registeredBuckets[i]->Init();
+        if (!WithClass(i, [](auto& bucket) { return bucket.ReserveBatches(); })) return false;
     }
+    g_bucketsSetUp = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Thread caches
+//
+// A thread allocates from and frees to the active chain of its cache for the
+// class, without the lock. A release that finds the active chain holding a
+// batch's worth turns it into the cache's full batch, sending the older full
+// batch (if any) to the shared list; an allocation that finds it empty takes
+// the full batch, or else the head batch of the shared list. For one thread the
+// blocks thus come back in the order of a single free list (active chain, full
+// batch, shared list): last in, first out. A block freed on another thread
+// lands in that thread's cache and reaches the others only through the shared
+// list, whose batches are handed out last in, first out as well.
+//
+// The counts are atomics that only the owning thread writes (plain loads and
+// stores, no read-modify-write), so that the statistics can add up every live
+// cache, under the lock, through the registry. A thread registers on its first
+// refill or release, with a pthread key whose destructor gives its cached
+// blocks back when the thread exits. After that (thread-exit destructors that
+// run later may still allocate), or when registering fails, the thread's
+// requests go straight to the shared lists under the lock. Caches live in
+// static thread-local storage with no destructor, so nothing here depends on
+// the order of static or thread-local destruction.
+
+struct ClassCache {
+    void* head = nullptr;
+    void* tail = nullptr; // last block of the active chain while count > 0
+    std::atomic<int32_t> count{0};
+    int32_t limit = 0; // the class's batch size while the cache is live, else 0
+    void* fullHead = nullptr;
+    void* fullTail = nullptr;
+    std::atomic<int32_t> fullCount{0};
+};
+
+enum class CacheState : uint8_t {
+    kNew,  // not registered yet
+    kLive, // in the registry; its counts take part in the statistics
+    kDone, // its thread exited or could not register: no caching
+};
+
+struct ThreadCache {
+    ClassCache classes[kNumClasses];
+    ThreadCache* prev = nullptr;
+    ThreadCache* next = nullptr;
+    CacheState state = CacheState::kNew;
+};
+
+constinit thread_local ThreadCache t_cache;
+
+// Under the lock: the live caches, and the key whose destructor retires them.
+ThreadCache* g_liveCaches = nullptr;
+pthread_key_t g_cacheKey;
+bool g_cacheKeyMade = false;
+
+void ReleaseThreadCache(void* cache);
+
+// Enters tc in the registry and arranges for its release at thread exit.
+// Under the lock.
+bool RegisterCache(ThreadCache& tc) {
+    if (!g_cacheKeyMade) {
+        if (pthread_key_create(&g_cacheKey, ReleaseThreadCache) != 0) {
+            tc.state = CacheState::kDone;
+            return false;
+        }
+        g_cacheKeyMade = true;
+    }
+    if (pthread_setspecific(g_cacheKey, &tc) != 0) {
+        tc.state = CacheState::kDone;
+        return false;
+    }
+    tc.prev = nullptr;
+    tc.next = g_liveCaches;
+    if (g_liveCaches != nullptr) g_liveCaches->prev = &tc;
+    g_liveCaches = &tc;
+    for (int i = 0; i < kNumClasses; ++i)
+        tc.classes[i].limit = kClassBatchBlocks[i];
+    tc.state = CacheState::kLive;
+    return true;
+}
+
+// Gives every block tc holds back to the shared lists (the full batch first,
+// so the active chain ends up at the head) and takes tc out of the registry.
+// Under the lock.
+void RetireCache(ThreadCache& tc) {
+    for (int i = 0; i < kNumClasses; ++i) {
+        ClassCache& c = tc.classes[i];
+        const int32_t full = c.fullCount.load(std::memory_order_relaxed);
+        const int32_t active = c.count.load(std::memory_order_relaxed);
+        WithClass(i, [&](auto& bucket) {
+            if (full > 0) bucket.PutBatch({c.fullHead, c.fullTail, full});
+            if (active > 0) bucket.PutBatch({c.head, c.tail, active});
+        });
+        c.head = c.tail = c.fullHead = c.fullTail = nullptr;
+        c.count.store(0, std::memory_order_relaxed);
+        c.fullCount.store(0, std::memory_order_relaxed);
+        c.limit = 0;
+    }
+    if (tc.prev != nullptr) tc.prev->next = tc.next;
+    if (tc.next != nullptr) tc.next->prev = tc.prev;
+    if (g_liveCaches == &tc) g_liveCaches = tc.next;
+    tc.prev = tc.next = nullptr;
+    tc.state = CacheState::kDone;
+}
+
+// The key's destructor: runs on the exiting thread.
+void ReleaseThreadCache(void* cache) {
+    MMLock lock;
+    RetireCache(*static_cast<ThreadCache*>(cache));
+}
+
+// Blocks of class index held by the live caches. Under the lock; exact while
+// their threads do not allocate or free meanwhile.
+int64_t CachedBlocks(int index) {
+    int64_t n = 0;
+    for (const ThreadCache* tc = g_liveCaches; tc != nullptr; tc = tc->next) {
+        const ClassCache& c = tc->classes[index];
+        n += c.count.load(std::memory_order_relaxed) + c.fullCount.load(std::memory_order_relaxed);
+    }
+    return n;
+}
+
+void* PopActive(ClassCache& c) {
+    void* block = c.head;
+    c.head = Link(block);
+    c.count.store(c.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    return block;
+}
+
+// The active chain is empty: take the full batch, else a batch of the shared
+// list (registering the thread first when needed); a thread without a cache
+// takes one block from the shared list.
+[[gnu::noinline]] void* CacheAllocSlow(int index) {
+    ThreadCache& tc = t_cache;
+    ClassCache& c = tc.classes[index];
+    if (c.fullCount.load(std::memory_order_relaxed) > 0) {
+        c.head = c.fullHead;
+        c.tail = c.fullTail;
+        c.count.store(c.fullCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        c.fullCount.store(0, std::memory_order_relaxed);
+        c.fullHead = c.fullTail = nullptr;
+        return PopActive(c);
+    }
+    MMLock lock;
+    if (!SetUpClasses()) return nullptr;
+    if (tc.state == CacheState::kNew) RegisterCache(tc);
+    if (tc.state != CacheState::kLive)
+        return WithClass(index, [](auto& bucket) { return bucket.Alloc(false); });
+    CFreeChain chain;
+    if (!WithClass(index, [&](auto& bucket) { return bucket.TakeBatch(chain); })) return nullptr;
+    c.head = chain.head;
+    c.tail = chain.tail;
+    c.count.store(chain.count, std::memory_order_relaxed);
+    return PopActive(c);
+}
+
+void* CacheAlloc(int index) {
+    ClassCache& c = t_cache.classes[index];
+    if (c.head == nullptr) [[unlikely]]
+        return CacheAllocSlow(index);
+    return PopActive(c);
+}
+
+void PushActive(ClassCache& c, void* block, int32_t count) {
+    Link(block) = c.head;
+    if (count == 0) c.tail = block;
+    c.head = block;
+    c.count.store(count + 1, std::memory_order_relaxed);
+}
+
+// The active chain is full, or the thread has no live cache.
+[[gnu::noinline]] void CacheFreeSlow(int index, void* block) {
+    ThreadCache& tc = t_cache;
+    ClassCache& c = tc.classes[index];
+    if (tc.state == CacheState::kLive) {
+        if (c.fullCount.load(std::memory_order_relaxed) > 0) {
+            MMLock lock;
+            WithClass(index, [&](auto& bucket) {
+                bucket.PutBatch({c.fullHead, c.fullTail, c.fullCount.load(std::memory_order_relaxed)});
+            });
+        }
+        c.fullHead = c.head;
+        c.fullTail = c.tail;
+        c.fullCount.store(c.count.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        c.head = nullptr;
+        PushActive(c, block, 0);
+        return;
+    }
+    MMLock lock;
+    if (tc.state == CacheState::kNew && RegisterCache(tc)) return PushActive(c, block, 0);
+    WithClass(index, [&](auto& bucket) { bucket.Free(block); });
+}
+
+void CacheFree(int index, void* block) {
+    ClassCache& c = t_cache.classes[index];
+    const int32_t count = c.count.load(std::memory_order_relaxed);
+    if (count >= c.limit) [[unlikely]]
+        return CacheFreeSlow(index, block);
+    PushActive(c, block, count);
 }
 
 } // namespace
 
 bool MemoryManager_GetBucketStats(size_t blockSize, BucketStats& out) {
     MMLock lock;
-    for (CBucketBase* b : g_registeredBuckets) {
-        if (b->GetSize() != blockSize) continue;
+    for (int i = 0; i < kNumClasses; ++i) {
+        const CBucketBase* b = g_registeredBuckets[i];
+        if (kClassBlockSize[i] != blockSize) continue;
+        const int64_t cached = CachedBlocks(i);
         int32_t pages = 0;
         for (const void* page = b->m_pages; page != nullptr; page = *static_cast<void* const*>(page))
             ++pages;
-        out = {b->m_used, b->m_free, pages};
+        out = {static_cast<int32_t>(b->m_used - cached), static_cast<int32_t>(b->m_free + cached), pages};
         return true;
     }
     return false;
+}
+
+bool MemoryManager_FindPage(const void* p, PageBounds& out) {
+    PageMap::Page page = g_pageMap.Find(p);
+    if (page.first == 0) return false;
+    out = {reinterpret_cast<const void*>(page.first), reinterpret_cast<const void*>(page.last),
+           kClassBlockSize[page.tag]};
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -467,7 +765,7 @@ bool MemoryManager_GetBucketStats(size_t blockSize, BucketStats& out) {
 void MemoryManager::Init() {
     MMLock lock;
 #ifndef FAROLT_SYSTEM_ALLOCATOR
-    g_bucketsEnabled = true;
+    g_bucketsEnabled.store(true, std::memory_order_relaxed);
 #endif
 }
 
@@ -477,30 +775,20 @@ size_t MemoryManager::SizeClassFor(size_t size) {
     return 0;
 #else
     int index = ClassIndexFor(size);
-    return index < 0 ? 0 : g_registeredBuckets[index]->GetSize();
+    return index < 0 ? 0 : kClassBlockSize[index];
 #endif
 }
 
 void* MemoryManager::bucketAlloc(size_t size, bool clear) {
-    if (!g_bucketsEnabled) return nullptr;
+    if (!g_bucketsEnabled.load(std::memory_order_relaxed)) return nullptr;
     int index = ClassIndexFor(size);
     if (index < 0) return nullptr;
-    if (!g_bucketsSetUp) {
-        pagedata_size = 16;
-        g_pages = static_cast<PageRange*>(malloc(sizeof(PageRange) * pagedata_size));
-        if (g_pages == nullptr) {
-            pagedata_size = 0;
-            return nullptr;
-        }
-        for (CBucketBase* b : g_registeredBuckets)
-            b->Init();
-        g_bucketsSetUp = true;
-    }
-    return AllocFromClass(index, clear);
+    void* block = CacheAlloc(index);
+    if (block != nullptr && clear) memset(block, 0, kClassBlockSize[index]);
+    return block;
 }
 
 void* MemoryManager::_Alloc(size_t size, const char* file, int line, bool clear) {
-    MMLock lock;
     if (void* block = bucketAlloc(size, clear)) return block;
     return AllocTracked(size, file, line, clear);
 }
@@ -514,9 +802,8 @@ void* MemoryManager::Alloc(size_t size, const char* file, int line, bool clear) 
 
 void MemoryManager::Free(void* p) {
     if (p == nullptr) return;
-    MMLock lock;
-    if (CBucketBase* bucket = FindBucket(p)) {
-        bucket->Free(p);
+    if (int index = ClassOf(p); index >= 0) {
+        CacheFree(index, p);
     } else if (IsTracked(p)) {
         ReleaseTracked(p);
     } else if (void* base = AlignedBase(p)) {
@@ -531,38 +818,34 @@ void MemoryManager::Free(void* p) {
 void* MemoryManager::ReAlloc(void* p, size_t size, const char* file, int line, bool) {
     if (p == nullptr) return size == 0 ? nullptr : Alloc(size, file, line, true);
 
-    void* block;
-    {
-        MMLock lock;
-        size_t oldSize;
-        if (CBucketBase* bucket = FindBucket(p)) {
-            oldSize = bucket->GetSize();
-        } else if (IsTracked(p)) {
-            oldSize = HeaderOf(p)->fullSize;
-        } else if (void* base = AlignedBase(p)) {
-            oldSize = HeaderOf(base)->fullSize -
-                      (static_cast<unsigned char*>(p) - static_cast<unsigned char*>(base));
-        } else {
-            // The size of a foreign block is unknown, so it cannot be copied.
-            dbg_csol.Output("Why are we reallocing a block that we didn't alloc?!\n");
-            abort();
-        }
-        if (oldSize == size) return p;
-        if (size == 0) {
-            Free(p);
-            return nullptr;
-        }
-        block = _Alloc(size, file, line, false);
-        if (block != nullptr) {
-            size_t keep = oldSize < size ? oldSize : size;
-            memcpy(block, p, keep);
-            memset(static_cast<unsigned char*>(block) + keep, 0, size - keep);
-            Free(p);
-            return block;
-        }
+    size_t oldSize;
+    if (int index = ClassOf(p); index >= 0) {
+        oldSize = kClassBlockSize[index];
+    } else if (IsTracked(p)) {
+        oldSize = HeaderOf(p)->fullSize;
+    } else if (void* base = AlignedBase(p)) {
+        oldSize =
+            HeaderOf(base)->fullSize - (static_cast<unsigned char*>(p) - static_cast<unsigned char*>(base));
+    } else {
+        // The size of a foreign block is unknown, so it cannot be copied.
+        dbg_csol.Output("Why are we reallocing a block that we didn't alloc?!\n");
+        abort();
     }
-    ReportAllocFailure(size);
-    return nullptr;
+    if (oldSize == size) return p;
+    if (size == 0) {
+        Free(p);
+        return nullptr;
+    }
+    void* block = _Alloc(size, file, line, false);
+    if (block == nullptr) {
+        ReportAllocFailure(size);
+        return nullptr;
+    }
+    size_t keep = oldSize < size ? oldSize : size;
+    memcpy(block, p, keep);
+    memset(static_cast<unsigned char*>(block) + keep, 0, size - keep);
+    Free(p);
+    return block;
 }
 
 void MemoryManager::SetLength(void** p, size_t size, const char* file, int line) {
@@ -575,7 +858,6 @@ void* MemoryManager::AllocAligned(size_t len, size_t alignment, const char* file
     if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > (size_t{1} << 30)) return nullptr;
     if (len > SIZE_MAX - (alignment - 1)) return nullptr;
 
-    MMLock lock;
     auto* block = static_cast<unsigned char*>(_Alloc(len + alignment - 1, file, line, false));
     if (block == nullptr) return nullptr;
     auto start = reinterpret_cast<uintptr_t>(block);
@@ -595,15 +877,15 @@ void* MemoryManager::AllocAligned(size_t len, size_t alignment, const char* file
 
 bool MemoryManager::IsAllocated(const void* p) {
     if (p == nullptr) return false;
-    MMLock lock;
-    return FindBucket(p) != nullptr || IsTracked(p) || AlignedBase(p) != nullptr;
+    return ClassOf(p) >= 0 || IsTracked(p) || AlignedBase(p) != nullptr;
 }
 
 int64_t MemoryManager::bucketFreeSize() {
     MMLock lock;
     int64_t total = 0;
-    for (CBucketBase* b : g_registeredBuckets)
-        total += static_cast<int64_t>(b->m_free) * b->GetSize();
+    for (int i = 0; i < kNumClasses; ++i)
+        total +=
+            (g_registeredBuckets[i]->m_free + CachedBlocks(i)) * static_cast<int64_t>(kClassBlockSize[i]);
     total += static_cast<int64_t>(g_StackPageBucket.m_free) * CStackPageBucket::kBlockSize;
     return total;
 }

@@ -1,11 +1,20 @@
 // The engine's memory manager: every allocation of the engine, the global
 // allocation operators and the C entry points handed to libraries.
 //
-// Any thread may call every operation; one recursive lock, "MemoryManagerMutex",
-// serialises them. Requests of 0..512 bytes and exactly 16384 bytes come from
-// size-class buckets (fixed blocks carved from pages that are never returned);
-// every other request is a tracked block: a system allocation with a 64-byte
-// header in front of the returned address.
+// Any thread may call every operation. Requests of 0..512 bytes and exactly
+// 16384 bytes come from size-class buckets (fixed blocks carved from pages that
+// are never returned); every other request is a tracked block: a system
+// allocation with a 64-byte header in front of the returned address.
+//
+// Threads: each thread keeps a cache of free blocks per size class and serves
+// size-class requests and releases from it without a lock; a block freed on
+// another thread than it was allocated on goes to the freeing thread's cache.
+// Caches exchange whole batches (pre-linked chains of blocks) with the
+// classes' shared free lists, and give back every cached block when their
+// thread exits. The recursive lock "MemoryManagerMutex" guards the shared
+// lists, the pages, the tracked-block statistics and the caches' registry. A
+// pointer's class is found through a lock-free map of the registered pages
+// (page_map.h).
 //
 // Tracked block header (64 bytes, before the user address):
 //   +0  u64   link (always 0)
@@ -27,8 +36,8 @@
 //   +16 ..    filled with 0x78 ('x') before the blocks are linked; the first
 //             block starts at the first multiple of the block size above +16
 //             and page size / block size - 1 blocks follow without gaps.
-// Registered pages are entered in a global page list sorted by address, so a
-// pointer's class is found with one binary search.
+// Registered pages are entered in the page map; a pointer p belongs to the
+// page at raw when raw < p <= raw + raw size - 1.
 //
 // Aligned block: an ordinary block of len + alignment - 1 bytes; when the
 // aligned address differs from the block's, the two 32-bit words just before
@@ -40,6 +49,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // Replaceable error handler: (message, fatal). Null until the runner installs one.
 using MMErrorHandlerFn = void (*)(const char* message, bool fatal);
@@ -63,7 +73,8 @@ public:
     static void* _Alloc(size_t size, const char* file, int line, bool clear);
     // A block of the smallest size class holding size (0..512 or exactly 16384),
     // zeroed over the whole block when clear is set; null while the classes are
-    // off or for any other size. Call with the lock held (through _Alloc).
+    // off, for any other size, or when no page can be had. Served from the
+    // calling thread's cache; takes the lock only to refill it.
     static void* bucketAlloc(size_t size, bool clear);
     // Returns any kind of block; null is ignored; unknown pointers go to free().
     // Releasing a block twice is not detected.
@@ -119,6 +130,9 @@ public:
 //   GetSize()   the block size
 //   Free(b)     pushes b on the free list; a private class first checks that
 //               b lies in one of its pages and answers false otherwise
+// In a registered class, m_freeList is the shared free list and m_free its
+// length; m_used counts the blocks off it: handed out, or held by a thread's
+// cache (MemoryManager_GetBucketStats and bucketFreeSize add the caches back).
 struct CBucketBase {
     virtual void Init() = 0;
     virtual void Check() = 0;
@@ -130,17 +144,46 @@ struct CBucketBase {
     int32_t m_free = 0;
 };
 
-// A size class over block size B and page size P; Registered pages enter the
-// global page list and come from MemoryManager::_Alloc (the manager's lock is
-// held), the private classes' pages come from the global operator new and
-// their owners serialise them. Blocks are handed out from the newest page's
-// highest address down; freed blocks are reused last-in, first-out.
+// A chain of free blocks linked through word 0, the last one linking to null.
+struct CFreeChain {
+    void* head = nullptr;
+    void* tail = nullptr;
+    int32_t count = 0;
+};
+
+// Where a registered class's free list divides into batches, the unit that
+// moves between the shared list and the threads' caches in one step: the last
+// block and the block count of every batch, the batch at the head of the list
+// last. Every block of the list lies in exactly one batch. The array is a
+// system allocation that grows as needed (under the manager's lock).
+struct CBucketBatches {
+    struct Cut {
+        void* tail;
+        int32_t count;
+    };
+    Cut* m_cuts = nullptr;
+    int32_t m_numCuts = 0;
+    int32_t m_capacity = 0;
+};
+struct CBucketNoBatches {};
+
+// A size class over block size B and page size P. Registered pages enter the
+// page map and come from MemoryManager::_Alloc; their free list is shared by
+// the threads' caches and used under the manager's lock. The private classes'
+// pages come from the global operator new and their owners serialise them.
+// Blocks are handed out from the newest page's highest address down; freed
+// blocks are reused last-in, first-out (in a registered class: within the
+// thread that freed them, whose cache sits in front of the shared list).
 template <size_t B, size_t P, bool Registered> struct CBucket : CBucketBase {
     static_assert((B & (B - 1)) == 0 && B >= sizeof(void*) && P > B);
     static constexpr size_t kBlockSize = B;
     static constexpr size_t kPageSize = P;
     static constexpr size_t kBlocksPerPage = P / B - 1;
     static constexpr size_t kRawSize = P + B + 16;
+    // Blocks in a batch. A thread's cache holds at most two batches of a
+    // class (up to 256 KiB of 512-byte blocks), enough for the few hundred
+    // blocks a frame's work keeps live to stay with their thread.
+    static constexpr int32_t kBatchBlocks = B >= 16384 ? 2 : 256;
     void Init() override;
     void Check() override;
     size_t GetSize() override { return B; }
@@ -150,8 +193,22 @@ template <size_t B, size_t P, bool Registered> struct CBucket : CBucketBase {
     void* Alloc(bool clear);
     int32_t PageCount() const;
 
+    // Registered classes only, under the manager's lock.
+    // Room for a few batches, made once before the first page; false when the
+    // system allocator refuses it.
+    bool ReserveBatches();
+    // Moves the batch at the head of the free list (adding a page when the
+    // list is empty) into chain; false when a new page cannot be had.
+    bool TakeBatch(CFreeChain& chain);
+    // Puts a chain of this class's blocks at the head of the free list as one
+    // batch (or, when the batch array cannot grow, as part of the one below).
+    void PutBatch(const CFreeChain& chain);
+
+    [[no_unique_address]] std::conditional_t<Registered, CBucketBatches, CBucketNoBatches> m_batches;
+
 private:
     bool AddPage();
+    void PushCut(void* tail, int32_t count);
 };
 
 // The two private classes, used by their owners without the manager's lock.
@@ -160,11 +217,22 @@ using CStackPageBucket = CBucket<32768, 1048576, false>; // interpreter stack pa
 extern CStackPageBucket g_StackPageBucket;
 
 // Registered-class introspection for tests: used/free counts and pages of the
-// class of block size `blockSize` (8..512 or 16384); false when none.
+// class of block size `blockSize` (8..512 or 16384); false when none. The
+// counts are exact while no other thread allocates or frees: the blocks in
+// every thread's cache count as free.
 struct BucketStats {
     int32_t used, free, pages;
 };
 bool MemoryManager_GetBucketStats(size_t blockSize, BucketStats& out);
+
+// The registered page holding p (raw address < p <= its last byte), for
+// tests: false for any other pointer. Lock-free, like the lookup of Free.
+struct PageBounds {
+    const void* first;
+    const void* last;
+    size_t blockSize;
+};
+bool MemoryManager_FindPage(const void* p, PageBounds& out);
 
 // C entry points for libraries (zlib hooks, json-c and the like). They record
 // the manager's own file and a fixed line in a tracked block's header and

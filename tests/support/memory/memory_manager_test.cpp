@@ -20,17 +20,11 @@
 #include "engine/support/run_globals.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/memory/scoped_block.h"
+#include "tests/support/memory/size_classes.h"
 
 namespace {
 
-#ifdef FAROLT_SYSTEM_ALLOCATOR
-constexpr bool kSizeClasses = false;
-#else
-constexpr bool kSizeClasses = true;
-#endif
-
-#define SKIP_WITHOUT_SIZE_CLASSES()                                                                          \
-    if (!kSizeClasses) GTEST_SKIP() << "size classes are off with the system allocator"
+using memtest::kSizeClasses;
 
 struct Stats {
     int64_t total, inUse, peak;
