@@ -3,9 +3,12 @@
 // instance out of the active list and sorts it back in (and, in the newer
 // runner mode, moves it to the layer of its new depth). Reports the time per
 // frame; the first frame (setup) is not timed.
+// Reference: the same workload on a plain std::multimap from depth to
+// instance number (erase by iterator, insert behind equal depths).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -17,6 +20,8 @@
 #include "engine/script/gc/gc_collector.h"
 #include "engine/script/instance/instance.h"
 
+#include "bench/room_mode.h"
+
 namespace {
 
 constexpr int kInstances = 10000;
@@ -24,10 +29,7 @@ constexpr int kChangedPerFrame = kInstances / 100;
 constexpr int kDepthRange = 1000;
 
 void BM_DepthSortAfterOnePercentChange(benchmark::State& state) {
-    const bool layers = state.range(0) != 0;
-    const bool savedCollection = g_fGarbageCollection;
-    g_fGarbageCollection = false;
-    g_isTarsel = layers;
+    benchscene::RoomMode mode(state.range(0) != 0);
     Room_Set_maxid(100000);
     auto* room = new CRoom();
     Run_Room = room;
@@ -59,21 +61,51 @@ void BM_DepthSortAfterOnePercentChange(benchmark::State& state) {
     Run_Room = nullptr;
     Instance_ResetClass();
     CLayerManager::Reset();
-    g_isTarsel = false;
-    g_fGarbageCollection = savedCollection;
+}
+
+void BM_DepthSortStdMultimap(benchmark::State& state) {
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> depth(-kDepthRange, kDepthRange);
+    std::multimap<float, int> order;
+    std::vector<std::multimap<float, int>::iterator> where;
+    where.reserve(kInstances);
+    for (int i = 0; i < kInstances; ++i)
+        where.push_back(order.emplace((float)depth(rng), i));
+
+    std::vector<std::pair<int, float>> changed(kChangedPerFrame);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (auto& [index, d] : changed) {
+            index = (int)(rng() % kInstances);
+            d = (float)depth(rng);
+        }
+        state.ResumeTiming();
+        for (const auto& [index, d] : changed) {
+            order.erase(where[index]);
+            where[index] = order.emplace(d, index);
+        }
+        benchmark::DoNotOptimize(order.size());
+    }
+    state.counters["per_frame"] = benchmark::Counter(
+        (double)state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 double MinOf(const std::vector<double>& v) {
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
+// Five runs of each mode, reported as minimum and median.
+void FiveRunsPerMode(benchmark::internal::Benchmark* b) {
+    b->ArgName("layers")
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(5)
+        ->ComputeStatistics("min", MinOf)
+        ->ReportAggregatesOnly(true);
+}
+
 } // namespace
 
-BENCHMARK(BM_DepthSortAfterOnePercentChange)
-    ->ArgName("layers")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", MinOf)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DepthSortAfterOnePercentChange)->Apply(FiveRunsPerMode);
+BENCHMARK(BM_DepthSortStdMultimap)->Apply(FiveRunsPerMode);

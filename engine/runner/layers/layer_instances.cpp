@@ -85,14 +85,8 @@ void CLayerManager::AddInstance(CRoom* room, CInstance* instance) {
         }
     }
     const int depth = TruncatedDepth(instance->i_depth);
-    for (CLayer* layer = room->m_layerList.m_pFirst; layer != nullptr; layer = layer->m_pNext) {
-        if (layer->m_depth > depth) break;
-        if (layer->m_dynamic && layer->m_depth == depth) {
-            AddInstanceToLayer(room, layer, instance);
-            return;
-        }
-    }
-    AddInstanceToLayer(room, AddDynamicLayer(room, depth), instance);
+    CLayer* layer = GetLayerWithDepth(room, depth, true);
+    AddInstanceToLayer(room, layer != nullptr ? layer : AddDynamicLayer(room, depth), instance);
 }
 
 void CLayerManager::AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* instance) {

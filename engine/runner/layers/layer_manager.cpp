@@ -79,11 +79,30 @@ void DestroyInstanceByID(int id) {
     Command_Destroy(inst);
 }
 
+// The room's depth index. The layer list never leaves depth order
+// (invariant 1), so the index is always usable.
+CLayerDepthIndex& DepthIndex(CRoom* room) {
+    const bool sorted = room->m_layerDepthIndex.Ready(room->m_layerList.m_pFirst);
+    OV_ASSERT(sorted);
+    return room->m_layerDepthIndex;
+}
+
+// The first layer of exactly this depth (and dynamic, when asked) met by a
+// walk from the front of the list, or, with fromBack, by a walk from the end.
+CLayer* FindLayerOfDepth(CRoom* room, int depth, bool dynamicOnly, bool fromBack) {
+    const CLayerDepthIndex::Run run = DepthIndex(room).RunOf(depth);
+    CLayer* start = fromBack ? run.last : run.first;
+    CLayer* end = fromBack ? run.first : run.last;
+    for (CLayer* layer = start; layer != nullptr; layer = fromBack ? layer->m_pPrev : layer->m_pNext) {
+        if (!dynamicOnly || layer->m_dynamic) return layer;
+        if (layer == end) break;
+    }
+    return nullptr;
+}
+
+// Behind every layer of the same or a lower depth.
 void InsertByDepth(CRoom* room, CLayer* layer) {
-    CLayer* pos = room->m_layerList.m_pFirst;
-    while (pos != nullptr && pos->m_depth <= layer->m_depth)
-        pos = pos->m_pNext;
-    room->m_layerList.InsertBefore(pos, layer);
+    CLayerManager::LinkLayer(room, layer, DepthIndex(room).LastAtMost(layer->m_depth));
     room->m_layerMap.Insert(layer->m_id, layer);
 }
 
@@ -320,9 +339,20 @@ void CLayerManager::RemoveLayer(CRoom* room, int layerID, bool) {
     // layer; always take the current front until the layer is empty.
     while (CLayerElementBase* element = layer->m_elements.m_pFirst)
         RemoveElement(room, layer, element, true);
-    room->m_layerList.Remove(layer);
+    UnlinkLayer(room, layer);
     room->m_layerMap.Delete(layer->m_id);
     FreeLayer(layer);
+}
+
+void CLayerManager::LinkLayer(CRoom* room, CLayer* layer, CLayer* after) {
+    room->m_layerList.InsertAfter(after, layer);
+    room->m_layerDepthIndex.Linked(layer);
+}
+
+void CLayerManager::UnlinkLayer(CRoom* room, CLayer* layer) {
+    // Remove refuses (and asserts) on an empty list; so does the index then.
+    if (room->m_layerList.m_Count > 0) room->m_layerDepthIndex.Unlinking(layer);
+    room->m_layerList.Remove(layer);
 }
 
 CLayer* CLayerManager::GetLayerFromID(CRoom* room, int id) {
@@ -344,10 +374,7 @@ int CLayerManager::GetLayerDepth(CRoom* room, int id) {
 }
 
 CLayer* CLayerManager::GetLayerWithDepth(CRoom* room, int depth, bool dynamicOnly) {
-    if (room == nullptr) return nullptr;
-    for (CLayer* layer = room->m_layerList.m_pFirst; layer != nullptr; layer = layer->m_pNext)
-        if (layer->m_depth == depth && (!dynamicOnly || layer->m_dynamic)) return layer;
-    return nullptr;
+    return room != nullptr ? FindLayerOfDepth(room, depth, dynamicOnly, false) : nullptr;
 }
 
 int CLayerManager::GetNumLayersInRoom(CRoom* room) {
@@ -364,9 +391,10 @@ CLayer* CLayerManager::GetNthLayerInRoom(CRoom* room, int n) {
 
 namespace {
 
-// Moves every element of S into T (which keeps its order: live instances,
-// other elements, parked instances) and returns S to the pool. The elements
-// keep their ids and their m_elementMap entries.
+// Moves every element of S (already out of the room's list) into T, which
+// keeps its order: live instances, other elements, parked instances; then
+// returns S to the pool. The elements keep their ids and their m_elementMap
+// entries.
 void MergeLayers(CRoom* room, CLayer* s, CLayer* t) {
     // Cut S into its three runs before relinking anything.
     CLayerElementBase* first = s->m_elements.m_pFirst;
@@ -428,7 +456,6 @@ void MergeLayers(CRoom* room, CLayer* s, CLayer* t) {
         e = next;
     }
 
-    room->m_layerList.Remove(s);
     room->m_layerMap.Delete(s->m_id);
     CLayerManager::FreeLayer(s);
 }
@@ -437,33 +464,23 @@ void MergeLayers(CRoom* room, CLayer* s, CLayer* t) {
 
 void CLayerManager::ChangeLayerDepth(CRoom* room, CLayer* layer, int depth, bool merge) {
     if (room == nullptr || layer == nullptr || layer->m_depth == depth) return;
-    const int oldDepth = layer->m_depth;
+    // A layer moved towards the front passes the layers between its old and
+    // new depth and then those of its new depth from the last to the first;
+    // it stops in front of them, or merges into the first dynamic one it
+    // meets. Towards the end it meets them first to last and stops behind
+    // them. With the index that is a lookup; the layer is out of the list
+    // (and the index) while its depth changes.
+    const bool towardsFront = depth < layer->m_depth;
+    UnlinkLayer(room, layer);
     layer->m_depth = depth;
-    const bool canMerge = merge && layer->m_dynamic;
-    LinkedList<CLayer>& list = room->m_layerList;
-    if (depth < oldDepth) {
-        CLayer* pos = layer->m_pPrev;
-        for (; pos != nullptr && pos->m_depth >= depth; pos = pos->m_pPrev) {
-            if (canMerge && pos->m_dynamic && pos->m_depth == depth) {
-                MergeLayers(room, layer, pos);
-                return;
-            }
+    if (merge && layer->m_dynamic) {
+        if (CLayer* target = FindLayerOfDepth(room, depth, true, towardsFront)) {
+            MergeLayers(room, layer, target);
+            return;
         }
-        if (pos == layer->m_pPrev) return;
-        list.Remove(layer);
-        list.InsertAfter(pos, layer);
-    } else {
-        CLayer* pos = layer->m_pNext;
-        for (; pos != nullptr && pos->m_depth <= depth; pos = pos->m_pNext) {
-            if (canMerge && pos->m_dynamic && pos->m_depth == depth) {
-                MergeLayers(room, layer, pos);
-                return;
-            }
-        }
-        if (pos == layer->m_pNext) return;
-        list.Remove(layer);
-        list.InsertBefore(pos, layer);
     }
+    const CLayerDepthIndex& index = DepthIndex(room);
+    LinkLayer(room, layer, towardsFront ? index.LastBelow(depth) : index.LastAtMost(depth));
 }
 
 void CLayerManager::ChangeLayerDepth(CRoom* room, int layerID, int depth, bool merge) {
@@ -505,11 +522,8 @@ int CLayerManager::AddNewElement(CRoom* room, CLayer* layer, CLayerElementBase* 
 int CLayerManager::AddNewElementAtDepth(CRoom* room, int depth, CLayerElementBase* element, bool build,
                                         bool dynamicOnly) {
     if (room == nullptr || element == nullptr) return -1;
-    for (CLayer* layer = room->m_layerList.m_pFirst; layer != nullptr; layer = layer->m_pNext) {
-        if (layer->m_depth == depth && (!dynamicOnly || layer->m_dynamic))
-            return AddNewElement(room, layer, element, build);
-        if (layer->m_depth > depth) break;
-    }
+    if (CLayer* layer = GetLayerWithDepth(room, depth, dynamicOnly))
+        return AddNewElement(room, layer, element, build);
     if (!dynamicOnly) return -1;
     return AddNewElement(room, AddDynamicLayer(room, depth), element, build);
 }

@@ -6,6 +6,7 @@
 //
 // Room-level structures (fields of CRoom, kept right by this class):
 //   m_layerList           LinkedList<CLayer>                      layers, by depth
+//   m_layerDepthIndex     CLayerDepthIndex                        depth -> first/last layer of it
 //   m_layerMap            CHashMap<int, CLayer*, 7>                layer id -> layer
 //   m_elementMap          CHashMap<int, CLayerElementBase*, 7>     element id -> element
 //   m_instanceElementMap  CHashMap<int, CLayerInstanceElement*, 7> instance id -> element
@@ -23,6 +24,11 @@
 //   4. m_pLastElement is null or an element of the room.
 //   5. An instance is on at most one layer; while it is, its on-layer flag
 //      (0x400) is set and its m_nLayerID is that layer's id.
+//   6. m_layerDepthIndex holds every listed layer under the depth it has in
+//      the list: LinkLayer and UnlinkLayer are the only places that change
+//      m_layerList, and a layer's depth changes only while it is unlinked.
+//      Because of 1 the depth walks (where a layer is inserted, which layer
+//      of a depth is taken) are lookups in it.
 //
 // Ids: an element takes m_CurrentElementID, which then rises by one and never
 // goes back; a copy keeps its original's id. A layer from the data file keeps
@@ -34,6 +40,7 @@
 
 #include "engine/runner/layers/layer_elements.h"
 #include "engine/script/value/rvalue.h"
+#include "engine/support/containers/run_index.h"
 
 class CInstance;
 class CRoom;
@@ -80,6 +87,14 @@ public:
     void SetBeginScript(const RValue& script);
     void SetEndScript(const RValue& script);
 };
+
+// A room's layer list as its depth index sees it.
+struct LayerListAccess {
+    static int KeyOf(const CLayer* layer) { return layer->m_depth; }
+    static CLayer* Next(const CLayer* layer) { return layer->m_pNext; }
+    static CLayer* Prev(const CLayer* layer) { return layer->m_pPrev; }
+};
+using CLayerDepthIndex = RunIndex<CLayer, int, LayerListAccess>;
 
 class CLayerManager {
 public:
@@ -153,6 +168,11 @@ public:
     // Removes the layer and everything on it: instances of its instance elements
     // are destroyed. A layer already being removed is left alone.
     static void RemoveLayer(CRoom* room, int layerID, bool flag);
+    // The only two changes to a room's layer list: link a layer right after
+    // `after` (null: first) or take it out, keeping the room's depth index
+    // (invariant 6). Neither touches m_layerMap.
+    static void LinkLayer(CRoom* room, CLayer* layer, CLayer* after);
+    static void UnlinkLayer(CRoom* room, CLayer* layer);
     static CLayer* GetLayerFromID(CRoom* room, int id);
     // First layer from the front whose name equals name ignoring case.
     static CLayer* GetLayerFromName(CRoom* room, const char* name);

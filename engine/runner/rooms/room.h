@@ -113,6 +113,9 @@ public:
     CInstance* m_pFirstActive = nullptr;
     CInstance* m_pLastActive = nullptr;
     int32_t m_ActiveCount = 0;
+    // Sort depth -> first and last instance of its run in m_active; kept by
+    // the list primitives (room_instances.h).
+    CActiveDepthIndex m_activeDepthIndex;
     // Deactivated instances (m_deactive), in deactivation order.
     CInstance* m_pFirstInactive = nullptr;
     CInstance* m_pLastInactive = nullptr;
@@ -157,6 +160,7 @@ public:
 
     // Layers (layer manager): depth-ordered list and id maps.
     LinkedList<CLayer> m_layerList;
+    CLayerDepthIndex m_layerDepthIndex;
     CHashMap<int, CLayer*, 7> m_layerMap;
     CHashMap<int, CLayerElementBase*, 7> m_elementMap;
     CLayerElementBase* m_pLastElement = nullptr;

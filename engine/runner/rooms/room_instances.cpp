@@ -2,6 +2,7 @@
 #include "engine/runner/rooms/room_instances.h"
 
 #include <cinttypes>
+#include <vector>
 
 #include "engine/runner/rooms/collision_hooks.h"
 #include "engine/support/console.h"
@@ -61,22 +62,6 @@ void Unlink(CInstance*& first, CInstance*& last, int32_t& count, CInstance* inst
     --count;
 }
 
-// Takes the id table's entry for this instance (the entry may sit under
-// another id when the id was changed without the table).
-void RemoveFromIDTable(CInstance* inst) {
-    Hash<CInstance>* table = CInstance::ms_ID2Instance;
-    if (table == nullptr || table->m_Count == 0) return;
-    int home = inst->i_id & table->m_HashingMask;
-    for (int i = 0; i <= table->m_HashingMask; ++i) {
-        int b = (home + i) & table->m_HashingMask;
-        for (HashNode<CInstance>* node = table->m_pHashingTable[b].m_pFirst; node; node = node->m_pNext)
-            if (node->m_pObj == inst) {
-                table->DeleteNode(node, eDelete_None);
-                return;
-            }
-    }
-}
-
 // An object without collision participation of its own takes part in
 // collisions when an ancestor does, so that the tree keeps its instances.
 void MarkCollisionParticipation(CInstance* inst) {
@@ -117,7 +102,7 @@ bool ManagedCreationRefused(int objectIndex) {
 // object pointer, for persistent instances carried to the next room.
 void LeaveRoom(CRoom* room, CInstance* inst, bool dropRoot, bool keepAlive) {
     CLayerManager::RemoveInstance(room, inst);
-    RemoveFromIDTable(inst);
+    inst->RemoveFromIDTable();
     CObjectFr* object = inst->m_pObject;
     if (g_fGarbageCollection || keepAlive) {
         inst->DisconnectFromLists();
@@ -132,15 +117,21 @@ void LeaveRoom(CRoom* room, CInstance* inst, bool dropRoot, bool keepAlive) {
 
 // Removes every instance of one list (or only the managed ones) from the room.
 void ClearList(CRoom* room, bool deactive, bool managedOnly) {
-    CInstance* inst = deactive ? room->m_pFirstInactive : room->m_pFirstActive;
-    while (inst != nullptr) {
-        CInstance* next = inst->m_pNextInRoom;
-        if (!managedOnly || (inst->m_Instflags & INSTFLAG_MANAGED)) {
-            if (managedOnly) inst->m_Instflags &= ~INSTFLAG_PERSISTENT;
-            if (!deactive) RemoveFromActiveLists(inst);
-            LeaveRoom(room, inst, true, false);
-        }
-        inst = next;
+    std::vector<CInstance*> leaving;
+    for (CInstance* inst = deactive ? room->m_pFirstInactive : room->m_pFirstActive; inst != nullptr;
+         inst = inst->m_pNextInRoom)
+        if (!managedOnly || (inst->m_Instflags & INSTFLAG_MANAGED)) leaving.push_back(inst);
+    // Out of their objects' lists all at once: one by one, each would search
+    // its lists from the head (the room's order is not the lists' order).
+    // Without an object left, leaving the room searches no object list. No
+    // script runs until the loop below ends, so nothing sees the difference.
+    CObjectFr::RemoveInstances(leaving.data(), leaving.size());
+    for (CInstance* inst : leaving)
+        inst->m_pObject = nullptr;
+    for (CInstance* inst : leaving) {
+        if (managedOnly) inst->m_Instflags &= ~INSTFLAG_PERSISTENT;
+        if (!deactive) RemoveFromActiveLists(inst);
+        LeaveRoom(room, inst, true, false);
     }
 }
 
@@ -155,28 +146,62 @@ void EnterRoom(CRoom* room, CInstance* inst) {
 // ---------------------------------------------------------------------------
 // List primitives
 
-void Room_InsertActiveSorted(CRoom* room, CInstance* inst) {
-    // From the tail: a new instance goes behind every instance of its depth,
-    // and creation (mostly at the largest depths last) stays cheap.
+float ActiveListAccess::KeyOf(const CInstance* inst) {
+    return inst->i_currentdepth;
+}
+
+CInstance* ActiveListAccess::Next(const CInstance* inst) {
+    return inst->m_pNextInRoom;
+}
+
+CInstance* ActiveListAccess::Prev(const CInstance* inst) {
+    return inst->m_pPrevInRoom;
+}
+
+namespace {
+
+// The sorted insertion's own rule: from the tail, past every instance whose
+// sort depth is above the depth. Comparisons with NaN are false, so the walk
+// stops at the first NaN on either side.
+CInstance* WalkFromTail(const CRoom* room, float depth) {
     CInstance* after = room->m_pLastActive;
-    while (after != nullptr && inst->i_depth < after->i_currentdepth)
+    while (after != nullptr && depth < after->i_currentdepth)
         after = after->m_pPrevInRoom;
-    inst->m_pPrevInRoom = after;
-    inst->m_pNextInRoom = after != nullptr ? after->m_pNextInRoom : room->m_pFirstActive;
-    if (after != nullptr)
-        after->m_pNextInRoom = inst;
-    else
-        room->m_pFirstActive = inst;
-    if (inst->m_pNextInRoom != nullptr)
-        inst->m_pNextInRoom->m_pPrevInRoom = inst;
-    else
-        room->m_pLastActive = inst;
-    ++room->m_ActiveCount;
-    inst->i_currentdepth = inst->i_depth;
+    return after;
+}
+
+} // namespace
+
+void Room_InsertActiveSorted(CRoom* room, CInstance* inst) {
+    auto linkAfter = [room, inst](CInstance* after) {
+        inst->m_pPrevInRoom = after;
+        inst->m_pNextInRoom = after != nullptr ? after->m_pNextInRoom : room->m_pFirstActive;
+        if (after != nullptr)
+            after->m_pNextInRoom = inst;
+        else
+            room->m_pFirstActive = inst;
+        if (inst->m_pNextInRoom != nullptr)
+            inst->m_pNextInRoom->m_pPrevInRoom = inst;
+        else
+            room->m_pLastActive = inst;
+        ++room->m_ActiveCount;
+    };
+    const float depth = inst->i_depth;
+    inst->i_currentdepth = depth;
+    CActiveDepthIndex& index = room->m_activeDepthIndex;
+    if (depth == depth && index.Ready(room->m_pFirstActive)) {
+        index.InsertSorted(inst, linkAfter);
+    } else {
+        linkAfter(WalkFromTail(room, depth));
+        index.Linked(inst);
+    }
 }
 
 bool Room_UnlinkActive(CRoom* room, CInstance* inst) {
     if (!InActiveList(room, inst)) return false;
+    // Unlink refuses (and asserts) on an empty count; the index must then
+    // not count the instance as gone either.
+    if (room->m_ActiveCount > 0) room->m_activeDepthIndex.Unlinking(inst);
     Unlink(room->m_pFirstActive, room->m_pLastActive, room->m_ActiveCount, inst);
     return true;
 }
@@ -412,6 +437,7 @@ void CRoom::ClearInstances() {
     ClearList(this, false, false);
     m_pFirstActive = m_pLastActive = nullptr;
     m_ActiveCount = 0;
+    m_activeDepthIndex.Clear();
 }
 
 void CRoom::ClearDeactiveInstances() {

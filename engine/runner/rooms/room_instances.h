@@ -26,6 +26,14 @@
 // Lists. m_active is ascending by sort depth (CInstance::i_currentdepth, the
 // depth the instance was last sorted at); equal sort depths keep insertion
 // order, so a new instance goes behind every instance of its depth.
+// The room's depth index (m_activeDepthIndex, a RunIndex over m_active keyed
+// by sort depth) finds that place in O(log n). NaN: every comparison with it
+// is false, so the walk from the tail stops at the first NaN it meets. A NaN
+// instance goes to the tail and later instances stop behind it whatever
+// their depths; the list is then no longer sorted and where an instance goes
+// depends on position. So a NaN insertion, and every insertion while a NaN
+// sort depth (or the disorder one left behind) is in the list, takes the
+// walk itself.
 // m_deactive is in deactivation order. Both are linked through
 // m_pNextInRoom / m_pPrevInRoom; an instance is in at most one of them and
 // carries flag 0x80000 while in m_deactive.
@@ -35,6 +43,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "engine/support/containers/run_index.h"
 
 class CInstance;
 class CRoom;
@@ -100,6 +110,14 @@ void Command_Destroy(CInstance* instance);
 // around CRoom::Assign, null and 0 otherwise. Not owned.
 extern CInstance** g_ppPersistentCarried;
 extern int32_t g_nPersistentCarried;
+
+// The active list as the depth index sees it: sort depth and links.
+struct ActiveListAccess {
+    static float KeyOf(const CInstance* instance);
+    static CInstance* Next(const CInstance* instance);
+    static CInstance* Prev(const CInstance* instance);
+};
+using CActiveDepthIndex = RunIndex<CInstance, float, ActiveListAccess>;
 
 // The list primitives: every path that enters or leaves m_active or
 // m_deactive goes through these.

@@ -808,7 +808,7 @@ void CLayerManager::DuplicateRoomLayers(CRoom* dest, CRoom* source) {
             de->m_pName = se->m_pName == src->m_pName ? layer->m_pName : se->m_pName;
             AddElementToLayer(dest, layer, de, false);
         }
-        dest->m_layerList.InsertLast(layer);
+        LinkLayer(dest, layer, dest->m_layerList.m_pLast);
         dest->m_layerMap.Insert(layer->m_id, layer);
     }
 }
@@ -818,7 +818,7 @@ void CLayerManager::CleanRoomLayers(CRoom* room) {
     while (CLayer* layer = room->m_layerList.m_pFirst) {
         while (CLayerElementBase* e = layer->m_elements.m_pFirst)
             RemoveElement(room, layer, e, false);
-        room->m_layerList.Remove(layer);
+        UnlinkLayer(room, layer);
         FreeLayer(layer);
     }
     RenewMapStorage(room->m_layerMap);

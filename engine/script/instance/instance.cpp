@@ -147,7 +147,7 @@ void CInstance::PreFree() {
 // lookups hand out.
 void CInstance::RemoveFromIDTable() {
     Hash<CInstance>* table = ms_ID2Instance;
-    if (table == nullptr || table->m_Count == 0) return;
+    if (table == nullptr || table->m_Count == 0 || m_idTableNodes == 0) return;
     // Its own id's bucket first; an id changed without the table leaves the
     // entry elsewhere.
     int home = i_id & table->m_HashingMask;

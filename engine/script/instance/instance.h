@@ -159,6 +159,9 @@ public:
     // --- ids ------------------------------------------------------------------
     // Without useTable only i_id changes; with it the id table entry moves to the new id.
     void SetID(int id, bool useTable);
+    // Drops the id table's first entry for this instance, if any: the one
+    // under its id, else one filed under another id.
+    void RemoveFromIDTable();
 
     // --- object definition ----------------------------------------------------
     // Ties the instance to object `index` and takes the object's sprite, mask,
@@ -315,11 +318,23 @@ public:
 
 private:
     void RemoveFromObject();
-    // Drops the id table's entry for this instance, if any.
-    void RemoveFromIDTable();
 
     // Set by PreFree: the instance is out of every engine structure.
     bool m_detached;
+    // Id-table nodes that hold this instance, kept by the table itself: an
+    // instance leaving the table can tell at once that no entry is left,
+    // instead of searching every bucket for one filed under another id.
+    int32_t m_idTableNodes = 0;
+    friend struct HashValueHooks<CInstance>;
+};
+
+template <> struct HashValueHooks<CInstance> {
+    static void Added(CInstance* instance) {
+        if (instance != nullptr) ++instance->m_idTableNodes;
+    }
+    static void Dropped(CInstance* instance) {
+        if (instance != nullptr) --instance->m_idTableNodes;
+    }
 };
 
 // The id table, made on first use.

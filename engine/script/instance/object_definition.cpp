@@ -7,12 +7,14 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine/support/console.h"
 #include "engine/support/run_globals.h"
 #include "engine/script/code/code.h"
 #include "engine/script/instance/events.h"
+#include "engine/script/instance/instance.h"
 #include "engine/script/code/options.h"
 #include "engine/script/value/ref_string.h"
 #include "engine/support/memory/memory_manager.h"
@@ -165,22 +167,42 @@ void SLinkedList::Append(CInstance* instance) {
     ++m_Count;
 }
 
+void SLinkedList::Unlink(SLinkedListNode* n) {
+    if (n->m_pPrev != nullptr)
+        n->m_pPrev->m_pNext = n->m_pNext;
+    else
+        m_pFirst = n->m_pNext;
+    if (n->m_pNext != nullptr)
+        n->m_pNext->m_pPrev = n->m_pPrev;
+    else
+        m_pLast = n->m_pPrev;
+    MemoryManager::Free(n);
+    --m_Count;
+}
+
 bool SLinkedList::Remove(CInstance* instance) {
     for (SLinkedListNode* n = m_pFirst; n != nullptr; n = n->m_pNext) {
         if (n->m_pObj != instance) continue;
-        if (n->m_pPrev != nullptr)
-            n->m_pPrev->m_pNext = n->m_pNext;
-        else
-            m_pFirst = n->m_pNext;
-        if (n->m_pNext != nullptr)
-            n->m_pNext->m_pPrev = n->m_pPrev;
-        else
-            m_pLast = n->m_pPrev;
-        MemoryManager::Free(n);
-        --m_Count;
+        Unlink(n);
         return true;
     }
     return false;
+}
+
+void SLinkedList::RemoveSorted(SLinkedListDrop* drops, size_t n) {
+    auto byInstance = [](const SLinkedListDrop& d, const CInstance* i) {
+        return std::less<>()(d.instance, i);
+    };
+    size_t left = n;
+    for (SLinkedListNode* node = m_pFirst; node != nullptr && left > 0;) {
+        SLinkedListNode* next = node->m_pNext;
+        SLinkedListDrop* d = std::lower_bound(drops, drops + n, node->m_pObj, byInstance);
+        if (d != drops + n && d->instance == node->m_pObj && d->count > 0) {
+            Unlink(node);
+            if (--d->count == 0) --left;
+        }
+        node = next;
+    }
 }
 
 void SLinkedList::Clear() {
@@ -372,18 +394,56 @@ bool CObjectFr::IsDecendentOf(int index) {
     return false;
 }
 
-void CObjectFr::AddInstance(CInstance* instance) {
-    m_Instances.Append(instance);
+namespace {
+
+// The lists that hold an instance of obj, in order: obj's own list, then the
+// recursive list of obj and of each ancestor. A parent cycle is cut after as
+// many steps as there are definitions (its lists then come up more than once).
+template <typename Fn> void ForEachInstanceList(CObjectFr* obj, Fn fn) {
+    fn(obj->m_Instances);
     int limit = g_ObjectHash != nullptr ? g_ObjectHash->m_Count : 0;
-    for (CObjectFr* d = this; d != nullptr && limit-- >= 0; d = d->m_pParent)
-        d->m_Instances_Recursive.Append(instance);
+    for (CObjectFr* d = obj; d != nullptr && limit-- >= 0; d = d->m_pParent)
+        fn(d->m_Instances_Recursive);
+}
+
+} // namespace
+
+void CObjectFr::AddInstance(CInstance* instance) {
+    ForEachInstanceList(this, [instance](SLinkedList& list) { list.Append(instance); });
 }
 
 void CObjectFr::RemoveInstance(CInstance* instance) {
-    m_Instances.Remove(instance);
-    int limit = g_ObjectHash != nullptr ? g_ObjectHash->m_Count : 0;
-    for (CObjectFr* d = this; d != nullptr && limit-- >= 0; d = d->m_pParent)
-        d->m_Instances_Recursive.Remove(instance);
+    ForEachInstanceList(this, [instance](SLinkedList& list) { list.Remove(instance); });
+}
+
+void CObjectFr::RemoveInstances(CInstance* const* instances, size_t count) {
+    // Each removal takes the instance's first node in that list, so removals
+    // of different instances do not interfere and one walk per list does
+    // them all. One entry per removal RemoveInstance would make, sorted so
+    // that a list's entries lie together, ordered by instance.
+    std::vector<std::pair<SLinkedList*, CInstance*>> removals;
+    for (size_t i = 0; i < count; ++i) {
+        CInstance* instance = instances[i];
+        if (instance->m_pObject == nullptr) continue;
+        ForEachInstanceList(instance->m_pObject,
+                            [&](SLinkedList& list) { removals.emplace_back(&list, instance); });
+    }
+    std::sort(removals.begin(), removals.end(), [](const auto& a, const auto& b) {
+        std::less<> less;
+        return a.first != b.first ? less(a.first, b.first) : less(a.second, b.second);
+    });
+    std::vector<SLinkedListDrop> drops;
+    for (size_t i = 0; i < removals.size();) {
+        SLinkedList* list = removals[i].first;
+        drops.clear();
+        for (; i < removals.size() && removals[i].first == list; ++i) {
+            if (!drops.empty() && drops.back().instance == removals[i].second)
+                ++drops.back().count;
+            else
+                drops.push_back({removals[i].second, 1});
+        }
+        list->RemoveSorted(drops.data(), drops.size());
+    }
 }
 
 void CObjectFr::ClearInstanceInfo() {

@@ -37,6 +37,7 @@
 // Types 0..MAX_EVENT_TYPE; type 4 (collision) numbers the other object.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_set>
 
@@ -77,6 +78,11 @@ struct SLinkedListNode {
     SLinkedListNode* m_pPrev;
     CInstance* m_pObj;
 };
+// How many nodes of one instance a batch removal takes out of a list.
+struct SLinkedListDrop {
+    CInstance* instance;
+    int32_t count;
+};
 struct SLinkedList {
     SLinkedListNode* m_pFirst = nullptr;
     SLinkedListNode* m_pLast = nullptr;
@@ -85,8 +91,15 @@ struct SLinkedList {
     void Append(CInstance* instance);
     // Removes the first node holding the instance; false when none does.
     bool Remove(CInstance* instance);
+    // For each of the n drops (sorted by instance address, one per
+    // instance) removes the instance's first `count` nodes, as many as there
+    // are when fewer, in one walk of the list. The counts are used up.
+    void RemoveSorted(SLinkedListDrop* drops, size_t n);
     // Releases every node.
     void Clear();
+
+private:
+    void Unlink(SLinkedListNode* node);
 };
 
 class CObjectFr {
@@ -128,6 +141,10 @@ public:
     void AddInstance(CInstance* instance);
     // Removes from the own list and from this and every ancestor's recursive list.
     void RemoveInstance(CInstance* instance);
+    // RemoveInstance on the object (m_pObject) of each instance that has one,
+    // walking each list involved once instead of searching it per instance
+    // (a room clearing thousands of instances). The object pointers stay.
+    static void RemoveInstances(CInstance* const* instances, size_t count);
     // Releases both lists' nodes.
     void ClearInstanceInfo();
 

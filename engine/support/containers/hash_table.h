@@ -22,6 +22,15 @@ enum eDeleteType {
     eDelete_Destruct = 3, // run its destructor, then release its memory
 };
 
+// Told when a node of a table starts or stops holding a value (Dropped runs
+// before the value is disposed of). Does nothing unless a value class
+// specialises it: the instance id table counts, per instance, the nodes that
+// hold it.
+template <typename T> struct HashValueHooks {
+    static void Added(T*) {}
+    static void Dropped(T*) {}
+};
+
 template <typename T> struct HashNode {
     HashNode* m_pPrev;
     HashNode* m_pNext;
@@ -72,6 +81,7 @@ public:
             link.m_pFirst = node;
         link.m_pLast = node;
         ++m_Count;
+        HashValueHooks<T>::Added(value);
         return node;
     }
 
@@ -99,6 +109,7 @@ public:
             node->m_pNext->m_pPrev = node->m_pPrev;
         else
             link.m_pLast = node->m_pPrev;
+        HashValueHooks<T>::Dropped(node->m_pObj);
         Dispose(node->m_pObj, kind);
         MemoryManager::Free(node);
         --m_Count;
@@ -114,6 +125,7 @@ public:
             link.m_pFirst = link.m_pLast = nullptr;
             while (n) {
                 Node* next = n->m_pNext;
+                HashValueHooks<T>::Dropped(n->m_pObj);
                 Dispose(n->m_pObj, kind);
                 MemoryManager::Free(n);
                 --m_Count;

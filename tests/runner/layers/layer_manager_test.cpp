@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -312,6 +314,121 @@ TEST_F(LayerManagerTest, ChangeLayerDepthOrdersAndMerges) {
         const bool merged = Order().find((char)('A' + c.move)) == std::string::npos;
         EXPECT_EQ(CLayerManager::GetLayerFromID(room_, movedID) == nullptr, merged);
         EXPECT_EQ(CLayerManager::GetNumLayersInRoom(room_), (int)c.layers.size() - (merged ? 1 : 0));
+    }
+}
+
+// The layer list as the plain walks keep it: each layer's id, depth, kind
+// and element count, front to back.
+struct LayerWalkOracle {
+    struct Entry {
+        int id;
+        int depth;
+        bool dynamic;
+        int elements;
+        bool operator==(const Entry&) const = default;
+    };
+    std::vector<Entry> list;
+
+    // From the front, before the first deeper layer.
+    void Insert(const Entry& e) {
+        size_t at = 0;
+        while (at < list.size() && list[at].depth <= e.depth)
+            ++at;
+        list.insert(list.begin() + (std::ptrdiff_t)at, e);
+    }
+    size_t IndexOf(int id) const {
+        size_t i = 0;
+        while (list[i].id != id)
+            ++i;
+        return i;
+    }
+    // First layer of the depth from the front (dynamic when asked), or -1.
+    int Find(int depth, bool dynamicOnly) const {
+        for (const Entry& e : list)
+            if (e.depth == depth && (!dynamicOnly || e.dynamic)) return e.id;
+        return -1;
+    }
+    // The walk from the layer's old place towards its new depth, merging
+    // into the first dynamic layer of that depth it meets when allowed.
+    void ChangeDepth(int id, int depth, bool merge) {
+        size_t i = IndexOf(id);
+        Entry moved = list[i];
+        if (moved.depth == depth) return;
+        const bool canMerge = merge && moved.dynamic;
+        const bool front = depth < moved.depth;
+        moved.depth = depth;
+        std::ptrdiff_t step = front ? -1 : 1;
+        std::ptrdiff_t j = (std::ptrdiff_t)i + step;
+        for (; j >= 0 && j < (std::ptrdiff_t)list.size() &&
+               (front ? list[j].depth >= depth : list[j].depth <= depth);
+             j += step) {
+            if (canMerge && list[j].dynamic && list[j].depth == depth) {
+                list[j].elements += moved.elements;
+                list.erase(list.begin() + (std::ptrdiff_t)i);
+                return;
+            }
+        }
+        list.erase(list.begin() + (std::ptrdiff_t)i);
+        // Towards the front behind the stop (j), towards the end before it.
+        std::ptrdiff_t at = front ? j + 1 : j - 1;
+        list.insert(list.begin() + at, moved);
+    }
+};
+
+TEST_F(LayerManagerTest, LayerOrderMatchesTheWalksOnRandomSequences) {
+    auto actual = [this] {
+        std::vector<LayerWalkOracle::Entry> out;
+        for (CLayer* l = room_->m_layerList.m_pFirst; l != nullptr; l = l->m_pNext)
+            out.push_back({l->m_id, l->m_depth, l->m_dynamic, l->m_elements.m_Count});
+        return out;
+    };
+    for (unsigned seed : {7u, 8u, 9u}) {
+        std::mt19937 rng(seed);
+        RemoveAllLayers();
+        LayerWalkOracle oracle;
+        // Few depths, so that layers of equal depth are common.
+        auto depth = [&] { return (int)(rng() % 7) - 3; };
+        for (int step = 0; step < 2000; ++step) {
+            const unsigned op = rng() % 10;
+            if (oracle.list.empty() || (op < 3 && oracle.list.size() < 40)) {
+                const int d = depth();
+                const bool dynamic = rng() % 3 != 0;
+                CLayer* l = dynamic ? CLayerManager::AddDynamicLayer(room_, d)
+                                    : CLayerManager::AddLayer(room_, d, "named");
+                CLayerManager::AddNewElement(room_, l, CLayerManager::GetNewSpriteElement(), false);
+                oracle.Insert({l->m_id, d, dynamic, 1});
+            } else if (op < 7) {
+                const int id = oracle.list[rng() % oracle.list.size()].id;
+                const int d = depth();
+                const bool merge = rng() % 2 != 0;
+                oracle.ChangeDepth(id, d, merge);
+                CLayerManager::ChangeLayerDepth(room_, id, d, merge);
+            } else if (op < 8) {
+                // An element placed by depth: the first layer of that depth,
+                // else (dynamic only) a new dynamic layer.
+                const int d = depth();
+                const bool dynamicOnly = rng() % 2 != 0;
+                const int found = oracle.Find(d, dynamicOnly);
+                CLayerSpriteElement* e = CLayerManager::GetNewSpriteElement();
+                const int placed = CLayerManager::AddNewElementAtDepth(room_, d, e, false, dynamicOnly);
+                if (found != -1)
+                    ++oracle.list[oracle.IndexOf(found)].elements;
+                else if (dynamicOnly)
+                    oracle.Insert({e->m_pLayer->m_id, d, true, 1});
+                else
+                    CLayerManager::RemoveSpriteElement(nullptr, e);
+                EXPECT_EQ(placed == -1, found == -1 && !dynamicOnly);
+            } else {
+                const size_t i = rng() % oracle.list.size();
+                CLayerManager::RemoveLayer(room_, oracle.list[i].id, false);
+                oracle.list.erase(oracle.list.begin() + (std::ptrdiff_t)i);
+            }
+            ASSERT_EQ(actual(), oracle.list) << "seed " << seed << ", step " << step;
+            const int d = depth();
+            const bool dynamicOnly = rng() % 2 != 0;
+            CLayer* found = CLayerManager::GetLayerWithDepth(room_, d, dynamicOnly);
+            ASSERT_EQ(found != nullptr ? found->m_id : -1, oracle.Find(d, dynamicOnly));
+        }
     }
 }
 

@@ -2,9 +2,14 @@
 // activation moves, clearing, record instances and instance records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/runner/frame/instance_bookkeeping.h"
 #include "engine/runner/rooms/collision_hooks.h"
 #include "engine/support/console.h"
 #include "engine/runner/load/header_chunk.h"
@@ -107,6 +112,113 @@ TEST_F(RoomInstancesTest, ActiveListIsSortedByDepthAndStableForEqualDepths) {
         for (int pos : c.order)
             want.push_back(ids[pos]);
         EXPECT_EQ(Active(), want);
+    }
+}
+
+// The sorted insertion as a plain walk from the tail over a copy of the list
+// (instance, sort depth), head to tail: the order the depth index must give.
+struct WalkOracle {
+    std::vector<std::pair<CInstance*, float>> list;
+
+    void Insert(CInstance* inst) {
+        size_t at = list.size();
+        while (at > 0 && inst->i_depth < list[at - 1].second)
+            --at;
+        list.insert(list.begin() + (std::ptrdiff_t)at, {inst, inst->i_depth});
+    }
+    void Remove(CInstance* inst) {
+        list.erase(std::find_if(list.begin(), list.end(), [inst](auto& e) { return e.first == inst; }));
+    }
+    std::vector<int> Ids() const {
+        std::vector<int> ids;
+        for (auto& e : list)
+            ids.push_back(e.first->i_id);
+        return ids;
+    }
+};
+
+TEST_F(RoomInstancesTest, ActiveOrderMatchesTheWalkFromTheTail) {
+    g_isTarsel = false; // the depth pass re-sorts the active list itself
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        std::mt19937 rng(seed);
+        // Few depths, so runs of equal depth are long; now and then a NaN
+        // (which stops the walk wherever it lies), an infinity or -0.
+        auto depth = [&]() -> float {
+            switch (rng() % 60) {
+            case 0:
+                return nan;
+            case 1:
+                return rng() % 2 ? inf : -inf;
+            case 2:
+                return -0.0f;
+            default:
+                return (float)((int)(rng() % 9) - 4);
+            }
+        };
+        auto pick = [&](std::vector<CInstance*>& from) {
+            size_t i = rng() % from.size();
+            CInstance* inst = from[i];
+            from.erase(from.begin() + (std::ptrdiff_t)i);
+            return inst;
+        };
+        WalkOracle oracle;
+        std::vector<CInstance*> active, parked;
+        int nextId = 1;
+        for (int step = 0; step < 3000; ++step) {
+            const unsigned op = rng() % 10;
+            if (active.empty() || (op < 4 && active.size() < 300)) {
+                CInstance* inst = CInstance::Alloc(0, 0, nextId++, -1, false);
+                inst->i_depth = depth();
+                Room_InsertActiveSorted(room_, inst);
+                oracle.Insert(inst);
+                active.push_back(inst);
+            } else if (op < 6) {
+                // Depth changes settled together by the depth pass: all out
+                // first, then back in list order.
+                for (int n = 1 + (int)(rng() % 4); n > 0; --n) {
+                    CInstance* inst = active[rng() % active.size()];
+                    inst->i_depth = depth();
+                    g_InstanceChangeDepth.AddUnique(inst);
+                }
+                std::vector<CInstance*> changed(g_InstanceChangeDepth.m_pItems,
+                                                g_InstanceChangeDepth.m_pItems +
+                                                    g_InstanceChangeDepth.m_count);
+                for (CInstance* inst : changed)
+                    oracle.Remove(inst);
+                for (CInstance* inst : changed)
+                    oracle.Insert(inst);
+                ChangeInstanceDepths();
+            } else if (op < 7) {
+                CInstance* inst = pick(active);
+                Room_UnlinkActive(room_, inst);
+                Room_AppendDeactive(room_, inst);
+                oracle.Remove(inst);
+                parked.push_back(inst);
+            } else if (op < 8 && !parked.empty()) {
+                CInstance* inst = pick(parked);
+                Room_UnlinkDeactive(room_, inst);
+                Room_InsertActiveSorted(room_, inst);
+                oracle.Insert(inst);
+                active.push_back(inst);
+            } else {
+                CInstance* inst = pick(active);
+                Room_UnlinkActive(room_, inst);
+                oracle.Remove(inst);
+                delete inst;
+            }
+            ASSERT_EQ(Active(), oracle.Ids()) << "seed " << seed << ", step " << step;
+        }
+        for (CInstance* inst : active) {
+            Room_UnlinkActive(room_, inst);
+            delete inst;
+        }
+        for (CInstance* inst : parked) {
+            Room_UnlinkDeactive(room_, inst);
+            delete inst;
+        }
+        ASSERT_EQ(room_->m_pFirstActive, nullptr);
     }
 }
 

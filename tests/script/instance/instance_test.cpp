@@ -1,7 +1,9 @@
 // Instance state: defaults, object settings, ids, activation, property
 // setters and the stale-box rule, bounding boxes, copying, physics bodies.
 #include <cmath>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/support/console.h"
@@ -94,6 +96,76 @@ TEST_F(InstanceTest, SetIDMovesTheTableEntry) {
     EXPECT_EQ(Instance_Find(old), nullptr);
     EXPECT_EQ(Instance_Find(123456), inst);
     EXPECT_EQ(Instance_IDTable()->m_Count, 1);
+}
+
+TEST_F(InstanceTest, FreeingFindsAnEntryFiledUnderAnotherId) {
+    CInstance* inst = Make();
+    const int filed = inst->i_id;
+    inst->SetID(filed + 50, false);
+    delete inst;
+    EXPECT_EQ(Instance_Find(filed), nullptr);
+    EXPECT_EQ(Instance_IDTable()->m_Count, 0);
+}
+
+TEST_F(InstanceTest, BatchRemovalFromObjectListsMatchesOneByOne) {
+    const int objects[] = {Object(), Object(), Object(), Object()};
+    CObjectFr* base = Object_Data(objects[0]);
+    CObjectFr* mid = Object_Data(objects[1]);
+    CObjectFr* leaf = Object_Data(objects[2]);
+    mid->m_pParent = base;
+    leaf->m_pParent = mid;
+    std::vector<CInstance*> instances;
+    for (int i = 0; i < 30; ++i)
+        instances.push_back(CInstance::Alloc(0, 0, 1 + i, -1, false));
+    // Every list of every object, front to back.
+    auto lists = [&] {
+        std::vector<std::vector<CInstance*>> out;
+        for (int obj : objects)
+            for (SLinkedList* l :
+                 {&Object_Data(obj)->m_Instances, &Object_Data(obj)->m_Instances_Recursive}) {
+                out.emplace_back();
+                for (SLinkedListNode* n = l->m_pFirst; n != nullptr; n = n->m_pNext)
+                    out.back().push_back(n->m_pObj);
+            }
+        return out;
+    };
+    // With and without a parent cycle (the chain walk is cut, lists repeat).
+    for (bool cycle : {false, true}) {
+        base->m_pParent = cycle ? leaf : nullptr;
+        for (unsigned seed : {1u, 2u, 3u}) {
+            std::mt19937 rng(seed);
+            // Instances listed under random objects, some twice, then given an
+            // object (maybe not one they are listed under, maybe none).
+            std::vector<std::pair<int, CInstance*>> adds;
+            for (int i = 0; i < 60; ++i)
+                adds.emplace_back(objects[rng() % 4], instances[rng() % instances.size()]);
+            for (CInstance* inst : instances)
+                inst->m_pObject = rng() % 5 == 0 ? nullptr : Object_Data(objects[rng() % 4]);
+            std::vector<CInstance*> leaving;
+            for (CInstance* inst : instances)
+                if (rng() % 3 != 0) leaving.push_back(inst);
+            std::shuffle(leaving.begin(), leaving.end(), rng);
+
+            auto replay = [&] {
+                Object_ClearAllInstanceInfo();
+                for (auto& [obj, inst] : adds)
+                    Object_Data(obj)->AddInstance(inst);
+            };
+            replay();
+            for (CInstance* inst : leaving)
+                if (inst->m_pObject != nullptr) inst->m_pObject->RemoveInstance(inst);
+            const auto oneByOne = lists();
+            replay();
+            CObjectFr::RemoveInstances(leaving.data(), leaving.size());
+            EXPECT_EQ(lists(), oneByOne) << "seed " << seed << (cycle ? ", parent cycle" : "");
+        }
+    }
+    base->m_pParent = nullptr;
+    Object_ClearAllInstanceInfo();
+    for (CInstance* inst : instances) {
+        inst->m_pObject = nullptr;
+        delete inst;
+    }
 }
 
 TEST_F(InstanceTest, FinalizeDestroysEveryListedInstance) {
