@@ -1,11 +1,27 @@
 // The layout shared by the end-to-end test and its game module: object,
-// room and code-row numbers.
+// room, layer, script and code-row numbers.
 #pragma once
 
 namespace e2e {
 
+// The older-format two-room game.
 enum Object { kObjControl, kObjPersistent, kObjSpawn, kObjControlB, kObjectCount };
 enum Room { kRoomA, kRoomB };
+
+// The current-format game: one room with named layers; its director runs the
+// script-side features and ends the game, and -exit names the follow-on game.
+enum LayerObject { kObjDirector, kObjMarker, kLayerObjectCount };
+enum FollowOnObject { kObjFollowOn, kFollowOnObjectCount };
+constexpr int kDirectorId = 100001;
+constexpr int kMarkerId = 100002;
+constexpr int kFollowOnId = 100001;
+constexpr int kInstancesLayerId = 10; // "Instances", holds the director
+constexpr int kAboveLayerId = 11;     // "Above", holds the marker
+constexpr int kBackgroundLayerId = 12;
+constexpr int kLayerGameSpeed = 1000;   // header game speed (the game timer's rate)
+constexpr int kFollowOnGameSpeed = 500; // the follow-on game's
+constexpr int kLayerRoomSpeed = 30;     // room speed, not used for pacing in this mode
+
 enum Code {
     kCodeControlCreate,
     kCodeControlBeginStep,
@@ -24,6 +40,20 @@ enum Code {
     kCodeTimelineMoment,
     kCodeControlBCreate,
     kCodeControlBStep,
+    // The current-format games.
+    kCodeDirectorCreate,
+    kCodeDirectorGameStart,
+    kCodeDirectorRoomStart,
+    kCodeDirectorBeginStep,
+    kCodeDirectorStep,
+    kCodeDirectorGameEnd,
+    kCodeMarkerCreate,
+    kCodeFollowOnCreate,
+    kCodeFollowOnStep,
+    kCodeFollowOnGameEnd,
+    kCodeScriptPair,     // constructor script "Pair"(first, second)
+    kCodeScriptOnLater,  // callback of "call_later"
+    kCodeScriptOnSource, // callback of the game time source
     kCodeCount
 };
 

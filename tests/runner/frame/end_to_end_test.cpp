@@ -1,6 +1,8 @@
-// Runs velmora_testgame on a two-room game made by the writer and checks the
-// order of what its compiled events logged; runs velmora itself as a new user
-// would (relative game paths, the sample description).
+// Runs velmora_testgame on games made by the writer (an older-format two-room
+// game; a current-format game with named layers that hands over to a follow-on
+// game) and checks the order of what their compiled events logged; runs
+// velmora itself as a new user would (relative game paths, the sample
+// description).
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -78,6 +80,93 @@ void WriteGame(const std::string& path, bool noRooms = false) {
     b.flags = 0;
     b.instances = {datafile::RoomInstance{.object = kObjControlB, .id = 100003}};
     f.Add(datafile::RoomsChunk({a, b}));
+    f.WriteTo(path);
+}
+
+// A current-format header: layer-based runner mode, paced by the game timer.
+datafile::Header CurrentHeader(float gameSpeed) {
+    datafile::Header h;
+    h.version = 15;
+    h.generation = 2;
+    h.room_order = {0};
+    h.last_instance_id = 100010;
+    h.game_speed = gameSpeed;
+    return h;
+}
+
+datafile::RoomLayer InstanceLayer(const char* name, int id, int depth, std::vector<int32_t> instances) {
+    datafile::RoomLayer layer;
+    layer.name = name;
+    layer.id = id;
+    layer.depth = depth;
+    layer.type = datafile::kLayerInstances;
+    layer.instances = std::move(instances);
+    return layer;
+}
+
+datafile::Script ScriptRow(const char* name, int32_t code, bool constructor = false) {
+    return datafile::Script{name, (uint32_t)code | (constructor ? 0x80000000u : 0u), std::nullopt};
+}
+
+// The current-format game: one room whose director sits on the "Instances"
+// layer and a marker on "Above", over a background layer. Its room speed
+// differs from the header's game speed, which is what paces this mode.
+void WriteLayerGame(const std::string& path) {
+    datafile::GameDataFile f;
+    const datafile::Header h = CurrentHeader(kLayerGameSpeed);
+    f.Add(datafile::HeaderChunk(h));
+    f.Add(datafile::ScriptsChunk({ScriptRow("frl_Script_Pair", kCodeScriptPair, true),
+                                  ScriptRow("frl_Script_OnLater", kCodeScriptOnLater),
+                                  ScriptRow("frl_Script_OnSource", kCodeScriptOnSource)}));
+
+    std::vector<std::optional<datafile::Object>> objects(kLayerObjectCount);
+    datafile::Object director;
+    director.name = "oDirector";
+    director.events = {Ev(0, 0, kCodeDirectorCreate),    Ev(7, 2, kCodeDirectorGameStart),
+                       Ev(7, 4, kCodeDirectorRoomStart), Ev(3, 1, kCodeDirectorBeginStep),
+                       Ev(3, 0, kCodeDirectorStep),      Ev(7, 3, kCodeDirectorGameEnd)};
+    objects[kObjDirector] = director;
+    datafile::Object marker;
+    marker.name = "oMarker";
+    marker.events = {Ev(0, 0, kCodeMarkerCreate)};
+    objects[kObjMarker] = marker;
+    f.Add(datafile::ObjectsChunk(objects, h.version));
+
+    datafile::Room room;
+    room.name = "rm_layers";
+    room.speed = kLayerRoomSpeed;
+    room.instances = {datafile::RoomInstance{.object = kObjDirector, .id = kDirectorId},
+                      datafile::RoomInstance{.object = kObjMarker, .id = kMarkerId}};
+    datafile::RoomLayer background;
+    background.name = "Background";
+    background.id = kBackgroundLayerId;
+    background.depth = 100;
+    background.type = datafile::kLayerBackground;
+    room.layers = {InstanceLayer("Above", kAboveLayerId, -100, {kMarkerId}),
+                   InstanceLayer("Instances", kInstancesLayerId, 0, {kDirectorId}), background};
+    f.Add(datafile::RoomsChunk({room}));
+    f.WriteTo(path);
+}
+
+// The follow-on game: its own game speed, and its scripts in another order
+// than the layer game's, so the module's script ids must be bound again.
+void WriteFollowOnGame(const std::string& path) {
+    datafile::GameDataFile f;
+    const datafile::Header h = CurrentHeader(kFollowOnGameSpeed);
+    f.Add(datafile::HeaderChunk(h));
+    f.Add(datafile::ScriptsChunk({ScriptRow("frl_Script_OnLater", kCodeScriptOnLater),
+                                  ScriptRow("frl_Script_Pair", kCodeScriptPair, true)}));
+    datafile::Object followOn;
+    followOn.name = "oFollowOn";
+    followOn.events = {Ev(0, 0, kCodeFollowOnCreate), Ev(3, 0, kCodeFollowOnStep),
+                       Ev(7, 3, kCodeFollowOnGameEnd)};
+    f.Add(datafile::ObjectsChunk({followOn}, h.version));
+    datafile::Room room;
+    room.name = "rm_follow_on";
+    room.speed = kLayerRoomSpeed;
+    room.instances = {datafile::RoomInstance{.object = kObjFollowOn, .id = kFollowOnId}};
+    room.layers = {InstanceLayer("Main", kInstancesLayerId, 0, {kFollowOnId})};
+    f.Add(datafile::RoomsChunk({room}));
     f.WriteTo(path);
 }
 
@@ -291,6 +380,80 @@ TEST_F(EndToEnd, ExitSwitchRunsTheNamedGameAfterThisOne) {
     // Two starts of the first game (one restart), one of the follow-on game.
     EXPECT_EQ(Count(r.log, "game_start control 100001"), 3) << r.all;
     EXPECT_EQ(r.log.back().rfind("game_end", 0), 0u);
+}
+
+// The current-format game's compiled code binds its variables and builtins by
+// name, calls builtins by id, constructs a struct with new, runs a game time
+// source and call_later; then -exit runs the follow-on game to its end.
+TEST_F(EndToEnd, CurrentFormatGameHandsOverToTheFollowOnGame) {
+    fs::path game = dir_ / "layers.win";
+    fs::path next = dir_ / "follow_on.win";
+    WriteLayerGame(game.string());
+    WriteFollowOnGame(next.string());
+    RunResult r = RunGame(game, "-exit '" + next.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.all;
+    const auto& log = r.log;
+    auto at = [&](const std::string& line, long from = 0) {
+        long i = Find(log, line, from);
+        EXPECT_GE(i, 0) << "missing \"" << line << "\"\n" << r.all;
+        return i;
+    };
+
+    // Both instances start on their named layers; the game timer, not the
+    // room speed, gives the frame rate.
+    const std::string layer = " layer=";
+    long create =
+        at("create director " + std::to_string(kDirectorId) + layer + std::to_string(kInstancesLayerId));
+    at("create marker " + std::to_string(kMarkerId) + layer + std::to_string(kAboveLayerId));
+    long gameStart = at("game_start director room_speed=" + std::to_string(kLayerGameSpeed));
+    EXPECT_LT(create, gameStart);
+    // Collector settings through builtins called by id; the struct is built
+    // by its constructor script and read back by name and by slot.
+    EXPECT_GT(at("gc target=250"), gameStart);
+    EXPECT_GT(at("director pair first=3 second=4"), gameStart);
+    long roomStart = at("room_start director");
+    EXPECT_LT(gameStart, roomStart);
+
+    // Step 1 starts a one-frame game time source (two repetitions) and a
+    // two-frame call_later: they run in the time-source phase, after begin
+    // step and before step, of steps 2 and 3.
+    std::vector<long> begin, step;
+    for (int n = 1; n <= 4; ++n) {
+        begin.push_back(at("begin_step director step=" + std::to_string(n)));
+        step.push_back(at("step director step=" + std::to_string(n), begin.back()));
+    }
+    ASSERT_TRUE(std::is_sorted(begin.begin(), begin.end())) << r.all;
+    long source2 = at("time_source step=2");
+    EXPECT_GT(source2, begin[1]);
+    EXPECT_LT(source2, step[1]);
+    long source3 = at("time_source step=3");
+    long later = at("call_later step=3");
+    EXPECT_GT(std::min(source3, later), begin[2]);
+    EXPECT_LT(std::max(source3, later), step[2]);
+    EXPECT_EQ(Count(log, "call_later step=3"), 1);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.rfind("time_source", 0) == 0; }),
+              2);
+
+    // Step 4: the struct in the global variable outlived the collections
+    // (collection was turned on, and one was forced in step 2); the game ends.
+    long kept = -1;
+    for (long i = std::max(step[3], 0L); i < (long)log.size() && kept < 0; ++i)
+        if (std::regex_match(log[i], std::regex("kept pair first=3 collections=[1-9][0-9]*"))) kept = i;
+    ASSERT_GE(kept, 0) << r.all;
+    long gameEnd = at("game_end director", kept);
+
+    // The follow-on game: its own game speed, its scripts bound afresh.
+    long next0 =
+        at("create follow_on " + std::to_string(kFollowOnId) + layer + std::to_string(kInstancesLayerId) +
+               " room_speed=" + std::to_string(kFollowOnGameSpeed),
+           gameEnd);
+    EXPECT_GT(at("follow_on pair first=5 second=6", next0), next0);
+    long nextStep = at("step follow_on", next0);
+    EXPECT_GT(at("game_end follow_on", nextStep), nextStep);
+    EXPECT_EQ(log.back(), "game_end follow_on");
+    EXPECT_EQ(Count(log, "game_end director"), 1);
+    EXPECT_EQ(Count(log, "step follow_on"), 1);
 }
 
 TEST_F(EndToEnd, MissingOrBrokenGameFileExitsWithStatus1) {
