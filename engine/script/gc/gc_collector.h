@@ -15,10 +15,17 @@
 //           into g_GCContext, structs/accessors/properties onto
 //           g_pObjectGCFreeList), clean + 1 (release)
 //   main: only when clean >= build (acquire): ResetObjectGCList releases the
-//         deferred strings and arrays, returns cells and recycled objects.
+//         deferred arrays (and the strings of swept arrays' elements),
+//         returns cells and recycled objects.
 //
 // The main thread touches the batch, g_GCContext and the thread's free lists
-// only while the thread is idle; the thread touches nothing else.
+// only while the thread is idle; the thread touches nothing else, except the
+// shared string records of the strings held in swept objects' variables,
+// which it releases itself: string counts are atomic and drop under
+// g_rvalueMutex (ref_string.h), nothing on the main thread can reach a swept
+// object's cells, and the drop that frees a record is the last one, so no
+// value anywhere still holds it. Array counts are not atomic; arrays go back
+// to the main thread.
 //
 // A collection of generation N marks from N's root map and the engine's
 // dynamic roots, within g_GC_opt_targetframeexectime microseconds per step,
@@ -69,8 +76,9 @@ extern bool g_fDidGC;         // the last DoGenerationalGC completed a collectio
 // --- hand-off to the collector thread -------------------------------------------------
 
 // What the collector thread hands back after a batch: value cells to return,
-// strings and arrays to release on the main thread, arrays and value blocks
-// to delete at the thread's next pass (the release list points into them).
+// arrays (and the strings of swept arrays' elements) to release on the main
+// thread, arrays and value blocks to delete at the thread's next pass (the
+// release list points into them).
 struct GCContext {
     RValue* m_pCellHead;     // returned cells, chained through their first word
     RValue* m_pCellTail;     // the first cell added (end of the chain)

@@ -16,6 +16,22 @@ inline bool Marked(int slot) {
     return (g_pGCMap[slot >> 5] >> (slot & 31) & 1u) != 0;
 }
 
+// The dispose pass and the sweep each read the unmarked objects of the range
+// in slot order, at scattered addresses: the time goes in cache misses.
+// Asking for the object a few slots ahead overlaps them. The lines asked for
+// cover offsets 0, 64 and 120, which span every field the two passes read
+// whatever the object's alignment. (Forced inline: the compiler takes a
+// prefetching function for one without effects and would drop the call.)
+constexpr int kPrefetchAhead = 8;
+[[gnu::always_inline]] inline void PrefetchUnmarked(int slot, int end) {
+    if (slot >= end || Marked(slot)) return;
+    const auto* obj = reinterpret_cast<const char*>(g_slotObjects.m_pObjects[slot]);
+    if (obj == nullptr) return;
+    __builtin_prefetch(obj);
+    __builtin_prefetch(obj + 64);
+    __builtin_prefetch(obj + 120);
+}
+
 // Takes a swept object out of the object table and the root maps, and frees it
 // or hands it to the collector thread.
 void SweepObject(OvObjectBase* obj, int slot, int gen) {
@@ -53,10 +69,14 @@ bool InRightSlot(OvObjectBase* obj, int slot) {
 bool GCRunDisposeMethods(int gen) {
     bool ran = false;
     for (int slot = g_GCrangestart; slot < g_GCrangeend; ++slot) {
+        // The range lies inside the table, which only grows.
+        PrefetchUnmarked(slot + kPrefetchAhead, g_GCrangeend);
         if (Marked(slot)) continue;
         // A dispose method may grow the table: read it afresh each time.
         OvObjectBase* obj = slot < g_slotObjects.m_capacity ? g_slotObjects.m_pObjects[slot] : nullptr;
         if (obj == nullptr || obj->m_generation > gen || (obj->m_flags & OBJ_FLAG_DISPOSED) != 0) continue;
+        // Most objects never had a dispose method: skip the search for them.
+        if (!obj->MayHaveDispose()) continue;
         RValue* method = obj->GetDispose();
         if (method == nullptr) continue;
         RValue result;
@@ -85,6 +105,7 @@ void GCSweep(int gen, CGCGeneration* record, int liveAtStart) {
         int last = w * 32 + 32 > re ? re - w * 32 : 32;
         for (int b = first; b < last && met < liveAtStart; ++b) {
             int slot = w * 32 + b;
+            PrefetchUnmarked(slot + kPrefetchAhead, re);
             OvObjectBase* obj = g_slotObjects.m_pObjects[slot];
             if (obj == nullptr) continue;
             ++met;

@@ -92,22 +92,25 @@ int64_t GetRValueFreeSize() {
 // ---------------------------------------------------------------------------
 // The value lock
 
-static Mutex* g_rvalueMutex = nullptr;
+namespace {
+// g_rvalueMutex. A function-local static makes the first use safe from any
+// thread: the main thread and the collector thread both release strings.
+Mutex& RValueMutex() {
+    static Mutex g_rvalueMutex("MemoryManagerMutex");
+    return g_rvalueMutex;
+}
+} // namespace
 
 void CREATE_RVALUE_MUTEX() {
-    // A function-local static makes the first use safe from any thread.
-    static Mutex s_mutex("MemoryManagerMutex");
-    g_rvalueMutex = &s_mutex;
+    (void)RValueMutex();
 }
 
 void LOCK_RVALUE_MUTEX() {
-    if (g_rvalueMutex == nullptr) CREATE_RVALUE_MUTEX();
-    g_rvalueMutex->Lock();
+    RValueMutex().Lock();
 }
 
 void UNLOCK_RVALUE_MUTEX() {
-    if (g_rvalueMutex == nullptr) CREATE_RVALUE_MUTEX();
-    g_rvalueMutex->Unlock();
+    RValueMutex().Unlock();
 }
 
 // ---------------------------------------------------------------------------
@@ -299,13 +302,51 @@ OvObjectBase* OvObjectBase::Alloc(int numSlotValues, int initValueKind, int kind
 }
 
 // ---------------------------------------------------------------------------
+// The dispose slot
+
+namespace {
+// Slot number of "@@Dispose@@", -1 while the name is unknown. It is looked up
+// again only when the user-name table has changed since (a new table, a new
+// name, a new binding): names are never renumbered within one table, so the
+// answer stands until then. Asked at every new map entry, so it must be cheap.
+int s_disposeSlot = -1;
+const void* s_disposeTable = nullptr;
+int s_disposeTableNames = -1;
+int s_disposeFlatNames = -1;
+
+int DisposeSlot() {
+    const void* table = g_instanceVarLookup;
+    int names = g_instanceVarLookup != nullptr ? g_instanceVarLookup->m_numUsed : 0;
+    if (table != s_disposeTable || names != s_disposeTableNames || VarNumb != s_disposeFlatNames) {
+        s_disposeSlot = Code_Variable_Find_Slot_From_Local_Name("@@Dispose@@");
+        s_disposeTable = table;
+        s_disposeTableNames = names;
+        s_disposeFlatNames = VarNumb;
+    }
+    return s_disposeSlot;
+}
+} // namespace
+
+void OvObjectBase::InsertVar(int slot, RValue* cell) {
+    m_pVarMap->Insert(slot, cell);
+    // The cell may hold a dispose method now or later: the collector must ask.
+    if (slot == DisposeSlot()) m_flags |= OBJ_FLAG_MAY_DISPOSE;
+}
+
+bool OvObjectBase::SlotArrayMayHoldDispose() const {
+    // The count first: it shares a cache line with the flags, the pointer does not.
+    int slot = DisposeSlot();
+    return slot >= 0 && (uint32_t)slot < m_numSlotValues && m_pSlotValues != nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // Variables by slot
 
 RValue* OvObjectBase::InternalGetOvVar(int slot) {
     if (m_pVarMap == nullptr) m_pVarMap = new OvVarMap();
     if (RValue** found = m_pVarMap->Find(slot)) return *found;
     RValue* cell = NewCell(m_initValueKind);
-    m_pVarMap->Insert(slot, cell);
+    InsertVar(slot, cell);
     return cell;
 }
 
@@ -325,7 +366,7 @@ RValue* OvObjectBase::InternalGetOvVarRef(int slot) {
         cell = inherited;
     } else {
         cell = NewCell(m_initValueKind);
-        m_pVarMap->Insert(slot, cell);
+        InsertVar(slot, cell);
     }
     if (cell != nullptr && cell->kind == VALUE_OBJECT && cell->pObj != nullptr &&
         cell->pObj->m_kind == OBJECT_KIND_PROPERTY) {
@@ -351,7 +392,7 @@ RValue* OvObjectBase::InternalGetOvVarRefL(int slot) {
     if (m_pPrototype != nullptr) {
         if (RValue* inherited = m_pPrototype->InternalReadOvVar(slot)) COPY_RValue(cell, inherited);
     }
-    m_pVarMap->Insert(slot, cell);
+    InsertVar(slot, cell);
     return cell;
 }
 
@@ -561,15 +602,14 @@ void OvObjectBase::ThreadFree(bool reuse, GCContext* ctx) {
 }
 
 RValue* OvObjectBase::GetDispose() {
-    static int s_disposeSlot = -1;
     if (!Run_Running) return nullptr;
-    if (s_disposeSlot == -1) s_disposeSlot = Code_Variable_Find_Slot_From_Local_Name("@@Dispose@@");
-    if (s_disposeSlot == -1) return nullptr;
+    int slot = DisposeSlot();
+    if (slot == -1) return nullptr;
     RValue* cell = nullptr;
     if (m_pSlotValues != nullptr) {
-        if ((uint32_t)s_disposeSlot < m_numSlotValues) cell = &m_pSlotValues[s_disposeSlot];
+        if ((uint32_t)slot < m_numSlotValues) cell = &m_pSlotValues[slot];
     } else {
-        cell = InternalReadOvVar(s_disposeSlot);
+        cell = InternalReadOvVar(slot);
     }
     return cell != nullptr && cell->kind == VALUE_OBJECT ? cell : nullptr;
 }
@@ -633,6 +673,14 @@ void OvObjectBase::ThreadFree(OvObjectBase* obj, bool reuse, GCContext* ctx) {
     }
 }
 
+// With a context (collector thread), strings are released at once like any
+// other value: a string's count is atomic and drops under g_rvalueMutex, and
+// the cells of a swept object are reachable from nowhere else, so the only
+// other accesses to the record are the main thread's counted copies and
+// releases of the same text, which the atomic count orders; the drop that
+// reaches 0 happens when no value holds the record, and frees through the
+// memory manager, which locks. Array counts are not atomic: arrays go back to
+// the main thread on the release list.
 void OvObjectBase::FreeVars(OvObjectBase* obj, bool reuse, GCContext* ctx) {
     if (obj->m_pSlotValues != nullptr) {
         if (ctx == nullptr) {
@@ -641,14 +689,15 @@ void OvObjectBase::FreeVars(OvObjectBase* obj, bool reuse, GCContext* ctx) {
             }
             MemoryManager::Free(obj->m_pSlotValues);
         } else {
-            // On the collector thread string and array counts cannot be
-            // touched (the main thread raises them without a lock): they go on
-            // the release list, and the block itself is freed by the thread
-            // only after the main thread has released them.
+            // On the collector thread array counts cannot be touched (the
+            // main thread changes them without a lock): arrays go on the
+            // release list, and the block itself is freed by the thread only
+            // after the main thread has released them. Strings are released
+            // here (see above).
             bool deferred = false;
             for (uint32_t i = 0; i < obj->m_numSlotValues; ++i) {
                 RValue* v = &obj->m_pSlotValues[i];
-                if (v->kind == VALUE_STRING || v->kind == VALUE_ARRAY) {
+                if ((v->kind & MASK_KIND_RVALUE) == VALUE_ARRAY) {
                     ctx->AddRelease(v, false);
                     deferred = true;
                 } else {
@@ -669,7 +718,7 @@ void OvObjectBase::FreeVars(OvObjectBase* obj, bool reuse, GCContext* ctx) {
             auto& e = map->m_elements[i];
             if (e.hash == 0 || e.v == nullptr) continue;
             RValue* cell = e.v;
-            if (ctx != nullptr && (cell->kind == VALUE_STRING || cell->kind == VALUE_ARRAY)) {
+            if (ctx != nullptr && (cell->kind & MASK_KIND_RVALUE) == VALUE_ARRAY) {
                 ctx->AddRelease(cell, true);
                 continue;
             }
@@ -737,6 +786,6 @@ void OvObjectBase::AssignVars(OvObjectBase* src) {
         if (e.hash == 0 || e.v == nullptr) continue;
         RValue* cell = NewCell(VALUE_UNDEFINED);
         COPY_RValue(cell, e.v);
-        m_pVarMap->Insert(e.k, cell);
+        InsertVar(e.k, cell);
     }
 }

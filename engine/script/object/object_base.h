@@ -4,7 +4,9 @@
 // per-kind free lists and the value-cell pool.
 //
 // Main thread only, except ThreadFree / FreeVars with a GCContext, which the
-// collector thread runs on objects already out of the slot table.
+// collector thread runs on objects already out of the slot table (it releases
+// their strings, whose counts are atomic, and leaves their arrays to the main
+// thread).
 //
 // Variables live either in a slot array (m_pSlotValues, slot n = entry n) or in
 // a variable map (m_pVarMap: variable slot number -> 16-byte value cell). Cells
@@ -16,6 +18,11 @@
 //   bit 2 (4)    method made from a constructor script
 //   bit 3 (8)    class name set by a constructor
 //   bit 4 (0x10) queued on the collector's grey list
+//   bit 5 (0x20) may have a dispose method: set when the "@@Dispose@@" slot
+//                enters the variable map; cleared only with the map's entries
+//                (recycling). The collector asks GetDispose only of objects
+//                with this bit or a slot array long enough to hold that
+//                slot (MayHaveDispose).
 //
 // Object kinds (m_kind), which select the per-kind free list:
 //   0 struct  1 instance  2 script accessor  3 method  4 native property
@@ -60,6 +67,7 @@ constexpr uint32_t OBJ_FLAG_DISPOSED = 0x02;
 constexpr uint32_t OBJ_FLAG_CONSTRUCTOR = 0x04;
 constexpr uint32_t OBJ_FLAG_CLASSNAME_SET = 0x08;
 constexpr uint32_t OBJ_FLAG_GC_QUEUED = 0x10;
+constexpr uint32_t OBJ_FLAG_MAY_DISPOSE = 0x20;
 
 // Array index meaning "the whole value, no element".
 constexpr int ARRAY_INDEX_NO_INDEX = (int)0x80000000;
@@ -111,7 +119,8 @@ public:
     // Clears the target of every weak reference that points at this object.
     virtual void PreFree();
     // While the game runs: the cell of "@@Dispose@@" when it holds a struct
-    // or method value; else null.
+    // or method value; else null. An override that finds a method elsewhere
+    // must keep MayHaveDispose() true for its objects.
     virtual RValue* GetDispose();
 
     // --- class operations ---------------------------------------------------
@@ -129,9 +138,11 @@ public:
     static void ThreadFree(OvObjectBase* obj, bool reuse, GCContext* ctx);
     static void PreFree(OvObjectBase* obj) { obj->PreFree(); }
     static RValue* GetDispose(OvObjectBase* obj) { return obj->GetDispose(); }
-    // Releases the object's variables. Slot-array values are released at once;
-    // map cells go back to the cell free list, or (with ctx, collector thread)
-    // to the context: strings and arrays on its release list for the main thread.
+    // Releases the object's variables. Map cells go back to the cell free list,
+    // or (with ctx, collector thread) to the context. With ctx, arrays are left
+    // on the context's release list for the main thread (a slot array holding
+    // one is freed at the thread's next pass); every other value, strings
+    // included, is released at once.
     // With reuse an emptied map of at most 8 buckets is kept.
     static void FreeVars(OvObjectBase* obj, bool reuse, GCContext* ctx);
     // Deletes every object waiting on the 26 free lists (shutdown).
@@ -152,6 +163,12 @@ public:
     // True when the variable map holds the name with a value that is not unset.
     bool HasValue(const char* name);
     bool IsExtensible() const { return (m_flags & OBJ_FLAG_EXTENSIBLE) != 0; }
+    // False only when GetDispose cannot find a method: the map has never held
+    // the "@@Dispose@@" slot since the object was made or recycled, and there
+    // is no slot array that reaches that slot (its entries are not tracked).
+    // Reads only the flags and counts, which share a cache line with the
+    // generation the collector reads anyway.
+    bool MayHaveDispose() const { return (m_flags & OBJ_FLAG_MAY_DISPOSE) != 0 || SlotArrayMayHoldDispose(); }
 
     // The Add family: when extensible, stores one value under a name (old value
     // released) with the given property flags; otherwise does nothing.
@@ -217,6 +234,11 @@ public:
 
 private:
     RValue* CellForName(const char* name);
+    // Enters a new cell in the variable map (which must exist), noting a
+    // possible dispose method.
+    void InsertVar(int slot, RValue* cell);
+    // Whether the slot array exists and reaches the "@@Dispose@@" slot.
+    bool SlotArrayMayHoldDispose() const;
 };
 
 // Reads obj's "dispose" property through the object model (JS_GetProperty)

@@ -8,9 +8,12 @@
 //                         bit 31: constant text (not owned, never freed)
 //
 // Counts rise without a lock and drop under g_rvalueMutex; both are atomic
-// because the collector thread may drop a count while the main thread copies.
-// The drop that reaches 0 frees the owned text and deletes the record. String
-// values are otherwise made, copied and released on the main thread.
+// because the collector thread drops the counts of the strings held by swept
+// objects while the main thread copies and releases the same records. The
+// drop that reaches 0 frees the owned text and deletes the record; it happens
+// only when no value holds the record any more, so no other thread can be
+// reading it. String values are otherwise made, copied and released on the
+// main thread.
 #pragma once
 
 #include <atomic>

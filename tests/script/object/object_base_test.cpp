@@ -12,6 +12,7 @@
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/ref_string.h"
 #include "engine/script/value/rvalue.h"
+#include "engine/script/value/script_array.h"
 #include "engine/script/code/variable_names.h"
 #include "engine/script/object/weak_ref.h"
 #include "engine/support/memory/memory_manager.h"
@@ -396,11 +397,21 @@ TEST_F(ObjectBaseTest, ValueCellsAreRecycledThroughTheFreeList) {
     FreeRValueCell(a);
 }
 
-TEST_F(ObjectBaseTest, CollectorThreadFreeDefersStringsAndArraysToTheContext) {
+// The collector thread releases strings itself (their counts are atomic) and
+// leaves arrays, whose counts are not, on the release list.
+TEST_F(ObjectBaseTest, CollectorThreadFreeReleasesStringsAndDefersArraysToTheContext) {
     OvObjectBase* obj = OvObjectBase::Alloc(0, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false);
-    obj->Add("s", "deferred", 7);
+    obj->Add("s", "own text", 7);
+    RValue shared{};
+    OvSetString(&shared, "shared");
+    obj->Add("t", shared, 7);
+    ASSERT_EQ(shared.pRefString->m_refCount.load(), 2);
     obj->Add("n", 3.0, 7);
-    RValue* textCell = obj->FindValue("s");
+    RValue array{};
+    array.kind = VALUE_ARRAY;
+    array.pRefArray = ARRAY_RefAlloc();
+    obj->Add("a", array, 7);
+    RValue* arrayCell = obj->FindValue("a");
     GCContext ctx{};
     g_slotObjects.freeSlot(obj->m_slot);
     obj->m_slot = -1;
@@ -408,19 +419,27 @@ TEST_F(ObjectBaseTest, CollectorThreadFreeDefersStringsAndArraysToTheContext) {
     OvObjectBase::ThreadFree(obj, false, &ctx);
 
     ASSERT_EQ(ctx.m_releaseCount, 1);
-    EXPECT_EQ(ctx.m_ppRelease[0], textCell);
+    EXPECT_EQ(ctx.m_ppRelease[0], arrayCell);
     EXPECT_EQ(ctx.m_pReturnFlags[0], 1);
-    EXPECT_EQ(textCell->kind, VALUE_STRING); // untouched for the main thread
-    EXPECT_NE(ctx.m_pCellHead, nullptr);     // the number's cell came back
+    EXPECT_EQ(arrayCell->kind, VALUE_ARRAY); // untouched for the main thread
+    EXPECT_EQ(array.pRefArray->m_refCount, 2);
+    EXPECT_EQ(shared.pRefString->m_refCount.load(), 1) << "the thread dropped its count";
+    EXPECT_EQ(ctx.m_cellCount, 3); // both texts' cells and the number's came back
     EXPECT_EQ(g_pObjectGCFreeList[OBJECT_KIND_STRUCT], obj);
     EXPECT_EQ(g_pObjectGCFreeListTail[OBJECT_KIND_STRUCT], obj);
 
     // What the main thread does with the results.
-    FREE_RValue(textCell);
-    FreeRValueCell(textCell);
-    FreeRValueCell(ctx.m_pCellHead);
+    FREE_RValue(arrayCell);
+    FreeRValueCell(arrayCell);
+    for (RValue* cell = ctx.m_pCellHead; cell != nullptr;) {
+        RValue* next = *reinterpret_cast<RValue**>(cell);
+        FreeRValueCell(cell);
+        cell = next;
+    }
     g_pObjectGCFreeList[OBJECT_KIND_STRUCT] = g_pObjectGCFreeListTail[OBJECT_KIND_STRUCT] = nullptr;
     delete obj;
+    OvObjectBase::Free(array.pRefArray, false);
+    FREE_RValue(&shared);
     MemoryManager::Free(ctx.m_ppRelease);
     MemoryManager::Free(ctx.m_pReturnFlags);
 }
