@@ -3,7 +3,11 @@
 
 #include <cstring>
 
+#include "engine/host/engine_services.h"
+#include "engine/runner/frame/room_commands.h"
 #include "engine/runner/load/command_line.h"
+#include "engine/support/console.h"
+#include "engine/support/files/load_save.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/load/game_data.h"
 #include "engine/runner/frame/room_lifecycle.h"
@@ -15,10 +19,6 @@
 
 HostWindow* g_pMainWindow = nullptr;
 bool g_fDoFirstShow = true;
-
-// The game module replaces this with its own; without one no compiled code
-// exists and scripts do nothing.
-__attribute__((weak)) void InitLLVM(SLLVMVars*) {}
 
 void CreateDesktopWindow(int width, int height) {
     if (g_pMainWindow == nullptr) g_pMainWindow = new HostWindow{};
@@ -59,13 +59,17 @@ char* Host_JoinArguments(int argc, char** argv) {
     return line;
 }
 
-namespace {
+void INITIALIZE_PlatformSpecific() {}
+void FINALIZE_PlatformSpecific() {}
 
-// One life of the engine for one command line: start-up, frames, shutdown.
-// True when the game started.
-bool RunEngine(const char* commandLine) {
+bool Host_StartEngine(const char* commandLine) {
+    Engine_InstallServices();
+    rel_csol.Output("\n***************************************\n*     Ovkin Mac Runner V0.1      *\n"
+                    "***************************************\t \n");
+    MemoryManager::Init();
+    rel_csol.Output("MemoryManager allocated: %d\n", (int)MemoryManager::m_Total);
+    rel_csol.Output("Processing command line %s\n", commandLine);
     ProcessCommandLine(commandLine);
-    g_pInitLLVM = InitLLVM;
     // Each start of the engine begins with the first pass and no room change
     // pending (the previous game may have ended with one).
     g_bGetResolution = true;
@@ -73,14 +77,28 @@ bool RunEngine(const char* commandLine) {
     if (!Init()) return false;
     BeginToEnd();
     BeginToEnd();
-    bool started = Run_Running;
-    while (Run_Running)
-        MainLoop_Process();
+    return Run_Running;
+}
+
+void Host_EndEngine() {
     Run_Running = false;
     Run_EndGame();
     EndOfGame();
     Quit();
     RunGame();
+    FINALIZE_Run_Global();
+    LoadSave_ResetPrefixes();
+}
+
+namespace {
+
+// One life of the engine for one command line: start-up, frames, shutdown.
+// True when the game started.
+bool RunEngine(const char* commandLine) {
+    bool started = Host_StartEngine(commandLine);
+    while (Run_Running)
+        MainLoop_Process();
+    Host_EndEngine();
     return started;
 }
 

@@ -27,10 +27,8 @@ void Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 class TypeBuiltinsTest : public ValueBuiltinTest {
 protected:
     void TearDown() override {
-        FINALIZE_Code_Function();
-        Script_Main_items = nullptr;
+        Script_Main_items = nullptr; // a test's own script table
         Script_Main_number = 0;
-        Function_Table_ResetCaches();
         ValueBuiltinTest::TearDown();
     }
     RValue Object(OvObjectBase* obj) {

@@ -12,6 +12,7 @@
 #include "engine/script/object/method_call.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/ref_string.h"
+#include "engine/runner/rooms/runner_data_services.h"
 
 bool CLayerManager::m_bInitialised = false;
 ObjectPool<CLayer> CLayerManager::m_LayerPool(32);
@@ -87,12 +88,7 @@ void ReleaseScriptInstance() {
 void DestroyInstanceByID(int id) {
     CInstance* inst = Instance_Find(id);
     if (inst == nullptr || (inst->m_Instflags & (INSTFLAG_DESTROYED | INSTFLAG_DEACTIVATED)) != 0) return;
-    if (g_pfnDestroyInstanceCommand != nullptr) {
-        g_pfnDestroyInstanceCommand(inst);
-    } else {
-        inst->m_Instflags |= INSTFLAG_DESTROYED;
-        ++g_InstanceMarkedCount;
-    }
+    g_RunnerDataServices.destroyInstance(inst);
 }
 
 void InsertByDepth(CRoom* room, CLayer* layer) {

@@ -20,8 +20,10 @@
 
 #include "engine/support/console.h"
 #include "engine/support/run_globals.h"
+#include "engine/support/support_services.h"
 
 MMErrorHandlerFn g_MMErrorHandler = nullptr;
+bool bucketsShouldInit = false;
 int64_t MemoryManager::m_Total = 0;
 int64_t MemoryManager::m_Peak = 0;
 int64_t MemoryManager::m_InUse = 0;
@@ -186,8 +188,7 @@ void* AllocTracked(size_t size, const char* file, int line, bool clear) {
     auto* h = static_cast<TrackedHeader*>(raw);
     h->link = 0;
     h->file = file;
-    h->objectName =
-        (Current_Object >= 0 && g_pObjectNameLookup) ? g_pObjectNameLookup(Current_Object) : nullptr;
+    h->objectName = Current_Object >= 0 ? g_SupportServices.objectName(Current_Object) : nullptr;
     h->size = static_cast<int32_t>(static_cast<uint32_t>(size));
     h->magic1 = kMagic1;
     h->magic2 = kMagic2;
@@ -244,7 +245,6 @@ PageRange* g_pages = nullptr;
 int g_bucketNumPages = 0;
 int pagedata_size = 0;
 
-bool g_bucketsEnabled = false;
 bool g_bucketsSetUp = false;
 
 bool PageListInsert(const void* raw, size_t rawSize) {
@@ -466,8 +466,14 @@ bool MemoryManager_GetBucketStats(size_t blockSize, BucketStats& out) {
 
 void MemoryManager::Init() {
     MMLock lock;
-#ifndef FAROLT_SYSTEM_ALLOCATOR
-    g_bucketsEnabled = true;
+    bucketsShouldInit = true;
+}
+
+bool MemoryManager::SizeClassesEnabled() {
+#ifdef FAROLT_SYSTEM_ALLOCATOR
+    return false;
+#else
+    return bucketsShouldInit;
 #endif
 }
 
@@ -482,7 +488,7 @@ size_t MemoryManager::SizeClassFor(size_t size) {
 }
 
 void* MemoryManager::bucketAlloc(size_t size, bool clear) {
-    if (!g_bucketsEnabled) return nullptr;
+    if (!SizeClassesEnabled()) return nullptr;
     int index = ClassIndexFor(size);
     if (index < 0) return nullptr;
     if (!g_bucketsSetUp) {

@@ -41,17 +41,28 @@
 #include <cstddef>
 #include <cstdint>
 
-// Replaceable error handler: (message, fatal). Null until the runner installs one.
+// Replaceable error handler: (message, fatal). Null until the runner's
+// installer puts MMErrorHandler there; without one a failed allocation is
+// silent.
 using MMErrorHandlerFn = void (*)(const char* message, bool fatal);
 extern MMErrorHandlerFn g_MMErrorHandler;
+
+// Asks the manager to serve small requests from its size classes: set by
+// Init and again by both passes of the runner's start-up. Off at load, so
+// every request before start-up is a tracked block. The system-allocator
+// build never turns the classes on.
+extern bool bucketsShouldInit;
 
 // Callback of DumpMemory: (context, name, value).
 using MMDumpCallback = void (*)(void* context, const char* name, int64_t value);
 
 class MemoryManager {
 public:
-    // Enables the size classes (idempotent) and creates the lock.
+    // Enables the size classes (bucketsShouldInit; idempotent) and creates the lock.
     static void Init();
+    // Whether requests are served from the size classes now: bucketsShouldInit,
+    // and never in the system-allocator build.
+    static bool SizeClassesEnabled();
     static void Quit() {}
 
     // 0 bytes -> null. clear: the returned size bytes are zero. On failure

@@ -13,6 +13,7 @@
 #include "engine/script/code/options.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/support/threads/timing.h"
+#include "engine/host/engine_services.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ void TestWait(int64_t t) {
 class FrameLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FrameLoop_Reset();
-        Step_Reset();
+        Engine_ResetForTests();
         g_now = 0;
         g_tick = 0;
         g_waits.clear();
@@ -45,11 +45,7 @@ protected:
         g_roomOnStep = -1;
         Timing_SetClock(TestClock);
         g_pFrameWait = TestWait;
-        g_isTarsel = false;
-        g_GameTimer.SetFrameRate(0);
-        New_Room = -1;
         Run_Running = true;
-        g_GlobalGameFrame = 0;
         SetStepFunction([](DefaultSteps&) {
             ++g_steps;
             New_Room = g_roomOnStep;
@@ -60,15 +56,8 @@ protected:
         MainLoop_Init();
     }
     void TearDown() override {
-        SetStepFunction(nullptr);
-        Run_Room = nullptr;
         delete room_;
-        Timing_SetClock(nullptr);
-        FrameLoop_Reset();
-        New_Room = -1;
-        Run_Running = false;
-        g_isTarsel = false;
-        g_GameTimer.SetFrameRate(0);
+        Engine_ResetForTests();
     }
     CRoom* room_ = nullptr;
 };

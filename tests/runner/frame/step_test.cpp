@@ -8,6 +8,7 @@
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/rooms/instance_change_lists.h"
 #include "engine/runner/frame/room_commands.h"
+#include "engine/runner/frame/runner_frame_services.h"
 #include "engine/script/object/object_base.h"
 #include "engine/script/value/ov_rvalue.h" // lifecycle_fixture.h needs SOvStackTrace
 #include "engine/support/threads/timing.h"
@@ -27,9 +28,7 @@ class StepPhasesTest : public stepfixture::StepTest {
 protected:
     void SetUp() override {
         StepTest::SetUp();
-        savedDrawing_ = g_bAutomaticDrawing;
-        g_bAutomaticDrawing = true;
-        StepServices& s = g_StepServices;
+        RunnerFrameServices& s = g_RunnerFrameServices;
         s.perfPush = [](uint32_t, const char* name) { Log(std::string("+") + name); };
         s.perfPop = [] { Log("-"); };
         s.renderStateForce = [] { Log("renderState"); };
@@ -52,12 +51,7 @@ protected:
         s.textureLoadProcess = [] { Log("textures"); };
         s.drawRoom = [] { Log("drawRoom"); };
     }
-    void TearDown() override {
-        g_bAutomaticDrawing = savedDrawing_;
-        StepTest::TearDown();
-    }
     bool Logged(const std::string& what) const { return Count(what) > 0; }
-    bool savedDrawing_ = true;
 };
 
 TEST_F(StepPhasesTest, PhasesRunInTheirFixedOrder) {

@@ -13,21 +13,20 @@
 #include "engine/script/instance/instance.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/ref_string.h"
+#include "engine/host/engine_services.h"
+#include "engine/runner/rooms/runner_data_services.h"
 
 namespace {
 
 class LayerManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Instance_ResetClass();
-        CLayerManager::Reset();
+        Engine_ResetForTests();
         room_ = new CRoom();
     }
     void TearDown() override {
         delete room_;
-        g_pfnDestroyInstanceCommand = nullptr;
-        CLayerManager::Reset();
-        Instance_ResetClass();
+        Engine_ResetForTests();
     }
 
     // An instance in the id table (the table frees it); parked instances are
@@ -477,7 +476,7 @@ TEST_F(LayerManagerTest, RemoveElementByIdClearsTheCacheAndEmptiedDynamicLayers)
 TEST_F(LayerManagerTest, RemovingInstanceElementsDestroysOnRequest) {
     static std::vector<int> destroyed;
     destroyed.clear();
-    g_pfnDestroyInstanceCommand = [](CInstance* inst) { destroyed.push_back(inst->i_id); };
+    g_RunnerDataServices.destroyInstance = [](CInstance* inst) { destroyed.push_back(inst->i_id); };
     CLayer* layer = CLayerManager::AddLayer(room_, 0, "L");
     CInstance* kept = Instance();
     CInstance* killed = Instance();
@@ -506,7 +505,7 @@ TEST_F(LayerManagerTest, RemoveLayerDestroysItsInstancesOnce) {
     room = room_;
     destroyed.clear();
     // The destroy event asks for the same layer to go: ignored while it goes.
-    g_pfnDestroyInstanceCommand = [](CInstance* inst) {
+    g_RunnerDataServices.destroyInstance = [](CInstance* inst) {
         destroyed.push_back(inst->i_id);
         CLayerManager::RemoveLayer(room, layerID, false);
     };

@@ -175,7 +175,7 @@ TEST_F(GameData, OlderHeaderTagsPassTheFirstWalkButFailTheFullLoad) {
         int32_t asInt;
         memcpy(&asInt, tag, 4);
         EXPECT_TRUE(HasLine(std::string("unknown Chunk ") + tag + ":" + std::to_string(asInt) + "\n"));
-        GameData_Reset();
+        ResetLoader();
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(GameData, ImageOfEightBytesOrFewerIsNotWalked) {
         for (const std::string& l : Cap().lines)
             EXPECT_EQ(l.rfind("Process Chunk", 0), std::string::npos);
         EXPECT_TRUE(HasLine("Done LoadGameData\n"));
-        GameData_Reset();
+        ResetLoader();
     }
 }
 
@@ -257,7 +257,6 @@ TEST_F(GameData, FirstWalkFailsWhenACodeTableIsCorrupt) {
 
 // The global object is made before the walk, with the object container inside it.
 TEST_F(GameData, FullLoadMakesTheGlobalObjectWithItsContainer) {
-    FreeAllObjects(); // a global object of an earlier load in this process is forgotten
     ASSERT_TRUE(g_fGarbageCollection);
     GameDataFile f;
     f.Add(datafile::HeaderChunk(SmallHeader()));
@@ -322,7 +321,6 @@ protected:
     }
     void TearDown() override {
         GameData::TearDown();
-        CommandLine_Reset();
         LoadSave_SetGameFile(nullptr);
         area_.reset();
     }
