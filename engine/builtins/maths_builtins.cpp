@@ -840,9 +840,6 @@ template <size_t N> void AddRows(const MathRow (&rows)[N]) {
 } // namespace
 
 void InitMathFunctions() {
-    // The type family makes methods; an unset global named after a function
-    // reads as one of them.
-    g_pfnFunctionMethodForName = MethodForFunctionName;
     AddRows(kTypeRows);
     AddRows(kArrayRows);
     AddRows(kMathRows);

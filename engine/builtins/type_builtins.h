@@ -70,7 +70,7 @@ int MethodGetIndex(OvObjectBase* method);
 // *result (unset on entry) becomes an unbound method of the builtin or script
 // named name, as method(undefined, id) makes it; false when no builtin or
 // script has that name. The globals' function-name fallback
-// (g_pfnFunctionMethodForName), installed by InitMathFunctions.
+// (g_ScriptServices.functionMethodForName), installed by Builtins_InstallServices.
 bool MethodForFunctionName(const char* name, RValue* result);
 // Direct entry of compiled code: returns its second argument unchanged.
 OvRValue& OvFRL_method(CInstance* self, OvRValue& a, OvRValue& b);

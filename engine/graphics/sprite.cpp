@@ -41,6 +41,10 @@ const char* Sprite_Name(int index) {
     return sprite && sprite->m_pName ? sprite->m_pName : "<undefined>";
 }
 
+void FINALIZE_Sprite_Main() {
+    Sprite_FreeAll();
+}
+
 void Sprite_FreeAll() {
     for (int i = 0; i < g_numSprites; ++i)
         delete g_pSprites[i];

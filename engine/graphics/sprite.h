@@ -88,3 +88,5 @@ bool Sprite_Exists(int index);
 const char* Sprite_Name(int index);
 // Deletes every sprite and empties the table.
 void Sprite_FreeAll();
+// Shutdown: Sprite_FreeAll.
+void FINALIZE_Sprite_Main();

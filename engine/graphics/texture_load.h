@@ -25,6 +25,8 @@ int GR_Texture_Create(const unsigned char* data, uint32_t length, bool flag, int
 RTexture* GR_Texture_Get(int id);
 // Frees every slot (load start and tests).
 void GR_Texture_FreeAll();
+// Shutdown: frees every slot.
+void FINALIZE_Graphics_Texture();
 
 // Reads the "TGIN" chunk.
 bool TextureGroupInfo_Load(const unsigned char* body, uint32_t length, const unsigned char* image,

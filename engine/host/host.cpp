@@ -4,7 +4,11 @@
 #include <csignal>
 #include <cstring>
 
+#include "engine/host/engine_services.h"
+#include "engine/runner/frame/room_commands.h"
 #include "engine/runner/load/command_line.h"
+#include "engine/support/console.h"
+#include "engine/support/files/load_save.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/load/game_data.h"
 #include "engine/runner/frame/room_lifecycle.h"
@@ -18,10 +22,6 @@
 HostWindow* g_pMainWindow = nullptr;
 bool g_fDoFirstShow = true;
 int64_t g_LastVSync = 0;
-
-// The game module replaces this with its own; without one no compiled code
-// exists and scripts do nothing.
-__attribute__((weak)) void InitLLVM(SLLVMVars*) {}
 
 void CreateDesktopWindow(int width, int height) {
     if (g_pMainWindow == nullptr) g_pMainWindow = new HostWindow{};
@@ -76,6 +76,9 @@ void Host_EndRender() {
     if (!g_UseSleepTiming) WaitForVBlank(g_SyncInterval);
 }
 
+void INITIALIZE_PlatformSpecific() {}
+void FINALIZE_PlatformSpecific() {}
+
 namespace {
 
 // A termination request (SIGINT, SIGTERM) ends the game after the frame that
@@ -96,10 +99,18 @@ void InstallQuitSignals() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-// One life of the engine for the command line just parsed: start-up, frames,
-// shutdown. True when the game started.
-bool RunEngine() {
-    g_pInitLLVM = InitLLVM;
+} // namespace
+
+bool Host_StartEngine(const char* commandLine) {
+    Engine_InstallServices();
+    rel_csol.Output("\n***************************************\n*     Ovkin Mac Runner V0.1      *\n"
+                    "***************************************\t \n");
+    MemoryManager::Init();
+    rel_csol.Output("MemoryManager allocated: %d\n", (int)MemoryManager::m_Total);
+    if (commandLine != nullptr) {
+        rel_csol.Output("Processing command line %s\n", commandLine);
+        ProcessCommandLine(commandLine);
+    }
     // Each start of the engine begins with the first pass and no room change
     // pending (the previous game may have ended with one).
     g_bGetResolution = true;
@@ -107,16 +118,31 @@ bool RunEngine() {
     if (!Init()) return false;
     BeginToEnd();
     BeginToEnd();
-    bool started = Run_Running;
-    while (Run_Running && !s_quitRequested) {
-        MainLoop_Process();
-        Host_EndRender();
-    }
+    return Run_Running;
+}
+
+void Host_EndEngine() {
     Run_Running = false;
     Run_EndGame();
     EndOfGame();
     Quit();
     RunGame();
+    FINALIZE_Run_Global();
+    LoadSave_ResetPrefixes();
+}
+
+namespace {
+
+// One life of the engine: start-up (from commandLine, or with null from the
+// process arguments already parsed), paced frames until the game ends or the
+// process is asked to end, shutdown. True when the game started.
+bool RunEngine(const char* commandLine) {
+    bool started = Host_StartEngine(commandLine);
+    while (Run_Running && !s_quitRequested) {
+        MainLoop_Process();
+        Host_EndRender();
+    }
+    Host_EndEngine();
     return started;
 }
 
@@ -126,14 +152,13 @@ int Host_Main(int argc, char** argv) {
     InstallQuitSignals();
     // The arguments are parsed as they are, so a file name keeps every byte.
     ProcessCommandArguments(argc, argv);
-    bool started = RunEngine();
+    bool started = RunEngine(nullptr);
     // A game named with "-exit" runs next, from the kept command line, unless
     // the process was asked to end.
     while (started && g_pCommandLine != nullptr && !s_quitRequested) {
         char* line = g_pCommandLine;
         g_pCommandLine = nullptr;
-        ProcessCommandLine(line);
-        started = RunEngine();
+        started = RunEngine(line);
         MemoryManager::Free(line);
     }
     MemoryManager::Free(g_pCommandLine);

@@ -16,6 +16,22 @@
 // signal ends the process at once.
 int Host_Main(int argc, char** argv);
 
+// One start of the engine for a command line (null: the process arguments
+// already parsed by ProcessCommandArguments), as the state machine's states
+// 5 and 9 run it: every services installer, the memory manager's size classes
+// ("MemoryManager allocated: <n>" on rel_csol), the command line, Init and
+// both passes of BeginToEnd. True when the game runs afterwards (Run_Running).
+bool Host_StartEngine(const char* commandLine);
+// The shutdown of state 12: Run_Running cleared, Run_EndGame, EndOfGame,
+// Quit, RunGame (a pending "-exit" game becomes g_pCommandLine),
+// FINALIZE_Run_Global, and the cached file prefixes marked stale.
+void Host_EndEngine();
+
+// The game module's entry: fills its link record. A weak stand-in (no
+// compiled code) is linked when the executable has no game module.
+struct SLLVMVars;
+void InitLLVM(SLLVMVars* vars);
+
 // The main window: null until CreateDesktopWindow.
 struct HostWindow {
     int width;
@@ -45,6 +61,10 @@ void WaitForVBlank(int interval);
 // paced by the swap interval keep their rate without a display.
 void Host_EndRender();
 
+// The platform's own start-up and shutdown steps (Init, Quit): nothing on
+// this platform.
+void INITIALIZE_PlatformSpecific();
+void FINALIZE_PlatformSpecific();
 // Input device start, end and the drawing of the virtual keys.
 void IO_Init();
 void IO_Quit();

@@ -27,6 +27,10 @@ CBackground* Background_Data(int index) {
     return Table()[(size_t)index];
 }
 
+void FINALIZE_Background() {
+    Background_FreeAll();
+}
+
 void Background_FreeAll() {
     Table().clear();
 }

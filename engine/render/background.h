@@ -20,6 +20,8 @@ bool Background_Exists(int index);
 CBackground* Background_Data(int index);
 // Forgets every background (tests, shutdown).
 void Background_FreeAll();
+// Shutdown: Background_FreeAll.
+void FINALIZE_Background();
 
 // Texture page size used for font glyphs.
 extern int32_t g_nFontTextureSize;

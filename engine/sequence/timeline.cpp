@@ -43,6 +43,10 @@ int TimeLine_Add(const char* name) {
     return (int)g_TimeLines.size() - 1;
 }
 
+void FINALIZE_Timeline_Main() {
+    TimeLine_Free();
+}
+
 void TimeLine_Free() {
     for (CTimeLine* t : g_TimeLines) {
         if (t == nullptr) continue;

@@ -46,3 +46,5 @@ const char* TimeLine_Name(int timeline);
 int TimeLine_Add(const char* name);
 // Deletes every timeline (shutdown, tests).
 void TimeLine_Free();
+// Shutdown: TimeLine_Free.
+void FINALIZE_Timeline_Main();

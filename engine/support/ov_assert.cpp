@@ -3,13 +3,12 @@
 
 #include "engine/support/console.h"
 
-static void DefaultAssertHook(const char* condition, const char* file, int line) {
+void OvAssertDefault(const char* condition, const char* file, int line) {
     dbg_csol.Output("Assertion failed: %s, file %s, line %d\n", condition, file, line);
 }
 
-OvAssertHook g_pAssertHook = nullptr;
+OvAssertHook g_pAssertHook = OvAssertDefault;
 
 void OvAssertFailed(const char* condition, const char* file, int line) {
-    OvAssertHook hook = g_pAssertHook ? g_pAssertHook : DefaultAssertHook;
-    hook(condition, file, line);
+    g_pAssertHook(condition, file, line);
 }

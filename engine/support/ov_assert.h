@@ -5,10 +5,14 @@
 // Called for every failed assertion. Any thread may call it.
 using OvAssertHook = void (*)(const char* condition, const char* file, int line);
 
-// The installed hook; the default writes "Assertion failed: ..." to the debug console.
+// The default report: "Assertion failed: <condition>, file <file>, line <line>"
+// on the debug console.
+void OvAssertDefault(const char* condition, const char* file, int line);
+// The installed hook: always a function (OvAssertDefault until replaced; the
+// floor's installer and reset put the default back).
 extern OvAssertHook g_pAssertHook;
 
-// Routes one failure to g_pAssertHook (or the default when it is null).
+// Routes one failure to g_pAssertHook.
 void OvAssertFailed(const char* condition, const char* file, int line);
 
 // Checks a condition and reports it with this source position.

@@ -1,12 +1,21 @@
 // WELL512 with the engine's own tempering mask (0xDA442D20).
 #include "engine/support/random.h"
 
+#include <array>
 #include <cstring>
 
-static uint32_t s_state[16] = {0x26,   0xA2,   0x237,  0x762,  0x1842, 0x4F5D, 0x351, 0xAFB,
-                               0x2402, 0x75BC, 0x809F, 0xA42C, 0x1844, 0x4F64, 0x368, 0xB46};
+static constexpr std::array<uint32_t, 16> kLoadState = {0x26,   0xA2,   0x237,  0x762,  0x1842, 0x4F5D,
+                                                        0x351,  0xAFB,  0x2402, 0x75BC, 0x809F, 0xA42C,
+                                                        0x1844, 0x4F64, 0x368,  0xB46};
+static std::array<uint32_t, 16> s_state = kLoadState;
 uint32_t g_nRandSeed = 0;
 int32_t g_RndIndex = 0;
+
+void Random_Reset() {
+    s_state = kLoadState;
+    g_nRandSeed = 0;
+    g_RndIndex = 0;
+}
 
 uint32_t InitRandom(uint32_t seed) {
     g_nRandSeed = seed;
@@ -53,13 +62,13 @@ uint32_t OvRandom(int32_t n) {
 }
 
 void GetRndState(RndState& out) {
-    memcpy(out.state, s_state, sizeof s_state);
+    memcpy(out.state, s_state.data(), sizeof s_state);
     out.index = g_RndIndex;
     out.seed = g_nRandSeed;
 }
 
 void SetRndState(const RndState& in) {
-    memcpy(s_state, in.state, sizeof s_state);
+    memcpy(s_state.data(), in.state, sizeof s_state);
     g_RndIndex = in.index & 15;
     g_nRandSeed = in.seed;
 }

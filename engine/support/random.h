@@ -23,6 +23,8 @@ uint32_t OvRandom(int32_t n);
 
 void GetRndState(RndState& out);
 void SetRndState(const RndState& in);
+// Back to the state at load (tests).
+void Random_Reset();
 
 extern uint32_t g_nRandSeed;
 extern int32_t g_RndIndex;

@@ -3,7 +3,6 @@
 
 int32_t g_GlobalGameFrame = 0;
 int32_t Current_Object = -1;
-ObjectNameLookup g_pObjectNameLookup = nullptr;
 bool DebugMode = false;
 bool g_fHeadless = false;
 bool g_DebugMode = true;

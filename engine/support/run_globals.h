@@ -1,6 +1,6 @@
 // Runner state that the support floor reads: the game frame counter, the
-// object whose event is running, the debug switches and the object-name
-// lookup. The runner, the event dispatch and the object table set them.
+// object whose event is running and the debug switches. The runner and the
+// event dispatch set them.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,3 @@ extern bool g_fHeadless;
 // Checked mode of the swappable builtins (grid and vertex writers); also turns
 // on the grids' mixed-kind warnings (true at load).
 extern bool g_DebugMode;
-
-// Name of object definition n, or null when there is none. Installed by the
-// object-definition table once it exists; null until then.
-using ObjectNameLookup = const char* (*)(int32_t index);
-extern ObjectNameLookup g_pObjectNameLookup;

@@ -1,7 +1,9 @@
 // The stand-in call log: every stand-in of a function whose owner is not built
 // yet (the <folder>/stubs/ files of each layer) accepts its call, changes
 // nothing else and reports the call here, so that the loader's walk is
-// complete and observable. Main thread only.
+// complete and observable. The defaults of the services tables report their
+// first call here too (StubDefault). StubCall runs on the main thread;
+// StubDefault may run on any thread.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,14 @@ extern StubCallListener g_pStubCallListener;
 
 // Reports one stand-in call to the listener when one is installed.
 void StubCall(const char* function, const char* detail = nullptr);
+
+// Reports the first call of a services-table default (its owner is not built
+// yet) as StubCall(name, "default"); later calls of the same name (the same
+// text object) are not reported. Takes no lock and allocates nothing, so the
+// memory manager may call it with its own lock held.
+void StubDefault(const char* name);
+// Forgets which defaults have been reported (tests, a new start).
+void StubLog_Reset();
 
 // Stand-in definitions of the common shapes: a chunk reader that accepts its
 // chunk, a step that does nothing, and a step that reports success.

@@ -24,6 +24,7 @@
 #include "engine/script/code/variable_names.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/threads/timing.h"
+#include "engine/host/engine_services.h"
 
 namespace {
 
@@ -88,25 +89,13 @@ struct ReferenceGenerator {
 class MathsBuiltinsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Variable_Names_Reset();
+        Engine_ResetForTests();
         Code_Variable_Init(8, 8, 0);
-        FINALIZE_Code_Function();
         InitMathFunctions();
-        Exception_Reset();
         g_fErrorsThrow = true;
-        g_FRLMathEpsilon = 1e-5;
-        g_randomSeedGuard = 0;
         InitRandom(0);
     }
-    void TearDown() override {
-        g_randomSeedGuard = 0;
-        g_FRLMathEpsilon = 1e-5;
-        Exception_Reset();
-        g_fErrorsThrow = false;
-        FINALIZE_Code_Function();
-        Variable_Names_Reset();
-        InitRandom(0);
-    }
+    void TearDown() override { Engine_ResetForTests(); }
 
     // Calls a builtin by name through the call path compiled code uses.
     static OvRValue Call(const char* name, std::vector<OvRValue> args = {}) {

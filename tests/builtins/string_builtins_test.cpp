@@ -22,6 +22,7 @@
 #include "engine/script/value/ref_string.h"
 #include "engine/script/value/script_array.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/host/engine_services.h"
 #include "tests/script/value_builders.h"
 
 using testvalues::ErrorOf;
@@ -74,15 +75,12 @@ const char kMixed[] = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"; // a, e-acute, eu
 class StringBuiltinsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FINALIZE_Code_Function();
+        Engine_ResetForTests();
         Function_Add("string", F_String, -1, true);
         InitStringFunctions();
         g_fErrorsThrow = true;
     }
-    void TearDown() override {
-        g_fErrorsThrow = false;
-        FINALIZE_Code_Function();
-    }
+    void TearDown() override { Engine_ResetForTests(); }
 
     // Calls the builtin registered under name through the call path.
     static OvRValue Call(const char* name, std::vector<Arg> args, CInstance* self = nullptr) {

@@ -1,6 +1,7 @@
 // Type tests, conversions, typeof and instanceof, methods made from builtin
 // ids and scripts, weak references, and the shared method prototype.
 #include "engine/builtins/type_builtins.h"
+#include "engine/builtins/builtins_lifecycle.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,8 @@ void Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 class TypeBuiltinsTest : public ValueBuiltinTest {
 protected:
     void TearDown() override {
-        FINALIZE_Code_Function();
-        Script_Main_items = nullptr;
+        Script_Main_items = nullptr; // a test's own script table
         Script_Main_number = 0;
-        Function_Table_ResetCaches();
         ValueBuiltinTest::TearDown();
     }
     RValue Object(OvObjectBase* obj) {
@@ -160,12 +159,13 @@ TEST_F(TypeBuiltinsTest, MethodsFromBuiltinIdsAndScripts) {
     Script_Main_number = 0;
 }
 
-// The registration the program runs installs the globals' fallback: an unset
-// global named after a builtin reads as a method of that builtin; other
-// unset names stay unread, and a set global wins over the builtin.
+// The installer the program runs sets the globals' fallback: an unset global
+// named after a builtin reads as a method of that builtin; other unset names
+// stay unread, and a set global wins over the builtin.
 TEST_F(TypeBuiltinsTest, RegistrationMakesUnsetFunctionNamesReadAsMethods) {
     FINALIZE_Code_Function();
     InitMathFunctions();
+    Builtins_InstallServices();
     OvObjectBase* globals = OvObjectBase::Alloc(8, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     global_->Add("globals", globals, 7);
     struct Restore {
@@ -173,7 +173,6 @@ TEST_F(TypeBuiltinsTest, RegistrationMakesUnsetFunctionNamesReadAsMethods) {
         ~Restore() {
             g_subFunctionsOption = false;
             g_pGlobal = global;
-            g_pfnFunctionMethodForName = nullptr;
         }
     } restore;
     g_pGlobal = globals;

@@ -26,10 +26,7 @@ protected:
         CollectorTest::SetUp();
         g_fErrorsThrow = true;
     }
-    void TearDown() override {
-        g_fErrorsThrow = false;
-        CollectorTest::TearDown();
-    }
+    void TearDown() override { CollectorTest::TearDown(); }
 
     // The builtin's result for these arguments (the arguments are borrowed).
     static OvRValue Call(Builtin fn, std::initializer_list<RValue> args, CInstance* self = nullptr) {

@@ -28,12 +28,7 @@ protected:
         ValueBuiltinTest::SetUp();
         INITIALIZE_Variable_BuiltIn();
     }
-    void TearDown() override {
-        FINALIZE_Variable_Main();
-        FINALIZE_Code_Function();
-        g_isTarsel = false;
-        ValueBuiltinTest::TearDown();
-    }
+    void TearDown() override { ValueBuiltinTest::TearDown(); }
     RValue Object(OvObjectBase* obj) {
         RValue v = Make(VALUE_OBJECT);
         v.pObj = obj;

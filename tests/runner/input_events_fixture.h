@@ -65,21 +65,15 @@ protected:
     }
     void SetUp() override {
         InstanceTest::SetUp();
-        g_fOvC = true;
         Code_HandOff(InitModule);
         Run_Room = &m_room;
-        New_Room = -1;
         Runs().clear();
         Body() = nullptr;
     }
     void TearDown() override {
         Body() = nullptr;
-        New_Room = -1;
         m_room.Clear();
-        FINALIZE_Object_Lists();
         InstanceTest::TearDown();
-        Code_FreeEntries();
-        Code_ReleaseModule();
     }
     CInstance* InRoom(int object, float x = 0, float y = 0) {
         CInstance* inst = Make(x, y, object);

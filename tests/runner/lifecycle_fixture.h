@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/graphics/sprite.h"
+#include "engine/host/engine_services.h"
 #include "engine/runner/rooms/collision_hooks.h"
 #include "engine/support/console.h"
 #include "engine/runner/rooms/instance_change_lists.h"
@@ -72,53 +73,24 @@ inline void LifecycleInitLLVM(SLLVMVars* vars) {
 class LifecycleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedCollection_ = g_fGarbageCollection;
-        savedCompiled_ = g_fOvC;
+        Engine_ResetForTests();
+        Object_Init();
         g_fGarbageCollection = false; // deleted instances are freed at once
-        ResetAll();
         Rec() = Recorder{};
-        g_fOvC = true;
         Code_HandOff(LifecycleInitLLVM);
         g_pConsoleListener = [](bool, const char* text) { Rec().lines.emplace_back(text); };
         g_fErrorsThrow = true;
-        Room_Init();
         Room_Set_maxid(100000);
-        New_Room = -1;
         Run_Running = true;
     }
     void TearDown() override {
-        g_pConsoleListener = nullptr;
-        RoomLifecycle_Reset();
-        Room_Free();
-        ResetAll();
+        Engine_ResetForTests();
         for (CEvent* e : events_) {
             delete e->m_pCode;
             delete e;
         }
         delete roomCode_;
-        Code_ReleaseModule();
-        g_fOvC = savedCompiled_;
-        g_fErrorsThrow = false;
-        g_fGarbageCollection = savedCollection_;
-        g_isTarsel = false;
-        New_Room = -1;
-        Run_Running = false;
         Rec() = Recorder{};
-    }
-    static void ResetAll() {
-        RoomLifecycle_Reset();
-        Instance_ResetClass();
-        FINALIZE_Object_Lists();
-        FINALIZE_Object_Main();
-        Object_Init();
-        Sprite_FreeAll();
-        TimeLine_Free();
-        CollisionHooks_Reset();
-        InstanceChangeLists_Reset();
-        RoomInstances_Reset();
-        CLayerManager::Reset();
-        Step_Reset();
-        Run_Room = nullptr;
     }
 
     // A new object with a handler for each (type, number); returns its index.
@@ -185,8 +157,6 @@ protected:
     // Events no object owns (timeline moments); deleted with their code.
     std::vector<CEvent*> events_;
     CCode* roomCode_ = nullptr;
-    bool savedCollection_ = true;
-    bool savedCompiled_ = true;
 };
 
 } // namespace lifecycle_test

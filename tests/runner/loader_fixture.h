@@ -1,4 +1,4 @@
-// Shared fixture of the loader tests: a clean loader state, captured console
+// Shared fixture of the loader tests: a clean engine, captured console
 // lines, chunk dispatches and assertions, and images built by the writer.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/graphics/graphics_start.h"
+#include "engine/host/engine_services.h"
 #include "engine/graphics/texture_load.h"
 #include "engine/support/stub_log.h"
 #include "engine/runner/load/code_chunks.h"
@@ -40,8 +41,13 @@ inline Captured& Cap() {
 class LoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetLoader();
         Cap() = Captured{};
+        ResetLoader();
+    }
+    void TearDown() override { Engine_ResetForTests(); }
+    // A clean engine that goes on capturing into Cap().
+    static void ResetLoader() {
+        Engine_ResetForTests();
         g_pConsoleListener = [](bool, const char* text) { Cap().lines.emplace_back(text); };
         g_pChunkDispatchListener = [](int pass, const char* tag, const char* reader) {
             Cap().dispatches.emplace_back(pass, tag, reader);
@@ -52,23 +58,6 @@ protected:
         g_pStubCallListener = [](const char* fn, const char* detail) {
             Cap().stubs.emplace_back(detail != nullptr ? std::string(fn) + ":" + detail : std::string(fn));
         };
-    }
-    void TearDown() override {
-        g_pConsoleListener = nullptr;
-        g_pChunkDispatchListener = nullptr;
-        g_pAssertHook = nullptr;
-        g_pStubCallListener = nullptr;
-        ResetLoader();
-    }
-    static void ResetLoader() {
-        GameData_Reset();
-        Header_Reset();
-        Room_Free(); // the header fills the room order; a full load, the rooms
-        CodeChunks_Reset();
-        GR_Texture_FreeAll();
-        OptionsFile_Reset();
-        g_fInAWindow = false;
-        g_ApplicationWidth = g_ApplicationHeight = 0;
     }
 
     // Copies the built file into an engine block the loader may patch; kept as the loaded image.

@@ -64,15 +64,7 @@ class StepTest : public instfixture::InstanceTest {
 protected:
     void SetUp() override {
         InstanceTest::SetUp();
-        savedCollection_ = g_fGarbageCollection;
         g_fGarbageCollection = false; // removal frees at once
-        RoomInstances_Reset();
-        CLayerManager::Reset();
-        InstanceBookkeeping_Reset();
-        Step_Reset();
-        savedWadVersion_ = g_wadVersion;
-        savedOvC_ = g_fOvC;
-        g_fOvC = true;
         Code_HandOff(InitModule);
         std::vector<std::optional<datafile::Object>> slots(2);
         datafile::Object& actor = slots[kActor].emplace();
@@ -87,29 +79,13 @@ protected:
         Room_Set_maxid(100000);
         room_ = new CRoom();
         Run_Room = room_;
-        New_Room = -1;
         g_log.clear();
         g_onEvent = nullptr;
-        g_StepServices = StepServices{};
-        g_InstanceBookkeepingServices = InstanceBookkeepingServices{};
     }
     void TearDown() override {
         g_onEvent = nullptr;
-        g_StepServices = StepServices{};
-        g_InstanceBookkeepingServices = InstanceBookkeepingServices{};
-        New_Room = -1;
         delete room_; // the room lets go of its instances before the class is reset
-        Run_Room = nullptr;
-        Step_Reset();
-        InstanceBookkeeping_Reset();
-        RoomInstances_Reset();
-        CLayerManager::Reset();
         InstanceTest::TearDown();
-        Code_FreeEntries();
-        Code_ReleaseModule();
-        g_fOvC = savedOvC_;
-        g_wadVersion = savedWadVersion_;
-        g_fGarbageCollection = savedCollection_;
     }
 
     // A new instance of the object in the room, at depth `depth`.
@@ -134,9 +110,6 @@ protected:
     }
 
     CRoom* room_ = nullptr;
-    bool savedCollection_ = false;
-    int32_t savedWadVersion_ = 0;
-    bool savedOvC_ = true;
 };
 
 } // namespace stepfixture

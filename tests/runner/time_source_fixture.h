@@ -54,7 +54,6 @@ class TimeSourceTest : public valuebuiltins::ValueBuiltinTest {
 protected:
     void SetUp() override {
         ValueBuiltinTest::SetUp();
-        TimeSource_ResetAll();
         g_calls.clear();
         g_onCall = nullptr;
         g_console.clear();
@@ -65,8 +64,6 @@ protected:
     }
     void TearDown() override {
         g_onCall = nullptr;
-        g_pConsoleListener = nullptr;
-        TimeSource_ResetAll();
         ValueBuiltinTest::TearDown();
     }
 

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/host/engine_services.h"
 #include "engine/script/gc/gc_collector.h"
 #include "engine/script/gc/gc_roots.h"
 #include "engine/script/object/global_roots.h"
@@ -23,16 +24,10 @@ namespace gcfixture {
 class CollectorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Variable_Names_Reset();
+        Engine_ResetForTests();
         Code_Variable_Init(8, 8, 0);
         // First name, so the slot GetDispose caches is the same in every test.
         Code_Variable_FindAlloc_Slot_From_Name(nullptr, "@@Dispose@@");
-        // Objects of earlier tests are dropped with the slot table; so are the
-        // globals and shared prototypes that may point at them.
-        FreeAllObjects();
-        g_slotObjects.reset(128);
-        OvObjectBase::FreeAll();
-        ResetCollector();
         Run_Running = true;
         // What the loader makes while the data file loads: old objects.
         g_NewObjGCgen = 4;
@@ -45,37 +40,10 @@ protected:
     }
 
     void TearDown() override {
-        EndGCThread();
-        FreeAllObjects();
-        Run_Running = false; // shutdown: no dispose method runs, nothing is resurrected
-        DoFullGC();
-        ResetGC();
-        EXPECT_EQ(g_slotObjects.m_count, 0) << "shutdown leaves no object behind";
-        OvObjectBase::FreeAll();
-        ResetCollector();
-        Run_Running = false;
-        Variable_Names_Reset();
-    }
-
-    static void ResetCollector() {
-        g_fGarbageCollection = g_fDoGC = true;
-        g_UseMultithreadedGC = g_TargetMultithreadedGC = true;
-        g_fForceSingleGC = g_fDidGC = false;
-        g_GC_opt_targetframeexectime = 100;
-        g_GCstate = 0;
-        g_GCrangestart = g_GCrangeend = 0;
-        g_MaxGen = 5;
-        g_GenToCollect = g_GCframe = 0;
-        g_GClastnumslotobjects = -1;
-        g_GCminrefstotest = 0;
-        g_NewObjGCgen = 0;
-        for (auto& gen : g_GCGens)
-            gen.Reset();
-        ResetGCRefs();
-        PopContextStack(g_ContextStackTop);
-        g_pGCEngineRootsHook = nullptr;
-        g_pGlobal = nullptr;
-        g_pGCObjectContainer = nullptr;
+        // The engine's shutdown: the thread ends, the roots go, a full
+        // collection runs with no dispose method and nothing resurrected.
+        Engine_ResetForTests();
+        EXPECT_EQ(GC_ResetSurvivors(), 0) << "shutdown leaves no object behind";
     }
 
     static OvObjectBase* Struct(int id) {

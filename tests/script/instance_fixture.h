@@ -1,6 +1,5 @@
-// A clean engine for instance tests: empty object, sprite and path tables,
-// no running room, zeroed collision-hook counts and change lists; builders
-// for object definitions, sprites and straight paths.
+// A clean engine for instance tests (Engine_ResetForTests) with an empty
+// object table; builders for object definitions, sprites and straight paths.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "engine/graphics/sprite.h"
+#include "engine/host/engine_services.h"
 #include "engine/runner/rooms/collision_hooks.h"
 #include "engine/runner/rooms/instance_change_lists.h"
 #include "engine/runner/rooms/room.h"
@@ -23,28 +23,11 @@ namespace instfixture {
 
 class InstanceTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetAll(); }
-    void TearDown() override {
-        Run_Room = nullptr;
-        ResetAll();
-    }
-
-    static void ResetAll() {
-        Instance_ResetClass();
-        FINALIZE_Object_Main();
+    void SetUp() override {
+        Engine_ResetForTests();
         Object_Init();
-        Sprite_FreeAll();
-        Path_FreeAll();
-        CollisionHooks_Reset();
-        InstanceChangeLists_Reset();
-        g_Collision_Compatibility_Mode = false;
-        g_fast_collision_add_all_objects = false;
-        g_isTarsel = false;
-        // Weak references and errors make shared prototypes on first use; they
-        // belong to this test's objects.
-        JS_ForgetPrototypes();
-        Error_ForgetPrototype();
     }
+    void TearDown() override { Engine_ResetForTests(); }
 
     // A new object definition with the given flags; returns its index.
     static int Object(uint32_t flags = OBJ_FLAG_DEFAULT | OBJ_FLAG_VISIBLE, int sprite = -1, int depth = 0) {

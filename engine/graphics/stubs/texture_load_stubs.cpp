@@ -34,6 +34,10 @@ RTexture* GR_Texture_Get(int id) {
     return id >= 0 && id < s_textureCount ? s_textures[id] : nullptr;
 }
 
+void FINALIZE_Graphics_Texture() {
+    GR_Texture_FreeAll();
+}
+
 void GR_Texture_FreeAll() {
     for (int i = 0; i < s_textureCount; ++i)
         MemoryManager::Free(s_textures[i]);

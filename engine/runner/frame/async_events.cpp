@@ -14,8 +14,7 @@
 #include "engine/script/value/ov_rvalue.h"
 #include "engine/script/value/ref_string.h"
 #include "engine/support/ds/ds_handles.h"
-
-void (*g_pfnAsyncJsonParse)(RValue* out, const char* text) = nullptr;
+#include "engine/runner/frame/runner_frame_services.h"
 
 namespace {
 
@@ -151,8 +150,7 @@ void HandleAsyncEvents() {
 
 void HandleWebEvent(int number) {
     if (number < 60 || number > 75 || number == 65) return;
-    if (g_StepServices.performInstanceEvents != nullptr)
-        g_StepServices.performInstanceEvents(Run_Room, EVENT_OTHER, number);
+    g_RunnerFrameServices.performInstanceEvents(Run_Room, EVENT_OTHER, number);
     WebEventContext context{number};
     ForEachEventInstance(EVENT_OTHER, number, NextEventPassCounter(), PerformWebEvent, &context);
 }
@@ -169,10 +167,7 @@ void AddAsyncMethod(RValue* method, char* text) {
     auto* call = new AsyncMethod{nullptr, {}, {}, text != nullptr};
     COPY_RValue(&call->method, method);
     if (text != nullptr) {
-        if (g_pfnAsyncJsonParse != nullptr)
-            g_pfnAsyncJsonParse(&call->argument, text);
-        else
-            OvCreateString(&call->argument, text);
+        g_RunnerFrameServices.asyncJsonParse(&call->argument, text);
         free(text);
     }
     if (g_pAsyncMethodTail == nullptr)

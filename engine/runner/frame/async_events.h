@@ -26,7 +26,7 @@ struct HTTP_REQ_CONTEXT;
 void HandleAsyncEvents();
 
 // Performs other event `number` (60..75 except 65; others are ignored) on the
-// room's sequence instances (g_StepServices.performInstanceEvents) and then,
+// room's sequence instances (g_RunnerFrameServices.performInstanceEvents) and then,
 // by the dispatch pattern, on every instance whose object has the event,
 // through Perform_Event_Object_ASync: it runs while a room change is pending.
 void HandleWebEvent(int number);
@@ -36,15 +36,10 @@ void HandleWebEvent(int number);
 int HttpCreateUpdateMap(HTTP_REQ_CONTEXT* record, void* data, int* map);
 
 // Queues a call of method with one argument: the value the JSON text parses
-// to (g_pfnAsyncJsonParse), or no argument when text is null. text, when not
+// to (g_RunnerFrameServices.asyncJsonParse), or no argument when text is null. text, when not
 // null, is released with free(). The method value is copied (the queue holds
 // its own reference). Main thread only.
 void AddAsyncMethod(RValue* method, char* text);
-
-// The JSON reader of the data-structure builtins (JsonParse), installed by
-// their owner: parses text into out. While it is null a text argument is
-// passed as a string value.
-extern void (*g_pfnAsyncJsonParse)(RValue* out, const char* text);
 
 // Drops every queued method call without calling it (shutdown, tests).
 void AsyncMethods_Clear();

@@ -11,8 +11,7 @@
 #include "engine/script/instance/object_definition.h"
 #include "engine/script/code/options.h"
 #include "engine/sequence/timeline.h"
-
-ViewCameraCornersFn g_pfnViewCameraCorners = nullptr;
+#include "engine/runner/frame/runner_frame_services.h"
 
 namespace {
 
@@ -49,8 +48,7 @@ bool ViewRect(const CRoom* room, int k, ViewTestRect* out) {
         return true;
     }
     *out = ViewTestRect{};
-    if (g_pfnViewCameraCorners == nullptr ||
-        !g_pfnViewCameraCorners(view.m_cameraID, out->cornerX, out->cornerY))
+    if (!g_RunnerFrameServices.viewCameraCorners(view.m_cameraID, out->cornerX, out->cornerY))
         return true; // no camera: an empty exact box
     float minX = out->cornerX[0], maxX = minX, minY = out->cornerY[0], maxY = minY;
     for (int i = 1; i < 4; ++i) {

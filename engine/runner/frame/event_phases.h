@@ -71,10 +71,3 @@ struct ViewTestRect {
 void ViewTestRect_FromView(float x, float y, float w, float h, float angle, ViewTestRect* out);
 // True when (px, py) lies inside the view's quadrilateral (edges included).
 bool ViewTestRect_Contains(const ViewTestRect& view, float px, float py);
-
-// Newer runner mode: the view corners of a camera, the points (-1, 1), (1, 1),
-// (1, -1), (-1, -1) through its inverse view-projection matrix (updating a
-// dirty view first). False when no camera has that id. Installed by the
-// camera manager; null: no camera exists.
-using ViewCameraCornersFn = bool (*)(int cameraID, float cornerX[4], float cornerY[4]);
-extern ViewCameraCornersFn g_pfnViewCameraCorners;

@@ -39,7 +39,7 @@ float g_DisplayRefresh = 60.0f;
 int32_t g_DoReset = 0;
 bool Run_Paused = false;
 Mutex* g_pBufferMutex = nullptr;
-FrameWaitFn g_pFrameWait = nullptr;
+FrameWaitFn g_pFrameWait = FrameLoop_PreciseWait;
 
 namespace {
 
@@ -71,13 +71,6 @@ void FreeQueuedObjects(int64_t start, int64_t budget) {
             if (++count % kFreeBatch == 0 && Timing_Time() - start > budget) return;
         }
     }
-}
-
-void PreciseWait(int64_t microseconds) {
-    if (g_pFrameWait != nullptr)
-        g_pFrameWait(microseconds);
-    else
-        Timing_Wait(microseconds, true);
 }
 
 } // namespace
@@ -163,7 +156,7 @@ int MainLoop_Process() {
         int64_t start = Timing_Time();
         FreeQueuedObjects(start, left);
         int64_t rest = start + left - Timing_Time();
-        if (rest > 0) PreciseWait(rest);
+        if (rest > 0) g_pFrameWait(rest);
     });
 
     Stage([&] {
@@ -252,6 +245,10 @@ void Run_Step() {
     if (Run_Running && Run_Paused) SingleStep();
 }
 
+void FrameLoop_PreciseWait(int64_t microseconds) {
+    Timing_Wait(microseconds, true);
+}
+
 void FrameLoop_Reset() {
     g_curtime = g_lasttime = g_lastfpstime = 0;
     g_newfps = 0;
@@ -264,5 +261,5 @@ void FrameLoop_Reset() {
     g_DisplayRefresh = 60.0f;
     g_DoReset = 0;
     Run_Paused = false;
-    g_pFrameWait = nullptr;
+    g_pFrameWait = FrameLoop_PreciseWait;
 }

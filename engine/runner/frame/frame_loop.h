@@ -73,8 +73,10 @@ void Run_Step();
 // One step outside the paced loop; returns the room-change check's result.
 bool SingleStep();
 
-// Test switch: replaces the frame's precise wait (default: Timing_Wait(t, true)).
+// Test switch: the frame's precise wait (FrameLoop_PreciseWait until replaced;
+// FrameLoop_Reset puts it back).
 using FrameWaitFn = void (*)(int64_t microseconds);
+void FrameLoop_PreciseWait(int64_t microseconds); // Timing_Wait(t, true)
 extern FrameWaitFn g_pFrameWait;
 // Back to the start values (tests, restart of the engine).
 void FrameLoop_Reset();

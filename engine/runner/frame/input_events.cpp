@@ -9,8 +9,7 @@
 #include "engine/script/instance/instance.h"
 #include "engine/script/instance/object_definition.h"
 #include "engine/script/code/options.h"
-
-void (*g_pfnHandleGestures)() = nullptr;
+#include "engine/runner/frame/runner_frame_services.h"
 
 namespace {
 
@@ -150,7 +149,7 @@ void HandleEnter() {
 
 void HandleMouse() {
     if (g_pMainWindow == nullptr || !g_pMainWindow->visible) return;
-    if (g_isTarsel && g_pfnHandleGestures != nullptr && AnyGestureEvent()) g_pfnHandleGestures();
+    if (g_isTarsel && AnyGestureEvent()) g_RunnerFrameServices.handleGestures();
     g_mouseX = (int)GR_Window_Views_Mouse_Get_X(0);
     g_mouseY = (int)GR_Window_Views_Mouse_Get_Y(0);
     if (g_isTarsel) {

@@ -17,7 +17,7 @@ void HandleKeyPress(int key);
 void HandleKeyRelease(int key);
 
 // Mouse phase; nothing at all while the main window is not visible
-// (g_pMainWindow null or hidden). The gesture step (g_pfnHandleGestures, newer runner
+// (g_pMainWindow null or hidden). The gesture step (g_RunnerFrameServices.handleGestures, newer runner
 // mode, only when some object has a gesture event), then the held and pressed
 // blocks (older mode: held first; newer mode: pressed first), the released
 // block, mouse enter and leave, and the wheel events.
@@ -35,6 +35,5 @@ void HandleJoy(int number);
 // left it. A new instance starts as not under the mouse (state 2).
 void HandleEnter();
 
-// The gesture step (HandleGestures) of the touch-gesture recogniser, which
-// installs it; null until then.
-extern void (*g_pfnHandleGestures)();
+// Releases the touch-gesture recogniser's state (Quit).
+void CleanGestures();

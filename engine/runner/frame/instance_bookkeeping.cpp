@@ -8,6 +8,8 @@
 #include "engine/runner/rooms/instance_change_lists.h"
 #include "engine/runner/layers/layer_manager.h"
 #include "engine/runner/layers/layer_update.h"
+#include "engine/runner/frame/runner_frame_services.h"
+#include "engine/runner/rooms/runner_data_services.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/runner/rooms/room_instances.h"
 #include "engine/script/instance/events.h"
@@ -18,7 +20,6 @@
 #include "engine/support/threads/timing.h"
 
 CParticleDepthChangeList g_ParticleDepthChange = {nullptr, 0, 0};
-InstanceBookkeepingServices g_InstanceBookkeepingServices;
 
 namespace {
 
@@ -29,11 +30,6 @@ constexpr int OTHER_END_OF_PATH = 8;
 CSequence* InstanceSequence(CInstance* inst) {
     CSprite* sprite = Sprite_Data(inst->i_spriteindex);
     return sprite != nullptr ? sprite->m_pSequence : nullptr;
-}
-
-bool SequencePlayback(CSequence* seq, float* speed, int* kind) {
-    auto fn = g_InstanceBookkeepingServices.sequencePlayback;
-    return fn != nullptr && fn(seq, speed, kind);
 }
 
 void AnimationEnd(CInstance* inst) {
@@ -103,9 +99,8 @@ void ChangeInstanceDepths() {
 }
 
 void ChangeParticleDepths() {
-    if (auto fn = g_InstanceBookkeepingServices.particleSystemChangeDepth)
-        for (int i = 0; i < g_ParticleDepthChange.m_count; ++i)
-            fn(g_ParticleDepthChange.m_pItems[i]);
+    for (int i = 0; i < g_ParticleDepthChange.m_count; ++i)
+        g_RunnerFrameServices.particleSystemChangeDepth(g_ParticleDepthChange.m_pItems[i]);
     g_ParticleDepthChange.Clear();
 }
 
@@ -114,7 +109,7 @@ void UpdateActiveLists() {
     if (g_InstanceChangeArray.m_count > 0) ChangeInstanceTypes();
     if (g_InstanceChangeDepth.m_count > 0) ChangeInstanceDepths();
     if (g_ParticleDepthChange.m_count > 0) ChangeParticleDepths();
-    if (auto fn = g_InstanceBookkeepingServices.audioSubTick) fn();
+    g_RunnerFrameServices.audioSubTick();
 }
 
 // ---------------------------------------------------------------------------
@@ -149,13 +144,13 @@ float ConvertImageIndexToSequencePos(CInstance* inst, float imageIndex) {
 void SetNewSequencePosition(CInstance* inst, float position, bool jump) {
     CSequence* seq = InstanceSequence(inst);
     if (seq == nullptr) return;
-    const LayerAnimationServices& anim = g_LayerAnimationServices;
+    const RunnerDataServices& anim = g_RunnerDataServices;
 
     inst->i_lastSequencePos = inst->i_sequencePos;
     float pos = position;
     float d = inst->i_sequenceDir * inst->i_imagespeed;
     const float dBefore = d;
-    if (anim.handleSequenceWrapping != nullptr) anim.handleSequenceWrapping(seq, &pos, &d);
+    anim.handleSequenceWrapping(seq, &pos, &d);
     // The wrap rule only moves the head when it ran past an end of the
     // sequence: that is what finishing a pass means.
     const bool finished = pos != position || d != dBefore;
@@ -163,14 +158,12 @@ void SetNewSequencePosition(CInstance* inst, float position, bool jump) {
     inst->i_sequencePos = pos;
 
     int frame = -1;
-    if (anim.spriteFrameAt != nullptr && anim.spriteFrameAt(seq, pos, &frame) && frame >= 0)
-        inst->i_imageindex = (float)frame;
+    if (anim.spriteFrameAt(seq, pos, &frame) && frame >= 0) inst->i_imageindex = (float)frame;
 
     float speed = 0.0f;
     int kind = 0;
-    auto hasMessages = g_InstanceBookkeepingServices.sequenceHasMessages;
-    if (!jump && SequencePlayback(seq, &speed, &kind) && speed != 0.0f && hasMessages != nullptr &&
-        hasMessages(seq) && anim.handleSpriteMessageEvents != nullptr && Run_Room != nullptr) {
+    if (!jump && g_RunnerFrameServices.sequencePlayback(seq, &speed, &kind) && speed != 0.0f &&
+        g_RunnerFrameServices.sequenceHasMessages(seq) && Run_Room != nullptr) {
         if (CLayerInstanceElement** el = Run_Room->m_instanceElementMap.Find(inst->i_id))
             anim.handleSpriteMessageEvents(seq, (*el)->m_id, g_GameTimer.GetFPS(), speed, d,
                                            inst->i_lastSequencePos, pos);
@@ -182,18 +175,17 @@ void Instance_Animate(CInstance* inst) {
     CSprite* sprite = g_isTarsel ? Sprite_Data(inst->i_spriteindex) : nullptr;
     if (sprite != nullptr && sprite->m_pSequence != nullptr) {
         CSequence* seq = sprite->m_pSequence;
-        const LayerAnimationServices& anim = g_LayerAnimationServices;
         int frame = -1;
         // An image index that no longer matches the head was set by script:
         // move the head to the frame it names.
-        if (anim.spriteFrameAt != nullptr && anim.spriteFrameAt(seq, inst->i_sequencePos, &frame) &&
+        if (g_RunnerDataServices.spriteFrameAt(seq, inst->i_sequencePos, &frame) &&
             std::fabs((double)inst->i_imageindex - (double)frame) > g_FRLMathEpsilon &&
             Sequence_SpriteFramesTrack(seq) != nullptr)
             SetNewSequencePosition(inst, ConvertImageIndexToSequencePos(inst, inst->i_imageindex), true);
 
         float speed = 0.0f;
         int kind = 0;
-        if (!SequencePlayback(seq, &speed, &kind)) return;
+        if (!g_RunnerFrameServices.sequencePlayback(seq, &speed, &kind)) return;
         if (kind == 0) {
             const double fps = g_GameTimer.GetFPS();
             if (fps <= 0.0) return;
@@ -206,10 +198,9 @@ void Instance_Animate(CInstance* inst) {
 
     float speed = 1.0f;
     int kind = 1;
-    auto playback = g_LayerAnimationServices.spritePlayback;
     // Without the sprite's playback facts the sprite advances a frame per
     // game frame, as in the older mode.
-    if (sprite != nullptr && playback != nullptr && playback(inst->i_spriteindex, &speed, &kind)) {
+    if (sprite != nullptr && g_RunnerDataServices.spritePlayback(inst->i_spriteindex, &speed, &kind)) {
         if (kind == 1) {
             inst->i_imageindex += inst->i_imagespeed * speed;
         } else {
@@ -238,8 +229,7 @@ bool HandleInstanceMovement(bool anyOnPath) {
     if (room == nullptr) return false;
     if (room->m_pPhysicsWorld != nullptr) {
         const float rate = g_isTarsel ? (float)g_GameTimer.GetFPS() : (float)room->m_speed;
-        if (auto fn = g_InstanceBookkeepingServices.physicsWorldUpdate)
-            fn(room->m_pPhysicsWorld, rate, anyOnPath);
+        g_RunnerFrameServices.physicsWorldUpdate(room->m_pPhysicsWorld, rate, anyOnPath);
         return true;
     }
     // Instances made by end-of-path events carry a later stamp and get no

@@ -75,22 +75,8 @@ float ConvertImageIndexToSequencePos(CInstance* instance, float imageIndex);
 // moves by its speed; false.
 bool HandleInstanceMovement(bool anyOnPath);
 
-// Services of other subsystems used here. Owners install them at start-up;
-// tests install their own. A null entry is skipped (or the fact is unknown).
-struct InstanceBookkeepingServices {
-    // Audio_SubTick: the tick audio gets at every refresh.
-    void (*audioSubTick)() = nullptr;
-    // ParticleSystem_ChangeDepth(id).
-    void (*particleSystemChangeDepth)(int id) = nullptr;
-    // CPhysicsWorld::Update(frame rate, anyOnPath).
-    void (*physicsWorldUpdate)(CPhysicsWorld* world, float frameRate, bool anyOnPath) = nullptr;
-    // A sequence's playback speed and its kind (0 per second, otherwise per
-    // frame) and whether it has message keyframes; false when unknown (the
-    // head then stays where it is).
-    bool (*sequencePlayback)(CSequence* sequence, float* speed, int* speedType) = nullptr;
-    bool (*sequenceHasMessages)(CSequence* sequence) = nullptr;
-};
-extern InstanceBookkeepingServices g_InstanceBookkeepingServices;
+// Audio, particles, physics and sequences are reached through
+// g_RunnerFrameServices (runner_frame_services.h).
 
 // Empties and releases the particle-depth list (shutdown, tests).
 void InstanceBookkeeping_Reset();

@@ -29,6 +29,7 @@
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/ref_string.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/runner/frame/runner_frame_services.h"
 
 bool Run_Exit = false;
 bool Secure_Mode = false;
@@ -222,8 +223,7 @@ void Command_EndGame() {
 void Command_RestartGame() {
     New_Room = -200;
 #ifdef NDEBUG
-    if (g_isTarsel && g_LifecycleServices.debugAddTag != nullptr)
-        g_LifecycleServices.debugAddTag("Game restarted");
+    if (g_isTarsel) g_RunnerFrameServices.debugAddTag("Game restarted");
 #endif
 }
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/host/io_state.h"
 #include "engine/runner/rooms/collision_hooks.h"
 #include "engine/support/console.h"
 #include "engine/runner/frame/instance_bookkeeping.h"
@@ -14,6 +13,7 @@
 #include "engine/runner/rooms/room_table.h"
 #include "engine/support/run_globals.h"
 #include "engine/runner/frame/run_state.h"
+#include "engine/runner/frame/runner_frame_services.h"
 #include "engine/script/code/code.h"
 #include "engine/script/instance/events.h"
 #include "engine/script/gc/gc_collector.h"
@@ -31,7 +31,6 @@ cArray<CRoom*> Run_Room_List;
 cArray<CInstance*> persinst;
 cArray<char*> persinstlayernames;
 int32_t persnumb = 0;
-LifecycleServices g_LifecycleServices;
 char* g_pGameStateLoadName = nullptr;
 
 namespace {
@@ -120,22 +119,10 @@ void EnterIDTable(CInstance* inst) {
     if (Instance_IDTable()->Find(inst->i_id) != inst) Instance_IDTable()->Insert(inst->i_id, inst);
 }
 
-void RebuildTree() {
-    if (g_pfnCollisionTreeRebuild != nullptr) g_pfnCollisionTreeRebuild();
-}
-
-void CleanCollisions() {
-    if (g_pfnCollisionTreeDelete != nullptr) g_pfnCollisionTreeDelete();
-}
-
 // Applies pending list changes and deletes marked instances.
 void SettleRoom(bool afterCurrentFrame) {
     UpdateActiveLists();
     if (Run_Room != nullptr) Run_Room->RemoveMarked(afterCurrentFrame);
-}
-
-void SetWindowCursor(int cursor) {
-    if (g_LifecycleServices.setWindowCursor != nullptr) g_LifecycleServices.setWindowCursor(cursor);
 }
 
 // Runs a code entry for an instance as self and other.
@@ -158,7 +145,9 @@ void DestroyRunningRoom(CRoom* room) {
     g_nPersistentCarried = count;
 }
 
-void DestroyAllRunningRooms() {
+} // namespace
+
+void RoomLifecycle_FreeRunningRooms() {
     for (uint64_t i = 0; i < Run_Room_List.m_length; ++i) {
         CRoom* room = Run_Room_List.m_pArray[i];
         Run_Room_List.m_pArray[i] = nullptr;
@@ -168,6 +157,8 @@ void DestroyAllRunningRooms() {
     }
     ResizeArray(Run_Room_List, 0);
 }
+
+namespace {
 
 // Places the carried instances in the room that is starting (carry order).
 void PlaceCarriedInstances(CRoom* room) {
@@ -287,20 +278,18 @@ void Game_Prepare() {
     Cursor_Sprite = -1;
     Cursor_Subimage = 0;
     Transition_Kind = 0;
-    SetWindowCursor(option_showcursor ? 0 : -1);
-    if (g_LifecycleServices.applyTextureInterpolation != nullptr)
-        g_LifecycleServices.applyTextureInterpolation();
+    g_RunnerFrameServices.setWindowCursor(option_showcursor ? 0 : -1);
+    g_RunnerFrameServices.applyTextureInterpolation();
 }
 
 void StartGame() {
-    if (g_LifecycleServices.effectsInit != nullptr) g_LifecycleServices.effectsInit();
+    g_RunnerFrameServices.effectsInit();
     rel_csol.Output("Done g_EffectsManager.Init()\n");
-    if (g_LifecycleServices.renderStatesRestoreAndSave != nullptr)
-        g_LifecycleServices.renderStatesRestoreAndSave();
+    g_RunnerFrameServices.renderStatesRestoreAndSave();
     rel_csol.Output("Done RenderStateManager\n");
     Create_Object_Lists();
     rel_csol.Output("Done ObjectLists\n");
-    if (g_LifecycleServices.extensionInitialize != nullptr && !g_LifecycleServices.extensionInitialize()) {
+    if (!g_RunnerFrameServices.extensionInitialize()) {
         // Nothing to step without a room: the game stops here.
         dbg_csol.Output("Extension initialisation failed: the game does not start\n");
         Run_Running = false;
@@ -326,9 +315,7 @@ void StartGame() {
     }
     DropCarried();
 
-    bool waitForDebugger =
-        g_LifecycleServices.debuggerWaiting != nullptr && g_LifecycleServices.debuggerWaiting();
-    if (!waitForDebugger) {
+    if (!g_RunnerFrameServices.debuggerWaiting()) {
         if (New_Room == -100 || New_Room == -400) {
             dbg_csol.Output("Game ended before loading first room\n");
             Run_Running = false;
@@ -358,8 +345,8 @@ void StartRoom(int room, bool newGame) {
         New_Room = -400;
         return;
     }
-    if (newGame) IO_Clear();
-    if (g_LifecycleServices.effectClear != nullptr) g_LifecycleServices.effectClear();
+    if (newGame) g_RunnerFrameServices.ioClear();
+    g_RunnerFrameServices.effectClear();
 
     if (Run_Room_List.m_length < (uint64_t)room + 1) ResizeArray(Run_Room_List, (uint64_t)room + 1);
     CLayerManager::OnRoomStart();
@@ -393,11 +380,11 @@ void StartRoom(int room, bool newGame) {
     }
 
     // One rebuild serves both a kept room and a new one.
-    RebuildTree();
-    if (g_isTarsel && g_LifecycleServices.cameraRoomStart != nullptr) g_LifecycleServices.cameraRoomStart();
+    CollisionTree_Rebuild();
+    if (g_isTarsel) g_RunnerFrameServices.cameraRoomStart();
     CLayerManager::BuildRoomLayerRuntimeData(running);
-    if (g_LifecycleServices.particlesAddToLayers != nullptr) g_LifecycleServices.particlesAddToLayers();
-    if (g_LifecycleServices.drawRoomSetSize != nullptr) g_LifecycleServices.drawRoomSetSize();
+    g_RunnerFrameServices.particlesAddToLayers();
+    g_RunnerFrameServices.drawRoomSetSize();
 
     PlaceCarriedInstances(running);
 
@@ -410,20 +397,20 @@ void StartRoom(int room, bool newGame) {
     }
     if (fresh && running->m_pCode != nullptr && Run_Room == running) RunRoomCreationCode(running);
     Perform_Event_All(EVENT_OTHER, OTHER_ROOM_START);
-    if (g_LifecycleServices.effectsRoomEvent != nullptr) g_LifecycleServices.effectsRoomEvent("room_start");
+    g_RunnerFrameServices.effectsRoomEvent("room_start");
     SettleRoom(false);
 }
 
 void EndRoom(bool endGame) {
     CRoom* room = Run_Room;
     if (room == nullptr) return;
-    if (g_LifecycleServices.cameraRoomEnd != nullptr) g_LifecycleServices.cameraRoomEnd(room);
+    g_RunnerFrameServices.cameraRoomEnd(room);
 
     SettleRoom(true);
 
     int32_t pending = New_Room;
     New_Room = -1;
-    if (g_LifecycleServices.effectsRoomEvent != nullptr) g_LifecycleServices.effectsRoomEvent("room_end");
+    g_RunnerFrameServices.effectsRoomEvent("room_end");
     Perform_Event_All(EVENT_OTHER, OTHER_ROOM_END);
     SettleRoom(true);
     if (endGame) {
@@ -433,9 +420,8 @@ void EndRoom(bool endGame) {
     }
     New_Room = pending;
 
-    if (g_LifecycleServices.particlesRemoveFromLayers != nullptr)
-        g_LifecycleServices.particlesRemoveFromLayers();
-    if (g_LifecycleServices.deleteVirtualKeys != nullptr) g_LifecycleServices.deleteVirtualKeys();
+    g_RunnerFrameServices.particlesRemoveFromLayers();
+    g_RunnerFrameServices.deleteVirtualKeys();
     room->UpdateActive();
     g_InstanceActivateDeactive.Clear();
 
@@ -475,7 +461,7 @@ void EndRoom(bool endGame) {
             RemoveFromIDTable(p);
         }
         CLayerManager::CleanRoomLayerRuntimeData(room);
-        CleanCollisions();
+        CollisionTree_Delete();
     } else {
         CLayerManager::CleanRoomLayerRuntimeData(room);
         for (uint64_t i = 0; i < Run_Room_List.m_length; ++i)
@@ -487,10 +473,10 @@ void EndRoom(bool endGame) {
 }
 
 void SwitchRoom(int room) {
-    if (g_isTarsel && g_DebugBuild == 0 && g_LifecycleServices.debugAddTag != nullptr) {
+    if (g_isTarsel && g_DebugBuild == 0) {
         char text[512];
         snprintf(text, sizeof text, "Room switch from %s to %s", Room_Name(Current_Room), Room_Name(room));
-        g_LifecycleServices.debugAddTag(text);
+        g_RunnerFrameServices.debugAddTag(text);
     }
     memLogEvent("SwitchRoom to %s", Room_Name(room));
     EndRoom(false);
@@ -503,17 +489,16 @@ void Run_EndGame() {
     } catch (const OvFRLException& e) {
         OvCatchFRLException(e);
     }
-    DestroyAllRunningRooms();
+    RoomLifecycle_FreeRunningRooms();
     Run_Room = nullptr;
     try {
-        if (g_LifecycleServices.extensionFinalize != nullptr && !g_LifecycleServices.extensionFinalize())
-            return;
-        SetWindowCursor(0);
-        if (g_LifecycleServices.audioStopAll != nullptr) g_LifecycleServices.audioStopAll();
-        if (g_LifecycleServices.textResetToDefault != nullptr) g_LifecycleServices.textResetToDefault();
-        if (g_LifecycleServices.renderStatesReset != nullptr) g_LifecycleServices.renderStatesReset();
-        CleanCollisions();
-        if (g_LifecycleServices.effectsClean != nullptr) g_LifecycleServices.effectsClean();
+        if (!g_RunnerFrameServices.extensionFinalize()) return;
+        g_RunnerFrameServices.setWindowCursor(0);
+        g_RunnerFrameServices.audioStopAll();
+        g_RunnerFrameServices.textResetToDefault();
+        g_RunnerFrameServices.renderStatesReset();
+        CollisionTree_Delete();
+        g_RunnerFrameServices.effectsClean();
         DoGenerationalGC(4);
     } catch (const OvFRLException& e) {
         OvCatchFRLException(e);
@@ -522,22 +507,13 @@ void Run_EndGame() {
 
 void LoadGame() {
     New_Room = -1;
-    IO_Clear();
-    if (g_LifecycleServices.gameStateLoad != nullptr) g_LifecycleServices.gameStateLoad(g_pGameStateLoadName);
-}
-
-void Runner_GCEngineRoots(CGCGeneration* gen) {
-    if (Run_Room == nullptr) return;
-    gen->AddDynamicRoot(CLayerManager::m_pScriptInstance, true);
-}
-
-void Runner_InstallGCEngineRoots() {
-    g_pGCEngineRootsHook = Runner_GCEngineRoots;
+    g_RunnerFrameServices.ioClear();
+    g_RunnerFrameServices.gameStateLoad(g_pGameStateLoadName);
 }
 
 void RoomLifecycle_Reset() {
     DropCarried();
-    DestroyAllRunningRooms();
+    RoomLifecycle_FreeRunningRooms();
     Run_Room = nullptr;
     Current_Room = 0;
     MemoryManager::Free(g_pGameStateLoadName);

@@ -61,64 +61,15 @@ void Run_EndGame();
 // snapshot service.
 void LoadGame();
 
-// Services of subsystems outside the runner core that the lifecycle calls.
-// Their owners install them at start-up (tests install their own); a null
-// entry is skipped, and a null extension hook counts as success.
-struct LifecycleServices {
-    // Layer effects: g_EffectsManager.Init / Clean, and an effect event for
-    // the current room ("room_start", "room_end").
-    void (*effectsInit)() = nullptr;
-    void (*effectsClean)() = nullptr;
-    void (*effectsRoomEvent)(const char* event) = nullptr;
-    // Render states: restore then save at game start; reset at game end.
-    void (*renderStatesRestoreAndSave)() = nullptr;
-    void (*renderStatesReset)() = nullptr;
-    // Extension_Initialize / Extension_Finalize: false on failure.
-    bool (*extensionInitialize)() = nullptr;
-    bool (*extensionFinalize)() = nullptr;
-    // True while the runner waits for the remote debugger to connect; the
-    // first room then starts once it has.
-    bool (*debuggerWaiting)() = nullptr;
-    // Debug_AddTag(2, text) to the remote debugger.
-    void (*debugAddTag)(const char* text) = nullptr;
-    // Effect_Clear: legacy effects.
-    void (*effectClear)() = nullptr;
-    // The camera manager's room start (newer runner mode), and at room end
-    // the views' cameras kept with a persistent room, then (newer mode) the
-    // camera manager's room end.
-    void (*cameraRoomStart)() = nullptr;
-    void (*cameraRoomEnd)(CRoom* room) = nullptr;
-    // Particle systems onto / off their layers.
-    void (*particlesAddToLayers)() = nullptr;
-    void (*particlesRemoveFromLayers)() = nullptr;
-    // Draw_Room_SetSize for the current room.
-    void (*drawRoomSetSize)() = nullptr;
-    // Deletes every virtual key.
-    void (*deleteVirtualKeys)() = nullptr;
-    // GR_Window_Set_Cursor (0 normal, -1 none) and the texture interpolation
-    // taken from the host's interpolate-pixels flag.
-    void (*setWindowCursor)(int cursor) = nullptr;
-    void (*applyTextureInterpolation)() = nullptr;
-    // Audio_StopAll(true) and GR_Text_ResetToDefault.
-    void (*audioStopAll)() = nullptr;
-    void (*textResetToDefault)() = nullptr;
-    // The game-state snapshot load under the kept load name.
-    void (*gameStateLoad)(const char* name) = nullptr;
-};
-extern LifecycleServices g_LifecycleServices;
+// The lifecycle reaches the subsystems outside the runner core through
+// g_RunnerFrameServices (runner_frame_services.h).
 // The name LoadGame loads (owned copy, null when none).
 extern char* g_pGameStateLoadName;
 
-// The engine's dynamic roots of a collection (the collector calls it through
-// g_pGCEngineRootsHook): while a room runs, the layer manager's script
-// instance is added to gen's dynamic roots (forced), so that collections of
-// every generation keep it. The camera manager's instance and the dummy
-// instance join it once they exist.
-void Runner_GCEngineRoots(CGCGeneration* gen);
-// Points the collector's engine-roots hook at Runner_GCEngineRoots; the
-// program calls it at start-up (Init).
-void Runner_InstallGCEngineRoots();
-
+// Deletes every running room (the carried instances stay alive) and empties
+// Run_Room_List; Run_Room is forgotten when it was one of them. The room
+// table's Room_Free calls it (g_RunnerDataServices.freeRunningRooms).
+void RoomLifecycle_FreeRunningRooms();
 // Back to a clean state for tests: destroys every running room, drops the
 // carried instances and clears Run_Room and Current_Room.
 void RoomLifecycle_Reset();

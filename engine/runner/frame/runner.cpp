@@ -8,6 +8,26 @@
 #include <ctime>
 
 #include "engine/audio/audio_runtime.h"
+#include "engine/builtins/builtins_lifecycle.h"
+#include "engine/graphics/camera_setup.h"
+#include "engine/graphics/graphics_lifecycle.h"
+#include "engine/graphics/sprite.h"
+#include "engine/graphics/texture_load.h"
+#include "engine/net/net_lifecycle.h"
+#include "engine/render/background.h"
+#include "engine/render/render_lifecycle.h"
+#include "engine/runner/frame/input_events.h"
+#include "engine/runner/frame/room_commands.h"
+#include "engine/runner/layers/layer_manager.h"
+#include "engine/runner/frame/runner_frame_services.h"
+#include "engine/runner/rooms/room.h"
+#include "engine/script/gc/gc_roots.h"
+#include "engine/runner/rooms/room_table.h"
+#include "engine/script/code/vm.h"
+#include "engine/sequence/sequence_lifecycle.h"
+#include "engine/sequence/timeline.h"
+#include "engine/support/files/rom_disk.h"
+#include "engine/world/world_lifecycle.h"
 #include "engine/graphics/frame.h"
 #include "engine/host/host.h"
 #include "engine/runner/load/command_line.h"
@@ -92,6 +112,12 @@ void SecondPass() {
     ProcessMessages();
     init_csol.Output("Start Frame\n");
     GR_D3D_Start_Frame();
+    init_csol.Output("Part Create Textures\n");
+    Part_CreateTextures();
+    init_csol.Output("Debug Init Remote Interface\n");
+    Debug_InitRemoteInterface();
+    init_csol.Output("VM Init\n");
+    VM::Init();
     init_csol.Output("Create Load Form\n");
     init_csol.Output("Do The Work\n");
     DoTheWork();
@@ -122,16 +148,22 @@ bool Init() {
     bool done = false;
     Guarded([&] {
         g_MMErrorHandler = MMErrorHandler;
-        Runner_InstallGCEngineRoots();
         dbg_csol.Create("Debug output window", true);
+        RomDisk::Init();
         Timing_Init();
         InitFastCRC();
+        INITIALIZE_PlatformSpecific();
         INITIALIZE_Support_File();
+        INITIALIZE_Graphics_Draw();
         INITIALIZE_Code_Constant();
+        INITIALIZE_Graphics_Window();
+        INITIALIZE_Particle_Main();
         INITIALIZE_Run_Global();
         INITIALIZE_Variable_BuiltIn();
+        INITIALIZE_Path();
         INITIALIZE_Score();
         INITIALIZE_Main();
+        CCameraManager_SetupFRLFunctions();
         ProcessMessages();
         done = true;
     });
@@ -142,17 +174,22 @@ void BeginToEnd() {
     Guarded([] {
         if (g_fStartupConsoleEnabled) StartupConsole_Enable();
         init_csol.Output("Create Error Form\n");
-        if (g_bGetResolution) {
+        const bool firstPass = g_bGetResolution;
+        if (firstPass) {
             ErrorForm.Create();
             if (g_pJobMan == nullptr) {
                 g_pJobMan = new JobManager();
                 g_pJobMan->Init();
                 g_pJobMan->Start();
             }
-            FirstPass();
-        } else {
-            SecondPass();
         }
+        // Sets bucketsShouldInit: small requests come from the size classes
+        // from here on (both passes).
+        MemoryManager::Init();
+        if (firstPass)
+            FirstPass();
+        else
+            SecondPass();
     });
 }
 
@@ -174,37 +211,65 @@ bool DoTheWork() {
 }
 
 void EndOfGame() {
-    Guarded([] { IO_Quit(); });
+    Guarded([] {
+        IO_Quit();
+        ProfileDump();
+    });
 }
 
 void Quit() {
     Guarded([] {
+        CleanGestures();
+        QuitOvkinFunctions();
+        QuitNetworkingFunctions();
+        FINALIZE_Sequence_Main();
         FINALIZE_Score();
         FINALIZE_Code_Constant();
         FINALIZE_Code_Function();
         FINALIZE_Code_Main();
         FINALIZE_Code_Variable();
-        // The rooms point into the image, which FINALIZE_Runner_Form frees.
-        Room_Free();
+        FINALIZE_Motion_Grid();
+        // Frees the rooms (Room_Free) while the image they point into is
+        // still loaded; FINALIZE_Runner_Form frees it.
+        FINALIZE_Room_Main();
         FINALIZE_Instance_Class();
         FINALIZE_Run_Main();
         DetachInstancesFromObjects();
         FINALIZE_Object_Lists();
         FINALIZE_Object_Main();
         FINALIZE_Object_Class();
+        FINALIZE_Particle_Main();
+        FINALIZE_Sprite_Class();
+        FINALIZE_Sprite_Main();
         FINALIZE_Support_File();
+        FINALIZE_VertexFormats();
+        FINALIZE_Graphics_Display();
+        FINALIZE_Background();
+        FINALIZE_Graphics_Texture();
         FINALIZE_Script_Main();
         FINALIZE_Variable_Main();
+        FINALIZE_Font_Main();
+        FINALIZE_Graphics_Text();
+        FINALIZE_Function_File();
+        FINALIZE_Timeline_Main();
         FINALIZE_Runner_Form();
+        // The rooms and their layers are gone: the layer pools go too.
+        CLayerManager::Close();
+        Profiler_Clean();
         Audio_Quit();
         GR_D3D_End();
         if (g_pMainWindow != nullptr) {
             ovDestroyWindow();
             g_fDoFirstShow = true;
         }
+        FINALIZE_PlatformSpecific();
+        VM::Quit();
+        FreeAllBuffers();
         FreeAllObjects();
         FreeAllDataStructures();
-        DoFullGC();
+        // DoFullGC does nothing headless; the last collection of a game must
+        // run all the same, or its objects outlive it into a follow-on game.
+        GC_CollectEverything();
         ResetGC();
     });
 }
@@ -229,6 +294,18 @@ void _ReportSpineError(const char* text) {
     dbg_csol.Output("Spine Error:%s\n", text);
     snprintf(g_lastSpineError, sizeof g_lastSpineError, "%s", text);
     ++g_totalSpineErrors;
+}
+
+void Runner_GCEngineRoots(CGCGeneration* gen) {
+    if (Run_Room == nullptr) return;
+    gen->AddDynamicRoot(CLayerManager::m_pScriptInstance, true);
+    gen->AddDynamicRoot(CCameraManager_Instance(), true);
+    gen->AddDynamicRoot(Debug_DummyInstance(), true);
+}
+
+void FINALIZE_Room_Main() {
+    Room_Free();
+    Cursor_Subimage = 0;
 }
 
 void INITIALIZE_Main() {

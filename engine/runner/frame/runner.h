@@ -3,10 +3,14 @@
 // error hook and the skeletal-animation error record.
 //
 // Host order (main thread only):
-//   ProcessCommandLine; Init(); BeginToEnd() (first pass: game file, header,
-//   window); BeginToEnd() (second pass: graphics, input, interpreter,
-//   DoTheWork); MainLoop_Process() per tick while Run_Running; then
-//   Run_Running = false, Run_EndGame(), EndOfGame(), Quit(), RunGame().
+//   every services installer; MemoryManager::Init; ProcessCommandLine;
+//   Init(); BeginToEnd() (first pass: game file, header, window);
+//   BeginToEnd() (second pass: graphics, input, particle textures, debugger
+//   link, interpreter, DoTheWork); MainLoop_Process() per tick while
+//   Run_Running; then Run_Running = false, Run_EndGame(), EndOfGame(),
+//   Quit(), RunGame(), FINALIZE_Run_Global(). Both passes set the memory
+//   manager's bucketsShouldInit. A module step whose owner is not built yet
+//   runs the owner's stand-in (its folder's stubs/).
 // Init, BeginToEnd, EndOfGame and Quit hand an escaping OvFRLException to
 // OvCatchFRLException; the rest of that call is skipped.
 #pragma once
@@ -40,9 +44,12 @@ void BeginToEnd();
 // Loads the chunks, initialises globals, prepares and starts the game; false
 // (with "Failed to load the game" on dbg_csol when the file fails) otherwise.
 bool DoTheWork();
-// Input shutdown.
+// Input shutdown, then the profiler's dump.
 void EndOfGame();
-// Finalises every module and frees everything the run made.
+// Finalises every module and frees everything the run made: the rooms (data
+// and running, while the data file their layer names point into is still
+// loaded), the layer pools (CLayerManager::Close), the objects, the data
+// file and the script objects.
 void Quit();
 // Turns a pending "-exit" game into the kept command line (g_pCommandLine:
 // -game "NAME") and forgets the previous save directory; without one nothing
@@ -56,6 +63,9 @@ void _ReportSpineError(const char* text);
 void INITIALIZE_Main();
 // Destroys the carried persistent instances and empties their arrays.
 void FINALIZE_Run_Main();
+// Frees the room table, the running rooms and the room order (Room_Free) and
+// puts the cursor's image index back to 0.
+void FINALIZE_Room_Main();
 
 // The command line the host uses instead of its process arguments when it
 // starts the engine again (owned, memory manager; null when none).

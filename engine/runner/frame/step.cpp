@@ -16,13 +16,13 @@
 #include "engine/script/object/object_base.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/support/threads/timing.h"
+#include "engine/runner/frame/runner_frame_services.h"
 
 int64_t g_FRL_DeltaTime = 0;
 int64_t g_FRL_LastTime = 0;
 StepFunction stepFunctionPtr = nullptr;
 DefaultSteps defaultSteps;
 bool g_InRollbackMultiplayer = false;
-StepServices g_StepServices;
 
 namespace {
 
@@ -40,19 +40,11 @@ bool g_resizeRequested = false;
 // overlay's mark stack stays balanced when a phase returns early.
 class PerfMark {
 public:
-    PerfMark(uint32_t colour, const char* name) {
-        if (g_StepServices.perfPush != nullptr) g_StepServices.perfPush(colour, name);
-    }
-    ~PerfMark() {
-        if (g_StepServices.perfPop != nullptr) g_StepServices.perfPop();
-    }
+    PerfMark(uint32_t colour, const char* name) { g_RunnerFrameServices.perfPush(colour, name); }
+    ~PerfMark() { g_RunnerFrameServices.perfPop(); }
     PerfMark(const PerfMark&) = delete;
     PerfMark& operator=(const PerfMark&) = delete;
 };
-
-template <typename... A> void Call(void (*fn)(A...), A... args) {
-    if (fn != nullptr) fn(args...);
-}
 
 // Applies what the phase changed and tells whether the update goes on.
 bool RefreshAndCheck() {
@@ -70,13 +62,13 @@ void DoAStep_Begin() {
     g_FRL_DeltaTime = now - g_FRL_LastTime;
     g_FRL_LastTime = now;
     { PerfMark gc(MARK_GC, "Garbage Collector"); }
-    Call(g_StepServices.renderStateForce);
+    g_RunnerFrameServices.renderStateForce();
 }
 
 void DoAStep_IO() {
     PerfMark io(MARK_IO, "IO&Ovkin");
-    Call(g_StepServices.ioStartStep);
-    Call(g_StepServices.updateOvkinFunctions);
+    g_RunnerFrameServices.ioStartStep();
+    g_RunnerFrameServices.updateOvkinFunctions();
 }
 
 void DoAstep_End() {
@@ -89,7 +81,7 @@ void HandleJoystick() {}
 
 void DoAStep_Update() {
     PerfMark update(MARK_UPDATE, "Update");
-    const StepServices& s = g_StepServices;
+    const RunnerFrameServices& s = g_RunnerFrameServices;
     CRoom* room = Run_Room;
 
     if (g_resizeRequested) {
@@ -118,11 +110,11 @@ void DoAStep_Update() {
         room->UpdateLayers();
     }
 
-    Call(s.performInstanceEvents, room, (int)EVENT_STEP, 1);
+    s.performInstanceEvents(room, (int)EVENT_STEP, 1);
     HandleStep(1);
     if (!RefreshAndCheck()) return;
 
-    Call(s.processNetworking);
+    s.processNetworking();
     if (!RefreshAndCheck()) return;
 
     if (anyTimeline) HandleTimeLine();
@@ -143,14 +135,14 @@ void DoAStep_Update() {
     HandleMouse();
     if (!RefreshAndCheck()) return;
 
-    Call(s.stepEffectsForRoom, room);
-    Call(s.updateInstancesForRoom, room);
-    Call(s.performInstanceEvents, room, (int)EVENT_STEP, 0);
+    s.stepEffectsForRoom(room);
+    s.updateInstancesForRoom(room);
+    s.performInstanceEvents(room, (int)EVENT_STEP, 0);
     HandleStep(0);
     if (!RefreshAndCheck()) return;
 
-    Call(s.processSpriteMessageEvents);
-    Call(s.resetSpriteMessageEvents);
+    s.processSpriteMessageEvents();
+    s.resetSpriteMessageEvents();
 
     const bool physics = HandleInstanceMovement(anyOnPath);
     if (!RefreshAndCheck()) return;
@@ -162,24 +154,24 @@ void DoAStep_Update() {
     if (!RefreshAndCheck()) return;
 
     // A physics world reports its contacts itself.
-    if (!physics) Call(s.handleCollision);
+    if (!physics) s.handleCollision();
     if (!RefreshAndCheck()) return;
 
-    Call(s.performInstanceEvents, room, (int)EVENT_STEP, 2);
+    s.performInstanceEvents(room, (int)EVENT_STEP, 2);
     HandleStep(2);
     if (!RefreshAndCheck()) return;
 
-    Call(s.particleSystemUpdateAll);
+    s.particleSystemUpdateAll();
 }
 
 void DoAStep_Draw() {
     if (New_Room != -1) return;
     {
         PerfMark draw(MARK_DRAW, "Draw");
-        Call(g_StepServices.textureLoadProcess);
+        g_RunnerFrameServices.textureLoadProcess();
         if (Run_Room != nullptr) Run_Room->RemoveMarked(false);
         if (Draw_Automatic) {
-            Call(g_StepServices.drawRoom);
+            g_RunnerFrameServices.drawRoom();
             UpdateActiveLists();
         }
     }
@@ -199,8 +191,8 @@ bool DoAStep_CheckRoomChange() {
         return true;
     case -200:
         Run_EndGame();
-        Call(g_StepServices.gamePadRestart);
-        Call(g_StepServices.debugRestartedTarget);
+        g_RunnerFrameServices.gamePadRestart();
+        g_RunnerFrameServices.debugRestartedTarget();
         StartGame();
         return false;
     default:
@@ -217,7 +209,7 @@ void DefaultSteps::Begin() {
 }
 
 bool DefaultSteps::CheckLoadGame() {
-    return g_StepServices.checkLoadGameState != nullptr && g_StepServices.checkLoadGameState();
+    return g_RunnerFrameServices.checkLoadGameState();
 }
 
 void DefaultSteps::HandleIO() {

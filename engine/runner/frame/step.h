@@ -98,46 +98,9 @@ void Run_ResizeEvent(int width, int height);
 // Whether a resize request waits (tests, the host).
 bool Run_ResizePending();
 
-// Services of subsystems outside the runner core that the step calls. Their
-// owners install them at start-up (tests install their own); a null entry is
-// skipped.
-struct StepServices {
-    // Performance-overlay marks: push (colour AABBGGRR, name) and pop.
-    void (*perfPush)(uint32_t colour, const char* name) = nullptr;
-    void (*perfPop)() = nullptr;
-    // RenderStateManager::Force: every render state out to the back end.
-    void (*renderStateForce)() = nullptr;
-    // Check_LoadGameState: applies a queued game load; true when applied.
-    bool (*checkLoadGameState)() = nullptr;
-    // IO_Start_Step (input polling) and UpdateOvkinFunctions.
-    void (*ioStartStep)() = nullptr;
-    void (*updateOvkinFunctions)() = nullptr;
-    // ProcessNetworking: the networking phase.
-    void (*processNetworking)() = nullptr;
-    // StepEffectsForRoom: the layer effects' step.
-    void (*stepEffectsForRoom)(CRoom* room) = nullptr;
-    // Sequences: PerformInstanceEvents(room, type, number) on sequence
-    // instances, UpdateInstancesForRoom, and the sprite message events
-    // (ProcessSpriteMessageEvents, then ResetSpriteMessageEvents).
-    void (*performInstanceEvents)(CRoom* room, int type, int number) = nullptr;
-    void (*updateInstancesForRoom)(CRoom* room) = nullptr;
-    void (*processSpriteMessageEvents)() = nullptr;
-    void (*resetSpriteMessageEvents)() = nullptr;
-    // The collision phase (HandleCollision) of the collision bookkeeping.
-    void (*handleCollision)() = nullptr;
-    // ParticleSystem_UpdateAll.
-    void (*particleSystemUpdateAll)() = nullptr;
-    // TextureLoadManager::Process.
-    void (*textureLoadProcess)() = nullptr;
-    // Draw_Room: draws one frame of the current room.
-    void (*drawRoom)() = nullptr;
-    // Restart: GamePadRestart and Debug_RestartedTarget.
-    void (*gamePadRestart)() = nullptr;
-    void (*debugRestartedTarget)() = nullptr;
-};
-extern StepServices g_StepServices;
+// The step reaches the subsystems outside the runner core through
+// g_RunnerFrameServices (runner_frame_services.h).
 
 // Back to the load state (tests): no step function, no resize request,
-// delta and last time 0, rollback numbers -1 and flag false. The services
-// are left as they are.
+// delta and last time 0, rollback numbers -1 and flag false.
 void Step_Reset();

@@ -12,6 +12,7 @@
 #include "engine/script/object/method_call.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/ref_string.h"
+#include "engine/runner/rooms/runner_data_services.h"
 
 bool CLayerManager::m_bInitialised = false;
 ObjectPool<CLayer> CLayerManager::m_LayerPool(32);

@@ -15,8 +15,7 @@
 #include "engine/script/instance/instance.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/threads/timing.h"
-
-LayerAnimationServices g_LayerAnimationServices;
+#include "engine/runner/rooms/runner_data_services.h"
 
 namespace {
 
@@ -51,23 +50,18 @@ void AnimateSprite(CLayerSpriteElement* e, double fps) {
     float speed = 0.0f;
     int speedType = 0;
     // Without its sprite, or with its playback unknown, the element keeps its frame.
-    if (sprite == nullptr || g_LayerAnimationServices.spritePlayback == nullptr ||
-        !g_LayerAnimationServices.spritePlayback(e->m_spriteIndex, &speed, &speedType))
+    if (sprite == nullptr || !g_RunnerDataServices.spritePlayback(e->m_spriteIndex, &speed, &speedType))
         return;
     if (CSequence* seq = sprite->m_pSequence) {
         const double r = speedType != 0 ? 1.0 : g_GameTimer.GetFPS();
         if (r <= 0.0) return;
         const float old = e->m_sequencePos;
         e->m_sequencePos = old + (float)(speed / r) * e->m_sequenceDir * e->m_imageSpeed;
-        if (g_LayerAnimationServices.handleSequenceWrapping != nullptr)
-            g_LayerAnimationServices.handleSequenceWrapping(seq, &e->m_sequencePos, &e->m_sequenceDir);
+        g_RunnerDataServices.handleSequenceWrapping(seq, &e->m_sequencePos, &e->m_sequenceDir);
         int frame = -1;
-        if (g_LayerAnimationServices.spriteFrameAt != nullptr &&
-            g_LayerAnimationServices.spriteFrameAt(seq, e->m_sequencePos, &frame))
-            e->m_imageIndex = (float)frame;
-        if (g_LayerAnimationServices.handleSpriteMessageEvents != nullptr)
-            g_LayerAnimationServices.handleSpriteMessageEvents(seq, e->m_id, r, speed, e->m_sequenceDir, old,
-                                                               e->m_sequencePos);
+        if (g_RunnerDataServices.spriteFrameAt(seq, e->m_sequencePos, &frame)) e->m_imageIndex = (float)frame;
+        g_RunnerDataServices.handleSpriteMessageEvents(seq, e->m_id, r, speed, e->m_sequenceDir, old,
+                                                       e->m_sequencePos);
         return;
     }
     if (fps <= 0.0) return;
@@ -79,8 +73,7 @@ void AnimateTilemap(CLayerTilemapElement* e, double fps) {
     int frames = 0;
     int64_t frameLength = 0;
     if (Background_Data(e->m_tilesetIndex) == nullptr ||
-        g_LayerAnimationServices.tilesetAnimation == nullptr ||
-        !g_LayerAnimationServices.tilesetAnimation(e->m_tilesetIndex, &frames, &frameLength))
+        !g_RunnerDataServices.tilesetAnimation(e->m_tilesetIndex, &frames, &frameLength))
         return;
     // A set without animation, a zero frame length or no frame rate would make
     // the increment or the wrap divide by zero: the frame stays.

@@ -32,31 +32,11 @@ class CSequence;
 // its image count. Also used by "layer_background_index".
 int _GetSpriteFrames(int sprite);
 
-// Asset facts the layer animation reads that the sprite, tile-set and sequence
-// tables do not carry themselves. Their owners install these at start-up
-// (tests install their own); a null hook, or one that answers false, means the
-// fact is unknown and the element it concerns is left unchanged that step.
-struct LayerAnimationServices {
-    // A sprite's playback speed and speed type (0 frames per second,
-    // otherwise frames per game frame).
-    bool (*spritePlayback)(int sprite, float* speed, int* speedType) = nullptr;
-    // A tile set's number of animation frames and the length of one frame in
-    // microseconds.
-    bool (*tilesetAnimation)(int tileset, int* frames, int64_t* frameLength) = nullptr;
-    // HandleSequenceWrapping: applies the sequence's play mode to a head
-    // position outside 0..length, possibly turning the direction over.
-    void (*handleSequenceWrapping)(CSequence* sequence, float* headPosition, float* headDirection) = nullptr;
-    // The frame index held by the sprite-frames key of the sequence's first
-    // track that covers the position; false when the first track is not a
-    // sprite-frames track with a key store (the image index is then kept).
-    // *frame is -1 when the store has no key there.
-    bool (*spriteFrameAt)(CSequence* sequence, float position, int* frame) = nullptr;
-    // HandleSpriteMessageEvents: queues the sequence's broadcast messages
-    // passed between the two positions.
-    void (*handleSpriteMessageEvents)(CSequence* sequence, int elementID, double fps, float speed,
-                                      float direction, float oldPosition, float newPosition) = nullptr;
-};
-extern LayerAnimationServices g_LayerAnimationServices;
+// The layer animation reads the asset facts that the sprite, tile-set and
+// sequence tables do not carry themselves through g_RunnerDataServices
+// (spritePlayback, tilesetAnimation, handleSequenceWrapping, spriteFrameAt,
+// handleSpriteMessageEvents); an unknown fact leaves the element it concerns
+// unchanged that step.
 
 // One layer's part of CRoom::UpdateLayers at a frame rate: scrolls the layer
 // by its speeds, then animates its elements in list order, stopping at the

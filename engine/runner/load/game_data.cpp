@@ -37,9 +37,7 @@
 #include "engine/support/ov_assert.h"
 #include "engine/support/containers/tag_manager.h"
 #include "engine/world/path_load.h"
-
-OvInitLLVMFn g_pInitLLVM = nullptr;
-void (*g_pSetLLVMVar)(int, void*) = nullptr;
+#include "engine/runner/rooms/runner_data_services.h"
 
 unsigned char* g_pGameFileBuffer = nullptr;
 unsigned int g_GameFileLength = 0;
@@ -237,7 +235,7 @@ void MakeGlobalObject() {
 // --- start-up pass 1: locating and reading the file ---------------------------------------------
 int RunnerLoadGame() {
     rel_csol.Output("RunnerLoadGame: %s\n", g_pGameName != nullptr ? g_pGameName : "");
-    Code_HandOff(g_pInitLLVM);
+    Code_HandOff(g_RunnerDataServices.initLLVM);
 
     if (g_pGameName == nullptr || g_pGameName[0] == '\0') exit(1);
 
@@ -394,7 +392,7 @@ bool LoadGameData(void* imagePtr, unsigned int length) {
     g_NewObjGCgen = 4;
     if (g_pGlobal == nullptr) MakeGlobalObject();
     g_pScopeHead = g_pGlobal;
-    if (g_pSetLLVMVar != nullptr) g_pSetLLVMVar(0, &g_pGlobal);
+    g_RunnerDataServices.setLLVMVar(0, &g_pGlobal);
 
     if (image == nullptr) {
         g_NewObjGCgen = 0;

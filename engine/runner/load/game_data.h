@@ -31,11 +31,9 @@ class IniFile;
 
 // --- the game module's entry points -----------------------------------------------------
 // The link record and its binding are the code objects' (code.h: Code_HandOff,
-// Code_BindModuleGlobals, Code_BindModule).
-// Installed by the game module: fills the link record. Null: an empty record.
-extern OvInitLLVMFn g_pInitLLVM;
-// Installed by the game module: told where the global object pointer lives.
-extern void (*g_pSetLLVMVar)(int which, void* address);
+// Code_BindModuleGlobals, Code_BindModule); the game module fills the record
+// and learns where the global object pointer lives through
+// g_RunnerDataServices (initLLVM, setLLVMVar).
 
 // --- the loaded image ------------------------------------------------------------------------
 extern unsigned char* g_pGameFileBuffer;

@@ -3,7 +3,7 @@
 
 bool g_Collision_Compatibility_Mode = false;
 bool g_fast_collision_add_all_objects = false;
-CollisionHookStats g_CollisionHookStats = {0, 0, 0, nullptr};
+CollisionHookStats g_CollisionHookStats = {};
 
 void CollisionMarkDirty(CInstance* instance) {
     ++g_CollisionHookStats.markDirty;
@@ -20,6 +20,14 @@ void CollisionRemove(CInstance* instance) {
     g_CollisionHookStats.lastInstance = instance;
 }
 
+void CollisionTree_Delete() {
+    ++g_CollisionHookStats.treeDelete;
+}
+
+void CollisionTree_Rebuild() {
+    ++g_CollisionHookStats.treeRebuild;
+}
+
 void CollisionHooks_Reset() {
-    g_CollisionHookStats = {0, 0, 0, nullptr};
+    g_CollisionHookStats = {};
 }

@@ -20,12 +20,18 @@ void CollisionMarkDirty(CInstance* instance);
 void CollisionUpdate(CInstance* instance, const OvBBox& oldBox);
 // Takes the instance's box out of the tree and off the dirty and test lists.
 void CollisionRemove(CInstance* instance);
+// Deletes the whole tree (CleanCollisions), and rebuilds it from the running
+// room's instances (RebuildTree(true)).
+void CollisionTree_Delete();
+void CollisionTree_Rebuild();
 
 struct CollisionHookStats {
     int32_t markDirty;
     int32_t update;
     int32_t remove;
     CInstance* lastInstance;
+    int32_t treeDelete;
+    int32_t treeRebuild;
 };
 extern CollisionHookStats g_CollisionHookStats;
 // Zeroes the counts.

@@ -14,6 +14,7 @@
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/ov_assert.h"
 #include "engine/world/physics.h"
+#include "engine/runner/rooms/collision_hooks.h"
 
 CRoom* Run_Room = nullptr;
 
@@ -162,8 +163,8 @@ void CRoom::Clear() {
     ReleaseMap(m_instanceElementMap);
     m_pLastElement = nullptr;
     m_numSeqInstanceIDs = 0;
-    if (g_pfnCollisionTreeDelete != nullptr) g_pfnCollisionTreeDelete();
-    if (g_pfnCollisionTreeRebuild != nullptr) g_pfnCollisionTreeRebuild();
+    CollisionTree_Delete();
+    CollisionTree_Rebuild();
 }
 
 bool CRoom::LoadFromChunk(OvRoom* record, unsigned char* data) {

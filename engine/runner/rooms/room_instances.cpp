@@ -21,13 +21,11 @@
 #include "engine/script/code/ov_error.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/ov_assert.h"
+#include "engine/runner/rooms/runner_data_services.h"
 
 int32_t g_InstanceMarkedCount = 0;
 int64_t g_CurrentRollbackFrame = -1;
 int64_t g_ConfirmedRollbackFrame = -1;
-OvCollisionTreeFn g_pfnCollisionTreeDelete = nullptr;
-OvCollisionTreeFn g_pfnCollisionTreeRebuild = nullptr;
-OvDestroyInstanceFn g_pfnDestroyInstanceCommand = nullptr;
 CInstance** g_ppPersistentCarried = nullptr;
 int32_t g_nPersistentCarried = 0;
 
@@ -249,9 +247,6 @@ void RoomInstances_Reset() {
     g_InstanceMarkedCount = 0;
     g_CurrentRollbackFrame = -1;
     g_ConfirmedRollbackFrame = -1;
-    g_pfnCollisionTreeDelete = nullptr;
-    g_pfnCollisionTreeRebuild = nullptr;
-    g_pfnDestroyInstanceCommand = nullptr;
     g_ppPersistentCarried = nullptr;
     g_nPersistentCarried = 0;
 }
@@ -399,9 +394,8 @@ void CRoom::RemoveMarked(bool afterCurrentFrame) {
         for (CInstance* inst = m_pFirstActive; inst != nullptr;) {
             CInstance* next = inst->m_pNextInRoom;
             if ((inst->m_Instflags & INSTFLAG_PROVISIONALLY_DEAD) && inst->m_DestroyedAtFrame < threshold) {
-                if ((inst->m_Instflags & INSTFLAG_DESTROY_COMMAND) &&
-                    g_pfnDestroyInstanceCommand != nullptr) {
-                    g_pfnDestroyInstanceCommand(inst);
+                if ((inst->m_Instflags & INSTFLAG_DESTROY_COMMAND) != 0) {
+                    Command_Destroy(inst);
                 } else {
                     Perform_Event(inst, inst, EVENT_CLEANUP, 0);
                     if ((inst->m_Instflags & INSTFLAG_DESTROYED) == 0) {
@@ -417,12 +411,12 @@ void CRoom::RemoveMarked(bool afterCurrentFrame) {
 
     const int32_t marked = g_InstanceMarkedCount;
     const bool bulk = marked > RoomRemoveMarkedRebuildThreshold;
-    if (bulk && g_pfnCollisionTreeDelete != nullptr) g_pfnCollisionTreeDelete();
+    if (bulk) CollisionTree_Delete();
     if (g_InstanceMarkedCount > 0) {
         DeleteDestroyed(this, m_pFirstActive);
         if (g_InstanceMarkedCount > 0) DeleteDestroyed(this, m_pFirstInactive);
     }
-    if (bulk && g_pfnCollisionTreeRebuild != nullptr) g_pfnCollisionTreeRebuild();
+    if (bulk) CollisionTree_Rebuild();
     g_InstanceMarkedCount = 0;
 }
 

@@ -81,20 +81,12 @@ extern int32_t g_InstanceMarkedCount;
 extern int64_t g_CurrentRollbackFrame;
 extern int64_t g_ConfirmedRollbackFrame;
 
-// Hooks to the collision tree for the bulk removal path of RemoveMarked: with
-// more than RoomRemoveMarkedRebuildThreshold marked instances the tree is
-// deleted first and rebuilt once afterwards. Null until the tree installs them.
+// The bulk removal path of RemoveMarked: with more than
+// RoomRemoveMarkedRebuildThreshold marked instances the collision tree is
+// deleted first and rebuilt once afterwards (CollisionTree_Delete/_Rebuild).
+// Provisionally dead instances destroyed through the destroy command are
+// destroyed as that command does (Command_Destroy).
 constexpr int RoomRemoveMarkedRebuildThreshold = 250;
-using OvCollisionTreeFn = void (*)();
-extern OvCollisionTreeFn g_pfnCollisionTreeDelete;
-extern OvCollisionTreeFn g_pfnCollisionTreeRebuild;
-
-// Destroys an instance as the destroy command does (destroy and clean-up
-// events); used for provisionally dead instances destroyed through that
-// command. Null until the instance commands install it: the instance is then
-// only marked for removal.
-using OvDestroyInstanceFn = void (*)(CInstance* instance);
-extern OvDestroyInstanceFn g_pfnDestroyInstanceCommand;
 
 // The destroy command: destroys an instance once. A script object that is not
 // an instance raises "not an instance"; an instance whose destroy was

@@ -22,8 +22,7 @@
 #include "engine/script/value/ref_string.h"
 #include "engine/script/value/rvalue.h"
 #include "engine/support/memory/memory_manager.h"
-
-LayerSequenceServices g_LayerSequenceServices;
+#include "engine/runner/rooms/runner_data_services.h"
 
 namespace {
 
@@ -475,9 +474,7 @@ void BuildOldTilemapElementRuntimeData(CLayerOldTilemapElement* e) {
 
 void BuildSequenceElementRuntimeData(CRoom* room, CLayerSequenceElement* e) {
     const int id =
-        g_LayerSequenceServices.createInstance != nullptr
-            ? g_LayerSequenceServices.createInstance(e->m_sequenceIndex, e->m_headPosition, e->m_speedScale)
-            : -1;
+        g_RunnerDataServices.createSequenceInstance(e->m_sequenceIndex, e->m_headPosition, e->m_speedScale);
     if (id < 0) {
         dbg_csol.Output("Couldn't create new sequence instance for layer element\n");
         return;
@@ -492,8 +489,7 @@ void CleanRuntimeData(CRoom* room, CLayerElementBase* element) {
     case eLayerElementType_Sequence: {
         auto* e = static_cast<CLayerSequenceElement*>(element);
         if (room != nullptr) room->RemoveSeqInstance(e->m_id);
-        if (g_LayerSequenceServices.freeInstance != nullptr)
-            g_LayerSequenceServices.freeInstance(e->m_instanceID);
+        g_RunnerDataServices.freeSequenceInstance(e->m_instanceID);
         break;
     }
     case eLayerElementType_OldTilemap:

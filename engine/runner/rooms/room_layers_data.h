@@ -60,17 +60,5 @@ int ConvertFileEffectParamType(int fileType, int* bytesPerValue, int* valuesPerR
 bool RoomLayers_Check(const unsigned char* image, uint32_t imageSize, uint32_t listOffset, const char** what,
                       uint32_t* where);
 
-// What the sequence elements' runtime data needs of the sequence player. It
-// installs these at start-up (tests install their own). Without them no
-// sequence instance can be made: the element then reports
-// "Couldn't create new sequence instance for layer element\n" and stays unbuilt.
-struct LayerSequenceServices {
-    // Makes a sequence instance of the sequence index starting at the head
-    // position with the speed scale, runs its create event and returns its id;
-    // -1 when none can be made.
-    int (*createInstance)(int sequenceIndex, float headPosition, float speedScale) = nullptr;
-    // Runs the clean-up event of the sequence instance and frees it; nothing
-    // for an unknown id.
-    void (*freeInstance)(int instanceID) = nullptr;
-};
-extern LayerSequenceServices g_LayerSequenceServices;
+// Sequence elements get their sequence instances from the sequence player
+// (g_RunnerDataServices.createSequenceInstance / freeSequenceInstance).

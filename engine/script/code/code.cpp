@@ -14,6 +14,7 @@
 #include "engine/script/object/script_ref.h"
 #include "engine/support/containers/hash_map.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/script/script_services.h"
 
 SLLVMVars* g_pLLVMVars = nullptr;
 int g_nOvCode = 0;
@@ -26,9 +27,6 @@ int g_TotalCodeBlocks = 0;
 CCode** g_ppCodeEntries = nullptr;
 int g_nCodeEntries = 0;
 int g_nCodeCurrEntry = 0;
-
-void (*g_pfnVMExec)(CCode*, CInstance*, CInstance*, RValue*, int) = nullptr;
-void (*g_pfnVMBufferDelete)(VMBuffer*) = nullptr;
 
 static CHashMap<int, OvObjectBase*, 3>* g_pHashStaticObjs = nullptr;
 
@@ -124,7 +122,7 @@ CCode::~CCode() {
             break;
         }
     }
-    if (m_pVM != nullptr && g_pfnVMBufferDelete != nullptr) g_pfnVMBufferDelete(m_pVM);
+    if (m_pVM != nullptr) g_ScriptServices.vmBufferDelete(m_pVM);
     FREE_RValue(&m_value);
 }
 
@@ -177,8 +175,8 @@ bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, i
             } else {
                 reinterpret_cast<OvCodeFn>(code->m_pFunc->pFunc)(self, other);
             }
-        } else if (code->m_pVM != nullptr && g_pfnVMExec != nullptr) {
-            g_pfnVMExec(code, self, other, result, arg);
+        } else if (code->m_pVM != nullptr) {
+            g_ScriptServices.vmExec(code, self, other, result, arg);
         }
         break;
     case 3:

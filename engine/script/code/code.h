@@ -135,7 +135,7 @@ void Code_FreeEntries();
 
 // Runs a code object; always true. Clears Code_Error_Occured first. A compiled
 // script runs as function(self, other, result, 0, null), other compiled code
-// as function(self, other); bytecode goes to the interpreter (g_pfnVMExec);
+// as function(self, other); bytecode goes to the interpreter (g_ScriptServices.vmExec);
 // kind 3 copies its value into the result (released first).
 bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, int arg);
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int arg);
@@ -162,8 +162,3 @@ void F_FRL_Method_toString(RValue& result, CInstance* self, CInstance* other, in
 void FINALIZE_Code_Main();
 // Forgets the id-to-static-object map (tests, restart).
 void Code_ResetStaticMap();
-
-// The interpreter's run of a bytecode code object; null until it exists (the
-// result is then left as it was) and its buffer's release.
-extern void (*g_pfnVMExec)(CCode* code, CInstance* self, CInstance* other, RValue* result, int arg);
-extern void (*g_pfnVMBufferDelete)(VMBuffer* buffer);

@@ -23,6 +23,7 @@
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/memory/scoped_block.h"
 #include "engine/support/ov_assert.h"
+#include "engine/script/script_services.h"
 
 void Error_RememberMessage(const char* message);
 
@@ -256,7 +257,7 @@ void Error_Show_Action(const char* message, bool abort, bool noThrow) {
     Code_Error_Occured = true;
 
     OvInterpreterErrorContext exec{};
-    bool hasExec = g_pfnInterpreterErrorContext != nullptr && g_pfnInterpreterErrorContext(&exec);
+    bool hasExec = g_ScriptServices.interpreterErrorContext(&exec);
     int action = Current_Action_Index + 1;
     int line = 0;
     const char* scriptName = nullptr;
@@ -337,7 +338,7 @@ void OvCatchFRLException(const OvFRLException& exception) {
         code = 1;
     }
     g_ReturnCode = code;
-    g_pfnProgramExit(code);
+    g_ScriptServices.programExit(code);
     exit(code);
 }
 

@@ -16,14 +16,11 @@
 #include "engine/script/code/variable_names.h"
 #include "engine/support/containers/hash_map.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/script/script_services.h"
 
 RFunction* the_functions = nullptr;
 int the_numb = 0;
 int the_capacity = 0;
-
-int (*g_pfnExtension_Function_GetArguments)(int) = nullptr;
-int (*g_pfnExtension_Function_GetId)(const char*) = nullptr;
-void (*g_pfnExtension_Call)(CInstance*, CInstance*, int, int, RValue*, RValue*) = nullptr;
 
 static CHashMap<void*, CScript*, 3>* g_pHashScriptRef = nullptr;
 static CScript** s_scriptsByNumber = nullptr;
@@ -150,9 +147,7 @@ void Function_Replace(const char* name, OvBuiltinFn function) {
 
 int Function_GetArguments(int id) {
     if (id >= FUNCTION_ID_EXTENSION_BASE)
-        return g_pfnExtension_Function_GetArguments
-                   ? g_pfnExtension_Function_GetArguments(id - FUNCTION_ID_EXTENSION_BASE)
-                   : -100;
+        return g_ScriptServices.extensionFunctionGetArguments(id - FUNCTION_ID_EXTENSION_BASE);
     if (id >= FUNCTION_ID_SCRIPT_BASE) return -1;
     if (id < 0 || id >= the_numb) return -100;
     return the_functions[id].f_argnumb;
@@ -166,7 +161,7 @@ bool Code_Function_Find(const char* name, int* id) {
         *id = FUNCTION_ID_SCRIPT_BASE + script;
         return true;
     }
-    int ext = g_pfnExtension_Function_GetId ? g_pfnExtension_Function_GetId(name) : -1;
+    int ext = g_ScriptServices.extensionFunctionGetId(name);
     if (ext >= 0) {
         *id = FUNCTION_ID_EXTENSION_BASE + ext;
         return true;
@@ -264,9 +259,8 @@ OvRValue& OvFRL_CallScriptFunction(CInstance* self, CInstance* other, OvRValue& 
 OvRValue& OvFRL_CallExtensionFunction(CInstance* self, CInstance* other, OvRValue& result, int argc, int id,
                                       OvRValue** args) {
     ArgumentCopies copies(argc, args, true);
-    if (g_pfnExtension_Call != nullptr)
-        g_pfnExtension_Call(self, other, id - FUNCTION_ID_EXTENSION_BASE, copies.count, copies.values,
-                            &result);
+    g_ScriptServices.extensionCall(self, other, id - FUNCTION_ID_EXTENSION_BASE, copies.count, copies.values,
+                                   &result);
     return result;
 }
 

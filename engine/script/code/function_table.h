@@ -106,11 +106,3 @@ OvObjectBase* OvAllocLocalStackNew(int n);
 void OvFRL_SetObjectConstructorName(CInstance* object, const char* name);
 // Forgets the script table and function-to-script map built on first use (tests, restart).
 void Function_Table_ResetCaches();
-
-// --- services of later layers, installed by their owners -------------------------
-// Extension layer: argument count of extension function n (-100 when none),
-// id of a name (-1 when none), and the call by kind. Null: no extensions.
-extern int (*g_pfnExtension_Function_GetArguments)(int n);
-extern int (*g_pfnExtension_Function_GetId)(const char* name);
-extern void (*g_pfnExtension_Call)(CInstance* self, CInstance* other, int n, int argc, RValue* args,
-                                   RValue* result);

@@ -13,11 +13,11 @@
 #include "engine/script/code/variable_names.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/memory/scoped_block.h"
+#include "engine/script/script_services.h"
 
 OvObjectBase* g_pGlobal = nullptr;
 OvObjectBase* g_pScopeHead = nullptr;
 OvGlobalDeclTable globdecl = {0, nullptr};
-OvFunctionMethodForNameFn g_pfnFunctionMethodForName = nullptr;
 
 namespace {
 
@@ -59,12 +59,11 @@ bool IsAccessor(const RValue* v) {
 
 // The method value of a function named like the slot's variable, when one exists.
 bool FunctionFallback(int slot, RValue* result) {
-    if (g_pfnFunctionMethodForName == nullptr) return false;
     const char* name = Code_Variable_Find_Name(0, slot);
     if (name == nullptr) return false;
     FREE_RValue(result);
     InitUnset(*result);
-    return g_pfnFunctionMethodForName(name, result);
+    return g_ScriptServices.functionMethodForName(name, result);
 }
 
 // Stores value into place with the flag rule: 7 for a first value, else kept.

@@ -61,7 +61,7 @@ bool Variable_Global_Declared(int slot);
 bool Variable_Global_SetVar(int slot, int index, RValue* value);
 // Reads a global into result; prepare and grow are the element-access flags of
 // GET_RValue. An unset global named like a function reads as a method value for
-// that function (through g_pfnFunctionMethodForName). False without a global
+// that function (through g_ScriptServices.functionMethodForName). False without a global
 // object with values, or as GET_RValue answers.
 bool Variable_Global_GetVar(int slot, int index, RValue* result, bool prepare, bool grow);
 
@@ -88,11 +88,3 @@ void Variable_Global_Serialise(IBuffer* buffer);
 // with every global and the declared-flags table left as they were: the whole
 // form is read and checked before anything is replaced.
 bool Variable_Global_DeSerialise(IBuffer* buffer);
-
-// --- hooks of later layers -------------------------------------------------
-// Makes *result (unset on entry) a method value for the function (builtin,
-// script or extension) named name; false when no function has that name.
-// Installed by the type builtins' registration (InitMathFunctions); null: no
-// function is known.
-using OvFunctionMethodForNameFn = bool (*)(const char* name, RValue* result);
-extern OvFunctionMethodForNameFn g_pfnFunctionMethodForName;

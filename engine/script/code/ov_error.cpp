@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/host/io_state.h"
 #include "engine/script/object/object_base.h"
 #include "engine/script/value/ov_rvalue.h"
 #include "engine/script/code/variable_names.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/script/script_services.h"
 
 bool g_fSuppressErrors = false;
 bool Code_Error_Occured = false;
@@ -33,12 +33,6 @@ int32_t Current_Room = 0;
 bool g_ShaderVorP = false;
 const char* g_ShaderErrorName = "";
 int32_t New_Room = -1;
-
-bool (*g_pfnInterpreterErrorContext)(OvInterpreterErrorContext*) = nullptr;
-void (*g_pfnVMStopExec)(VMExec*) = nullptr;
-bool (*g_pfnDebuggerIsConnected)() = nullptr;
-void (*g_pfnDebuggerStopOnError)(const char*) = nullptr;
-void (*g_pfnProgramExit)(int) = exit;
 
 static char* s_lastMessage = nullptr;
 
@@ -72,7 +66,7 @@ void OvErrorC(const char* text) {
 void VMError(VMExec* exec, const char* format, ...) {
     Code_Error_Occured = true;
     if (g_fSuppressErrors) {
-        if (g_pfnVMStopExec != nullptr && exec != nullptr) g_pfnVMStopExec(exec);
+        if (exec != nullptr) g_ScriptServices.vmStopExec(exec);
         return;
     }
     char message[kMessageSize];
@@ -81,7 +75,7 @@ void VMError(VMExec* exec, const char* format, ...) {
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
     Error_Show_Action(message, true, false);
-    g_pfnProgramExit(-1);
+    g_ScriptServices.programExit(-1);
 }
 
 void Ovprintf(const char* format, ...) {
@@ -117,10 +111,7 @@ char* ovitoa(int value, char* buffer, int radix) {
 // --- showing ------------------------------------------------------------------
 
 int Code_Error::Show() {
-    if (g_pfnShowMessage != nullptr)
-        g_pfnShowMessage(m_text ? m_text : "");
-    else
-        rel_csol.Output("%s\n", m_text ? m_text : "");
+    g_ScriptServices.showMessage(m_text ? m_text : "");
     return 1;
 }
 
@@ -170,8 +161,8 @@ bool ShowForm(const char* text, bool canContinue) {
     ErrorForm.m_canContinue = canContinue;
     MemoryManager::Free(out);
 
-    if (g_pfnDebuggerIsConnected != nullptr && g_pfnDebuggerIsConnected()) {
-        if (g_pfnDebuggerStopOnError != nullptr) g_pfnDebuggerStopOnError(ErrorForm.m_text);
+    if (g_ScriptServices.debuggerIsConnected()) {
+        g_ScriptServices.debuggerStopOnError(ErrorForm.m_text);
         return false;
     }
     return ErrorForm.Show() == 1;
@@ -187,7 +178,7 @@ void Error_Show(const char* text, bool abort) {
         else
             abort = ShowForm(text, true);
     }
-    IO_Clear();
+    g_ScriptServices.ioClear();
 
     LOCK_RVALUE_MUTEX();
     RefString* old = Display_Error_Message;

@@ -54,7 +54,7 @@ void OvError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // OvError with a fixed text (never used as a format).
 void OvErrorC(const char* text);
 // Interpreter error: sets Code_Error_Occured; while suppressed stops the run
-// (g_pfnVMStopExec) and returns; otherwise shows or throws the report and, when
+// (g_ScriptServices.vmStopExec) and returns; otherwise shows or throws the report and, when
 // that returns, ends the program with exit code -1.
 void VMError(VMExec* exec, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Formats into 1024 bytes (cut) and writes the text to the debug console.
@@ -77,7 +77,7 @@ bool ShowForm(const char* text, bool canContinue);
 // The last handler of an uncaught exception: the game's unhandled-exception
 // handler decides the exit code when one is set (errors are then suppressed);
 // otherwise the text is shown (with abort) and the code is 1. g_ReturnCode is
-// set and the program exits through g_pfnProgramExit.
+// set and the program exits through g_ScriptServices.programExit.
 [[noreturn]] void OvCatchFRLException(const OvFRLException& exception);
 // Last handler for a native exception: writes a heading and the script call
 // stack to the release console, then rethrows the exception being handled.
@@ -163,9 +163,9 @@ extern int32_t New_Room;
 // the engine's own head.
 extern SOvStackTrace** g_ppOvStackTrace;
 
-// --- hooks installed by their owners (null: the default given) -----------------
-// What the interpreter's current run tells a report; false (or null hook)
-// when no bytecode runs. The interpreter checks its record marker itself.
+// What the interpreter's current run tells a report
+// (g_ScriptServices.interpreterErrorContext); the interpreter checks its
+// record marker itself.
 struct OvInterpreterErrorContext {
     CInstance* self;
     CInstance* other;
@@ -175,11 +175,3 @@ struct OvInterpreterErrorContext {
     const char* codeName;   // the code object's name
     const char* sourceLine; // source text of the line, or null
 };
-extern bool (*g_pfnInterpreterErrorContext)(OvInterpreterErrorContext* out);
-// Stops a bytecode run (program counter to the end, call depth 0).
-extern void (*g_pfnVMStopExec)(VMExec* exec);
-// Remote debugger: connected?, and stop on an error showing the text until it resumes.
-extern bool (*g_pfnDebuggerIsConnected)();
-extern void (*g_pfnDebuggerStopOnError)(const char* text);
-// Ends the program with an exit code; default exit. Tests install one that throws.
-extern void (*g_pfnProgramExit)(int code);

@@ -25,10 +25,9 @@
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/script_array.h"
 #include "engine/script/code/variable_names.h"
+#include "engine/script/script_services.h"
 
 bool g_fInstanceNotFound = false;
-OvObjectBase* (*g_pfnVariableInterpreterStatic)() = nullptr;
-CInstance* (*g_pfnVariableInterpreterSelf)() = nullptr;
 
 namespace {
 
@@ -172,8 +171,8 @@ bool ReportFlaggedFailure(int number, int slot, int index) {
 
 void ReportGetFailure(int target, int slot, int index, bool replaceSelf) {
     if (ReportFlaggedFailure(target, slot, index)) return;
-    if (replaceSelf && target == -1 && g_pfnVariableInterpreterSelf != nullptr) {
-        if (CInstance* self = g_pfnVariableInterpreterSelf()) target = self->i_id;
+    if (replaceSelf && target == -1) {
+        if (CInstance* self = g_ScriptServices.interpreterSelf()) target = self->i_id;
     }
     OvError("Variable Get %d (%d, %d)", target, slot, index);
 }
@@ -227,8 +226,8 @@ bool Variable_GetValue_Direct(OvObjectBase* obj, int slot, int index, RValue* re
     }
     OvObjectBase* holder = nullptr;
     RValue* cell = FindWithPrototype(obj, slot, &holder);
-    if (cell == nullptr && g_pfnVariableInterpreterStatic != nullptr) {
-        if (OvObjectBase* statics = g_pfnVariableInterpreterStatic()) {
+    if (cell == nullptr) {
+        if (OvObjectBase* statics = g_ScriptServices.interpreterStatic()) {
             cell = OwnCell(statics, slot);
             holder = statics;
         }
@@ -446,7 +445,7 @@ bool OvFRL_Variable_GetValue(const RValue& target, int slot, int index, RValue* 
     } else {
         number = INT32_RValue(&target);
         if (OvFRL_Variable_GetValue(number, slot, index, result, prepare, grow)) return true;
-        object = g_pfnVariableInterpreterSelf != nullptr ? g_pfnVariableInterpreterSelf() : nullptr;
+        object = g_ScriptServices.interpreterSelf();
     }
     if (!ReportFlaggedFailure(number, slot, index))
         OvError("Unable to get variable %s from object %p\n", Code_Variable_Find_Name(0, slot), object);

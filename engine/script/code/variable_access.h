@@ -106,9 +106,3 @@ CInstance* OvFRL_FindInstance(int target);
 // leading "frl_Script_" ("struct" for "___struct___..."). None:
 // g_fInstanceNotFound set and "<unknown_object>". number is not used.
 const char* Variable_GetObjectName(CInstance* self, CInstance* other, int target, int number);
-
-// --- hooks of the interpreter (null while it does not run) --------------------------
-// The static object of the code entry the interpreter runs, or null.
-extern OvObjectBase* (*g_pfnVariableInterpreterStatic)();
-// The interpreter's current self instance, or null.
-extern CInstance* (*g_pfnVariableInterpreterSelf)();

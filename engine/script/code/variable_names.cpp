@@ -14,12 +14,12 @@
 #include "engine/support/console.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/script/script_services.h"
 
 BuiltinVariableRow builtin_variables[MAX_BUILTIN_VARIABLES];
 int builtin_numb = 0;
 CHashMap<const char*, int, 7>* g_builtinVarLookup = nullptr;
 int g_nStartGlobalVariables = 0;
-void (*g_pfnShowMessage)(const char* text) = nullptr;
 
 cARRAY_OF_POINTERS g_VarNamesInstance(8);
 cARRAY_OF_POINTERS g_VarNamesGlobal(8);
@@ -33,8 +33,6 @@ int g_nInstanceVariables = 0;
 
 LocalVariableNames* g_localVariableNamesForFunctions = nullptr;
 int g_numFunctionsForLocalVars = 0;
-
-int (*g_pfnResourceGetTypeIndex)(const char* name, int* kind) = nullptr;
 
 static const char kUnknownVariable[] = "<unknown variable>";
 static const char kUnknownBuiltin[] = "<unknown built-in variable>";
@@ -143,10 +141,7 @@ void Variable_BuiltIn_Add(const char* name, OvBuiltinVarFn getter, OvBuiltinVarF
     (void)flag; // settable follows the setter alone
     if (builtin_numb >= MAX_BUILTIN_VARIABLES) {
         static const char kTooMany[] = "INTERNAL ERROR: Adding too many variables";
-        if (g_pfnShowMessage != nullptr)
-            g_pfnShowMessage(kTooMany);
-        else
-            rel_csol.Output("%s\n", kTooMany);
+        g_ScriptServices.showMessage(kTooMany);
         return;
     }
     if (g_builtinVarLookup == nullptr) g_builtinVarLookup = new CHashMap<const char*, int, 7>();
@@ -488,9 +483,9 @@ bool Code_Constant_Find(const char* name, RValue* result) {
     result->flags = 0;
     result->kind = VALUE_REAL;
     result->val = -1.0;
-    if (g_pfnResourceGetTypeIndex == nullptr || name == nullptr) return false;
+    if (name == nullptr) return false;
     int kind = 0;
-    int index = g_pfnResourceGetTypeIndex(name, &kind);
+    int index = g_ScriptServices.resourceGetTypeIndex(name, &kind);
     if (index < 0) return false;
     result->val = (double)index;
     return true;

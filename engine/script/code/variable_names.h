@@ -55,9 +55,6 @@ extern CHashMap<const char*, int, 7>* g_builtinVarLookup;
 // Row number of the first global built-in.
 extern int g_nStartGlobalVariables;
 
-// The host's message window (text); null writes the text to the release console.
-extern void (*g_pfnShowMessage)(const char* text);
-
 // Creates the name hash, clears the rows, registers the instance rows
 // (InitLocalVariables) then the global rows (InitGlobalVariables). Called once
 // at start-up.
@@ -152,8 +149,7 @@ bool Code_Variable_Read_Local_Names(const unsigned char* p, size_t length, const
 void Code_Variable_Free_Local_Names();
 
 // --- constant names ---------------------------------------------------------------
-// Asset-name lookup used by Code_Constant_Find; installed by the resource layer.
-extern int (*g_pfnResourceGetTypeIndex)(const char* name, int* kind);
+// Asset names are looked up through g_ScriptServices.resourceGetTypeIndex.
 // result = the asset's index (as a real), -1.0 when none; answers whether found.
 bool Code_Constant_Find(const char* name, RValue* result);
 void INITIALIZE_Code_Constant();

@@ -66,8 +66,6 @@ OvObjectBase** g_pObjectsToDispose = nullptr;
 int32_t g_ObjectsToDisposeSize = 0;
 int32_t g_ObjectsToDisposeCapacity = 0;
 
-OvGCEngineRootsFn g_pGCEngineRootsHook = nullptr;
-
 // ---------------------------------------------------------------------------
 // The hand-back record
 
@@ -161,7 +159,12 @@ void DoGenerationalGC(int gen) {
 }
 
 void DoFullGC() {
-    if (!g_fGarbageCollection || g_fHeadless) return;
+    if (g_fHeadless) return;
+    GC_CollectEverything();
+}
+
+void GC_CollectEverything() {
+    if (!g_fGarbageCollection) return;
     bool saved = g_fDoGC;
     g_fDoGC = true;
     DoGenerationalGC(4);
@@ -178,6 +181,42 @@ void ResetGC() {
     g_GCframe = 0;
     for (auto& gen : g_GCGens)
         gen.Reset();
+}
+
+namespace {
+int s_resetSurvivors = 0;
+} // namespace
+
+int GC_ResetSurvivors() {
+    return s_resetSurvivors;
+}
+
+void GC_Reset() {
+    EndGCThread();
+    FreeAllObjects();
+    g_fGarbageCollection = g_fDoGC = true;
+    DoFullGC();
+    ResetGC();
+    // What the collection could not free (objects made while collection was
+    // off, or kept by state that outlives a test) is dropped with the table.
+    s_resetSurvivors = g_slotObjects.m_count;
+    if (s_resetSurvivors != 0) g_slotObjects.reset(128);
+    OvObjectBase::FreeAll();
+    g_UseMultithreadedGC = g_TargetMultithreadedGC = true;
+    g_ShouldDispose = true;
+    g_fForceSingleGC = g_fDidGC = false;
+    g_GC_opt_targetframeexectime = 100;
+    g_GCstate = 0;
+    g_GCcollectinggen = 0;
+    g_GCrangestart = g_GCrangeend = 0;
+    g_MaxGen = 5;
+    g_IgnoreGen = false;
+    g_LastGenCollected = 0;
+    g_GClastnumslotobjects = -1;
+    g_GCminrefstotest = 0.0f;
+    g_NewObjGCgen = 0;
+    ResetGCRefs();
+    PopContextStack(g_ContextStackTop);
 }
 
 void FreeAllObjects() {

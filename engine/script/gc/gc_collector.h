@@ -116,13 +116,9 @@ extern OvObjectBase* g_pObjectGCFreeListTail[26];
 extern std::atomic<int32_t> g_GCThreadExecutionTime;
 extern CThread* g_pGCThread; // null until StartGCThread
 
-// --- hooks of later subsystems ---------------------------------------------------------
-// Adds the engine's dynamic roots of a collection (the layer manager's script
-// instance, the camera manager's instance, the dummy instance) to gen with
-// gen->AddDynamicRoot(obj, true) when a room is running. Installed by the
-// runner; null adds nothing.
-using OvGCEngineRootsFn = void (*)(CGCGeneration* gen);
-extern OvGCEngineRootsFn g_pGCEngineRootsHook;
+// The engine's dynamic roots of a collection step (the layer manager's script
+// instance, the camera manager's instance, the dummy instance) come from the
+// runner through g_ScriptServices.gcEngineRoots, asked afresh at every step.
 
 // --- the collection ---------------------------------------------------------------------
 // One scheduler step: gen 0..4 collects that generation completely; -1
@@ -135,6 +131,9 @@ void MarkAndSweepGen(int gen, int frame, bool complete);
 // for the thread and drains its results. Nothing when the collector is absent
 // or the runner is headless (g_fHeadless).
 void DoFullGC();
+// The same collection whether headless or not: shutdown's last collection,
+// so that nothing of a game outlives it into a follow-on game.
+void GC_CollectEverything();
 // Game restart: waits for the thread, drains (deleting the arrays the thread
 // still holds), resets the scheduler and the records.
 void ResetGC();
@@ -142,6 +141,14 @@ void ResetGC();
 // from the root maps and clears the pointers to it and to the container, and
 // forgets the shared prototypes (script and error structs).
 void FreeAllObjects();
+// Back to the start values (tests): the thread ended, the roots dropped and a
+// full collection run, the objects it left dropped with the slot table, the
+// pooled objects freed, the scheduler, the records, the reference list and
+// the context stack emptied, and every switch and tunable at its start value.
+void GC_Reset();
+// How many objects the last GC_Reset's collection left behind (0 when the
+// shutdown freed everything).
+int GC_ResetSurvivors();
 
 // --- the collector thread ------------------------------------------------------------------
 // Once: starts GCThreadFunc on a new thread named "GC Thread" (lock "TermMutex").

@@ -12,6 +12,7 @@
 #include "engine/script/object/weak_ref.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/threads/timing.h"
+#include "engine/script/script_services.h"
 
 bool OvObjectBase::Mark4GC(uint32_t* bitmap, int bitCount) {
     if (!g_IgnoreGen && m_generation > g_MaxGen) return false;
@@ -97,7 +98,7 @@ void StartCollection(int gen) {
 // The engine's dynamic roots, asked afresh at every step.
 void QueueDynamicRoots(CGCGeneration* record) {
     record->ResetDynamicRoots();
-    if (g_pGCEngineRootsHook != nullptr) g_pGCEngineRootsHook(record);
+    g_ScriptServices.gcEngineRoots(record);
     for (int i = 0; i < record->m_numDynamicRoots; ++i)
         AddGCRefObj(record->m_pDynamicRoots[i], true, nullptr, false);
 }

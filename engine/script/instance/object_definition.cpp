@@ -144,12 +144,6 @@ void DestroyDefinition(CObjectFr* definition) {
     delete definition;
 }
 
-// Name of a definition for the memory manager's block headers: null when none.
-const char* ObjectNameOrNull(int32_t index) {
-    CObjectFr* d = Object_Data(index);
-    return d != nullptr ? d->m_pName : nullptr;
-}
-
 } // namespace
 
 // --- instance lists ------------------------------------------------------------------------
@@ -522,7 +516,6 @@ void Object_Init() {
     if (g_ObjectHash != nullptr) FINALIZE_Object_Main();
     g_ObjectNumber = 0;
     g_ObjectHash = new Hash<CObjectFr>(kObjectBuckets);
-    g_pObjectNameLookup = ObjectNameOrNull;
 }
 
 bool PatchParents() {
@@ -624,6 +617,11 @@ bool Object_Prepare() {
     return true;
 }
 
+const char* Object_NameOrNull(int32_t index) {
+    CObjectFr* d = Object_Data(index);
+    return d != nullptr ? d->m_pName : nullptr;
+}
+
 CObjectFr* Object_Data(int index) {
     if (g_ObjectHash == nullptr || index < 0) return nullptr;
     return g_ObjectHash->Find(index);
@@ -674,7 +672,6 @@ void FINALIZE_Object_Main() {
     g_DummyObjectIndex = 0;
     g_ObjectNumber = 0;
     g_AnyManagedObject = false;
-    if (g_pObjectNameLookup == ObjectNameOrNull) g_pObjectNameLookup = nullptr;
 }
 
 void Object_ClearAllInstanceInfo() {

@@ -222,6 +222,9 @@ bool Object_Exists(int index);
 CObjectFr* Object_Data(int index);
 // The definition's name, or "<undefined>". Owned by the definition.
 const char* Object_Name(int index);
+// The definition's name, or null when there is none (the memory manager's
+// block headers, through g_SupportServices.objectName).
+const char* Object_NameOrNull(int32_t index);
 // Index of the first definition in table order named exactly name, or -1.
 int Object_Find(const char* name);
 // Removes and destroys the definition; true also when there was none.

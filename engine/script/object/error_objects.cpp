@@ -20,6 +20,7 @@
 #include "engine/script/value/ref_string.h"
 #include "engine/script/code/variable_names.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/script/script_services.h"
 
 RValue g_exceptionVar = {{0}, 0, VALUE_REAL};
 bool g_fThrownExceptionUnwinding = false;
@@ -28,10 +29,6 @@ uint8_t* g_pExceptionSP = nullptr;
 VMExec* g_caughtExec = nullptr;
 RValue* g_caughtArg = nullptr;
 int32_t g_caughtArgCount = -1;
-
-void (*g_pfnVMTryHook)(CInstance*, CInstance*, int, int, RValue*) = nullptr;
-void (*g_pfnVMTryUnhook)() = nullptr;
-bool (*g_pfnVMUnwindException)() = nullptr;
 
 namespace {
 
@@ -108,7 +105,7 @@ void OvThrow(const OvRValue& value) {
 }
 
 void UnwindExceptionStack() {
-    if (g_pfnVMUnwindException != nullptr && g_pfnVMUnwindException()) return;
+    if (g_ScriptServices.vmUnwindException()) return;
     g_fDoExceptionUnwind = false;
     // No bytecode handler: the throw leaves the machine here, so it is over as
     // far as later finally blocks are concerned.
@@ -135,14 +132,13 @@ void F_JSThrow(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_JSTryHook(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
-    if (g_pfnVMTryHook == nullptr) return;
     int catchOffset = Int32ArgOr(argc, args, 0, -1);
     int finallyOffset = Int32ArgOr(argc, args, 1, -1);
-    g_pfnVMTryHook(self, other, catchOffset, finallyOffset, args);
+    g_ScriptServices.vmTryHook(self, other, catchOffset, finallyOffset, args);
 }
 
 void F_JSTryUnHook(RValue&, CInstance*, CInstance*, int, RValue*) {
-    if (g_pfnVMTryUnhook != nullptr) g_pfnVMTryUnhook();
+    g_ScriptServices.vmTryUnhook();
 }
 
 void F_JSFinishCatch(RValue&, CInstance*, CInstance*, int, RValue*) {

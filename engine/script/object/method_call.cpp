@@ -14,13 +14,11 @@
 #include "engine/script/value/ov_rvalue.h"
 #include "engine/script/code/variable_names.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/script/script_services.h"
 
 int length_slot = -1;
 int g_nLocalVariables = 0;
 bool g_bProfile = false;
-void (*g_pfnProfilerPush)(int kind, int id) = nullptr;
-void (*g_pfnProfilerPop)() = nullptr;
-OvVMExecCallFn g_pfnVMExecCall = nullptr;
 
 namespace {
 
@@ -83,11 +81,10 @@ void RunBytecode(CScriptRef* method, CCode* code, OvObjectBase* self, OvObjectBa
         if (KindOf(argumentsValue) == VALUE_OBJECT) arguments = argumentsValue.pObj;
     }
 
-    const bool profiling = g_bProfile && g_pfnProfilerPush != nullptr;
-    if (profiling) g_pfnProfilerPush(1, (int)code->m_index);
-    if (g_pfnVMExecCall != nullptr)
-        g_pfnVMExecCall(code, self, other, result, locals, argc, args, 0, arguments);
-    if (profiling && g_pfnProfilerPop != nullptr) g_pfnProfilerPop();
+    const bool profiling = g_bProfile;
+    if (profiling) g_ScriptServices.profilerPush(1, (int)code->m_index);
+    g_ScriptServices.vmExecCall(code, self, other, result, locals, argc, args, 0, arguments);
+    if (profiling) g_ScriptServices.profilerPop();
 
     if ((code->m_flags & keepMask) == 0) {
         RemoveGCRoot(locals);

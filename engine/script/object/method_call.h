@@ -32,18 +32,9 @@ extern int length_slot;
 extern int g_nLocalVariables;
 
 // Profiling: while g_bProfile is set, bytecode calls are reported as nodes of
-// kind 1 with the code object's index. Null routines: nothing is reported.
+// kind 1 with the code object's index (g_ScriptServices.profilerPush/Pop); the
+// interpreter runs them (g_ScriptServices.vmExecCall).
 extern bool g_bProfile;
-extern void (*g_pfnProfilerPush)(int kind, int id);
-extern void (*g_pfnProfilerPop)();
-
-// The interpreter's run of a bytecode code object with a locals object,
-// argument count and array and an arguments object. Null: the call does
-// nothing (the result stays as it was).
-using OvVMExecCallFn = void (*)(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* result,
-                                OvObjectBase* locals, int argc, RValue* args, int flags,
-                                OvObjectBase* arguments);
-extern OvVMExecCallFn g_pfnVMExecCall;
 
 // A native accessor routine kept in a method's "[[Call_Cpp_Builtin]]" value
 // (a pointer value): (self, 0, value cell); the cell is the result of a get and

@@ -15,8 +15,7 @@
 #include "engine/script/value/script_array.h"
 #include "engine/script/code/variable_names.h"
 #include "engine/support/memory/memory_manager.h"
-
-json_object* (*g_pfnEncodeValue)(RValue* value) = nullptr;
+#include "engine/script/script_services.h"
 
 namespace {
 
@@ -353,7 +352,7 @@ json_object* EncodeObject(OvObjectBase* obj) {
             GET_RValue(&value, cell, obj, ARRAY_INDEX_NO_INDEX, false, false);
             json_object* member = nullptr;
             try {
-                member = g_pfnEncodeValue != nullptr ? g_pfnEncodeValue(&value) : nullptr;
+                member = g_ScriptServices.encodeValue(&value);
             } catch (...) {
                 FREE_RValue(&value);
                 throw;

@@ -70,11 +70,9 @@ void F_JS_Array_getLength(RValue& result, CInstance* self, CInstance* other, int
 void F_JS_Array_setLength(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // --- JSON form -------------------------------------------------------------------------
-// The JSON writer's conversion of one value (numbers, strings, arrays, structs
-// through EncodeObject, maps, lists, bools, null), installed by the JSON
-// builtins; the result is owned by the caller. While null, members encode as
-// JSON null.
-extern json_object* (*g_pfnEncodeValue)(RValue* value);
+// Members convert through the JSON writer's conversion of one value
+// (g_ScriptServices.encodeValue: numbers, strings, arrays, structs through
+// EncodeObject, maps, lists, bools, null).
 // Structs nested deeper than this (a struct that holds itself, for one) stop
 // the encoding with a report.
 constexpr int kEncodeObjectMaxDepth = 128;

@@ -5,10 +5,10 @@
 
 #include "engine/support/console.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/support/support_services.h"
 
 CTagManager::TextMap* CTagManager::ms_pTagTexts = nullptr;
 CTagManager::AssetMap* CTagManager::ms_pAssetTags = nullptr;
-TagAssetNameFn g_pTagAssetName = nullptr;
 
 namespace {
 
@@ -337,7 +337,7 @@ const char** CTagManager::FindAssetNames(const char** tags, int count, int* resu
     int n = InternTags(tags, count, false);
     if (n == 0) return nullptr;
     return CollectAssets<const char*>(tags, n, resultCount, [](uint32_t key, const char*& item) {
-        item = g_pTagAssetName ? g_pTagAssetName((int)(key & 0xFFFFFFu), (int)(key >> 24)) : nullptr;
+        item = g_SupportServices.tagAssetName((int)(key & 0xFFFFFFu), (int)(key >> 24));
         return item != nullptr;
     });
 }

@@ -38,11 +38,6 @@ struct STagList {
 // Size of the buffer ConcatStrings writes into.
 constexpr int kTagConcatBufferSize = 2048;
 
-// Name of an asset by index and asset type, or null when it has none. The asset
-// tables install it at start-up; while it is null FindAssetNames finds no names.
-using TagAssetNameFn = const char* (*)(int index, int type);
-extern TagAssetNameFn g_pTagAssetName;
-
 class CTagManager {
 public:
     using TextMap = CHashMap<const char*, const char*, 7>;
@@ -89,7 +84,7 @@ public:
     // *resultCount 0 when no text is a known tag.
     static int* FindAssetsIds(const char** tags, int type, int count, int* resultCount);
 
-    // Names (through g_pTagAssetName) of the assets of any type carrying any of
+    // Names (through g_SupportServices.tagAssetName) of the assets of any type carrying any of
     // the texts; unnamed assets are skipped. The caller frees the array, not the
     // names. Null and *resultCount 0 when no text is a known tag.
     static const char** FindAssetNames(const char** tags, int count, int* resultCount);

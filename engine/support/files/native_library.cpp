@@ -16,11 +16,11 @@
 #include "engine/script/value/ref_string.h"
 #include "engine/support/ds/ds_handles.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/support/support_services.h"
 
 cOwningArrayDelete<DLL_RFunction*> function_loaded;
 int function_number = 0;
 bool ExtDisabled = false;
-OvExtensionCallFn g_pfnExtensionCallDLLFunction = nullptr;
 
 DLL_RFunction::DLL_RFunction()
     : path(nullptr), handle(nullptr), name(nullptr), entry(nullptr), kind(0), argc(0), types{}, result(0) {}
@@ -415,6 +415,5 @@ void DLL_CallInitFunctionMulti(const char* files, const char* function, const ch
 }
 
 void Ext_Call(CInstance* self, CInstance* other, int id, int argc, RValue* args, RValue* result) {
-    if (g_pfnExtensionCallDLLFunction != nullptr)
-        g_pfnExtensionCallDLLFunction(self, other, id - DLL_EXTENSION_ID_BASE, argc, args, result);
+    g_SupportServices.extensionCallDLLFunction(self, other, id - DLL_EXTENSION_ID_BASE, argc, args, result);
 }

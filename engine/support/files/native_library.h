@@ -109,11 +109,5 @@ int DLL_CallInitFunction(const char* file, const char* function, const char* arg
 void DLL_CallInitFunctionMulti(const char* files, const char* function, const char* argument);
 
 // Calls extension function id - 500000 through the extension layer
-// (g_pfnExtensionCallDLLFunction); nothing while that is not installed.
+// (g_SupportServices.extensionCallDLLFunction).
 void Ext_Call(CInstance* self, CInstance* other, int id, int argc, RValue* args, RValue* result);
-
-// --- services of later layers ----------------------------------------------
-// The extension layer's call of extension function number index.
-using OvExtensionCallFn = bool (*)(CInstance* self, CInstance* other, int index, int argc, RValue* args,
-                                   RValue* result);
-extern OvExtensionCallFn g_pfnExtensionCallDLLFunction;

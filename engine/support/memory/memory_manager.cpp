@@ -25,8 +25,10 @@
 #include "engine/support/console.h"
 #include "engine/support/memory/page_map.h"
 #include "engine/support/run_globals.h"
+#include "engine/support/support_services.h"
 
 MMErrorHandlerFn g_MMErrorHandler = nullptr;
+bool bucketsShouldInit = false;
 int64_t MemoryManager::m_Total = 0;
 int64_t MemoryManager::m_Peak = 0;
 int64_t MemoryManager::m_InUse = 0;
@@ -191,8 +193,7 @@ void* AllocTracked(size_t size, const char* file, int line, bool clear) {
     auto* h = static_cast<TrackedHeader*>(raw);
     h->link = 0;
     h->file = file;
-    h->objectName =
-        (Current_Object >= 0 && g_pObjectNameLookup) ? g_pObjectNameLookup(Current_Object) : nullptr;
+    h->objectName = Current_Object >= 0 ? g_SupportServices.objectName(Current_Object) : nullptr;
     h->size = static_cast<int32_t>(static_cast<uint32_t>(size));
     h->magic1 = kMagic1;
     h->magic2 = kMagic2;
@@ -764,9 +765,14 @@ bool MemoryManager_FindPage(const void* p, PageBounds& out) {
 
 void MemoryManager::Init() {
     MMLock lock;
+    bucketsShouldInit = true;
 #ifndef FAROLT_SYSTEM_ALLOCATOR
     g_bucketsEnabled.store(true, std::memory_order_relaxed);
 #endif
+}
+
+bool MemoryManager::SizeClassesEnabled() {
+    return g_bucketsEnabled.load(std::memory_order_relaxed);
 }
 
 size_t MemoryManager::SizeClassFor(size_t size) {

@@ -51,17 +51,27 @@
 #include <cstdint>
 #include <type_traits>
 
-// Replaceable error handler: (message, fatal). Null until the runner installs one.
+// Replaceable error handler: (message, fatal). Null until the runner's
+// installer puts MMErrorHandler there; without one a failed allocation is
+// silent.
 using MMErrorHandlerFn = void (*)(const char* message, bool fatal);
 extern MMErrorHandlerFn g_MMErrorHandler;
+
+// The bucket-initialisation flag: set by Init, which the runner's start-up
+// calls again in both passes. Off at load, so every request before start-up
+// is a tracked block. The system-allocator build never turns the classes on.
+extern bool bucketsShouldInit;
 
 // Callback of DumpMemory: (context, name, value).
 using MMDumpCallback = void (*)(void* context, const char* name, int64_t value);
 
 class MemoryManager {
 public:
-    // Enables the size classes (idempotent) and creates the lock.
+    // Enables the size classes (bucketsShouldInit; idempotent) and creates the lock.
     static void Init();
+    // Whether requests are served from the size classes now: after Init, and
+    // never in the system-allocator build. Read without the lock.
+    static bool SizeClassesEnabled();
     static void Quit() {}
 
     // 0 bytes -> null. clear: the returned size bytes are zero. On failure

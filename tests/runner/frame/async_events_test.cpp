@@ -12,6 +12,7 @@
 #include "engine/host/http_request.h"
 #include "engine/script/code/function_table.h"
 #include "engine/support/ds/ds_handles.h"
+#include "engine/runner/frame/runner_frame_services.h"
 #include "tests/runner/input_events_fixture.h"
 
 namespace {
@@ -162,16 +163,16 @@ TEST_F(InputAsyncEventsTest, QueuedMethodsRunInOrderOnceWithTheirParsedArgument)
     OvRValue method((int)(the_numb - 1));
     AddAsyncMethod(&method, strdup("text"));
     AddAsyncMethod(&method, nullptr);
-    g_pfnAsyncJsonParse = [](RValue* out, const char* text) {
+    auto installed = g_RunnerFrameServices.asyncJsonParse;
+    g_RunnerFrameServices.asyncJsonParse = [](RValue* out, const char* text) {
         out->kind = VALUE_REAL;
         out->val = (double)strlen(text);
     };
     AddAsyncMethod(&method, strdup("[1,2]"));
-    g_pfnAsyncJsonParse = nullptr;
+    g_RunnerFrameServices.asyncJsonParse = installed;
     HandleAsyncEvents();
     HandleAsyncEvents();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"1:text", "0", "1:5.000000"}));
-    FINALIZE_Code_Function();
 }
 
 } // namespace

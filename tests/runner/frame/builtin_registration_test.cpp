@@ -9,13 +9,14 @@
 #include "engine/support/console.h"
 #include "engine/support/run_globals.h"
 #include "engine/script/code/function_table.h"
+#include "engine/host/engine_services.h"
 
 namespace {
 
 std::vector<std::string> g_lines;
 
 TEST(BuiltinRegistration, FamiliesRegisterInTheirFixedOrder) {
-    FINALIZE_Code_Function();
+    Engine_ResetForTests();
     g_lines.clear();
     g_pConsoleListener = [](bool debug, const char* text) {
         if (debug) g_lines.emplace_back(text);
@@ -44,7 +45,7 @@ TEST(BuiltinRegistration, FamiliesRegisterInTheirFixedOrder) {
         ASSERT_TRUE(Code_Function_Find(the_functions[id].f_name, &found)) << the_functions[id].f_name;
         EXPECT_LE(found, id) << the_functions[id].f_name;
     }
-    FINALIZE_Code_Function();
+    Engine_ResetForTests();
 }
 
 // Each family's rows follow the previous family's: the first and last row of

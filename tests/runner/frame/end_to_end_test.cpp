@@ -33,11 +33,16 @@ datafile::Event Ev(int type, int number, int code) {
     return datafile::Event{type, number, code};
 }
 
+enum class Format {
+    kOlder,       // older runner mode: rooms hold their instances directly
+    kNamedLayers, // current format: the instances sit on named layers
+};
+
 // Writes the two-room game to path; with an empty room order when noRooms.
-void WriteGame(const std::string& path, bool noRooms = false) {
+void WriteGame(const std::string& path, bool noRooms = false, Format format = Format::kOlder) {
     datafile::GameDataFile f;
     datafile::Header h;
-    h.generation = 1; // older runner mode: rooms hold their instances directly
+    h.generation = format == Format::kOlder ? 1 : 2;
     if (!noRooms) h.room_order = {kRoomA, kRoomB};
     h.last_instance_id = 100010;
     f.Add(datafile::HeaderChunk(h));
@@ -79,6 +84,22 @@ void WriteGame(const std::string& path, bool noRooms = false) {
     b.speed = 1000;
     b.flags = 0;
     b.instances = {datafile::RoomInstance{.object = kObjControlB, .id = 100003}};
+    if (format == Format::kNamedLayers) {
+        a.flags = b.flags = datafile::kRoomLayoutSequences;
+        datafile::RoomLayer layer;
+        layer.name = "Instances";
+        layer.id = 1;
+        layer.instances = {100001, 100002};
+        datafile::RoomLayer back;
+        back.name = "Background";
+        back.id = 2;
+        back.type = datafile::kLayerBackground;
+        back.depth = 100;
+        a.layers = {layer, back};
+        layer.id = 3;
+        layer.instances = {100003};
+        b.layers = {layer};
+    }
     f.Add(datafile::RoomsChunk({a, b}));
     f.WriteTo(path);
 }
@@ -454,6 +475,18 @@ TEST_F(EndToEnd, CurrentFormatGameHandsOverToTheFollowOnGame) {
     EXPECT_EQ(log.back(), "game_end follow_on");
     EXPECT_EQ(Count(log, "game_end director"), 1);
     EXPECT_EQ(Count(log, "step follow_on"), 1);
+}
+
+// The first game's rooms, whose layer names point into its data file, are
+// freed while that file is still loaded: the follow-on game starts clean.
+TEST_F(EndToEnd, ExitIntoAFollowOnGameWithNamedLayers) {
+    fs::path game = dir_ / "layers.win";
+    WriteGame(game.string(), false, Format::kNamedLayers);
+    RunResult r = RunGame(game, "-exit '" + game.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.all;
+    EXPECT_EQ(Count(r.log, "game_start control 100001"), 3) << r.all;
+    EXPECT_EQ(Count(r.log, "create controlB 100003"), 3) << r.all;
+    EXPECT_EQ(r.log.back().rfind("game_end", 0), 0u);
 }
 
 TEST_F(EndToEnd, MissingOrBrokenGameFileExitsWithStatus1) {

@@ -8,6 +8,7 @@
 #include "engine/host/host.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/room_commands.h"
+#include "engine/runner/frame/runner_frame_services.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/support/run_globals.h"
 #include "engine/runner/frame/step.h"
@@ -15,6 +16,7 @@
 #include "engine/script/code/options.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/support/threads/timing.h"
+#include "engine/host/engine_services.h"
 
 namespace {
 
@@ -38,8 +40,7 @@ void TestWait(int64_t t) {
 class FrameLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FrameLoop_Reset();
-        Step_Reset();
+        Engine_ResetForTests();
         g_now = 0;
         g_tick = 0;
         g_waits.clear();
@@ -47,11 +48,7 @@ protected:
         g_roomOnStep = -1;
         Timing_SetClock(TestClock);
         g_pFrameWait = TestWait;
-        g_isTarsel = false;
-        g_GameTimer.SetFrameRate(0);
-        New_Room = -1;
         Run_Running = true;
-        g_GlobalGameFrame = 0;
         SetStepFunction([](DefaultSteps&) {
             ++g_steps;
             New_Room = g_roomOnStep;
@@ -62,15 +59,8 @@ protected:
         MainLoop_Init();
     }
     void TearDown() override {
-        SetStepFunction(nullptr);
-        Run_Room = nullptr;
         delete room_;
-        Timing_SetClock(nullptr);
-        FrameLoop_Reset();
-        New_Room = -1;
-        Run_Running = false;
-        g_isTarsel = false;
-        g_GameTimer.SetFrameRate(0);
+        Engine_ResetForTests();
     }
     CRoom* room_ = nullptr;
 };
@@ -196,7 +186,7 @@ TEST_F(FrameLoopTest, FrameRunsStepCountsAndPresents) {
 int g_roomsDrawn = 0;
 TEST_F(FrameLoopTest, AutomaticDrawingSwitchesTheRoomDrawingAndThePresent) {
     g_roomsDrawn = 0;
-    g_StepServices.drawRoom = [] { ++g_roomsDrawn; };
+    g_RunnerFrameServices.drawRoom = [] { ++g_roomsDrawn; };
     SetStepFunction([](DefaultSteps& steps) {
         ++g_steps;
         steps.Draw();
@@ -210,7 +200,6 @@ TEST_F(FrameLoopTest, AutomaticDrawingSwitchesTheRoomDrawingAndThePresent) {
     MainLoop_Process();
     EXPECT_EQ(g_roomsDrawn, 1);
     EXPECT_EQ(g_GR_FramesPresented, presented + 1);
-    g_StepServices.drawRoom = nullptr;
 }
 
 TEST_F(FrameLoopTest, FrameThatEndsTheGameReturns60AndIsNotCounted) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/runner/frame/room_lifecycle.h"
+#include "engine/runner/frame/runner_frame_services.h"
 #include "engine/runner/layers/layer_manager.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/script/instance/instance.h"
@@ -34,7 +35,7 @@ protected:
 };
 
 TEST_F(EngineRootsTest, LayerScriptInstanceSurvivesEveryGenerationWhileARoomRuns) {
-    Runner_InstallGCEngineRoots(); // as the program's start-up does
+    RunnerFrame_InstallServices(); // the runner's installer, as the program's start-up runs it
     Run_Room = room_;
     // Made as the layers make it: held by the layer manager alone.
     auto* script = new CInstance(0.0f, 0.0f, 0, g_DummyObjectIndex, false);

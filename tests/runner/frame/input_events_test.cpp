@@ -6,6 +6,7 @@
 #include "engine/graphics/display_state.h"
 #include "engine/host/host.h"
 #include "engine/host/io_state.h"
+#include "engine/runner/frame/runner_frame_services.h"
 #include "tests/runner/input_events_fixture.h"
 
 namespace {
@@ -16,15 +17,12 @@ class InputEventsTest : public eventrec::EventRoomTest {
 protected:
     void SetUp() override {
         EventRoomTest::SetUp();
-        IO_Clear();
         m_window = {640, 480, true};
         g_pMainWindow = &m_window;
         g_MouseWindowX[0] = g_MouseWindowY[0] = 0;
     }
     void TearDown() override {
-        IO_Clear();
-        g_pMainWindow = nullptr;
-        g_pfnHandleGestures = nullptr;
+        g_pMainWindow = nullptr; // the window is the test's own
         EventRoomTest::TearDown();
     }
     // One step's left/right button state.
@@ -150,7 +148,7 @@ TEST_F(InputEventsTest, WheelAndHiddenWindow) {
     int gestures = 0;
     static int* s_gestures;
     s_gestures = &gestures;
-    g_pfnHandleGestures = [] { ++*s_gestures; };
+    g_RunnerFrameServices.handleGestures = [] { ++*s_gestures; };
     g_isTarsel = true;
     HandleMouse();
     EXPECT_TRUE(Take().empty());

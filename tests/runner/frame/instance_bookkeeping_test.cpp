@@ -2,6 +2,8 @@
 // and the movement phase.
 #include "engine/runner/frame/instance_bookkeeping.h"
 
+#include "engine/runner/frame/runner_frame_services.h"
+#include "engine/runner/rooms/runner_data_services.h"
 #include "engine/runner/load/header_chunk.h"
 #include "engine/runner/rooms/instance_change_lists.h"
 #include "engine/runner/layers/layer_update.h"
@@ -69,8 +71,8 @@ TEST_F(BookkeepingTest, ObjectChangesAreRelinkedAndEveryListIsEmptied) {
     s_ticks = &ticks;
     static std::vector<int> s_particles;
     s_particles.clear();
-    g_InstanceBookkeepingServices.audioSubTick = [] { ++*s_ticks; };
-    g_InstanceBookkeepingServices.particleSystemChangeDepth = [](int id) { s_particles.push_back(id); };
+    g_RunnerFrameServices.audioSubTick = [] { ++*s_ticks; };
+    g_RunnerFrameServices.particleSystemChangeDepth = [](int id) { s_particles.push_back(id); };
 
     inst->ChangeObjectIndex(kActor);
     EXPECT_NE(inst->m_Instflags & INSTFLAG_OBJECT_CHANGED, 0u);
@@ -122,12 +124,11 @@ TEST_F(BookkeepingTest, AnimationAdvancesAndWrapsWithTheAnimationEndEvent) {
 TEST_F(BookkeepingTest, NewerModeScalesBySpritePlayback) {
     g_isTarsel = true;
     static int s_kind;
-    g_LayerAnimationServices.spritePlayback = [](int, float* speed, int* kind) {
+    g_RunnerDataServices.spritePlayback = [](int, float* speed, int* kind) {
         *speed = s_kind == 1 ? 2.0f : 30.0f;
         *kind = s_kind;
         return true;
     };
-    CTimingSource savedTimer = g_GameTimer;
     g_GameTimer.SetFrameRate(60.0);
     CInstance* inst = Add(kPlain);
     inst->i_spriteindex = Sprite(0, 0, 1, 1, 0, 0, 8);
@@ -138,8 +139,6 @@ TEST_F(BookkeepingTest, NewerModeScalesBySpritePlayback) {
     s_kind = 0; // 30 frames per second at 60 fps: 0.5 x 0.5
     Instance_Animate(inst);
     EXPECT_FLOAT_EQ(inst->i_imageindex, 1.25f);
-    g_LayerAnimationServices.spritePlayback = nullptr;
-    g_GameTimer = savedTimer;
 }
 
 // A sprite of 4 frames driven by a sequence whose sprite-frames track has four
@@ -161,7 +160,7 @@ protected:
         inst_->i_sequencePos = 0.0f;
         inst_->i_sequenceDir = 1.0f;
         inst_->i_imagespeed = 1.0f;
-        LayerAnimationServices& anim = g_LayerAnimationServices;
+        RunnerDataServices& anim = g_RunnerDataServices;
         anim.spriteFrameAt = [](CSequence*, float pos, int* frame) {
             *frame = pos >= 0.0f && pos < 8.0f ? (int)(pos / 2.0f) : -1;
             return true;
@@ -170,14 +169,13 @@ protected:
             while (*pos >= 8.0f)
                 *pos -= 8.0f;
         };
-        g_InstanceBookkeepingServices.sequencePlayback = [](CSequence*, float* speed, int* kind) {
+        g_RunnerFrameServices.sequencePlayback = [](CSequence*, float* speed, int* kind) {
             *speed = 1.5f;
             *kind = 1;
             return true;
         };
     }
     void TearDown() override {
-        g_LayerAnimationServices = LayerAnimationServices{};
         seq_.m_pTracks = nullptr;
         BookkeepingTest::TearDown();
     }
@@ -241,7 +239,7 @@ TEST_F(BookkeepingTest, MovementMovesEveryActiveInstanceAndRaisesEndOfPath) {
 TEST_F(BookkeepingTest, APhysicsWorldStepsInsteadOfMovement) {
     static float s_rate;
     static bool s_onPath;
-    g_InstanceBookkeepingServices.physicsWorldUpdate = [](CPhysicsWorld*, float rate, bool onPath) {
+    g_RunnerFrameServices.physicsWorldUpdate = [](CPhysicsWorld*, float rate, bool onPath) {
         s_rate = rate;
         s_onPath = onPath;
     };

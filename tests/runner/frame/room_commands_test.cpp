@@ -21,6 +21,7 @@
 #include "engine/runner/frame/run_state.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/host/engine_services.h"
 #include "tests/common/temp_save_area.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +33,7 @@ std::vector<std::string> g_lines;
 class InputRoomCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Room_Free();
+        Engine_ResetForTests();
         for (int i = 0; i < 3; ++i)
             Room_Add();
         // Room order 2, 0, 1.
@@ -41,20 +42,11 @@ protected:
         g_RoomOrder.pArray[0] = 2;
         g_RoomOrder.pArray[1] = 0;
         g_RoomOrder.pArray[2] = 1;
-        New_Room = -1;
-        Current_Room = 0;
         g_fSuppressErrors = true; // raising returns
         g_lines.clear();
         g_pConsoleListener = [](bool, const char* text) { g_lines.emplace_back(text); };
     }
-    void TearDown() override {
-        g_pConsoleListener = nullptr;
-        g_fSuppressErrors = false;
-        Code_Error_Occured = false;
-        New_Room = -1;
-        Current_Room = -1;
-        Room_Free();
-    }
+    void TearDown() override { Engine_ResetForTests(); }
 };
 
 TEST_F(InputRoomCommandsTest, RoomRequestsSetThePendingCode) {
@@ -122,6 +114,7 @@ TEST(InputRunGlobalsTest, StartUpValues) {
 class InputUnzipTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Engine_ResetForTests();
         m_area.emplace("unzip_test", "save");
         m_dir = m_area->Folder();
         m_save = GetSavePrePend();
@@ -129,8 +122,7 @@ protected:
         g_pConsoleListener = [](bool, const char* text) { g_lines.emplace_back(text); };
     }
     void TearDown() override {
-        g_pConsoleListener = nullptr;
-        Unzip_ResetLimits();
+        Engine_ResetForTests();
         m_area.reset();
     }
     struct Entry {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/runner/frame/run_state.h"
+#include "engine/runner/frame/runner_frame_services.h"
 #include "tests/runner/lifecycle_fixture.h"
 
 namespace {
@@ -211,9 +212,8 @@ TEST_F(RoomLifecycleTest, StartWithoutARoomToRunEndsTheGame) {
 
 TEST_F(RoomLifecycleTest, FailedExtensionStartLeavesNoRoom) {
     Order({Room({Tracked()})});
-    g_LifecycleServices.extensionInitialize = [] { return false; };
+    g_RunnerFrameServices.extensionInitialize = [] { return false; };
     StartGame();
-    g_LifecycleServices.extensionInitialize = nullptr;
     EXPECT_EQ(Run_Room, nullptr);
     EXPECT_FALSE(Run_Running);
     EXPECT_TRUE(Rec().fired.empty());
@@ -286,9 +286,8 @@ TEST_F(RoomLifecycleTest, GamePrepareResetsRunSettings) {
     Cursor_Subimage = 7;
     Transition_Kind = 2;
     static int cursor = 99;
-    g_LifecycleServices.setWindowCursor = [](int c) { cursor = c; };
+    g_RunnerFrameServices.setWindowCursor = [](int c) { cursor = c; };
     Game_Prepare();
-    g_LifecycleServices.setWindowCursor = nullptr;
     EXPECT_EQ(Score, 0);
     EXPECT_EQ(Lives, -1);
     EXPECT_EQ(Cursor_Sprite, -1);

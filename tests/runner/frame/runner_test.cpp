@@ -10,6 +10,8 @@
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/room_lifecycle.h"
 #include "engine/runner/frame/runner.h"
+#include "engine/runner/frame/runner_frame_services.h"
+#include "engine/script/script_services.h"
 #include "engine/script/object/object_base.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/ref_string.h"
@@ -29,24 +31,12 @@ class RunnerTest : public loader_test::LoaderTest {
 protected:
     void SetUp() override {
         LoaderTest::SetUp();
-        Runner_Reset();
-        CommandLine_Reset();
-        aborterror = false;
-        New_Room = -1;
-        g_pfnProgramExit = [](int code) { throw ProgramExit{code}; };
+        g_ScriptServices.programExit = [](int code) { throw ProgramExit{code}; };
         dir_ = fs::temp_directory_path() / ("farolt_runner_" + std::to_string(getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
     void TearDown() override {
-        g_pfnProgramExit = exit;
-        Runner_Reset();
-        CommandLine_Reset();
-        if (g_pMainWindow != nullptr) ovDestroyWindow();
-        Run_Running = false;
-        New_Room = -1;
-        aborterror = false;
-        g_LifecycleServices = LifecycleServices{};
         fs::remove_all(dir_);
         LoaderTest::TearDown();
     }
@@ -76,7 +66,7 @@ TEST_F(RunnerTest, StartupConsoleIsSilentUntilEnabled) {
 TEST_F(RunnerTest, FirstPassLoadsHeaderAndCreatesWindowOnce) {
     for (bool debugOutput : {false, true}) {
         SCOPED_TRACE(debugOutput);
-        Runner_Reset();
+        ResetLoader();
         Cap().lines.clear();
         UseSmallGame(debugOutput ? "-debugoutput" : "");
         BeginToEnd();
@@ -89,8 +79,6 @@ TEST_F(RunnerTest, FirstPassLoadsHeaderAndCreatesWindowOnce) {
         EXPECT_EQ(g_pMainWindow->height, 200);
         EXPECT_TRUE(g_pMainWindow->visible);
         EXPECT_NE(g_pJobMan, nullptr);
-        ovDestroyWindow();
-        GameData_Reset();
     }
 }
 
@@ -121,7 +109,6 @@ TEST_F(RunnerTest, SecondPassStartsTheGameAndReportsSkeletonErrorsOnce) {
             ++reports;
     EXPECT_EQ(reports, 1);
     EXPECT_NE(exitCode, -1);
-    FINALIZE_Runner_Form();
 }
 
 // The rooms point into the image (layer names, records): they go before it.
@@ -191,15 +178,12 @@ TEST_F(RunnerTest, GameThatStartsNoRoomStops) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ResetLoader();
         Cap().lines.clear();
-        g_LifecycleServices.extensionInitialize = nullptr;
-        if (c.extensionsFail) g_LifecycleServices.extensionInitialize = [] { return false; };
-        New_Room = -1;
-        Run_Running = false;
+        if (c.extensionsFail) g_RunnerFrameServices.extensionInitialize = [] { return false; };
         Run_Start();
         EXPECT_FALSE(Run_Running);
         EXPECT_TRUE(HasLine(c.line));
-        RoomLifecycle_Reset();
     }
 }
 

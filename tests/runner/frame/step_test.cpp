@@ -8,6 +8,7 @@
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/rooms/instance_change_lists.h"
 #include "engine/runner/frame/room_commands.h"
+#include "engine/runner/frame/runner_frame_services.h"
 #include "engine/script/object/object_base.h"
 #include "engine/script/value/ov_rvalue.h" // lifecycle_fixture.h needs SOvStackTrace
 #include "engine/support/threads/timing.h"
@@ -29,7 +30,7 @@ protected:
         StepTest::SetUp();
         savedDrawing_ = Draw_Automatic;
         Draw_Automatic = true;
-        StepServices& s = g_StepServices;
+        RunnerFrameServices& s = g_RunnerFrameServices;
         s.perfPush = [](uint32_t, const char* name) { Log(std::string("+") + name); };
         s.perfPop = [] { Log("-"); };
         s.renderStateForce = [] { Log("renderState"); };

@@ -17,16 +17,17 @@
 #include "engine/script/gc/gc_collector.h"
 #include "engine/script/instance/instance.h"
 #include "engine/script/instance/object_definition.h"
+#include "engine/host/engine_services.h"
 
 namespace {
 
 class LayerInstancesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedCollection_ = g_fGarbageCollection;
+        Engine_ResetForTests();
+        Object_Init();
         g_fGarbageCollection = false;
         g_fInhibitDefaultOutput = true; // reports are checked through the listener
-        ResetAll();
         g_isTarsel = true;
         Room_Set_maxid(100000);
         room_ = new CRoom();
@@ -35,22 +36,8 @@ protected:
         g_pConsoleListener = [](bool, const char* text) { lines_.emplace_back(text); };
     }
     void TearDown() override {
-        g_pConsoleListener = nullptr;
         delete room_;
-        Run_Room = nullptr;
-        ResetAll();
-        g_isTarsel = false;
-        g_fGarbageCollection = savedCollection_;
-        g_fInhibitDefaultOutput = false;
-    }
-    static void ResetAll() {
-        Instance_ResetClass();
-        FINALIZE_Object_Main();
-        Object_Init();
-        CollisionHooks_Reset();
-        InstanceChangeLists_Reset();
-        RoomInstances_Reset();
-        CLayerManager::Reset();
+        Engine_ResetForTests();
     }
 
     CInstance* At(int depth) { return room_->AddInstance(0, 0, depth, -1); }
@@ -101,7 +88,6 @@ protected:
     }
 
     CRoom* room_ = nullptr;
-    bool savedCollection_ = true;
     static std::vector<std::string> lines_;
 };
 std::vector<std::string> LayerInstancesTest::lines_;

@@ -15,20 +15,20 @@
 #include "engine/script/instance/instance.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/ref_string.h"
+#include "engine/host/engine_services.h"
+#include "engine/runner/rooms/runner_data_services.h"
 
 namespace {
 
 class LayerManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Instance_ResetClass();
-        CLayerManager::Reset();
+        Engine_ResetForTests();
         room_ = new CRoom();
     }
     void TearDown() override {
         delete room_;
-        CLayerManager::Reset();
-        Instance_ResetClass();
+        Engine_ResetForTests();
     }
 
     // An instance in the id table (the table frees it); parked instances are

@@ -13,22 +13,25 @@
 #include "engine/runner/rooms/room_load.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/threads/timing.h"
+#include "engine/host/engine_services.h"
+#include "engine/runner/rooms/runner_data_services.h"
 
 namespace {
 
 class LayerUpdate : public ::testing::Test {
 protected:
     void SetUp() override {
+        Engine_ResetForTests();
         auto* s = new CSprite();
         s->m_numb = 10;
         sprite_ = Sprite_Add(s);
         tileset_ = Background_Add(&background_);
-        g_LayerAnimationServices.spritePlayback = [](int, float* speed, int* type) {
+        g_RunnerDataServices.spritePlayback = [](int, float* speed, int* type) {
             *speed = s_speed;
             *type = s_speedType;
             return true;
         };
-        g_LayerAnimationServices.tilesetAnimation = [](int, int* frames, int64_t* length) {
+        g_RunnerDataServices.tilesetAnimation = [](int, int* frames, int64_t* length) {
             *frames = s_frames;
             *length = s_frameLength;
             return true;
@@ -44,9 +47,7 @@ protected:
             }
         }
         CLayerManager::FreeLayer(layer_);
-        g_LayerAnimationServices = {};
-        Sprite_FreeAll();
-        Background_FreeAll();
+        Engine_ResetForTests();
     }
     template <typename T> T* Add(T* e) {
         layer_->m_elements.InsertLast(e);

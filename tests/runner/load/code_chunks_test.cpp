@@ -13,6 +13,7 @@
 #include "engine/runner/load/script_main.h"
 #include "engine/script/object/method_call.h"
 #include "engine/script/code/variable_names.h"
+#include "engine/host/engine_services.h"
 #include "tools/datafile/writer.h"
 
 using namespace datafile;
@@ -118,26 +119,14 @@ void RegisterKnownFunctions() {
 class CodeChunks : public ::testing::Test {
 protected:
     void SetUp() override {
-        Variable_Names_Reset();
-        CodeChunks_Reset();
+        Engine_ResetForTests();
         g_subFunctionsOption = true;
-        g_fOvC = true;
         // The tests patch in the ids of a table of known length.
-        FINALIZE_Code_Function();
         RegisterKnownFunctions();
         g_lines.clear();
         g_pConsoleListener = Capture;
     }
-    void TearDown() override {
-        g_pConsoleListener = nullptr;
-        Script_Free();
-        FINALIZE_Code_Function();
-        g_subFunctionsOption = false;
-        g_fOvC = true;
-        g_nOvCode = 0;
-        CodeChunks_Reset();
-        Variable_Names_Reset();
-    }
+    void TearDown() override { Engine_ResetForTests(); }
 };
 
 // --- strings, code table, script lists, features ------------------------------------------

@@ -9,18 +9,14 @@
 #include "engine/support/console.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/support/threads/timing.h"
+#include "engine/host/engine_services.h"
 
 namespace {
 
 class CommandLine : public ::testing::Test {
 protected:
-    void SetUp() override { CommandLine_Reset(); }
-    void TearDown() override {
-        CommandLine_Reset();
-        option_displayerrors = true;
-        g_fNoErrorWindow = false;
-        g_SleepMargin = 10;
-    }
+    void SetUp() override { Engine_ResetForTests(); }
+    void TearDown() override { Engine_ResetForTests(); }
     static std::vector<std::string> Args() { return std::vector<std::string>(g_pArgV, g_pArgV + g_nArgC); }
 };
 
@@ -155,7 +151,7 @@ TEST_F(CommandLine, DebugCountsOnlyBeforeAnyGameName) {
     EXPECT_EQ(g_PerfDisplayFlags, 0u);
     EXPECT_TRUE(g_fPhysicsDebugDraw);
 
-    CommandLine_Reset();
+    Engine_ResetForTests();
     ProcessCommandLine("-game a.win -debug");
     EXPECT_EQ(g_PerfDisplayFlags, 0u);
     EXPECT_FALSE(g_fPhysicsDebugDraw);

@@ -180,7 +180,7 @@ TEST_F(GameData, OlderHeaderTagsPassTheFirstWalkButFailTheFullLoad) {
         int32_t asInt;
         memcpy(&asInt, tag, 4);
         EXPECT_TRUE(HasLine(std::string("unknown Chunk ") + tag + ":" + std::to_string(asInt) + "\n"));
-        GameData_Reset();
+        ResetLoader();
     }
 }
 
@@ -194,7 +194,7 @@ TEST_F(GameData, ImageOfEightBytesOrFewerIsNotWalked) {
         for (const std::string& l : Cap().lines)
             EXPECT_EQ(l.rfind("Process Chunk", 0), std::string::npos);
         EXPECT_TRUE(HasLine("Done LoadGameData\n"));
-        GameData_Reset();
+        ResetLoader();
     }
 }
 
@@ -317,7 +317,6 @@ TEST_F(GameData, RunOfEmptyChunksIsLoggedOnceWithItsLength) {
 
 // The global object is made before the walk, with the object container inside it.
 TEST_F(GameData, FullLoadMakesTheGlobalObjectWithItsContainer) {
-    FreeAllObjects(); // a global object of an earlier load in this process is forgotten
     ASSERT_TRUE(g_fGarbageCollection);
     const int savedGlobals = g_nGlobalVariables, savedInstances = g_nInstanceVariables;
     Code_HandOff([](SLLVMVars* r) { r->nGlobalVariables = 4; }); // a module with globals
@@ -388,7 +387,6 @@ protected:
     }
     void TearDown() override {
         GameData::TearDown();
-        CommandLine_Reset();
         LoadSave_SetGameFile(nullptr);
         area_.reset();
     }

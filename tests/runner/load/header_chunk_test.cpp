@@ -130,6 +130,7 @@ TEST_F(HeaderChunk, LastInstanceIdThatLeavesNoIdForNewInstancesIsRefused) {
     EXPECT_EQ(Room_Get_maxid(), INT32_MAX - 1);
 
     ResetLoader();
+    const int before = Room_Get_maxid();
     h.last_instance_id = INT32_MAX;
     datafile::GameDataFile f;
     f.Add(datafile::HeaderChunk(h));
@@ -138,7 +139,7 @@ TEST_F(HeaderChunk, LastInstanceIdThatLeavesNoIdForNewInstancesIsRefused) {
     EXPECT_TRUE(HasLine("Corrupt game data: chunk GEN8 at offset " +
                         std::to_string(FindChunk(bytes, "GEN8") + 8 + 12) +
                         ": last instance id 2147483647 leaves no id for new instances\n"));
-    EXPECT_EQ(Room_Get_maxid(), INT32_MAX - 1); // not taken
+    EXPECT_EQ(Room_Get_maxid(), before); // not taken
 }
 
 TEST_F(HeaderChunk, TruncatedOrBrokenHeaderFailsWithTheOffset) {

@@ -14,6 +14,7 @@
 #include "engine/support/files/load_save.h"
 #include "engine/runner/load/high_score.h"
 #include "engine/support/ov_assert.h"
+#include "engine/host/engine_services.h"
 #include "tests/common/temp_save_area.h"
 
 namespace {
@@ -26,14 +27,13 @@ void CountAssert(const char*, const char*, int) {
 class HighScore : public ::testing::Test {
 protected:
     void SetUp() override {
+        Engine_ResetForTests();
         m_area.emplace("hiscore_test");
         m_path = std::string(GetSavePrePend()) + "hiscore.dat";
         INITIALIZE_Score();
-        g_HighScore_Changed = false;
     }
     void TearDown() override {
-        HighScore_Clear();
-        g_HighScore_Changed = false;
+        Engine_ResetForTests();
         m_area.reset();
     }
 
@@ -106,7 +106,6 @@ TEST_F(HighScore, PositionsOutsideTheTableGiveTheEmptyAnswer) {
         EXPECT_EQ(name, nullptr) << position;
         EXPECT_EQ(HighScore_Value(position), 0) << position;
     }
-    g_pAssertHook = nullptr;
     EXPECT_EQ(g_asserts, 0);
 }
 

@@ -77,7 +77,7 @@ TEST_F(OptionsFile, OrientationFlags) {
     for (const Case& c :
          {Case{"1", true}, Case{"True", true}, Case{"False", false}, Case{"yes", false}, Case{"0", false}}) {
         SCOPED_TRACE(c.value);
-        OptionsFile_Reset();
+        ResetLoader();
         Setup((std::string("[Mac]\nOrientPortrait=") + c.value + "\nOrientLandscapeFlipped=1\n").c_str());
         EXPECT_EQ(g_DefaultOrient_portrait, c.flag);
         EXPECT_TRUE(g_DefaultOrient_landscapeFlipped);

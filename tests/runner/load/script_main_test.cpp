@@ -14,6 +14,7 @@
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/ov_rvalue.h"
 #include "engine/script/value/ref_string.h"
+#include "engine/script/script_services.h"
 #include "tests/runner/loader_fixture.h"
 
 using namespace loader_test;
@@ -86,18 +87,7 @@ protected:
     void SetUp() override {
         LoaderTest::SetUp();
         g_seen = Seen{};
-        New_Room = -1;
         Code_HandOff(InitLLVM);
-    }
-    void TearDown() override {
-        Script_Free();
-        Code_ReleaseModule();
-        g_fOvC = true;
-        g_fCompiledToVM = false;
-        g_pfnVMExec = nullptr;
-        New_Room = -1;
-        aborterror = false;
-        LoaderTest::TearDown();
     }
     // A file holding the header, the given script slots and global-script list.
     static std::vector<uint8_t> Game(const std::vector<std::optional<Script>>& slots,
@@ -283,7 +273,7 @@ TEST_F(ScriptMain, BytecodeScriptConsumesItsArguments) {
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(Script_FindCompileIndex(0), Script_Data(0));
     code->m_pVM = kSomeBytecode;
-    g_pfnVMExec = FakeInterpreter;
+    g_ScriptServices.vmExec = FakeInterpreter;
 
     RValue values[2] = {Real(21), Real(0)};
     OvCreateString(&values[1], "consumed");

@@ -23,16 +23,17 @@
 #include "engine/script/instance/instance.h"
 #include "engine/script/instance/object_definition.h"
 #include "engine/script/code/ov_error.h"
+#include "engine/host/engine_services.h"
 
 namespace {
 
 class RoomInstancesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedCollection_ = g_fGarbageCollection;
+        Engine_ResetForTests();
+        Object_Init();
         g_fGarbageCollection = false;   // deletion frees at once
         g_fInhibitDefaultOutput = true; // reports are checked through the listener
-        ResetAll();
         g_isTarsel = true;
         Room_Set_maxid(100000);
         room_ = new CRoom();
@@ -40,21 +41,7 @@ protected:
     }
     void TearDown() override {
         delete room_;
-        Run_Room = nullptr;
-        ResetAll();
-        g_isTarsel = false;
-        g_fGarbageCollection = savedCollection_;
-        g_fInhibitDefaultOutput = false;
-    }
-    static void ResetAll() {
-        Instance_ResetClass();
-        FINALIZE_Object_Main();
-        Object_Init();
-        CollisionHooks_Reset();
-        InstanceChangeLists_Reset();
-        RoomInstances_Reset();
-        CLayerManager::Reset();
-        g_nManagedObjectGuard = 0;
+        Engine_ResetForTests();
     }
 
     static int Object(uint32_t flags = OBJ_FLAG_DEFAULT | OBJ_FLAG_VISIBLE) {
@@ -89,7 +76,6 @@ protected:
     }
 
     CRoom* room_ = nullptr;
-    bool savedCollection_ = true;
 };
 
 TEST_F(RoomInstancesTest, ActiveListIsSortedByDepthAndStableForEqualDepths) {
@@ -311,17 +297,14 @@ TEST_F(RoomInstancesTest, DeletingAnInstanceDeactivatedThisStepKeepsBothListsWho
 }
 
 TEST_F(RoomInstancesTest, ManyMarkedInstancesRebuildTheCollisionTreeOnce) {
-    static int deletes, rebuilds;
-    g_pfnCollisionTreeDelete = [] { ++deletes; };
-    g_pfnCollisionTreeRebuild = [] { ++rebuilds; };
     for (int marked : {250, 251}) {
-        deletes = rebuilds = 0;
+        const CollisionHookStats before = g_CollisionHookStats;
         for (int i = 0; i < marked; ++i)
             Mark(room_->AddInstance(0, 0, i % 7, -1));
         room_->RemoveMarked(false);
         int want = marked > 250 ? 1 : 0;
-        EXPECT_EQ(deletes, want) << marked;
-        EXPECT_EQ(rebuilds, want) << marked;
+        EXPECT_EQ(g_CollisionHookStats.treeDelete - before.treeDelete, want) << marked;
+        EXPECT_EQ(g_CollisionHookStats.treeRebuild - before.treeRebuild, want) << marked;
         EXPECT_EQ(room_->m_ActiveCount, 0);
     }
 }

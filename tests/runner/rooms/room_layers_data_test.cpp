@@ -11,6 +11,8 @@
 #include "engine/runner/layers/layer_manager.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/runner/rooms/room_layers_data.h"
+#include "engine/host/engine_services.h"
+#include "engine/runner/rooms/runner_data_services.h"
 #include "tools/datafile/writer.h"
 
 namespace {
@@ -22,14 +24,11 @@ std::vector<std::string> g_lines;
 class RoomLayersData : public ::testing::Test {
 protected:
     void SetUp() override {
+        Engine_ResetForTests();
         g_lines.clear();
         g_pConsoleListener = [](bool, const char* text) { g_lines.emplace_back(text); };
     }
-    void TearDown() override {
-        g_pConsoleListener = nullptr;
-        g_pWADBaseAddress = g_pWADEndAddress = nullptr;
-        g_LayerSequenceServices = {};
-    }
+    void TearDown() override { Engine_ResetForTests(); }
 
     // Writes one room with these layers and returns the file offset of its layer list.
     uint32_t Write(const std::vector<RoomLayer>& layers) {
@@ -434,8 +433,10 @@ TEST_F(RoomLayersData, SequenceElementsWithoutAPlayerStayUnbuilt) {
 
     static int freed;
     freed = -1;
-    g_LayerSequenceServices.createInstance = [](int seq, float head, float) { return seq * 10 + (int)head; };
-    g_LayerSequenceServices.freeInstance = [](int id) { freed = id; };
+    g_RunnerDataServices.createSequenceInstance = [](int seq, float head, float) {
+        return seq * 10 + (int)head;
+    };
+    g_RunnerDataServices.freeSequenceInstance = [](int id) { freed = id; };
     e->m_headPosition = 2.0f;
     CLayerManager::BuildElementRuntimeData(&room, layer, e);
     EXPECT_TRUE(e->m_runtimeDataBuilt);

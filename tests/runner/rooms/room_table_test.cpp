@@ -12,6 +12,7 @@
 #include "engine/runner/load/header_chunk.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/runner/rooms/room_table.h"
+#include "engine/host/engine_services.h"
 #include "tools/datafile/writer.h"
 
 namespace {
@@ -22,17 +23,12 @@ using datafile::Room;
 class RoomTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Engine_ResetForTests();
         g_wadVersion = 15;
-        g_isTarsel = false;
-        Room_Init();
         g_pConsoleListener = [](bool, const char* text) { Lines().emplace_back(text); };
         Lines().clear();
     }
-    void TearDown() override {
-        g_pConsoleListener = nullptr;
-        Room_Free();
-        g_pWADBaseAddress = g_pWADEndAddress = nullptr;
-    }
+    void TearDown() override { Engine_ResetForTests(); }
     static std::vector<std::string>& Lines() {
         static std::vector<std::string> lines;
         return lines;

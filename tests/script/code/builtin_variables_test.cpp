@@ -49,17 +49,11 @@ class BuiltinVariablesTest : public instfixture::InstanceTest {
 protected:
     void SetUp() override {
         InstanceTest::SetUp();
-        Variable_Names_Reset();
         Code_Variable_Init(8, 8, 0);
         INITIALIZE_Variable_BuiltIn();
         INITIALIZE_Run_Global();
     }
-    void TearDown() override {
-        Run_Room = nullptr;
-        InstanceTest::TearDown();
-        FINALIZE_Variable_Main();
-        Variable_Names_Reset();
-    }
+    void TearDown() override { InstanceTest::TearDown(); }
 
     static int Row(const char* name) {
         int row = Variable_BuiltIn_Find(name);

@@ -11,6 +11,7 @@
 #include "engine/script/value/ref_string.h"
 #include "engine/script/object/script_ref.h"
 #include "engine/script/code/variable_names.h"
+#include "engine/host/engine_services.h"
 
 namespace {
 
@@ -62,8 +63,7 @@ void F_FakeCount(RValue&, CInstance*, CInstance*, int, RValue*) {}
 class CodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Variable_Names_Reset();
-        FINALIZE_Code_Function();
+        Engine_ResetForTests();
         Function_Add("fake_count", F_FakeCount, 1, false);
         m_script.m_pName = "frl_Script_scrAdd";
         m_script.m_index = 0;
@@ -74,14 +74,9 @@ protected:
         Code_HandOff(InitLLVM);
     }
     void TearDown() override {
-        Code_FreeEntries();
-        Code_ReleaseModule();
-        Code_ResetStaticMap();
-        FINALIZE_Code_Function();
-        Script_Main_items = nullptr;
+        Script_Main_items = nullptr; // the script table is the test's own
         Script_Main_number = 0;
-        Variable_Names_Reset();
-        g_fErrorsThrow = false;
+        Engine_ResetForTests();
     }
     CScript m_script;
     CScript* m_items[1];

@@ -11,6 +11,8 @@
 #include "engine/script/value/ov_rvalue.h"
 #include "engine/script/value/ref_string.h"
 #include "engine/script/object/script_ref.h"
+#include "engine/host/engine_services.h"
+#include "engine/script/script_services.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ OvRValue& frl_Script_scrDouble(CInstance* self, CInstance*, OvRValue& result, in
 class FunctionTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FINALIZE_Code_Function();
+        Engine_ResetForTests();
         m_scripts[0].m_pName = "frl_Script_scrDouble";
         m_scripts[0].m_index = 0;
         m_rows[0] = {"frl_Script_scrDouble", reinterpret_cast<OvAnyFn>(frl_Script_scrDouble), nullptr};
@@ -51,17 +53,13 @@ protected:
         m_items[1] = &m_scripts[1];
         Script_Main_items = m_items;
         Script_Main_number = 2;
-        Function_Table_ResetCaches();
         g_fErrorsThrow = true;
     }
     void TearDown() override {
-        FINALIZE_Code_Function();
+        // The script table is the test's own.
         Script_Main_items = nullptr;
         Script_Main_number = 0;
-        Function_Table_ResetCaches();
-        g_fErrorsThrow = false;
-        g_pfnExtension_Function_GetId = nullptr;
-        g_pfnExtension_Function_GetArguments = nullptr;
+        Engine_ResetForTests();
     }
     static std::string ErrorOf(void (*run)()) {
         try {
@@ -111,8 +109,10 @@ TEST_F(FunctionTableTest, TableGrowsBy500AndLooksUpByName) {
 TEST_F(FunctionTableTest, IdRangesAndFindOrder) {
     Function_Add("count", F_Count, -1, false); // also a script name
     Function_Add("abs", F_Other, 1, false);
-    g_pfnExtension_Function_GetId = [](const char* name) { return strcmp(name, "ext_fn") == 0 ? 4 : -1; };
-    g_pfnExtension_Function_GetArguments = [](int n) { return n == 4 ? 2 : -100; };
+    g_ScriptServices.extensionFunctionGetId = [](const char* name) {
+        return strcmp(name, "ext_fn") == 0 ? 4 : -1;
+    };
+    g_ScriptServices.extensionFunctionGetArguments = [](int n) { return n == 4 ? 2 : -100; };
     struct Case {
         const char* name;
         bool found;

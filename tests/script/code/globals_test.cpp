@@ -15,6 +15,8 @@
 #include "engine/script/value/ref_string.h"
 #include "engine/script/value/script_array.h"
 #include "engine/script/code/variable_names.h"
+#include "engine/host/engine_services.h"
+#include "engine/script/script_services.h"
 #include "tests/script/value_builders.h"
 
 namespace {
@@ -48,43 +50,20 @@ bool MethodForName(const char* name, RValue* result) {
 class GlobalsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedThrow_ = g_fErrorsThrow;
-        savedGlobals_ = g_nGlobalVariables;
-        savedInstances_ = g_nInstanceVariables;
-        Variable_Names_Reset();
-        g_slotObjects.reset(128);
-        OvObjectBase::FreeAll();
-        g_GCstate = 0;
-        g_GCrangestart = g_GCrangeend = 0;
-        g_NewObjGCgen = 0;
+        Engine_ResetForTests();
         // The game module's globals, bound as the loader binds them.
         records_ = {{"score", 0}, {"player_name", 0}, {"inventory", 0}, {nullptr, 0}};
-        g_nGlobalVariables = 0;
-        g_nInstanceVariables = 0;
         Code_Variable_Bind_Globals(records_.data(), 3, 8, false);
         g_pGlobal = NewScope(8);
         g_pScopeHead = g_pGlobal;
         Variable_Global_Init();
         g_fErrorsThrow = true;
     }
-    void TearDown() override {
-        for (OvObjectBase* obj : owned_)
-            OvObjectBase::Free(obj, false);
-        OvObjectBase::FreeAll();
-        g_pGlobal = g_pScopeHead = nullptr;
-        g_pfnFunctionMethodForName = nullptr;
-        g_subFunctionsOption = false;
-        Variable_Global_Finalize();
-        Variable_Names_Reset();
-        g_nGlobalVariables = savedGlobals_;
-        g_nInstanceVariables = savedInstances_;
-        g_fErrorsThrow = savedThrow_;
-    }
+    // The reset collects the scope objects with everything else.
+    void TearDown() override { Engine_ResetForTests(); }
     // A scope object like the global object: kind 0, values unset, no slot array.
     OvObjectBase* NewScope(int count) {
-        OvObjectBase* obj = OvObjectBase::Alloc(count, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
-        owned_.push_back(obj);
-        return obj;
+        return OvObjectBase::Alloc(count, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     }
     int Slot(int i) const { return records_[i].id; }
     RValue Get(int slot) {
@@ -104,10 +83,7 @@ protected:
     }
 
     std::vector<OvVariableRecord> records_;
-    std::vector<OvObjectBase*> owned_;
     std::vector<RValue> held_;
-    bool savedThrow_ = false;
-    int savedGlobals_ = 0, savedInstances_ = 0;
 };
 
 TEST_F(GlobalsTest, DeclaredFlagsGrowToHoldTheSlot) {
@@ -161,7 +137,7 @@ TEST_F(GlobalsTest, UnsetNameOfAFunctionReadsAsItsMethod) {
     g_subFunctionsOption = true; // names of user slots come from the user-name table
     int fn = Code_Variable_FindAlloc_Slot_From_Name(nullptr, "known_fn");
     int other = Code_Variable_FindAlloc_Slot_From_Name(nullptr, "unknown_fn");
-    g_pfnFunctionMethodForName = MethodForName;
+    g_ScriptServices.functionMethodForName = MethodForName;
 
     RValue r = Unset();
     EXPECT_TRUE(Variable_Global_GetVar(fn, ARRAY_INDEX_NO_INDEX, &r, false, false));

@@ -8,6 +8,7 @@
 #include "engine/support/console.h"
 #include "engine/script/code/language.h"
 #include "engine/script/value/ref_string.h"
+#include "engine/host/engine_services.h"
 #include "tests/script/written_chunk.h"
 #include "tools/datafile/writer.h"
 
@@ -69,14 +70,11 @@ std::pair<std::string, std::string> Active() {
 class LanguageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CLangMan::Reset();
+        Engine_ResetForTests();
         g_lines.clear();
         g_pConsoleListener = Capture;
     }
-    void TearDown() override {
-        g_pConsoleListener = nullptr;
-        CLangMan::Reset();
-    }
+    void TearDown() override { Engine_ResetForTests(); }
     std::optional<WrittenChunk> file_;
 };
 

@@ -19,6 +19,8 @@
 #include "engine/script/value/script_array.h"
 #include "engine/script/code/variable_names.h"
 #include "engine/sequence/timeline.h"
+#include "engine/host/engine_services.h"
+#include "engine/script/script_services.h"
 #include "tests/script/written_chunk.h"
 
 namespace {
@@ -32,10 +34,7 @@ std::vector<std::string> g_shown;
 class ErrorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_fErrorsThrow = false;
-        g_fSuppressErrors = false;
-        aborterror = false;
-        New_Room = -1;
+        Engine_ResetForTests();
         g_fNoErrorWindow = true;
         Current_Event_Type = 3;
         Current_Event_Number = 0;
@@ -44,36 +43,17 @@ protected:
         // Object 4 is "oPlayer"; the headline names it and the step event.
         // Timeline 4 ("tlIntro") is named when the event is a timeline moment.
         Object_Init();
-        TimeLine_Free();
         for (int i = 0; i < 5; ++i) {
             Object_Add();
             TimeLine_Add(i == 4 ? "tlIntro" : "");
         }
         Object_Data(4)->SetName("oPlayer");
         LoadRooms();
-        g_pfnProgramExit = [](int code) { throw ExitCalled{code}; };
-        g_pfnShowMessage = [](const char* text) { g_shown.push_back(text); };
+        g_ScriptServices.programExit = [](int code) { throw ExitCalled{code}; };
+        g_ScriptServices.showMessage = [](const char* text) { g_shown.push_back(text); };
         g_shown.clear();
     }
-    void TearDown() override {
-        g_fErrorsThrow = false;
-        g_fSuppressErrors = false;
-        aborterror = false;
-        New_Room = -1;
-        g_fNoErrorWindow = false;
-        Current_Event_Type = 0;
-        Current_Object = -1;
-        FINALIZE_Object_Main();
-        TimeLine_Free();
-        Room_Free();
-        Current_Room = 0;
-        g_pfnProgramExit = exit;
-        g_pfnShowMessage = nullptr;
-        g_pfnDebuggerIsConnected = nullptr;
-        g_pfnDebuggerStopOnError = nullptr;
-        FREE_RValue(&g_unhandledException);
-        g_unhandledException.kind = VALUE_UNSET;
-    }
+    void TearDown() override { Engine_ResetForTests(); }
 
     // Room 0 is "rmStart", named by the headline of room creation code errors.
     static void LoadRooms() {
@@ -220,8 +200,8 @@ TEST_F(ErrorTest, ErrorWindowLayout) {
 TEST_F(ErrorTest, ShownErrorEndsGameEvenWithDebuggerConnected) {
     static std::string handed;
     g_fNoErrorWindow = false;
-    g_pfnDebuggerIsConnected = [] { return true; };
-    g_pfnDebuggerStopOnError = [](const char* text) { handed = text; };
+    g_ScriptServices.debuggerIsConnected = [] { return true; };
+    g_ScriptServices.debuggerStopOnError = [](const char* text) { handed = text; };
     OvErrorC("stop here");
     EXPECT_NE(handed.find("stop here"), std::string::npos);
     EXPECT_TRUE(g_shown.empty()) << "the debugger takes the text instead of the window";

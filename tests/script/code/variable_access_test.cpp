@@ -27,21 +27,14 @@ class VariableAccessTest : public instfixture::InstanceTest {
 protected:
     void SetUp() override {
         InstanceTest::SetUp();
-        Variable_Names_Reset();
         Code_Variable_Init(8, 8, 0); // errors throw from here on
         INITIALIZE_Variable_BuiltIn();
         slot_ = Code_Variable_Find("hp");
-        g_fIndexOutOfRange = false;
-        g_fInstanceNotFound = false;
         Run_Room = &room_;
     }
     void TearDown() override {
-        g_enableManagedObjects = false;
-        g_nManagedObjectGuard = 0;
         room_.Clear(); // the room lets go of its instances before the class is reset
         InstanceTest::TearDown();
-        FINALIZE_Variable_Main();
-        Variable_Names_Reset();
     }
 
     // A live instance of object in the room, with hp = value.

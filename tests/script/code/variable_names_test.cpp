@@ -9,6 +9,8 @@
 #include "engine/support/console.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/code/variable_names.h"
+#include "engine/host/engine_services.h"
+#include "engine/script/script_services.h"
 
 namespace {
 
@@ -24,19 +26,11 @@ void RecordMessage(const char* text) {
 class VariableNamesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedThrow_ = g_fErrorsThrow;
-        FINALIZE_Variable_Main();
-        Variable_Names_Reset();
+        Engine_ResetForTests();
         g_messages.clear();
-        g_pfnShowMessage = RecordMessage;
+        g_ScriptServices.showMessage = RecordMessage;
     }
-    void TearDown() override {
-        FINALIZE_Variable_Main();
-        Variable_Names_Reset();
-        g_pfnShowMessage = nullptr;
-        g_fErrorsThrow = savedThrow_;
-    }
-    bool savedThrow_ = false;
+    void TearDown() override { Engine_ResetForTests(); }
 };
 
 TEST_F(VariableNamesTest, BuiltInRowsAndSettableFlagFollowTheSetter) {
@@ -278,13 +272,12 @@ TEST_F(VariableNamesTest, ConstantNameHelpers) {
     RValue result{};
     EXPECT_FALSE(Code_Constant_Find("spr_player", &result));
     EXPECT_EQ(result.val, -1.0);
-    g_pfnResourceGetTypeIndex = [](const char* name, int* kind) {
+    g_ScriptServices.resourceGetTypeIndex = [](const char* name, int* kind) {
         *kind = 1;
         return strcmp(name, "spr_player") == 0 ? 12 : -1;
     };
     EXPECT_TRUE(Code_Constant_Find("spr_player", &result));
     EXPECT_EQ(result.val, 12.0);
-    g_pfnResourceGetTypeIndex = nullptr;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/script/gc/gc_local.h"
+#include "engine/script/script_services.h"
 #include "engine/script/object/object_model.h"
 #include "engine/support/run_globals.h"
 #include "engine/support/threads/thread.h"
@@ -480,10 +481,11 @@ TEST_F(GCCollectorTest, FullCollectionDoesNothingWhenHeadless) {
 TEST_F(GCCollectorTest, EngineRootsHookKeepsItsObjects) {
     static OvObjectBase* s_dummy;
     s_dummy = Struct(42);
-    g_pGCEngineRootsHook = [](CGCGeneration* gen) { gen->AddDynamicRoot(s_dummy, true); };
+    auto installed = g_ScriptServices.gcEngineRoots;
+    g_ScriptServices.gcEngineRoots = [](CGCGeneration* gen) { gen->AddDynamicRoot(s_dummy, true); };
     DoGenerationalGC(4);
     EXPECT_TRUE(Alive(s_dummy, s_dummy->m_slot));
-    g_pGCEngineRootsHook = nullptr;
+    g_ScriptServices.gcEngineRoots = installed;
     DoGenerationalGC(4);
     EXPECT_EQ(g_slotObjects.m_count, (int)ReachableCount());
 }

@@ -21,6 +21,7 @@
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/ov_rvalue.h"
 #include "engine/sequence/timeline.h"
+#include "engine/script/script_services.h"
 #include "tests/script/instance_fixture.h"
 #include "tests/script/written_chunk.h"
 #include "tools/datafile/writer.h"
@@ -69,7 +70,6 @@ class EventsTest : public instfixture::InstanceTest {
 protected:
     void SetUp() override {
         InstanceTest::SetUp();
-        g_fOvC = true;
         Code_HandOff(InitLLVM);
         // oA has one event of every dispatchable type; oB inherits them and
         // declares its own step.
@@ -88,37 +88,21 @@ protected:
         g_wadVersion = 9;
         ASSERT_TRUE(Object_Load(w.Content(), w.ContentSize(), w.Data(), w.Size()));
         Run_Room = &m_room;
-        New_Room = -1;
-        Code_Error_Occured = false;
         g_runs.clear();
         g_body = nullptr;
         g_fErrorsThrow = true;
         g_fNoErrorWindow = true;
-        g_pfnProgramExit = [](int code) { throw ExitCalled{code}; };
+        g_ScriptServices.programExit = [](int code) { throw ExitCalled{code}; };
         Current_Object = -1;
         Current_Event_Type = -7;
         Current_Event_Number = -8;
     }
     void TearDown() override {
         g_body = nullptr;
-        g_fErrorsThrow = false;
-        g_fSuppressErrors = false;
-        g_fNoErrorWindow = false;
-        aborterror = false;
-        g_pfnProgramExit = exit;
-        New_Room = -1;
-        Code_Error_Occured = false;
-        Argument_Relative = false;
-        Current_Object = -1;
-        Current_Event_Type = 0;
-        Current_Event_Number = 0;
-        TimeLine_Free();
-        Script_Main_items = nullptr;
+        Script_Main_items = nullptr; // a test's own script table
         Script_Main_number = 0;
         m_room.Clear();           // the room lets go of its instances before the class is reset
         InstanceTest::TearDown(); // also clears the object table and its events' code
-        Code_FreeEntries();
-        Code_ReleaseModule();
     }
 
     // An instance of object in the room's list.
@@ -200,7 +184,7 @@ TEST_F(EventsTest, StateIsRestoredWhenAScriptExceptionPassesThrough) {
     // Perform_Event hands the exception to the last handler, and the state is
     // back before that ends the program.
     g_body = [](CInstance*) { OvError("fatal"); };
-    g_pfnProgramExit = [](int code) {
+    g_ScriptServices.programExit = [](int code) {
         EXPECT_EQ(g_EventDepth, 0);
         EXPECT_EQ(Current_Event_Type, -7);
         throw ExitCalled{code};

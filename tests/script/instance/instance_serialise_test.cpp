@@ -43,15 +43,8 @@ class SerialiseTest : public InstanceTest {
 protected:
     void SetUp() override {
         InstanceTest::SetUp();
-        savedThrow_ = g_fErrorsThrow;
         g_fErrorsThrow = true;
-        Variable_Names_Reset();
         Code_Variable_Init(0, 8, 0);
-    }
-    void TearDown() override {
-        g_fErrorsThrow = savedThrow_;
-        InstanceTest::TearDown();
-        Variable_Names_Reset();
     }
 
     // An instance with a distinct value in every recorded field.
@@ -98,8 +91,6 @@ protected:
         SET_RValue(list, &three, nullptr, 1);
         return in;
     }
-
-    bool savedThrow_ = false;
 };
 
 float F(const CInstance* in, float CInstance::*field) {

@@ -193,7 +193,7 @@ TEST_F(InstanceTest, FreedInstanceLeavesIdTableAndWeakReferences) {
     EXPECT_EQ(Instance_Find(id), nullptr) << "no dangling entry for a freed instance";
     EXPECT_EQ(Object_Data(obj)->m_Instances.m_Count, 0);
     inst->Free(false);
-    delete ref;
+    OvObjectBase::Free(ref, false); // gives its collector slot back, unlike a bare delete
 }
 
 TEST_F(InstanceTest, ActivationListsAndDirtyFlags) {

@@ -13,6 +13,7 @@
 #include "engine/support/console.h"
 #include "engine/script/instance/events.h"
 #include "engine/script/code/options.h"
+#include "engine/host/engine_services.h"
 #include "tests/script/written_chunk.h"
 #include "tools/datafile/writer.h"
 
@@ -39,17 +40,12 @@ void Capture(bool, const char* text) {
 class ObjectDefinitionTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Engine_ResetForTests();
         Object_Init();
         g_lines.clear();
         g_pConsoleListener = Capture;
     }
-    void TearDown() override {
-        g_pConsoleListener = nullptr;
-        FINALIZE_Object_Lists();
-        FINALIZE_Object_Main();
-        g_wadVersion = 0;
-        g_FunctionClassifications = 0;
-    }
+    void TearDown() override { Engine_ResetForTests(); }
 
     bool Load(WrittenChunk& w) {
         g_wadVersion = m_version;

@@ -18,6 +18,8 @@
 #include "engine/script/value/script_array.h"
 #include "engine/script/object/script_ref.h"
 #include "engine/script/code/variable_names.h"
+#include "engine/host/engine_services.h"
+#include "engine/script/script_services.h"
 #include "tests/script/value_builders.h"
 
 using testvalues::ErrorOf;
@@ -53,12 +55,9 @@ std::string Text(const RValue* v) {
 class ErrorObjectsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Variable_Names_Reset();
+        Engine_ResetForTests();
         Code_Variable_Init(8, 8, 0);
-        FINALIZE_Code_Function();
         Function_Add("nothing", F_Nothing, 0, true);
-        Function_Table_ResetCaches();
-        Exception_Reset();
         m_row = {"frl_Script_onCrash", reinterpret_cast<OvAnyFn>(frl_Script_onCrash), nullptr};
         m_script.m_pName = "frl_Script_onCrash";
         m_script.m_pFunc = &m_row;
@@ -68,22 +67,13 @@ protected:
         g_pGCObjectContainer = new GCObjectContainer();
         g_fErrorsThrow = true;
         // Names made at run time are known by name (as in current data files).
-        m_savedSubFunctions = g_subFunctionsOption;
         g_subFunctionsOption = true;
     }
     void TearDown() override {
-        Exception_Reset();
-        g_subFunctionsOption = m_savedSubFunctions;
-        g_pfnVMUnwindException = nullptr;
-        g_fErrorsThrow = false;
-        g_fSuppressErrors = false;
-        Code_Error_Occured = false;
-        g_pGCObjectContainer = nullptr; // left to the object pools, as the loader's container
+        // The script table is the test's own.
         Script_Main_items = nullptr;
         Script_Main_number = 0;
-        Function_Table_ResetCaches();
-        FINALIZE_Code_Function();
-        Variable_Names_Reset();
+        Engine_ResetForTests();
     }
 
     // Calls a builtin with one owned argument, released however the call ends.
@@ -99,7 +89,6 @@ protected:
     CScript m_script;
     CScript* m_items[1];
     SOvFuncRow m_row;
-    bool m_savedSubFunctions = false;
 };
 
 TEST_F(ErrorObjectsTest, ErrorStructHasNameMessageCallstackAndHolder) {
@@ -210,7 +199,7 @@ TEST_F(ErrorObjectsTest, CatchAndFinallyWithAHandlerFound) {
     // until a catch block finishes; a finally block passes it on.
     static int walks;
     walks = 0;
-    g_pfnVMUnwindException = [] {
+    g_ScriptServices.vmUnwindException = [] {
         ++walks;
         g_fDoExceptionUnwind = true;
         return true;

@@ -21,6 +21,7 @@
 #include "engine/script/value/ref_string.h"
 #include "engine/script/value/script_array.h"
 #include "engine/script/code/variable_names.h"
+#include "engine/host/engine_services.h"
 #include "tests/script/value_builders.h"
 
 namespace {
@@ -56,18 +57,15 @@ void ToStringSelf(RValue& r, CInstance* self, CInstance*, int, RValue*) {
 class JSConversionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Variable_Names_Reset();
+        Engine_ResetForTests();
         Code_Variable_Init(8, 8, 0);
         g_fErrorsThrow = true;
-        g_fSuppressErrors = false;
-        Code_Error_Occured = false;
         g_calls.clear();
     }
     void TearDown() override {
         for (RValue& v : m_owned)
             FREE_RValue(&v);
-        g_fErrorsThrow = false;
-        Variable_Names_Reset();
+        Engine_ResetForTests();
     }
     RValue Str(const char* text) {
         RValue v = Make(VALUE_UNSET);

@@ -10,6 +10,7 @@
 #include "engine/script/object/method_call.h"
 #include "engine/script/object/object_model.h"
 #include "engine/script/value/ov_rvalue.h"
+#include "engine/script/script_services.h"
 #include "tests/script/gc_fixture.h"
 #include "tests/script/value_builders.h"
 
@@ -59,14 +60,8 @@ protected:
     void SetUp() override {
         CollectorTest::SetUp();
         g_rec = Recorded{};
-        savedThrow_ = g_fErrorsThrow;
         g_fErrorsThrow = true;
-        g_pfnVMExecCall = RecordVM;
-    }
-    void TearDown() override {
-        g_pfnVMExecCall = nullptr;
-        g_fErrorsThrow = savedThrow_;
-        CollectorTest::TearDown();
+        g_ScriptServices.vmExecCall = RecordVM;
     }
     RValue Value(OvObjectBase* obj, const char* keepAs) {
         global_->Add(keepAs, obj, 7);
@@ -89,7 +84,6 @@ protected:
         return m;
     }
     CScript script_;
-    bool savedThrow_ = false;
 };
 
 TEST_F(MethodCallTest, BuiltinFunctionObjectRunsWithSelfAndBoundSelfWins) {

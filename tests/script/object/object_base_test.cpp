@@ -17,6 +17,7 @@
 #include "engine/script/object/weak_ref.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/ov_assert.h"
+#include "engine/host/engine_services.h"
 
 namespace {
 
@@ -32,31 +33,15 @@ void RecordAssert(const char* text, const char* file, int line) {
 class ObjectBaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedThrow_ = g_fErrorsThrow;
-        Variable_Names_Reset();
+        Engine_ResetForTests();
         Code_Variable_Init(8, 8, 0);
-        g_fErrorsThrow = false;
-        ForgetSharedPrototypes();
-        g_slotObjects.reset(128);
-        OvObjectBase::FreeAll();
-        g_GCstate = 0;
-        g_GCrangestart = g_GCrangeend = 0;
-        g_NewObjGCgen = 0;
         g_asserts.clear();
         g_pAssertHook = RecordAssert;
     }
     void TearDown() override {
         for (OvObjectBase* obj : owned_)
             OvObjectBase::Free(obj, false);
-        OvObjectBase::FreeAll();
-        ForgetSharedPrototypes();
-        g_pAssertHook = nullptr;
-        g_GCstate = 0;
-        g_GCrangestart = g_GCrangeend = 0;
-        for (auto& gen : g_GCGens)
-            gen.Reset();
-        Variable_Names_Reset();
-        g_fErrorsThrow = savedThrow_;
+        Engine_ResetForTests();
     }
     // A plain struct freed (and recycled) at the end of the test.
     OvObjectBase* Struct(int initKind = VALUE_UNDEFINED) {
@@ -65,14 +50,8 @@ protected:
         return obj;
     }
     static int Slot(const char* name) { return Code_Variable_FindAlloc_Slot_From_Name(nullptr, name); }
-    // The shared prototypes belong to the objects this fixture drops.
-    static void ForgetSharedPrototypes() {
-        JS_ForgetPrototypes();
-        Error_ForgetPrototype();
-    }
 
     std::vector<OvObjectBase*> owned_;
-    bool savedThrow_ = false;
 };
 
 TEST_F(ObjectBaseTest, ReadOfMissingVariableLeavesOwnCellOfInitialKind) {

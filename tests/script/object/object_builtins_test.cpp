@@ -21,6 +21,8 @@
 #include "engine/script/value/script_array.h"
 #include "engine/script/object/script_ref.h"
 #include "engine/script/code/variable_names.h"
+#include "engine/host/engine_services.h"
+#include "engine/script/script_services.h"
 #include "tests/script/value_builders.h"
 
 using testvalues::ErrorOf;
@@ -73,12 +75,8 @@ std::string Text(const RValue& v) {
 class ObjectBuiltinsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Variable_Names_Reset();
+        Engine_ResetForTests();
         Code_Variable_Init(8, 8, 0);
-        FINALIZE_Code_Function();
-        Code_ResetStaticMap();
-        Function_Table_ResetCaches();
-        Exception_Reset();
         m_rows[0] = {"frl_Script_Point", reinterpret_cast<OvAnyFn>(frl_Script_Point), nullptr};
         m_rows[1] = {"frl_Script_Broken", reinterpret_cast<OvAnyFn>(frl_Script_Broken), nullptr};
         m_scripts[0].m_pName = "frl_Script_Point";
@@ -101,15 +99,10 @@ protected:
         g_constructions = 0;
     }
     void TearDown() override {
-        Exception_Reset();
-        g_fErrorsThrow = false;
-        g_pGlobal = g_pScopeHead = nullptr;
+        // The script table is the test's own.
         Script_Main_items = nullptr;
         Script_Main_number = 0;
-        Function_Table_ResetCaches();
-        Code_ResetStaticMap();
-        FINALIZE_Code_Function();
-        Variable_Names_Reset();
+        Engine_ResetForTests();
     }
 
     // Calls a builtin with owned arguments, released however the call ends.
@@ -187,10 +180,9 @@ TEST_F(ObjectBuiltinsTest, ConstructorRunsOnTheNewStructAndLeavesTheBoundSelfAlo
     bref->m_pScript = &m_scripts[2];
     bref->m_flags |= OBJ_FLAG_CONSTRUCTOR;
     bref->m_boundSelf = Struct(bound);
-    g_pfnVMExecCall = [](CCode*, OvObjectBase* self, OvObjectBase*, RValue*, OvObjectBase*, int, RValue*, int,
-                         OvObjectBase*) { g_seenSelf = self; };
+    g_ScriptServices.vmExecCall = [](CCode*, OvObjectBase* self, OvObjectBase*, RValue*, OvObjectBase*, int,
+                                     RValue*, int, OvObjectBase*) { g_seenSelf = self; };
     OvRValue fromBytecode = Call(F_JSNewFRLObject, {bytecode});
-    g_pfnVMExecCall = nullptr;
     m_scripts[2].m_pCode = nullptr;
     EXPECT_EQ(g_seenSelf, fromBytecode.pObj);
     EXPECT_EQ(bref->m_boundSelf.pObj, bound);

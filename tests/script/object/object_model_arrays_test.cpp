@@ -17,6 +17,8 @@
 #include "engine/script/value/ref_string.h"
 #include "engine/script/value/script_array.h"
 #include "engine/script/code/variable_names.h"
+#include "engine/host/engine_services.h"
+#include "engine/script/script_services.h"
 #include "tests/script/value_builders.h"
 
 namespace {
@@ -67,24 +69,17 @@ void NoOp(RValue&, CInstance*, CInstance*, int, RValue*) {}
 class ObjectModelArraysTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Variable_Names_Reset();
+        Engine_ResetForTests();
         Code_Variable_Init(8, 8, 0);
         g_fErrorsThrow = true;
-        g_fSuppressErrors = false;
-        Code_Error_Occured = false;
-        g_pfnEncodeValue = EncodeForTest;
+        g_ScriptServices.encodeValue = EncodeForTest;
         // Names made at run time are known by name (as in current data files).
-        m_savedSubFunctions = g_subFunctionsOption;
         g_subFunctionsOption = true;
     }
     void TearDown() override {
         for (RValue& v : m_owned)
             FREE_RValue(&v);
-        g_pfnEncodeValue = nullptr;
-        g_fErrorsThrow = false;
-        g_fSuppressErrors = false;
-        g_subFunctionsOption = m_savedSubFunctions;
-        Variable_Names_Reset();
+        Engine_ResetForTests();
     }
     RValue Str(const char* text) {
         RValue v = Make(VALUE_UNSET);
@@ -126,7 +121,6 @@ protected:
         return r.val;
     }
     std::vector<RValue> m_owned;
-    bool m_savedSubFunctions = false;
 };
 
 // --- arguments objects ----------------------------------------------------------------

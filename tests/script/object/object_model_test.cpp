@@ -19,16 +19,9 @@ class ObjectModelTest : public gcfixture::CollectorTest {
 protected:
     void SetUp() override {
         CollectorTest::SetUp();
-        savedThrow_ = g_fErrorsThrow;
         g_fErrorsThrow = true;
         // Names made at run time are known by name (as in current data files).
-        savedSubFunctions_ = g_subFunctionsOption;
         g_subFunctionsOption = true;
-    }
-    void TearDown() override {
-        g_subFunctionsOption = savedSubFunctions_;
-        g_fErrorsThrow = savedThrow_;
-        CollectorTest::TearDown();
     }
     // A standard struct kept alive by the global object.
     OvObjectBase* NewStruct(const char* keepAs) {
@@ -46,8 +39,6 @@ protected:
         JS_GetOwnProperty(obj, &out, name);
         return out;
     }
-    bool savedThrow_ = false;
-    bool savedSubFunctions_ = false;
 };
 
 // Counts getter and setter runs; the setter remembers its argument.

@@ -12,6 +12,7 @@
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/ref_string.h"
 #include "engine/script/value/script_array.h"
+#include "engine/script/object/object_base.h"
 
 namespace {
 
@@ -387,6 +388,9 @@ TEST_F(ScriptArrayTest, ThreadFreeHandsCountedElementsToMainThread) {
     RValue* block = Array_GetEntry(a, 0);
 
     GCContext ctx{};
+    // As the sweep does: the slot goes first, then the thread's part.
+    g_slotObjects.freeSlot(a->m_slot);
+    a->m_slot = -1;
     a->ThreadFree(false, &ctx);
     EXPECT_EQ(Array_GetLength(a), 0);
     ASSERT_EQ(ctx.m_releaseCount, 2);

@@ -20,6 +20,7 @@
 #include "engine/script/value/script_array.h"
 #include "engine/script/code/variable_names.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/host/engine_services.h"
 
 namespace {
 
@@ -39,15 +40,13 @@ std::string Text(const RValue& v) {
 
 class ValueTextTest : public ::testing::Test {
 protected:
+    void SetUp() override { Engine_ResetForTests(); }
     void TearDown() override {
         for (RValue& v : m_owned)
             FREE_RValue(&v);
-        g_fErrorsThrow = false;
-        g_fSuppressErrors = false;
-        Code_Error_Occured = false;
-        g_pConsoleListener = nullptr;
         EXPECT_EQ(g_stringCountStackPointer, 0);
         EXPECT_EQ(g_incQuotesSTRING_RValue, 0);
+        Engine_ResetForTests();
     }
     RValue Str(const char* text) {
         RValue v = Make(VALUE_UNSET);
@@ -162,9 +161,7 @@ TEST_F(ValueTextTest, UnwindingReportRestoresState) {
 }
 
 TEST_F(ValueTextTest, StructsWriteTheirToStringResult) {
-    Variable_Names_Reset();
     Code_Variable_Init(8, 8, 0);
-    g_slotObjects.reset(128);
     OvObjectBase* obj = OvObjectBase::Alloc(0, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false);
     std::vector<OvObjectBase*> methods;
     // The struct's "toString" becomes a method running routine.
@@ -200,8 +197,6 @@ TEST_F(ValueTextTest, StructsWriteTheirToStringResult) {
     OvObjectBase::Free(obj, false);
     for (OvObjectBase* m : methods)
         OvObjectBase::Free(m, false);
-    OvObjectBase::FreeAll();
-    Variable_Names_Reset();
 }
 
 TEST_F(ValueTextTest, BufferGrowsFromAnyStartWithoutOverrun) {

@@ -218,7 +218,7 @@ TEST(StreamBounds, ReadStringRefusesAnOccupiedResult) {
     s.ReadString(&result);
     EXPECT_STREQ(result, "new");
     OV_FREE(result);
-    g_pAssertHook = nullptr;
+    g_pAssertHook = OvAssertDefault;
 }
 
 TEST(StreamCopy, ViewCopyAndWholeStream) {

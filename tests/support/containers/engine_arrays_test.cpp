@@ -36,7 +36,7 @@ TEST(EngineArrays, InsertPlacesElementsAndClearElementChecksTheIndex) {
 
     g_pAssertHook = [](const char*, const char*, int) {};
     EXPECT_FALSE(array.Insert(4, &a));
-    g_pAssertHook = nullptr;
+    g_pAssertHook = OvAssertDefault;
     EXPECT_EQ(array.m_length, 3u);
 
     EXPECT_FALSE(array.ClearElement(3));
@@ -99,7 +99,7 @@ TEST(EngineArrays, PointerTableWithoutGrowthStepRefusesWhenFull) {
     AssertCount::conditions.clear();
     g_pAssertHook = AssertCount::Record;
     EXPECT_EQ(table.AddPointer(&x[0]), -1);
-    g_pAssertHook = nullptr;
+    g_pAssertHook = OvAssertDefault;
     EXPECT_EQ(AssertCount::conditions, std::vector<std::string>{"i < Length"});
     EXPECT_EQ(table.Length, 0);
     EXPECT_EQ(table.Count, 0);

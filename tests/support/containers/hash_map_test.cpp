@@ -283,7 +283,7 @@ TEST(HashMapChained, ClearReportsALeftoverCountThroughTheAssertHook) {
     AssertLog::lines.clear();
     g_pAssertHook = AssertLog::Record;
     table.Clear(eDelete_None);
-    g_pAssertHook = nullptr;
+    g_pAssertHook = OvAssertDefault;
     EXPECT_EQ(AssertLog::lines, std::vector<std::string>{"m_Count == 0|../Platform/Hash.h|262"});
     EXPECT_EQ(table.m_Count, 0);
 }

@@ -10,6 +10,8 @@
 #include "engine/support/console.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/containers/tag_manager.h"
+#include "engine/support/support_services.h"
+#include "engine/host/engine_services.h"
 
 namespace {
 
@@ -94,16 +96,12 @@ protected:
     static void Listen(bool debug, const char* text) { lines.push_back({debug, text}); }
 
     void SetUp() override {
+        Engine_ResetForTests();
         lines.clear();
         g_pConsoleListener = Listen;
         g_fInhibitDefaultOutput = true;
     }
-    void TearDown() override {
-        g_pConsoleListener = nullptr;
-        g_fInhibitDefaultOutput = false;
-        g_pTagAssetName = nullptr;
-        FINALIZE_TagManager();
-    }
+    void TearDown() override { Engine_ResetForTests(); }
 
     // Sprites 3 (enemy, boss) and 4 (enemy), sound 3 (loud, and a null entry).
     void LoadSample() {
@@ -278,7 +276,7 @@ TEST_F(TagManager, EqualTextsAtDifferentOffsetsAreOneTag) {
 
 TEST_F(TagManager, FindAssetNamesSkipsUnnamedAssets) {
     LoadSample();
-    g_pTagAssetName = [](int index, int type) -> const char* {
+    g_SupportServices.tagAssetName = [](int index, int type) -> const char* {
         if (type == kSprite && index == 3) return "spr_knight";
         if (type == kSprite && index == 4) return nullptr;
         return "snd_other";

@@ -17,6 +17,7 @@
 #include "engine/support/ds/ds_grid.h"
 #include "engine/support/ds/ds_handles.h"
 #include "engine/support/ds/ds_stack.h"
+#include "engine/host/engine_services.h"
 
 namespace {
 
@@ -27,12 +28,9 @@ using namespace testvalues;
 class ProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Objects earlier tests left unreachable are collected first: the tests
-        // follow objects by their slots, which a compaction would move.
-        FreeAllObjects();
-        DoFullGC();
-        ResetGC();
-        m_savedMulti = g_UseMultithreadedGC;
+        // A clean engine: the tests follow objects by their slots, which a
+        // compaction would move.
+        Engine_ResetForTests();
         g_UseMultithreadedGC = false;
         g_NewObjGCgen = 4;
         g_pGCObjectContainer = new GCObjectContainer();
@@ -40,12 +38,8 @@ protected:
         g_NewObjGCgen = 0;
     }
     void TearDown() override {
-        FreeAllDataStructures();
-        DoFullGC();
-        g_GCGens[4].RemoveRoot(g_pGCObjectContainer);
-        FreeAllObjects(); // the container and the prototypes made in it are collected at process end
-        ResetGC();
-        g_UseMultithreadedGC = m_savedMulti;
+        g_GCGens[4].RemoveRoot(g_pGCObjectContainer); // the test's own root
+        Engine_ResetForTests();
     }
     static RValue Struct() {
         RValue v = Make(VALUE_OBJECT);
@@ -56,7 +50,6 @@ protected:
     static bool Alive(OvObjectBase* obj, int slot) {
         return slot >= 0 && slot < g_slotObjects.m_capacity && g_slotObjects.m_pObjects[slot] == obj;
     }
-    bool m_savedMulti = false;
 };
 
 TEST_F(ProxyTest, MadeByTheFirstCollectableValueOnly) {

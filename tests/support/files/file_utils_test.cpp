@@ -161,7 +161,7 @@ TEST(FileUtils, TempFilesAreUniqueNamesInsideTheTempFolder) {
     s_asserts.clear();
     g_pAssertHook = RecordAssert;
     std::string bare = Take(File_TempFile(nullptr));
-    g_pAssertHook = nullptr;
+    g_pAssertHook = OvAssertDefault;
     ASSERT_EQ(s_asserts.size(), 1u);
     EXPECT_EQ(s_asserts[0], "ext != NULL");
     EXPECT_EQ(bare.find('.', dir.size()), std::string::npos);

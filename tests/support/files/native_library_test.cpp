@@ -27,6 +27,8 @@
 #include "engine/support/ds/ds_handles.h"
 #include "engine/support/ds/ds_map.h"
 #include "engine/support/files/native_library.h"
+#include "engine/support/support_services.h"
+#include "engine/host/engine_services.h"
 #include "tests/common/temp_save_area.h"
 #include "tests/support/ds_test_values.h"
 
@@ -79,18 +81,15 @@ protected:
     }
     void SetUp() override {
         ASSERT_FALSE(g_built.empty()) << "the test library could not be built";
-        DLL_Reset();
-        ExtDisabled = false;
+        Engine_ResetForTests();
         g_lines.clear();
         g_pConsoleListener = Capture;
         Install("testlib.so");
     }
     void TearDown() override {
-        g_pConsoleListener = nullptr;
-        DLL_Reset();
-        ExtDisabled = false;
         for (RValue& v : values_)
             FREE_RValue(&v);
+        Engine_ResetForTests();
     }
     // Copies the built library into the save area under name. The old file is
     // removed first: a library still mapped must not be overwritten in place.
@@ -345,10 +344,9 @@ TEST_F(NativeLibraryTest, ExtCallHandsTheExtensionNumberOn) {
     g_extCalled = false;
     Ext_Call(nullptr, nullptr, 500003, 0, nullptr, &r);
     EXPECT_FALSE(g_extCalled) << "no extension layer installed";
-    g_pfnExtensionCallDLLFunction = ExtensionCall;
+    g_SupportServices.extensionCallDLLFunction = ExtensionCall;
     RValue args[2] = {Num(1), Num(2)};
     Ext_Call(nullptr, nullptr, 500003, 2, args, &r);
-    g_pfnExtensionCallDLLFunction = nullptr;
     EXPECT_EQ(r.val, 32.0);
 }
 

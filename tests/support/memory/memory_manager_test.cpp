@@ -21,6 +21,8 @@
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/memory/scoped_block.h"
 #include "tests/support/memory/size_classes.h"
+#include "engine/support/support_services.h"
+#include "engine/host/engine_services.h"
 
 namespace {
 
@@ -63,15 +65,15 @@ struct Recorder {
 class MemoryManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Engine_ResetForTests();
         MemoryManager::Init();
+        // These tests install their own error handler (Record) or none.
+        g_MMErrorHandler = nullptr;
         Recorder::messages.clear();
         Recorder::fatal.clear();
         Recorder::console.clear();
     }
-    void TearDown() override {
-        g_MMErrorHandler = nullptr;
-        g_pConsoleListener = nullptr;
-    }
+    void TearDown() override { Engine_ResetForTests(); }
     static void Record() {
         g_MMErrorHandler = Recorder::Handler;
         g_pConsoleListener = Recorder::Listener;
@@ -182,10 +184,13 @@ TEST_F(MemoryManagerTracked, StatisticsFollowAllocAndFree) {
     const Stats before = Stats::Now();
     g_GlobalGameFrame = 77;
     Current_Object = 3;
-    g_pObjectNameLookup = [](int32_t index) -> const char* { return index == 3 ? "objLantern" : nullptr; };
+    auto installed = g_SupportServices.objectName;
+    g_SupportServices.objectName = [](int32_t index) -> const char* {
+        return index == 3 ? "objLantern" : nullptr;
+    };
     void* p = MemoryManager::Alloc(600, "lantern.cpp", 42, false);
     Current_Object = -1;
-    g_pObjectNameLookup = nullptr;
+    g_SupportServices.objectName = installed;
     ASSERT_NE(p, nullptr);
     const Stats during = Stats::Now();
     EXPECT_EQ(during.total, before.total + 600);

@@ -1,0 +1,20 @@
+// The builtins subsystem's installer and reset.
+#include "engine/builtins/builtins_lifecycle.h"
+
+#include "engine/builtins/date_time.h"
+#include "engine/support/ds/ds_handles.h"
+#include "engine/builtins/maths_builtins.h"
+#include "engine/builtins/type_builtins.h"
+#include "engine/script/script_services.h"
+
+void Builtins_InstallServices() {
+    // The type family makes methods; an unset global named after a function
+    // reads as one of them.
+    g_ScriptServices.functionMethodForName = MethodForFunctionName;
+}
+
+void Builtins_Reset() {
+    FreeAllDataStructures();
+    g_DateUseUTC = false;
+    g_randomSeedGuard = 0;
+}

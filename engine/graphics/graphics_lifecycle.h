@@ -1,0 +1,22 @@
+// The graphics subsystem as the program starts and ends it: its services
+// installer and reset, and the module initialisers and finalisers that the
+// runner's Init and Quit call and that have no other home yet. Main thread.
+#pragma once
+
+// Fills the entries of the lower services tables that graphics provides
+// (none yet: sprite playback facts and the camera corners wait for their
+// owners). The program calls it at start-up after the runner data side's.
+void Graphics_InstallServices();
+// Back to the start values (tests): no sprites, no texture slots, no
+// application-surface size.
+void Graphics_Reset();
+
+// Module start-up (Init) and shutdown (Quit) of the drawing state, the
+// window state, the sprite class, the vertex formats, the display and the
+// text drawing.
+void INITIALIZE_Graphics_Draw();
+void INITIALIZE_Graphics_Window();
+void FINALIZE_Sprite_Class();
+void FINALIZE_VertexFormats();
+void FINALIZE_Graphics_Display();
+void FINALIZE_Graphics_Text();

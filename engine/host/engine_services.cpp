@@ -1,0 +1,83 @@
+// The engine's wiring: the installers in build order, the resets in reverse
+// order, and the host's own installer and reset.
+#include "engine/host/engine_services.h"
+
+#include "engine/audio/audio_lifecycle.h"
+#include "engine/builtins/builtins_lifecycle.h"
+#include "engine/graphics/graphics_lifecycle.h"
+#include "engine/host/host.h"
+#include "engine/host/host_setup.h"
+#include "engine/host/http_request.h"
+#include "engine/host/io_state.h"
+#include "engine/net/net_lifecycle.h"
+#include "engine/render/render_lifecycle.h"
+#include "engine/rollback/rollback_lifecycle.h"
+#include "engine/runner/frame/runner_frame_services.h"
+#include "engine/runner/rooms/runner_data_services.h"
+#include "engine/script/script_services.h"
+#include "engine/sequence/sequence_lifecycle.h"
+#include "engine/support/support_services.h"
+#include "engine/world/world_lifecycle.h"
+
+// The game module replaces this with its own; without one no compiled code
+// exists and scripts do nothing.
+__attribute__((weak)) void InitLLVM(SLLVMVars*) {}
+
+void Host_InstallServices() {
+    g_ScriptServices.showMessage = ShowMessage;
+    g_ScriptServices.ioClear = IO_Clear;
+    g_RunnerDataServices.initLLVM = InitLLVM;
+    g_RunnerFrameServices.ioClear = IO_Clear;
+}
+
+void Host_Reset() {
+    if (g_pMainWindow != nullptr) ovDestroyWindow();
+    g_fDoFirstShow = true;
+    IO_Clear();
+    HttpRequests_Clear();
+    g_IO_ClickOnTap = 0;
+    PropagateGameName(nullptr);
+    PropagateCopyright(nullptr);
+}
+
+void Engine_InstallServices() {
+    Support_InstallServices();
+    Script_InstallServices();
+    RunnerData_InstallServices();
+    Graphics_InstallServices();
+    Render_InstallServices();
+    World_InstallServices();
+    Audio_InstallServices();
+    Sequence_InstallServices();
+    Builtins_InstallServices();
+    Net_InstallServices();
+    Rollback_InstallServices();
+    RunnerFrame_InstallServices();
+    Host_InstallServices();
+}
+
+ServiceEntryList Engine_ListServices() {
+    ServiceEntryList list;
+    SupportServices_List(list);
+    ScriptServices_List(list);
+    RunnerDataServices_List(list);
+    RunnerFrameServices_List(list);
+    return list;
+}
+
+void Engine_ResetForTests() {
+    Host_Reset();
+    RunnerFrame_Reset();
+    Rollback_Reset();
+    Net_Reset();
+    Builtins_Reset();
+    Sequence_Reset();
+    Audio_Reset();
+    World_Reset();
+    Render_Reset();
+    Graphics_Reset();
+    RunnerData_Reset();
+    Script_Reset();
+    Support_Reset();
+    Engine_InstallServices();
+}

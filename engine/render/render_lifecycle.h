@@ -1,0 +1,13 @@
+// The render subsystem as the program starts and ends it: its services
+// installer and reset, and the module finaliser that Quit calls and that has
+// no other home yet. Main thread.
+#pragma once
+
+// Fills the entries of the lower services tables that render provides (none
+// yet: the tile sets' animation facts wait for their owner).
+void Render_InstallServices();
+// Back to the start values (tests): no backgrounds.
+void Render_Reset();
+
+// Shutdown of the fonts.
+void FINALIZE_Font_Main();

@@ -1,0 +1,174 @@
+// The runner driving side's services table, its defaults, its installer and
+// its reset.
+#include "engine/runner/frame/runner_frame_services.h"
+
+#include "engine/runner/frame/async_events.h"
+#include "engine/runner/frame/frame_loop.h"
+#include "engine/runner/frame/instance_bookkeeping.h"
+#include "engine/runner/frame/room_commands.h"
+#include "engine/runner/frame/room_lifecycle.h"
+#include "engine/runner/frame/step.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/runner/frame/runner.h"
+#include "engine/runner/rooms/runner_data_services.h"
+#include "engine/script/script_services.h"
+#include "engine/script/value/ref_string.h"
+#include "engine/support/memory/memory_manager.h"
+#include "engine/support/stub_log.h"
+
+namespace {
+
+// Defaults of the entries that only do something: each reports its first call.
+#define OV_DEFAULT_VOID(fn, name, ...)                                                                       \
+    void fn(__VA_ARGS__) {                                                                                   \
+        StubDefault(name);                                                                                   \
+    }
+OV_DEFAULT_VOID(DefaultPerfPush, "Profiler::PerfPush", uint32_t, const char*)
+OV_DEFAULT_VOID(DefaultPerfPop, "Profiler::PerfPop")
+OV_DEFAULT_VOID(DefaultRenderStateForce, "RenderStateManager::Force")
+OV_DEFAULT_VOID(DefaultIOStartStep, "IO_Start_Step")
+OV_DEFAULT_VOID(DefaultUpdateOvkinFunctions, "UpdateOvkinFunctions")
+OV_DEFAULT_VOID(DefaultProcessNetworking, "ProcessNetworking")
+OV_DEFAULT_VOID(DefaultStepEffectsForRoom, "StepEffectsForRoom", CRoom*)
+OV_DEFAULT_VOID(DefaultPerformInstanceEvents, "CSequenceManager::PerformInstanceEvents", CRoom*, int, int)
+OV_DEFAULT_VOID(DefaultUpdateInstancesForRoom, "CSequenceManager::UpdateInstancesForRoom", CRoom*)
+OV_DEFAULT_VOID(DefaultProcessSpriteMessageEvents, "ProcessSpriteMessageEvents")
+OV_DEFAULT_VOID(DefaultResetSpriteMessageEvents, "ResetSpriteMessageEvents")
+OV_DEFAULT_VOID(DefaultHandleCollision, "HandleCollision")
+OV_DEFAULT_VOID(DefaultParticleSystemUpdateAll, "ParticleSystem_UpdateAll")
+OV_DEFAULT_VOID(DefaultTextureLoadProcess, "TextureLoadManager::Process")
+OV_DEFAULT_VOID(DefaultDrawRoom, "Draw_Room")
+OV_DEFAULT_VOID(DefaultGamePadRestart, "GamePadRestart")
+OV_DEFAULT_VOID(DefaultDebugRestartedTarget, "Debug_RestartedTarget")
+OV_DEFAULT_VOID(DefaultEffectsInit, "CLayerEffectsManager::Init")
+OV_DEFAULT_VOID(DefaultEffectsClean, "CLayerEffectsManager::Clean")
+OV_DEFAULT_VOID(DefaultEffectsRoomEvent, "ExecuteEffectEventsForRoom", const char*)
+OV_DEFAULT_VOID(DefaultRenderStatesRestoreAndSave, "RenderStateManager::RestoreAndSave")
+OV_DEFAULT_VOID(DefaultRenderStatesReset, "RenderStateManager::Reset")
+OV_DEFAULT_VOID(DefaultDebugAddTag, "Debug_AddTag", const char*)
+OV_DEFAULT_VOID(DefaultEffectClear, "Effect_Clear")
+OV_DEFAULT_VOID(DefaultCameraRoomStart, "CCameraManager::OnRoomStart")
+OV_DEFAULT_VOID(DefaultCameraRoomEnd, "CCameraManager::OnRoomEnd", CRoom*)
+OV_DEFAULT_VOID(DefaultParticlesAddToLayers, "ParticleSystem_AddAllToLayers")
+OV_DEFAULT_VOID(DefaultParticlesRemoveFromLayers, "ParticleSystem_RemoveAllFromLayers")
+OV_DEFAULT_VOID(DefaultDrawRoomSetSize, "Draw_Room_SetSize")
+OV_DEFAULT_VOID(DefaultDeleteVirtualKeys, "DeleteAllVirtualKeys")
+OV_DEFAULT_VOID(DefaultSetWindowCursor, "GR_Window_Set_Cursor", int)
+OV_DEFAULT_VOID(DefaultApplyTextureInterpolation, "GR_D3D_Set_Texture_Interpolation")
+OV_DEFAULT_VOID(DefaultAudioStopAll, "Audio_StopAll")
+OV_DEFAULT_VOID(DefaultTextResetToDefault, "GR_Text_ResetToDefault")
+OV_DEFAULT_VOID(DefaultGameStateLoad, "LoadGameState", const char*)
+OV_DEFAULT_VOID(DefaultIOClear, "IO_Clear")
+OV_DEFAULT_VOID(DefaultAudioSubTick, "Audio_SubTick")
+OV_DEFAULT_VOID(DefaultParticleSystemChangeDepth, "ParticleSystem_ChangeDepth", int)
+OV_DEFAULT_VOID(DefaultPhysicsWorldUpdate, "CPhysicsWorld::Update", CPhysicsWorld*, float, bool)
+OV_DEFAULT_VOID(DefaultHandleGestures, "HandleGestures")
+#undef OV_DEFAULT_VOID
+
+bool DefaultCheckLoadGameState() {
+    StubDefault("Check_LoadGameState");
+    return false;
+}
+bool DefaultExtensionInitialize() {
+    StubDefault("Extension_Initialize");
+    return true;
+}
+bool DefaultExtensionFinalize() {
+    StubDefault("Extension_Finalize");
+    return true;
+}
+bool DefaultDebuggerWaiting() {
+    StubDefault("Debug_WaitingForConnection");
+    return false;
+}
+bool DefaultSequencePlayback(CSequence*, float*, int*) {
+    StubDefault("CSequence::Playback");
+    return false;
+}
+bool DefaultSequenceHasMessages(CSequence*) {
+    StubDefault("CSequence::HasMessageEvents");
+    return false;
+}
+bool DefaultViewCameraCorners(int, float*, float*) {
+    StubDefault("CCamera::ViewCorners");
+    return false;
+}
+void DefaultAsyncJsonParse(RValue* out, const char* text) {
+    StubDefault("JsonParse");
+    OvCreateString(out, text);
+}
+
+#define OV_RUNNER_FRAME_SERVICES(X)                                                                          \
+    X(perfPush, DefaultPerfPush)                                                                             \
+    X(perfPop, DefaultPerfPop)                                                                               \
+    X(renderStateForce, DefaultRenderStateForce)                                                             \
+    X(checkLoadGameState, DefaultCheckLoadGameState)                                                         \
+    X(ioStartStep, DefaultIOStartStep)                                                                       \
+    X(updateOvkinFunctions, DefaultUpdateOvkinFunctions)                                                     \
+    X(processNetworking, DefaultProcessNetworking)                                                           \
+    X(stepEffectsForRoom, DefaultStepEffectsForRoom)                                                         \
+    X(performInstanceEvents, DefaultPerformInstanceEvents)                                                   \
+    X(updateInstancesForRoom, DefaultUpdateInstancesForRoom)                                                 \
+    X(processSpriteMessageEvents, DefaultProcessSpriteMessageEvents)                                         \
+    X(resetSpriteMessageEvents, DefaultResetSpriteMessageEvents)                                             \
+    X(handleCollision, DefaultHandleCollision)                                                               \
+    X(particleSystemUpdateAll, DefaultParticleSystemUpdateAll)                                               \
+    X(textureLoadProcess, DefaultTextureLoadProcess)                                                         \
+    X(drawRoom, DefaultDrawRoom)                                                                             \
+    X(gamePadRestart, DefaultGamePadRestart)                                                                 \
+    X(debugRestartedTarget, DefaultDebugRestartedTarget)                                                     \
+    X(effectsInit, DefaultEffectsInit)                                                                       \
+    X(effectsClean, DefaultEffectsClean)                                                                     \
+    X(effectsRoomEvent, DefaultEffectsRoomEvent)                                                             \
+    X(renderStatesRestoreAndSave, DefaultRenderStatesRestoreAndSave)                                         \
+    X(renderStatesReset, DefaultRenderStatesReset)                                                           \
+    X(extensionInitialize, DefaultExtensionInitialize)                                                       \
+    X(extensionFinalize, DefaultExtensionFinalize)                                                           \
+    X(debuggerWaiting, DefaultDebuggerWaiting)                                                               \
+    X(debugAddTag, DefaultDebugAddTag)                                                                       \
+    X(effectClear, DefaultEffectClear)                                                                       \
+    X(cameraRoomStart, DefaultCameraRoomStart)                                                               \
+    X(cameraRoomEnd, DefaultCameraRoomEnd)                                                                   \
+    X(particlesAddToLayers, DefaultParticlesAddToLayers)                                                     \
+    X(particlesRemoveFromLayers, DefaultParticlesRemoveFromLayers)                                           \
+    X(drawRoomSetSize, DefaultDrawRoomSetSize)                                                               \
+    X(deleteVirtualKeys, DefaultDeleteVirtualKeys)                                                           \
+    X(setWindowCursor, DefaultSetWindowCursor)                                                               \
+    X(applyTextureInterpolation, DefaultApplyTextureInterpolation)                                           \
+    X(audioStopAll, DefaultAudioStopAll)                                                                     \
+    X(textResetToDefault, DefaultTextResetToDefault)                                                         \
+    X(gameStateLoad, DefaultGameStateLoad)                                                                   \
+    X(ioClear, DefaultIOClear)                                                                               \
+    X(audioSubTick, DefaultAudioSubTick)                                                                     \
+    X(particleSystemChangeDepth, DefaultParticleSystemChangeDepth)                                           \
+    X(physicsWorldUpdate, DefaultPhysicsWorldUpdate)                                                         \
+    X(sequencePlayback, DefaultSequencePlayback)                                                             \
+    X(sequenceHasMessages, DefaultSequenceHasMessages)                                                       \
+    X(viewCameraCorners, DefaultViewCameraCorners)                                                           \
+    X(asyncJsonParse, DefaultAsyncJsonParse)                                                                 \
+    X(handleGestures, DefaultHandleGestures)
+
+} // namespace
+
+OV_DEFINE_SERVICES(RunnerFrame, "runner frame", OV_RUNNER_FRAME_SERVICES)
+
+void RunnerFrame_InstallServices() {
+    RunnerFrameServices_Restore();
+    g_ScriptServices.gcEngineRoots = Runner_GCEngineRoots;
+    g_RunnerDataServices.freeRunningRooms = RoomLifecycle_FreeRunningRooms;
+    g_MMErrorHandler = MMErrorHandler;
+}
+
+void RunnerFrame_Reset() {
+    RoomLifecycle_Reset();
+    Step_Reset();
+    FrameLoop_Reset();
+    InstanceBookkeeping_Reset();
+    AsyncMethods_Clear();
+    Runner_Reset();
+    INITIALIZE_Run_Global();
+    Unzip_ResetLimits();
+    New_Room = -1;
+    g_InEndGame = false;
+    g_DebuggerRestartingGame = false;
+}

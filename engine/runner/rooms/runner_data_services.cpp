@@ -1,0 +1,100 @@
+// The runner data side's services table, its defaults, its installer and its
+// reset.
+#include "engine/runner/rooms/runner_data_services.h"
+
+#include "engine/runner/layers/layer_manager.h"
+#include "engine/runner/load/command_line.h"
+#include "engine/runner/load/game_data.h"
+#include "engine/runner/load/header_chunk.h"
+#include "engine/runner/load/high_score.h"
+#include "engine/runner/load/options_file.h"
+#include "engine/runner/load/script_main.h"
+#include "engine/runner/rooms/collision_hooks.h"
+#include "engine/runner/rooms/instance_change_lists.h"
+#include "engine/runner/rooms/managed_objects.h"
+#include "engine/runner/rooms/room_table.h"
+#include "engine/runner/time/time_source.h"
+#include "engine/script/instance/events.h"
+#include "engine/script/instance/instance.h"
+#include "engine/runner/rooms/room_instances.h"
+#include "engine/support/stub_log.h"
+
+namespace {
+
+void DefaultInitLLVM(SLLVMVars*) {
+    StubDefault("InitLLVM");
+}
+void DefaultSetLLVMVar(int, void*) {
+    StubDefault("SetLLVMVar");
+}
+void DefaultFreeRunningRooms() {
+    StubDefault("Run_Room_List_Free");
+}
+int DefaultCreateSequenceInstance(int, float, float) {
+    StubDefault("CSequenceInstance::Create");
+    return -1;
+}
+void DefaultFreeSequenceInstance(int) {
+    StubDefault("CSequenceInstance::Free");
+}
+void DefaultHandleSequenceWrapping(CSequence*, float*, float*) {
+    StubDefault("HandleSequenceWrapping");
+}
+bool DefaultSpriteFrameAt(CSequence*, float, int*) {
+    StubDefault("Sequence_SpriteFrameAt");
+    return false;
+}
+void DefaultHandleSpriteMessageEvents(CSequence*, int, double, float, float, float, float) {
+    StubDefault("HandleSpriteMessageEvents");
+}
+bool DefaultSpritePlayback(int, float*, int*) {
+    StubDefault("Sprite_Playback");
+    return false;
+}
+bool DefaultTilesetAnimation(int, int*, int64_t*) {
+    StubDefault("Tileset_Animation");
+    return false;
+}
+
+#define OV_RUNNER_DATA_SERVICES(X)                                                                           \
+    X(initLLVM, DefaultInitLLVM)                                                                             \
+    X(setLLVMVar, DefaultSetLLVMVar)                                                                         \
+    X(freeRunningRooms, DefaultFreeRunningRooms)                                                             \
+    X(createSequenceInstance, DefaultCreateSequenceInstance)                                                 \
+    X(freeSequenceInstance, DefaultFreeSequenceInstance)                                                     \
+    X(handleSequenceWrapping, DefaultHandleSequenceWrapping)                                                 \
+    X(spriteFrameAt, DefaultSpriteFrameAt)                                                                   \
+    X(handleSpriteMessageEvents, DefaultHandleSpriteMessageEvents)                                           \
+    X(spritePlayback, DefaultSpritePlayback)                                                                 \
+    X(tilesetAnimation, DefaultTilesetAnimation)
+
+} // namespace
+
+OV_DEFINE_SERVICES(RunnerData, "runner data", OV_RUNNER_DATA_SERVICES)
+
+void RunnerData_InstallServices() {
+    RunnerDataServices_Restore();
+}
+
+void RunnerData_Reset() {
+    Room_Free();
+    Room_Set_maxid(0);
+    Room_Set_maxtileid(0);
+    CLayerManager::Reset();
+    FINALIZE_Script_Main();
+    GameData_Reset();
+    g_pChunkDispatchListener = nullptr;
+    Header_Reset();
+    OptionsFile_Reset();
+    CommandLine_Reset();
+    HighScore_Clear();
+    g_HighScore_Changed = false;
+    CollisionHooks_Reset();
+    g_Collision_Compatibility_Mode = false;
+    g_fast_collision_add_all_objects = false;
+    InstanceChangeLists_Reset();
+    RoomInstances_Reset();
+    g_nManagedObjectGuard = 0;
+    g_enableManagedObjects = false;
+    TimeSource_ResetAll();
+}

@@ -1,0 +1,185 @@
+// The script runtime's services table, its defaults, its installer and the
+// layer's reset.
+#include "engine/script/script_services.h"
+
+#include <cstdlib>
+
+#include "engine/script/code/code.h"
+#include "engine/script/code/function_table.h"
+#include "engine/script/code/globals.h"
+#include "engine/script/code/language.h"
+#include "engine/script/code/options.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/code/variable_names.h"
+#include "engine/script/gc/gc_collector.h"
+#include "engine/script/instance/instance.h"
+#include "engine/script/instance/object_definition.h"
+#include "engine/script/instance/with_iteration.h"
+#include "engine/script/object/error_objects.h"
+#include "engine/script/object/method_call.h"
+#include "engine/script/object/object_base.h"
+#include "engine/support/console.h"
+#include "engine/support/stub_log.h"
+#include "engine/support/support_services.h"
+#include "engine/script/value/value_compare.h"
+#include "engine/script/value/script_array.h"
+#include "engine/script/code/variable_access.h"
+
+namespace {
+
+void DefaultVMExec(CCode*, CInstance*, CInstance*, RValue*, int) {
+    StubDefault("VM::Exec");
+}
+void DefaultVMBufferDelete(VMBuffer*) {
+    StubDefault("VMBuffer::~VMBuffer");
+}
+void DefaultVMExecCall(CCode*, OvObjectBase*, OvObjectBase*, RValue*, OvObjectBase*, int, RValue*, int,
+                       OvObjectBase*) {
+    StubDefault("VM::ExecCall");
+}
+void DefaultVMTryHook(CInstance*, CInstance*, int, int, RValue*) {
+    StubDefault("VM::TryHook");
+}
+void DefaultVMTryUnhook() {
+    StubDefault("VM::TryUnhook");
+}
+bool DefaultVMUnwindException() {
+    StubDefault("VM::UnwindException");
+    return false;
+}
+bool DefaultInterpreterErrorContext(OvInterpreterErrorContext*) {
+    StubDefault("VM::ErrorContext");
+    return false;
+}
+void DefaultVMStopExec(VMExec*) {
+    StubDefault("VM::StopExec");
+}
+OvObjectBase* DefaultInterpreterStatic() {
+    StubDefault("VM::CurrentStatic");
+    return nullptr;
+}
+CInstance* DefaultInterpreterSelf() {
+    StubDefault("VM::CurrentSelf");
+    return nullptr;
+}
+void DefaultProfilerPush(int, int) {
+    StubDefault("Profiler::Push");
+}
+void DefaultProfilerPop() {
+    StubDefault("Profiler::Pop");
+}
+bool DefaultDebuggerIsConnected() {
+    StubDefault("Debug_IsConnected");
+    return false;
+}
+void DefaultDebuggerStopOnError(const char*) {
+    StubDefault("Debug_StopOnError");
+}
+void DefaultShowMessage(const char* text) {
+    StubDefault("ShowMessage");
+    rel_csol.Output("%s\n", text);
+}
+void DefaultProgramExit(int code) {
+    exit(code);
+}
+void DefaultIOClear() {
+    StubDefault("IO_Clear");
+}
+json_object* DefaultEncodeValue(RValue*) {
+    StubDefault("JSON_EncodeValue");
+    return nullptr;
+}
+int DefaultResourceGetTypeIndex(const char*, int*) {
+    StubDefault("ResourceGetTypeIndex");
+    return -1;
+}
+bool DefaultFunctionMethodForName(const char*, RValue*) {
+    StubDefault("Function_MethodForName");
+    return false;
+}
+int DefaultExtensionFunctionGetArguments(int) {
+    StubDefault("Extension_Function_GetArguments");
+    return -100;
+}
+int DefaultExtensionFunctionGetId(const char*) {
+    StubDefault("Extension_Function_GetId");
+    return -1;
+}
+void DefaultExtensionCall(CInstance*, CInstance*, int, int, RValue*, RValue*) {
+    StubDefault("Extension_Call");
+}
+void DefaultGCEngineRoots(CGCGeneration*) {
+    StubDefault("GC_EngineRoots");
+}
+
+#define OV_SCRIPT_SERVICES(X)                                                                                \
+    X(vmExec, DefaultVMExec)                                                                                 \
+    X(vmBufferDelete, DefaultVMBufferDelete)                                                                 \
+    X(vmExecCall, DefaultVMExecCall)                                                                         \
+    X(vmTryHook, DefaultVMTryHook)                                                                           \
+    X(vmTryUnhook, DefaultVMTryUnhook)                                                                       \
+    X(vmUnwindException, DefaultVMUnwindException)                                                           \
+    X(interpreterErrorContext, DefaultInterpreterErrorContext)                                               \
+    X(vmStopExec, DefaultVMStopExec)                                                                         \
+    X(interpreterStatic, DefaultInterpreterStatic)                                                           \
+    X(interpreterSelf, DefaultInterpreterSelf)                                                               \
+    X(profilerPush, DefaultProfilerPush)                                                                     \
+    X(profilerPop, DefaultProfilerPop)                                                                       \
+    X(debuggerIsConnected, DefaultDebuggerIsConnected)                                                       \
+    X(debuggerStopOnError, DefaultDebuggerStopOnError)                                                       \
+    X(showMessage, DefaultShowMessage)                                                                       \
+    X(programExit, DefaultProgramExit)                                                                       \
+    X(ioClear, DefaultIOClear)                                                                               \
+    X(encodeValue, DefaultEncodeValue)                                                                       \
+    X(resourceGetTypeIndex, DefaultResourceGetTypeIndex)                                                     \
+    X(functionMethodForName, DefaultFunctionMethodForName)                                                   \
+    X(extensionFunctionGetArguments, DefaultExtensionFunctionGetArguments)                                   \
+    X(extensionFunctionGetId, DefaultExtensionFunctionGetId)                                                 \
+    X(extensionCall, DefaultExtensionCall)                                                                   \
+    X(gcEngineRoots, DefaultGCEngineRoots)
+
+} // namespace
+
+OV_DEFINE_SERVICES(Script, "script", OV_SCRIPT_SERVICES)
+
+void Script_InstallServices() {
+    ScriptServices_Restore();
+    g_SupportServices.objectName = Object_NameOrNull;
+}
+
+void Script_Reset() {
+    EndGCThread();
+    // Instances and definitions first: the collection below must not reach
+    // an instance whose object is gone.
+    Instance_ResetClass();
+    WithList_Clear();
+    FINALIZE_Object_Lists();
+    FINALIZE_Object_Main();
+    Exception_Reset();
+    Code_FreeEntries();
+    Code_ReleaseModule();
+    Code_ResetStaticMap();
+    Function_Table_ResetCaches();
+    FINALIZE_Code_Function();
+    FINALIZE_Variable_Main(); // the built-in variables and the declared globals
+    GC_Reset();
+    Variable_Names_Reset();
+    CLangMan::Reset();
+    Option_Init();
+    g_fOvC = true;
+    g_FRLMathEpsilon = 0.00001;
+    g_fIndexOutOfRange = false;
+    g_fInstanceNotFound = false;
+    Argument_Relative = false;
+    g_bProfile = false;
+    g_nLocalVariables = 0;
+    g_fErrorsThrow = g_fSuppressErrors = false;
+    g_fNoErrorWindow = false;
+    option_displayerrors = true;
+    aborterror = Code_Error_Occured = false;
+    g_ReturnCode = 0;
+    Current_Event_Type = Current_Event_Number = Current_Action_Index = 0;
+    New_Room = -1;
+    Current_Room = 0;
+    Run_Running = false;
+}

@@ -1,0 +1,103 @@
+// The script runtime's services table: what values, objects, code objects,
+// errors and the collector need of parts that are not built into this layer
+// (the bytecode interpreter, the profiler and the remote debugger, the JSON,
+// resource and extension builtins, the host's message window and input
+// state, the runner's collector roots), with its installer and the layer's
+// reset.
+//
+// Callers: the main thread, except gcEngineRoots, which runs where the
+// collection's mark step runs (the main thread).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/support/services.h"
+
+class CCode;
+class CGCGeneration;
+class CInstance;
+class OvObjectBase;
+class VMBuffer;
+struct OvInterpreterErrorContext;
+struct RValue;
+struct VMExec;
+struct json_object;
+
+struct ScriptServices {
+    // --- the bytecode interpreter; defaults: no bytecode runs ------------------
+    // Runs a bytecode code object (Code_Execute); the result is left as it was.
+    void (*vmExec)(CCode* code, CInstance* self, CInstance* other, RValue* result, int arg);
+    // Releases a code object's bytecode buffer.
+    void (*vmBufferDelete)(VMBuffer* buffer);
+    // Runs a bytecode method with a locals object, argument count and array
+    // and an arguments object (method calls).
+    void (*vmExecCall)(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* result,
+                       OvObjectBase* locals, int argc, RValue* args, int flags, OvObjectBase* arguments);
+    // Pushes a try record on the current run's frame (args: the hook's
+    // argument address); pops it again.
+    void (*vmTryHook)(CInstance* self, CInstance* other, int catchOffset, int finallyOffset, RValue* args);
+    void (*vmTryUnhook)();
+    // Points the catching run at a try record with a handler; true when one
+    // was found (error_objects.h has the protocol). Default: false.
+    bool (*vmUnwindException)();
+    // What the current run tells an error report; false when no bytecode runs.
+    bool (*interpreterErrorContext)(OvInterpreterErrorContext* out);
+    // Stops a bytecode run (program counter to the end, call depth 0).
+    void (*vmStopExec)(VMExec* exec);
+    // The static object of the code entry the interpreter runs, and its
+    // current self instance; null while no bytecode runs.
+    OvObjectBase* (*interpreterStatic)();
+    CInstance* (*interpreterSelf)();
+
+    // --- the profiler and the remote debugger ----------------------------------
+    // A profiler node (kind, id) opened and closed around a bytecode call
+    // while g_bProfile is set. Default: nothing is reported.
+    void (*profilerPush)(int kind, int id);
+    void (*profilerPop)();
+    // Whether the remote debugger is connected (default false), and its stop
+    // on an error showing the text until it resumes.
+    bool (*debuggerIsConnected)();
+    void (*debuggerStopOnError)(const char* text);
+
+    // --- the host --------------------------------------------------------------
+    // The modal message window. Default: the text and a line end on rel_csol.
+    void (*showMessage)(const char* text);
+    // Ends the program with an exit code. Default: exit.
+    void (*programExit)(int code);
+    // Clears every key, button and wheel state (before the error window).
+    // Default: nothing.
+    void (*ioClear)();
+
+    // --- the builtins ----------------------------------------------------------
+    // The JSON writer's conversion of one value, owned by the caller. Default:
+    // null (members encode as JSON null).
+    json_object* (*encodeValue)(RValue* value);
+    // Asset index of a name and its asset kind (Code_Constant_Find); -1 when
+    // no asset has the name (the default).
+    int (*resourceGetTypeIndex)(const char* name, int* kind);
+    // Makes *result (unset on entry) a method value for the function named
+    // name; false when no function has that name (the default).
+    bool (*functionMethodForName)(const char* name, RValue* result);
+    // Extension functions: argument count of number n (-100 when none), the
+    // number of a name (-1 when none), and the call (nothing by default).
+    int (*extensionFunctionGetArguments)(int n);
+    int (*extensionFunctionGetId)(const char* name);
+    void (*extensionCall)(CInstance* self, CInstance* other, int n, int argc, RValue* args, RValue* result);
+
+    // --- the runner ------------------------------------------------------------
+    // Adds the engine's dynamic roots of a collection step to gen (the runner
+    // adds them while a room runs). Default: none.
+    void (*gcEngineRoots)(CGCGeneration* gen);
+};
+extern ScriptServices g_ScriptServices;
+
+// Puts the table back to its defaults and fills the support floor's entries
+// the script runtime provides (the object names).
+void Script_InstallServices();
+// Adds the table's entries to list (start-up checks).
+void ScriptServices_List(ServiceEntryList& list);
+// Back to the start values (tests): instances, object definitions, code
+// entries, the builtin table, variable names and built-in variables, the
+// exception state, every script object (GC_Reset), languages, options, and
+// the error and run switches the script runtime keeps.
+void Script_Reset();

@@ -1,0 +1,58 @@
+// The support floor's services table, its defaults and its reset.
+#include "engine/support/support_services.h"
+
+#include "engine/support/console.h"
+#include "engine/support/containers/tag_manager.h"
+#include "engine/support/files/native_library.h"
+#include "engine/support/ov_assert.h"
+#include "engine/support/run_globals.h"
+#include "engine/support/stub_log.h"
+#include "engine/support/threads/timing.h"
+#include "engine/support/random.h"
+
+namespace {
+
+const char* DefaultObjectName(int32_t) {
+    StubDefault("Object_Name");
+    return nullptr;
+}
+const char* DefaultTagAssetName(int, int) {
+    StubDefault("Tag_AssetName");
+    return nullptr;
+}
+bool DefaultExtensionCall(CInstance*, CInstance*, int, int, RValue*, RValue*) {
+    StubDefault("Extension_CallDLLFunction");
+    return false;
+}
+
+#define OV_SUPPORT_SERVICES(X)                                                                               \
+    X(objectName, DefaultObjectName)                                                                         \
+    X(tagAssetName, DefaultTagAssetName)                                                                     \
+    X(extensionCallDLLFunction, DefaultExtensionCall)
+
+} // namespace
+
+OV_DEFINE_SERVICES(Support, "support", OV_SUPPORT_SERVICES)
+
+void Support_InstallServices() {
+    SupportServices_Restore();
+    g_pAssertHook = OvAssertDefault;
+}
+
+void Support_Reset() {
+    StubLog_Reset();
+    g_pStubCallListener = nullptr;
+    g_pConsoleListener = nullptr;
+    g_fInhibitDefaultOutput = false;
+    DLL_Reset();
+    FINALIZE_TagManager();
+    Timing_SetClock(nullptr);
+    Timing_SetSleeper(nullptr);
+    g_SleepMargin = 10;
+    g_GameTimer = CTimingSource(0.0);
+    Random_Reset();
+    g_GlobalGameFrame = 0;
+    Current_Object = -1;
+    DebugMode = false;
+    g_DebugMode = true;
+}

@@ -1,0 +1,37 @@
+// The support floor's services table: what the memory manager, the tag store
+// and the native-library calls need of later subsystems, with its installer
+// and the floor's reset. Main thread (the entries may be called from any
+// thread that allocates or calls extensions).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/support/services.h"
+
+class CInstance;
+struct RValue;
+
+struct SupportServices {
+    // Name of object definition `index`, or null when there is none (the
+    // object table; the memory manager stamps it into tracked blocks).
+    // Default: null.
+    const char* (*objectName)(int32_t index);
+    // Name of an asset by index and asset type, or null when it has none (the
+    // asset tables; the tag store's FindAssetNames). Default: null.
+    const char* (*tagAssetName)(int index, int type);
+    // The extension layer's call of extension function number `index`
+    // (Ext_Call). Default: no call, false.
+    bool (*extensionCallDLLFunction)(CInstance* self, CInstance* other, int index, int argc, RValue* args,
+                                     RValue* result);
+};
+extern SupportServices g_SupportServices;
+
+// Puts the floor's table back to its defaults and the assert hook to its
+// default report. The first installer the program calls.
+void Support_InstallServices();
+// Adds the table's entries to list (start-up checks).
+void SupportServices_List(ServiceEntryList& list);
+// Back to the start values (tests): the stub log, no console or stand-in
+// listener, native libraries, the asset tags and the runner state the floor
+// keeps (frame counter, running object, debug switches).
+void Support_Reset();

@@ -1,0 +1,21 @@
+// The world subsystem as the program starts and ends it: its services
+// installer and reset, and the module initialisers and finalisers that the
+// runner's Init, second start-up pass and Quit call and that have no other
+// home yet. Main thread.
+#pragma once
+
+// Fills the entries of the lower services tables that the world provides
+// (none yet: the instance commands, physics and particles wait for their
+// owners).
+void World_InstallServices();
+// Back to the start values (tests): no paths.
+void World_Reset();
+
+// Module start-up and shutdown of the particle systems and the paths, the
+// built-in particle textures (second start-up pass), and the shutdown of the
+// motion-planning grids.
+void INITIALIZE_Particle_Main();
+void INITIALIZE_Path();
+void Part_CreateTextures();
+void FINALIZE_Motion_Grid();
+void FINALIZE_Particle_Main();

@@ -1,0 +1,240 @@
+// The program's own start-up and shutdown: the host's start of the engine on a
+// game made by the writer, with no service installed by the test, and its
+// shutdown; what each leaves behind and in which order the steps ran.
+#include "engine/builtins/type_builtins.h"
+#include "engine/host/engine_services.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/host/host.h"
+#include "engine/host/host_setup.h"
+#include "engine/host/io_state.h"
+#include "engine/runner/frame/frame_loop.h"
+#include "engine/runner/frame/room_lifecycle.h"
+#include "engine/runner/frame/runner.h"
+#include "engine/runner/frame/runner_frame_services.h"
+#include "engine/runner/layers/layer_manager.h"
+#include "engine/runner/load/game_data.h"
+#include "engine/runner/rooms/room.h"
+#include "engine/runner/rooms/room_table.h"
+#include "engine/runner/rooms/runner_data_services.h"
+#include "engine/script/code/globals.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/gc/gc_collector.h"
+#include "engine/script/instance/instance.h"
+#include "engine/script/instance/object_definition.h"
+#include "engine/script/object/object_base.h"
+#include "engine/script/script_services.h"
+#include "engine/support/console.h"
+#include "engine/support/memory/memory_manager.h"
+#include "engine/support/ov_assert.h"
+#include "engine/support/stub_log.h"
+#include "engine/support/support_services.h"
+#include "tests/common/temp_save_area.h"
+#include "tools/datafile/writer.h"
+
+namespace {
+
+std::vector<std::string> g_lines; // every console line
+std::vector<std::string> g_stubs; // every stand-in called, in order
+
+class EngineStartup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine_ResetForTests();
+        g_lines.clear();
+        g_stubs.clear();
+        g_pConsoleListener = [](bool, const char* text) { g_lines.emplace_back(text); };
+        g_pStubCallListener = [](const char* fn, const char* detail) {
+            if (detail == nullptr) g_stubs.emplace_back(fn);
+        };
+        area_.emplace("farolt_startup");
+        game_ = (area_->Folder() / "game.win").string();
+        WriteGame(game_);
+        commandLine_ = "-game \"" + game_ + "\" -headless";
+    }
+    void TearDown() override {
+        Engine_ResetForTests();
+        area_.reset();
+    }
+
+    // Two rooms of the current format, each with a named instance layer and
+    // an instance of an object without code; the first also has a named
+    // background layer.
+    static void WriteGame(const std::string& path) {
+        auto layer = [](const char* name, int32_t id, int32_t type, std::vector<int32_t> ids) {
+            datafile::RoomLayer l;
+            l.name = name;
+            l.id = id;
+            l.type = type;
+            l.depth = type == datafile::kLayerBackground ? 100 : 0;
+            l.instances = std::move(ids);
+            return l;
+        };
+        auto room = [](const char* name, int32_t id, std::vector<datafile::RoomLayer> layers) {
+            datafile::Room r;
+            r.name = name;
+            r.instances = {datafile::RoomInstance{.object = 0, .id = id}};
+            r.layers = std::move(layers);
+            return r;
+        };
+        datafile::GameDataFile f;
+        datafile::Header h;
+        h.room_order = {0, 1};
+        h.last_instance_id = 100010;
+        f.Add(datafile::HeaderChunk(h));
+        std::vector<std::optional<datafile::Object>> objects(1);
+        objects[0].emplace().name = "oThing";
+        f.Add(datafile::ObjectsChunk(objects, 9));
+        f.Add(datafile::RoomsChunk(
+            {room("rm_a", 100001,
+                  {layer("Instances", 1, datafile::kLayerInstances, {100001}),
+                   layer("Background", 2, datafile::kLayerBackground, {})}),
+             room("rm_b", 100002, {layer("Instances", 3, datafile::kLayerInstances, {100002})})}));
+        f.WriteTo(path);
+    }
+
+    // Index of the first console line starting with text at or after from; -1 when none.
+    static long LineAt(const std::string& text, long from = 0) {
+        for (size_t i = (size_t)std::max(from, 0L); i < g_lines.size(); ++i)
+            if (g_lines[i].rfind(text, 0) == 0) return (long)i;
+        return -1;
+    }
+    // The given stand-ins appear in this order among the stand-in calls.
+    static void ExpectCalledInOrder(const std::vector<std::string>& names) {
+        auto at = g_stubs.begin();
+        for (const std::string& name : names) {
+            at = std::find(at, g_stubs.end(), name);
+            ASSERT_NE(at, g_stubs.end()) << name << " not called (or out of order)";
+        }
+    }
+
+    std::optional<testsupport::TempSaveArea> area_;
+    std::string game_;
+    std::string commandLine_;
+};
+
+TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
+    ASSERT_TRUE(Host_StartEngine(commandLine_.c_str()));
+    ASSERT_NE(Run_Room, nullptr);
+
+    // The memory manager serves small requests from its size classes, except
+    // in the build that hands everything to the system allocator.
+    EXPECT_TRUE(bucketsShouldInit);
+#ifdef FAROLT_SYSTEM_ALLOCATOR
+    EXPECT_FALSE(MemoryManager::SizeClassesEnabled());
+#else
+    EXPECT_TRUE(MemoryManager::SizeClassesEnabled());
+    EXPECT_NE(MemoryManager::SizeClassFor(24), 0u);
+#endif
+
+    // Every entry holds a function; the built owners' entries hold theirs.
+    ServiceEntryList services = Engine_ListServices();
+    ASSERT_FALSE(services.entries.empty());
+    for (const ServiceEntry& e : services.entries) {
+        EXPECT_NE(e.current, nullptr) << e.table << "." << e.name;
+        EXPECT_NE(e.fallback, nullptr) << e.table << "." << e.name;
+    }
+    EXPECT_EQ(g_SupportServices.objectName, Object_NameOrNull);
+    EXPECT_EQ(g_ScriptServices.gcEngineRoots, Runner_GCEngineRoots);
+    EXPECT_EQ(g_ScriptServices.showMessage, ShowMessage);
+    EXPECT_EQ(g_ScriptServices.ioClear, IO_Clear);
+    EXPECT_EQ(g_ScriptServices.functionMethodForName, MethodForFunctionName);
+    EXPECT_EQ(g_RunnerDataServices.freeRunningRooms, RoomLifecycle_FreeRunningRooms);
+    EXPECT_EQ(g_RunnerDataServices.initLLVM, InitLLVM);
+    EXPECT_EQ(g_RunnerFrameServices.ioClear, IO_Clear);
+    EXPECT_EQ(g_MMErrorHandler, MMErrorHandler);
+    EXPECT_EQ(g_pAssertHook, OvAssertDefault);
+    const std::set<std::string> owned = {"objectName",       "gcEngineRoots", "showMessage",          "ioClear",
+                                         "freeRunningRooms", "initLLVM",      "functionMethodForName"};
+    for (const ServiceEntry& e : services.entries) {
+        if (owned.count(e.name) != 0) {
+            EXPECT_NE(e.current, e.fallback) << e.table << "." << e.name;
+        }
+    }
+
+    // The collector's engine roots: while a room runs, the layer manager's
+    // script instance survives a full collection with nothing else holding it.
+    CInstance* scriptSelf = CInstance::Alloc(0, 0, 0, -1, false);
+    const int slot = scriptSelf->m_slot;
+    CLayerManager::m_pScriptInstance = scriptSelf;
+    DoFullGC();
+    EXPECT_EQ(g_slotObjects.m_pObjects[slot], scriptSelf) << "kept as a dynamic root";
+
+    // The start-up lines, in order.
+    long at = 0;
+    for (const char* line : {"\n***************************************\n*     Ovkin Mac Runner",
+                             "MemoryManager allocated: ", "Processing command line ",
+                             "\n***************************************\n*     Ovkin Runner",
+                             "Get Resolution\n", "Create Window\n", "Create Error Form\n", "Init Graphics\n",
+                             "IO Init\n", "Process Messages\n", "Start Frame\n", "Part Create Textures\n",
+                             "Debug Init Remote Interface\n", "VM Init\n", "Create Load Form\n",
+                             "Do The Work\n", "Variable_Global_Init()\n", "PrepareGame()\n", "Run_Start\n"}) {
+        long found = LineAt(line, at);
+        ASSERT_GE(found, 0) << "missing or out of order: " << line;
+        at = found + 1;
+    }
+    // Each module step that has no owner yet ran its stand-in, in order.
+    ExpectCalledInOrder({"RomDisk::Init", "INITIALIZE_Graphics_Draw", "INITIALIZE_Graphics_Window",
+                         "INITIALIZE_Particle_Main", "INITIALIZE_Path", "CCameraManager_SetupFRLFunctions",
+                         "Part_CreateTextures", "Debug_InitRemoteInterface", "VM::Init"});
+    Host_EndEngine();
+}
+
+TEST_F(EngineStartup, ShutdownLeavesNothingOfTheGameAndASecondStartWorks) {
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        g_stubs.clear();
+        ASSERT_TRUE(Host_StartEngine(commandLine_.c_str()));
+        EXPECT_EQ(Room_Number(), 2);
+        EXPECT_EQ(Current_Room, 0);
+        MainLoop_Process();
+        SwitchRoom(1); // the second room's layers are built from the data file too
+        MainLoop_Process();
+        EXPECT_TRUE(CLayerManager::m_bInitialised);
+
+        Host_EndEngine();
+        // Rooms, their layers and the layer pools are gone, and so is the game.
+        EXPECT_EQ(Run_Room, nullptr);
+        EXPECT_EQ(Run_Room_List.m_length, 0u);
+        EXPECT_EQ(Room_Number(), 0);
+        EXPECT_EQ(Room_First(), -1);
+        EXPECT_FALSE(CLayerManager::m_bInitialised);
+        EXPECT_EQ(persnumb, 0);
+        EXPECT_EQ(g_ObjectNumber, 0);
+        EXPECT_EQ(g_pGameFileBuffer, nullptr);
+        EXPECT_EQ(g_pGlobal, nullptr);
+        EXPECT_EQ(g_pMainWindow, nullptr);
+        EXPECT_FALSE(Run_Running);
+        EXPECT_EQ(g_slotObjects.m_count, 0) << "every script object freed";
+        // The finalisers without owners ran their stand-ins, in Quit's order.
+        ExpectCalledInOrder({"ProfileDump", "CleanGestures", "QuitOvkinFunctions", "QuitNetworkingFunctions",
+                             "FINALIZE_Sequence_Main", "FINALIZE_Motion_Grid", "FINALIZE_Particle_Main",
+                             "FINALIZE_Sprite_Class", "FINALIZE_VertexFormats", "FINALIZE_Graphics_Display",
+                             "FINALIZE_Font_Main", "FINALIZE_Graphics_Text", "FINALIZE_Function_File",
+                             "Profiler_Clean", "VM::Quit", "FreeAllBuffers"});
+    }
+}
+
+TEST_F(EngineStartup, ExitNameBecomesTheKeptCommandLineOfTheNextStart) {
+    const std::string line = commandLine_ + " -exit \"" + game_ + "\"";
+    ASSERT_TRUE(Host_StartEngine(line.c_str()));
+    Host_EndEngine();
+    ASSERT_NE(g_pCommandLine, nullptr);
+    EXPECT_EQ(std::string(g_pCommandLine), "-game \"" + game_ + "\"");
+    // The follow-on game starts from a clean engine with the kept line.
+    std::string kept = g_pCommandLine;
+    ASSERT_TRUE(Host_StartEngine(kept.c_str()));
+    EXPECT_EQ(Room_Number(), 2);
+    EXPECT_NE(Run_Room, nullptr);
+    Host_EndEngine();
+    EXPECT_EQ(Room_Number(), 0);
+}
+
+} // namespace
