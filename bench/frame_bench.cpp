@@ -1,8 +1,10 @@
 // One whole runner frame (MainLoop_Process: timing, the full step with its
 // event phases, the frame's end and the room-change check) of a room with
-// 10,000 active instances whose step events do nothing. Headless, unpaced,
-// without the collection step.
-// Reports the time per frame.
+// 1,000, 10,000 or 50,000 active instances whose step events do nothing.
+// Headless, unpaced, without the collection step.
+// One benchmark iteration is one instance-frame (a frame runs as a batch of
+// as many iterations as there are instances), so the time shown is the time
+// per instance per frame; the per_frame counter gives the whole frame.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -43,10 +45,13 @@ void BM_FrameOfActiveRoom(benchmark::State& state) {
     Run_Running = true;
     New_Room = -1;
     MainLoop_Init();
-    for (auto _ : state)
+    int64_t frames = 0;
+    while (state.KeepRunningBatch(count)) {
         benchmark::DoNotOptimize(MainLoop_Process());
-    state.counters["per_frame"] = benchmark::Counter(
-        (double)state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        ++frames;
+    }
+    state.counters["per_frame"] =
+        benchmark::Counter((double)frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 
     Run_Running = false;
     g_fDoGC = doGC;
@@ -61,6 +66,6 @@ void BM_FrameOfActiveRoom(benchmark::State& state) {
     Code_FreeEntries();
     Code_ReleaseModule();
 }
-BENCHMARK(BM_FrameOfActiveRoom)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOfActiveRoom)->Arg(1000)->Arg(10000)->Arg(50000);
 
 } // namespace

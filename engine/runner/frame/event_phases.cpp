@@ -26,9 +26,26 @@ bool Skipped(const CInstance* inst, int64_t counter) {
     return (inst->m_Instflags & INSTFLAG_NO_EVENTS) != 0 || inst->m_CreateCounter > counter;
 }
 
-void PerformOn(CInstance* inst, void* context) {
-    const int* event = static_cast<const int*>(context);
-    Perform_Event(inst, inst, event[0], event[1]);
+// The walk of the dispatch pattern (event_phases.h), fn called for every
+// instance that passes the tests. The next node and its instance are fetched
+// into the cache while the current instance's event runs.
+template <typename Fn> void WalkEventInstances(int type, int number, int64_t counter, Fn&& fn) {
+    if (type < 0 || type > MAX_EVENT_TYPE || number < 0 || number >= EVENT_NUMBERS) return;
+    // The lists are read afresh on every object: an event may rebuild them.
+    for (int i = 0; i < obj_numb_event[type][number]; ++i) {
+        CObjectFr* object = Object_Data(obj_has_event[type][number].indexes[i]);
+        if (object == nullptr) continue;
+        for (SLinkedListNode* node = object->m_Instances.m_pFirst; node != nullptr;) {
+            SLinkedListNode* next = node->m_pNext;
+            if (next != nullptr) {
+                __builtin_prefetch(next->m_pNext);
+                Instance_PrefetchHot(next->m_pObj);
+            }
+            CInstance* inst = node->m_pObj;
+            if (inst != nullptr && !Skipped(inst, counter)) fn(inst);
+            node = next;
+        }
+    }
 }
 
 // The instance's box, recomputed first when stale; false without a sprite or mask.
@@ -221,23 +238,12 @@ int64_t NextEventPassCounter() {
 }
 
 void ForEachEventInstance(int type, int number, int64_t counter, EventInstanceFn fn, void* context) {
-    if (type < 0 || type > MAX_EVENT_TYPE || number < 0 || number >= EVENT_NUMBERS) return;
-    // The lists are read afresh on every object: an event may rebuild them.
-    for (int i = 0; i < obj_numb_event[type][number]; ++i) {
-        CObjectFr* object = Object_Data(obj_has_event[type][number].indexes[i]);
-        if (object == nullptr) continue;
-        for (SLinkedListNode* node = object->m_Instances.m_pFirst; node != nullptr;) {
-            SLinkedListNode* next = node->m_pNext;
-            CInstance* inst = node->m_pObj;
-            if (inst != nullptr && !Skipped(inst, counter)) fn(inst, context);
-            node = next;
-        }
-    }
+    WalkEventInstances(type, number, counter, [fn, context](CInstance* inst) { fn(inst, context); });
 }
 
 void DispatchEventPass(int type, int number) {
-    int event[2] = {type, number};
-    ForEachEventInstance(type, number, NextEventPassCounter(), PerformOn, event);
+    WalkEventInstances(type, number, NextEventPassCounter(),
+                       [type, number](CInstance* inst) { Perform_Event(inst, inst, type, number); });
 }
 
 void HandleStep(int number) {

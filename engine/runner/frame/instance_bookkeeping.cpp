@@ -14,6 +14,7 @@
 #include "engine/runner/rooms/room_instances.h"
 #include "engine/script/instance/events.h"
 #include "engine/script/instance/instance.h"
+#include "engine/script/instance/object_definition.h"
 #include "engine/script/value/value_compare.h"
 #include "engine/sequence/sequence.h"
 #include "engine/support/memory/memory_manager.h"
@@ -33,6 +34,9 @@ CSequence* InstanceSequence(CInstance* inst) {
 }
 
 void AnimationEnd(CInstance* inst) {
+    // When no object has the event, dispatching it to an instance finds
+    // nothing and changes nothing: most instances wrap every step.
+    if (inst->m_kind == OBJECT_KIND_INSTANCE && !Object_AnyHasEvent(EVENT_OTHER, OTHER_ANIMATION_END)) return;
     Perform_Event(inst, inst, EVENT_OTHER, OTHER_ANIMATION_END);
 }
 
@@ -236,6 +240,9 @@ bool HandleInstanceMovement(bool anyOnPath) {
     // end-of-path event of their own in this phase.
     const int64_t stamp = CInstance::ms_CurrentCreateCounter++;
     for (CInstance* inst = room->m_pFirstActive; inst != nullptr; inst = inst->m_pNextInRoom) {
+        Instance_PrefetchHot(inst->m_pNextInRoom);
+        // The three steps below would leave such an instance exactly as it is.
+        if (!inst->CanMove()) continue;
         inst->Adapt_Speed();
         if (inst->Adapt_Path() && inst->m_CreateCounter <= stamp)
             Perform_Event(inst, inst, EVENT_OTHER, OTHER_END_OF_PATH);

@@ -98,6 +98,7 @@ void DoAStep_Update() {
         // Successor read after the instance: animation-end events only mark
         // instances for removal, so the current one stays linked.
         for (CInstance* inst = room->m_pFirstActive; inst != nullptr; inst = inst->m_pNextInRoom) {
+            Instance_PrefetchHot(inst->m_pNextInRoom);
             inst->i_xprevious = inst->i_x;
             inst->i_yprevious = inst->i_y;
             if (CPathAndTimeline* rec = inst->pPath) {

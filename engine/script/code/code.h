@@ -138,6 +138,15 @@ void Code_FreeEntries();
 // as function(self, other); bytecode goes to the interpreter (g_ScriptServices.vmExec);
 // kind 3 copies its value into the result (released first).
 bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, int arg);
+// The function that ExecuteIt calls as function(self, other) for a compiled
+// code object that is no script (m_offset 0), else null. Event dispatch calls
+// it directly (after clearing Code_Error_Occured) and leaves the rest to ExecuteIt.
+inline OvCodeFn Code_PlainFunction(const CCode* code) {
+    if (code == nullptr || (code->m_kind != 1 && code->m_kind != 2) || code->m_offset != 0 ||
+        code->m_pFunc == nullptr)
+        return nullptr;
+    return reinterpret_cast<OvCodeFn>(code->m_pFunc->pFunc);
+}
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int arg);
 bool Code_Execute_Special(CInstance* self, CInstance* other, CCode* code, RValue* result, int arg);
 

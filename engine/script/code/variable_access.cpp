@@ -74,17 +74,33 @@ template <typename Fn> void ForEachChanged(const CInstanceChangeList& list, int 
     }
 }
 
+// The first live instance of an object's recursive list, or null. The walk
+// stops there: a read by object index looks at no more than it takes.
+CInstance* FirstLiveRecursive(int objectIndex) {
+    CObjectFr* def = Object_Data(objectIndex);
+    if (def == nullptr) return nullptr;
+    for (SLinkedListNode* node = def->m_Instances_Recursive.m_pFirst; node != nullptr; node = node->m_pNext) {
+        if (node->m_pObj == nullptr) break;
+        if (IsLive(node->m_pObj)) return node->m_pObj;
+    }
+    return nullptr;
+}
+
+// The first live instance of a change list that belongs to the object, or null.
+CInstance* FirstLiveChanged(const CInstanceChangeList& list, int objectIndex) {
+    for (int i = 0; i < list.m_count; ++i) {
+        CInstance* inst = list.m_pItems[i];
+        if (inst != nullptr && IsLive(inst) && BelongsTo(inst, objectIndex)) return inst;
+    }
+    return nullptr;
+}
+
 // The first live candidate of an object: its recursive list, then the two
 // change lists of the step.
 CInstance* FirstLiveCandidate(int objectIndex) {
-    CInstance* found = nullptr;
-    auto take = [&](CInstance* inst) {
-        if (found == nullptr && IsLive(inst)) found = inst;
-    };
-    ForEachRecursive(objectIndex, take);
-    if (found == nullptr) ForEachChanged(g_InstanceChangeArray, objectIndex, take);
-    if (found == nullptr) ForEachChanged(g_InstanceActivateDeactive, objectIndex, take);
-    return found;
+    if (CInstance* inst = FirstLiveRecursive(objectIndex)) return inst;
+    if (CInstance* inst = FirstLiveChanged(g_InstanceChangeArray, objectIndex)) return inst;
+    return FirstLiveChanged(g_InstanceActivateDeactive, objectIndex);
 }
 
 CInstance* FirstLiveInRoom() {
@@ -480,20 +496,9 @@ bool OvFRL_Variable_SetValue(const RValue& target, int slot, int index, RValue* 
 
 CInstance* OvFRL_FindInstance(int target) {
     if (IsObjectIndex(target)) {
-        CInstance* taken = nullptr;
-        ForEachRecursive(target, [&](CInstance* inst) {
-            if (taken == nullptr && IsLive(inst)) taken = inst;
-        });
-        if (taken != nullptr) {
-            auto lastLive = [&](const CInstanceChangeList& list) {
-                CInstance* match = nullptr;
-                ForEachChanged(list, target, [&](CInstance* inst) {
-                    if (match == nullptr && IsLive(inst)) match = inst;
-                });
-                return match;
-            };
-            if (CInstance* changed = lastLive(g_InstanceChangeArray)) taken = changed;
-            if (CInstance* activated = lastLive(g_InstanceActivateDeactive)) return activated;
+        if (CInstance* taken = FirstLiveRecursive(target)) {
+            if (CInstance* changed = FirstLiveChanged(g_InstanceChangeArray, target)) taken = changed;
+            if (CInstance* activated = FirstLiveChanged(g_InstanceActivateDeactive, target)) return activated;
             return taken;
         }
     }

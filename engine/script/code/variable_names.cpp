@@ -83,10 +83,32 @@ void PutName(cARRAY_OF_POINTERS& table, int n, char* name) {
     if (table.Count < n + 1) table.Count = n + 1;
 }
 
+// Recent answers of LookupUser by the address of the text asked about.
+// Callers that keep their names (compiled code, bytecode constants, engine
+// texts, object-model callers) ask with the same address again and again; a
+// hit still compares the text with the name the answer belongs to, so a
+// buffer that now holds another text is looked up afresh. Emptied whenever
+// a known name's slot changes or the lookup hash goes.
+struct UserLookupMemo {
+    const char* text;
+    const char* name; // the hash's own copy of the name
+    int slot;
+};
+UserLookupMemo g_userLookupMemo[256];
+
+void ForgetUserLookups() {
+    memset(g_userLookupMemo, 0, sizeof g_userLookupMemo);
+}
+
 int LookupUser(const char* name) {
     if (g_instanceVarLookup == nullptr || name == nullptr) return -1;
-    int* slot = g_instanceVarLookup->Find(name);
-    return slot != nullptr ? *slot : -1;
+    UserLookupMemo& memo = g_userLookupMemo[((uint64_t)(uintptr_t)name * 0x9E3779B97F4A7C15ull) >> 56];
+    if (memo.text == name && strcmp(memo.name, name) == 0) return memo.slot;
+    int pos = g_instanceVarLookup->FindPosition(name);
+    if (pos < 0) return -1;
+    const auto& found = g_instanceVarLookup->m_elements[pos];
+    memo = {name, found.k, found.v};
+    return found.v;
 }
 
 // Names given before any table set is loaded (engine start-up code) get a
@@ -96,6 +118,7 @@ void EnsureUserLookup() {
 }
 
 void DeleteUserLookup() {
+    ForgetUserLookups();
     if (g_instanceVarLookup == nullptr) return;
     for (int i = 0; i < g_instanceVarLookup->m_curSize; ++i)
         if (g_instanceVarLookup->m_elements[i].hash != 0)
@@ -210,6 +233,7 @@ void InsertToInstanceVarLookup(const char* name, int slot) {
     if (int* existing = g_instanceVarLookup->Find(name)) {
         // Keep the stored key (it is a copy the hash owns); only the slot changes.
         *existing = slot;
+        ForgetUserLookups();
         return;
     }
     g_instanceVarLookup->Insert(CopyText(name), slot);

@@ -77,6 +77,50 @@ bool RoomRulesAllow(CInstance* self, int type) {
     return true;
 }
 
+// The event an object runs for (type, number), from its dense event table.
+inline CEvent* DispatchedEvent(int object, int type, int number) {
+    CObjectFr* d = Object_Data(object);
+    return d != nullptr ? d->LookupEvent(type, number) : nullptr;
+}
+
+// CEvent::Execute's work, inlined into the dispatch: the code runs with
+// Argument_Relative false (restored however it ends) through Code_Execute,
+// or, for a plain compiled event, straight through its function, which is
+// what Code_Execute would call (its scratch result stays unset).
+inline void ExecuteEvent(const CEvent* e, CInstance* self, CInstance* other) {
+    struct RelativeScope {
+        bool saved = Argument_Relative;
+        ~RelativeScope() { Argument_Relative = saved; }
+    } relative;
+    Argument_Relative = false;
+    if (OvCodeFn fn = Code_PlainFunction(e->m_pCode)) {
+        Code_Error_Occured = false;
+        fn(self, other);
+        return;
+    }
+    RValue result = {{0}, 0, VALUE_UNSET};
+    Code_Execute(self, other, e->m_pCode, &result, 1);
+    FREE_RValue(&result);
+}
+
+// Runs a found object event under the nesting limit, with the current
+// object, type and number set for its duration.
+inline void RunObjectEvent(CInstance* self, CInstance* other, CEvent* e, int type, int number) {
+    if (g_EventDepth >= MAX_EVENT_DEPTH) {
+        OvErrorC(
+            "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+        return;
+    }
+    DepthScope depth;
+    CurrentEventScope current(e->m_OwnerObjectID, type, number);
+    ExecuteEvent(e, self, other);
+}
+
+// Perform_Event_Object_ASync's work, inlined into every dispatch.
+inline void DispatchObjectEvent(CInstance* self, CInstance* other, int object, int type, int number) {
+    if (CEvent* e = DispatchedEvent(object, type, number)) RunObjectEvent(self, other, e, type, number);
+}
+
 void RunEntry(CInstance* self, CInstance* other, CEvent* entry) {
     uintptr_t bits = reinterpret_cast<uintptr_t>(entry);
     if (bits & 1u) {
@@ -113,14 +157,7 @@ bool CEvent::LoadFromChunk(uint32_t actionData, const unsigned char* file, uint3
 }
 
 void CEvent::Execute(CInstance* self, CInstance* other) {
-    struct RelativeScope {
-        bool saved = Argument_Relative;
-        ~RelativeScope() { Argument_Relative = saved; }
-    } relative;
-    Argument_Relative = false;
-    RValue result = {{0}, 0, VALUE_UNSET};
-    Code_Execute(self, other, m_pCode, &result, 1);
-    FREE_RValue(&result);
+    ExecuteEvent(this, self, other);
 }
 
 // --- dispatch --------------------------------------------------------------------------------
@@ -129,24 +166,13 @@ CEvent* Find_Event(int object, int type, int number, int* owner) {
     if (owner != nullptr) *owner = object;
     CObjectFr* d = Object_Data(object);
     if (d == nullptr) return nullptr;
-    CEvent* e = d->GetEventRecursive(type, number);
+    CEvent* e = d->LookupEvent(type, number);
     if (e != nullptr && owner != nullptr) *owner = e->m_OwnerObjectID;
     return e;
 }
 
 void Perform_Event_Object_ASync(CInstance* self, CInstance* other, int object, int type, int number) {
-    CObjectFr* d = Object_Data(object);
-    if (d == nullptr) return;
-    CEvent* e = d->GetEventRecursive(type, number);
-    if (e == nullptr) return;
-    if (g_EventDepth >= MAX_EVENT_DEPTH) {
-        OvErrorC(
-            "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
-        return;
-    }
-    DepthScope depth;
-    CurrentEventScope current(e->m_OwnerObjectID, type, number);
-    e->Execute(self, other);
+    DispatchObjectEvent(self, other, object, type, number);
 }
 
 void Perform_Event_Object(CInstance* self, CInstance* other, int object, int type, int number) {
@@ -159,7 +185,7 @@ void Perform_Event(CInstance* self, CInstance* other, int type, int number) {
     if (self == nullptr) return;
     try {
         if (!RoomRulesAllow(self, type)) return;
-        Perform_Event_Object_ASync(self, other, self->i_objectindex, type, number);
+        DispatchObjectEvent(self, other, self->i_objectindex, type, number);
     } catch (const OvFRLException& e) {
         OvCatchFRLException(e);
     }
@@ -183,7 +209,7 @@ void Perform_Event_All(int type, int number) {
             run = !Code_Error_Occured;
         else
             run = New_Room == -1 || RunsDuringRoomChange(inst, type);
-        if (run) Perform_Event_Object_ASync(inst, inst, inst->i_objectindex, type, number);
+        if (run) DispatchObjectEvent(inst, inst, inst->i_objectindex, type, number);
     }
 }
 

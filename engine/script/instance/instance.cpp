@@ -52,17 +52,18 @@ CInstance* Instance_Find(int id) {
 // Construction and freeing
 
 CInstance::CInstance(float x, float y, int id, int objectIndex, bool addToObject)
-    : OvObjectBase(0, (int)VALUE_UNSET), m_CreateCounter(ms_CurrentCreateCounter), m_pObject(nullptr),
-      m_pPhysicsObject(nullptr), m_pSkeletonAnimation(nullptr), m_pSequenceInstance(nullptr),
-      m_Instflags(INSTFLAG_SEQUENCE_DRAWN), i_id(id), i_objectindex(objectIndex), i_spriteindex(-1),
-      i_sequencePos(0.0f), i_lastSequencePos(0.0f), i_sequenceDir(1.0f), i_imageindex(0.0f),
-      i_imagespeed(1.0f), i_imagescalex(1.0f), i_imagescaley(1.0f), i_imageangle(0.0f), i_imagealpha(1.0f),
-      i_imageblend(0xFFFFFF), i_x(x), i_y(y), i_xstart(x), i_ystart(y), i_xprevious(x), i_yprevious(y),
-      i_direction(0.0f), i_speed(0.0f), i_friction(0.0f), i_gravitydir(270.0f), i_gravity(0.0f),
-      i_hspeed(0.0f), i_vspeed(0.0f), i_bbox{0.0f, 0.0f, 0.0f, 0.0f}, m_DestroyedAtFrame(-1), pPath(nullptr),
-      m_pCreationCode(nullptr), m_pPreCreationCode(nullptr), m_pOldObject(nullptr), m_nLayerID(-1),
-      i_maskindex(-1), m_nMouseOver(2), m_pNextInRoom(nullptr), m_pPrevInRoom(nullptr), i_depth(0.0f),
-      i_currentdepth(0.0f), i_lastImageNumber(-1.0f), m_CollisionPass(-1), m_detached(false) {
+    : OvObjectBase(0, (int)VALUE_UNSET), m_CreateCounter(ms_CurrentCreateCounter),
+      m_Instflags(INSTFLAG_SEQUENCE_DRAWN), i_objectindex(objectIndex), m_pNextInRoom(nullptr),
+      pPath(nullptr), m_pSkeletonAnimation(nullptr), i_x(x), i_y(y), i_xprevious(x), i_yprevious(y),
+      i_hspeed(0.0f), i_vspeed(0.0f), i_speed(0.0f), i_friction(0.0f), i_gravity(0.0f), i_spriteindex(-1),
+      i_imageindex(0.0f), i_imagespeed(1.0f), m_pObject(nullptr), m_pPhysicsObject(nullptr),
+      m_pSequenceInstance(nullptr), i_id(id), i_sequencePos(0.0f), i_lastSequencePos(0.0f),
+      i_sequenceDir(1.0f), i_imagescalex(1.0f), i_imagescaley(1.0f), i_imageangle(0.0f), i_imagealpha(1.0f),
+      i_imageblend(0xFFFFFF), i_xstart(x), i_ystart(y), i_direction(0.0f),
+      i_gravitydir(270.0f), i_bbox{0.0f, 0.0f, 0.0f, 0.0f}, m_DestroyedAtFrame(-1), m_pCreationCode(nullptr),
+      m_pPreCreationCode(nullptr), m_pOldObject(nullptr), m_nLayerID(-1), i_maskindex(-1), m_nMouseOver(2),
+      m_pPrevInRoom(nullptr), i_depth(0.0f), i_currentdepth(0.0f), i_lastImageNumber(-1.0f),
+      m_CollisionPass(-1), m_detached(false) {
     m_kind = OBJECT_KIND_INSTANCE;
     for (int i = 0; i < INSTANCE_NUM_TIMERS; ++i)
         i_timer[i] = -1;

@@ -38,6 +38,7 @@
 // instance ends by "marking the box stale": flag 0x8 and CollisionMarkDirty.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine/script/object/object_base.h"
@@ -232,6 +233,17 @@ public:
     void Assign_Path(int path, float speed, float scale, float orientation, bool relative, int endAction);
     // One step along the path; true when an end was reached while moving.
     bool Adapt_Path();
+    // False when a step of movement (Adapt_Speed, Adapt_Path, then the move to
+    // (x + hspeed, y + vspeed) through SetPosition) would leave the instance
+    // exactly as it is: no friction acting on a speed, no gravity, no path
+    // index, no motion components, no skeleton (re-posed at every move) and a
+    // position of numbers (NaN + 0 is not equal to NaN). NaN motion values
+    // count as moving. The movement phase skips instances that cannot move.
+    bool CanMove() const {
+        return (i_friction != 0.0f && i_speed != 0.0f) || i_gravity != 0.0f || i_hspeed != 0.0f ||
+               i_vspeed != 0.0f || (pPath != nullptr && pPath->i_pathindex >= 0) ||
+               m_pSkeletonAnimation != nullptr || std::isnan(i_x) || std::isnan(i_y);
+    }
     void SetPathPosition(float position);
     void SetPathPositionPrevious(float position);
 
@@ -255,50 +267,55 @@ public:
     // Sets flag 0x8 and calls CollisionMarkDirty.
     void MarkBBoxStale();
 
-    // --- fields, in order -----------------------------------------------------
+    // --- fields ----------------------------------------------------------------
+    // Every field of the instance, the ones the step touches for every
+    // instance in every frame first and together (event passes: create stamp,
+    // flags, object index; room walks: next in room; animation, the previous
+    // position and movement): they share as few cache lines as possible.
     int64_t m_CreateCounter;
+    uint32_t m_Instflags;
+    int32_t i_objectindex;
+    CInstance* m_pNextInRoom;
+    CPathAndTimeline* pPath;
+    CSkeletonInstance* m_pSkeletonAnimation;
+    float i_x;
+    float i_y;
+    float i_xprevious;
+    float i_yprevious;
+    float i_hspeed;
+    float i_vspeed;
+    float i_speed;
+    float i_friction;
+    float i_gravity;
+    int32_t i_spriteindex;
+    float i_imageindex;
+    float i_imagespeed;
+    // The rest, in the documented order.
     CObjectFr* m_pObject;
     CPhysicsObject* m_pPhysicsObject;
-    CSkeletonInstance* m_pSkeletonAnimation;
     OvObjectBase* m_pSequenceInstance;
-    uint32_t m_Instflags;
     int32_t i_id;
-    int32_t i_objectindex;
-    int32_t i_spriteindex;
     float i_sequencePos;
     float i_lastSequencePos;
     float i_sequenceDir;
-    float i_imageindex;
-    float i_imagespeed;
     float i_imagescalex;
     float i_imagescaley;
     float i_imageangle;
     float i_imagealpha;
     uint32_t i_imageblend;
-    float i_x;
-    float i_y;
     float i_xstart;
     float i_ystart;
-    float i_xprevious;
-    float i_yprevious;
     float i_direction;
-    float i_speed;
-    float i_friction;
     float i_gravitydir;
-    float i_gravity;
-    float i_hspeed;
-    float i_vspeed;
     OvBBox i_bbox;
     int32_t i_timer[INSTANCE_NUM_TIMERS];
     int64_t m_DestroyedAtFrame;
-    CPathAndTimeline* pPath;
     CCode* m_pCreationCode;
     CCode* m_pPreCreationCode;
     CObjectFr* m_pOldObject;
     int32_t m_nLayerID;
     int32_t i_maskindex;
     int16_t m_nMouseOver;
-    CInstance* m_pNextInRoom;
     CInstance* m_pPrevInRoom;
     CInstanceLink m_Links[3];
     float i_depth;
@@ -336,6 +353,17 @@ template <> struct HashValueHooks<CInstance> {
         if (instance != nullptr) --instance->m_idTableNodes;
     }
 };
+
+// Starts loading the fields a step reads of every instance (the first group
+// of the field list, with the base's kind just before it) into the cache, so
+// that a walk over instances finds them there; null is allowed.
+inline void Instance_PrefetchHot(const CInstance* inst) {
+    if (inst == nullptr) return;
+    const char* first = reinterpret_cast<const char*>(&inst->m_kind);
+    __builtin_prefetch(first);
+    __builtin_prefetch(first + 64);
+    __builtin_prefetch(reinterpret_cast<const char*>(&inst->i_imagespeed));
+}
 
 // The id table, made on first use.
 Hash<CInstance>* Instance_IDTable();

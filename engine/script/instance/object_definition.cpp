@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "engine/support/console.h"
@@ -22,6 +23,13 @@
 #include "engine/support/threads/timing.h"
 
 Hash<CObjectFr>* g_ObjectHash = nullptr;
+// Which (type, number) pairs of the dense range some definition has, one bit
+// each, as of g_EventSummaryGeneration.
+uint64_t g_EventSummary[(MAX_EVENT_TYPE + 1) * CObjectFr::DENSE_EVENT_NUMBERS / 64];
+uint64_t g_EventSummaryGeneration = 0;
+CObjectFr** g_ObjectArray = nullptr;
+int32_t g_ObjectArrayCount = 0;
+uint64_t g_EventMapGeneration = 1;
 int32_t g_ObjectNumber = 0;
 int32_t g_DummyObjectIndex = 0;
 bool g_AnyManagedObject = false;
@@ -53,6 +61,39 @@ void EnsureEventCache(int needed) {
         g_EventCache, sizeof(CEvent*) * (size_t)g_EventCacheSize, __FILE__, __LINE__, false));
     g_EventObjs = static_cast<CObjectFr**>(MemoryManager::ReAlloc(
         g_EventObjs, sizeof(CObjectFr*) * (size_t)g_EventCacheSize, __FILE__, __LINE__, false));
+}
+
+// Capacity of g_ObjectArray (entries past g_ObjectArrayCount are null).
+int32_t g_ObjectArrayCapacity = 0;
+
+// Sets the array entry of an index to what the table finds for it, after the
+// table gained or lost a definition under that index.
+void SyncObjectIndex(int index) {
+    ++g_EventMapGeneration;
+    if (index < 0) return;
+    CObjectFr* d = g_ObjectHash != nullptr ? g_ObjectHash->Find(index) : nullptr;
+    if (index >= g_ObjectArrayCount) {
+        if (d == nullptr) return;
+        if (index >= g_ObjectArrayCapacity) {
+            int32_t capacity = std::max(16, g_ObjectArrayCapacity);
+            while (capacity <= index)
+                capacity = capacity > INT32_MAX / 2 ? INT32_MAX : capacity * 2;
+            g_ObjectArray = static_cast<CObjectFr**>(MemoryManager::ReAlloc(
+                g_ObjectArray, sizeof(CObjectFr*) * (size_t)capacity, __FILE__, __LINE__, false));
+            std::fill(g_ObjectArray + g_ObjectArrayCapacity, g_ObjectArray + capacity, nullptr);
+            g_ObjectArrayCapacity = capacity;
+        }
+        g_ObjectArrayCount = index + 1;
+    }
+    g_ObjectArray[index] = d;
+}
+
+void ReleaseObjectArray() {
+    ++g_EventMapGeneration;
+    MemoryManager::Free(g_ObjectArray);
+    g_ObjectArray = nullptr;
+    g_ObjectArrayCount = 0;
+    g_ObjectArrayCapacity = 0;
 }
 
 // The definition a parent index names: indexes above 99999 (and negative ones,
@@ -212,14 +253,14 @@ void SLinkedList::Clear() {
 // --- CObjectFr -------------------------------------------------------------------------------
 
 CObjectFr::CObjectFr(int index)
-    : m_childrenMap(new CHashMap<int, CObjectFr*, 2>()), m_eventsMap(new CHashMap<uint64_t, CEvent*, 3>()),
-      m_ID(index) {
+    : m_childrenMap(new CHashMap<int, CObjectFr*, 2>()), m_eventsMap(new CEventMap()), m_ID(index) {
     Clear();
 }
 
 CObjectFr::~CObjectFr() {
     Clear();
     FreePhysicsVertices();
+    MemoryManager::Free(m_pEventTable);
     delete m_childrenMap;
     delete m_eventsMap;
 }
@@ -351,7 +392,7 @@ bool CObjectFr::LoadFromChunk(uint32_t record, const unsigned char* file, uint32
             uint64_t key = Object_EventKey((int)k, f.S32(ev));
             // A later record with the same key replaces the earlier one, which
             // nothing else refers to yet.
-            if (CEvent** old = m_eventsMap->Find(key)) {
+            if (CEvent* const* old = m_eventsMap->Find(key)) {
                 delete (*old)->m_pCode;
                 delete *old;
             }
@@ -367,8 +408,40 @@ CEvent* CObjectFr::GetEventDirect(int type, int number) {
 }
 
 CEvent* CObjectFr::GetEventRecursive(int type, int number) {
-    CEvent** e = m_eventsMap->Find(Object_EventKey(type, number));
+    CEvent* const* e = m_eventsMap->Find(Object_EventKey(type, number));
     return e != nullptr ? *e : nullptr;
+}
+
+void CObjectFr::BuildEventTable() {
+    // First the span of every type: its largest number plus one, or -1 when
+    // a number lies outside the dense range. Types above MAX_EVENT_TYPE stay
+    // in the map alone (LookupEvent searches it for them).
+    int32_t span[MAX_EVENT_TYPE + 1] = {};
+    ForEachEntry(m_eventsMap, [&](uint64_t key, CEvent*) {
+        const uint32_t type = (uint32_t)Object_EventKeyType(key);
+        if (type > (uint32_t)MAX_EVENT_TYPE || span[type] < 0) return;
+        const uint32_t number = (uint32_t)Object_EventKeyNumber(key);
+        if (number >= (uint32_t)DENSE_EVENT_NUMBERS)
+            span[type] = -1;
+        else
+            span[type] = std::max(span[type], (int32_t)number + 1);
+    });
+    int32_t total = 0;
+    for (int t = 0; t <= MAX_EVENT_TYPE; ++t) {
+        m_eventSpan[t] = span[t];
+        m_eventStart[t] = total;
+        if (span[t] > 0) total += span[t];
+    }
+    MemoryManager::Free(m_pEventTable);
+    m_pEventTable = total > 0 ? static_cast<CEvent**>(MemoryManager::Alloc(sizeof(CEvent*) * (size_t)total,
+                                                                           __FILE__, __LINE__, true))
+                              : nullptr;
+    ForEachEntry(m_eventsMap, [&](uint64_t key, CEvent* event) {
+        const uint32_t type = (uint32_t)Object_EventKeyType(key);
+        if (type > (uint32_t)MAX_EVENT_TYPE || span[type] <= 0) return;
+        m_pEventTable[m_eventStart[type] + Object_EventKeyNumber(key)] = event;
+    });
+    m_eventTableGeneration = g_EventMapGeneration;
 }
 
 bool CObjectFr::HasEventRecursive(int type, int number) {
@@ -516,6 +589,7 @@ void Object_Init() {
     if (g_ObjectHash != nullptr) FINALIZE_Object_Main();
     g_ObjectNumber = 0;
     g_ObjectHash = new Hash<CObjectFr>(kObjectBuckets);
+    ReleaseObjectArray();
 }
 
 bool PatchParents() {
@@ -590,6 +664,7 @@ bool Object_Load(const unsigned char* chunk, uint32_t size, const unsigned char*
             d->SetName(name);
         }
         g_ObjectHash->Insert((int)i, d);
+        SyncObjectIndex((int)i);
     }
     if (!PatchParents()) return fail();
     g_DummyObjectIndex = Object_Add();
@@ -604,6 +679,7 @@ int Object_Add() {
     snprintf(name, sizeof name, "__OvInternalObject__%d", index);
     d->SetName(name);
     g_ObjectHash->Insert(index, d);
+    SyncObjectIndex(index);
     ++g_ObjectNumber;
     return index;
 }
@@ -620,11 +696,6 @@ bool Object_Prepare() {
 const char* Object_NameOrNull(int32_t index) {
     CObjectFr* d = Object_Data(index);
     return d != nullptr ? d->m_pName : nullptr;
-}
-
-CObjectFr* Object_Data(int index) {
-    if (g_ObjectHash == nullptr || index < 0) return nullptr;
-    return g_ObjectHash->Find(index);
 }
 
 bool Object_Exists(int index) {
@@ -652,6 +723,7 @@ bool Object_Delete(int index) {
     CObjectFr* d = node->m_pObj;
     node->m_pObj = nullptr;
     g_ObjectHash->DeleteNode(node, eDelete_None);
+    SyncObjectIndex(index);
     // Definitions keep pointers to their parent and children: unhook this one
     // so that nothing is left pointing at it.
     if (d->m_pParent != nullptr) d->m_pParent->m_childrenMap->Delete(d->m_ID);
@@ -665,6 +737,7 @@ void FINALIZE_Object_Main() {
         std::vector<CEvent*> events;
         ForEachDefinition([&](CObjectFr* d) { CollectOwnEvents(d, events); });
         DeleteEvents(events);
+        ReleaseObjectArray();
         g_ObjectHash->Clear(eDelete_Delete);
         delete g_ObjectHash;
         g_ObjectHash = nullptr;
@@ -679,6 +752,26 @@ void Object_ClearAllInstanceInfo() {
 }
 
 // --- event lists and collision pairs -------------------------------------------------------
+
+bool Object_AnyHasEventSearch(int type, int number) {
+    constexpr int kNumbers = CObjectFr::DENSE_EVENT_NUMBERS;
+    if ((uint32_t)type > (uint32_t)MAX_EVENT_TYPE || (uint32_t)number >= (uint32_t)kNumbers) {
+        bool any = false;
+        ForEachDefinition([&](CObjectFr* d) { any = any || d->GetEventRecursive(type, number) != nullptr; });
+        return any;
+    }
+    std::fill(std::begin(g_EventSummary), std::end(g_EventSummary), 0);
+    ForEachDefinition([](CObjectFr* d) {
+        ForEachEntry(d->m_eventsMap, [](uint64_t key, CEvent* event) {
+            const uint32_t t = (uint32_t)Object_EventKeyType(key), n = (uint32_t)Object_EventKeyNumber(key);
+            if (event == nullptr || t > (uint32_t)MAX_EVENT_TYPE || n >= (uint32_t)kNumbers) return;
+            const uint32_t bit = t * kNumbers + n;
+            g_EventSummary[bit / 64] |= 1ull << (bit % 64);
+        });
+    });
+    g_EventSummaryGeneration = g_EventMapGeneration;
+    return Object_AnyHasEvent(type, number);
+}
 
 bool Object_IsColPair(int a, int b) {
     uint64_t key = ((uint64_t)(uint32_t)std::max(a, b) << 32) | (uint32_t)std::min(a, b);

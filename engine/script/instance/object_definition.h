@@ -71,6 +71,33 @@ inline int Object_EventKeyNumber(uint64_t key) {
     return (int)(uint32_t)key;
 }
 
+// Advances on every change of any definition's event map and of the object
+// table; the dense event tables and the event summary compare it with the
+// value they were built at and rebuild when it moved. Starts at 1.
+extern uint64_t g_EventMapGeneration;
+
+// A definition's event map: the CHashMap of the events by event key, whose
+// changes (Insert, Delete, Init) advance g_EventMapGeneration. Entries are
+// read through Find or the slot array and never written through them.
+class CEventMap : public CHashMap<uint64_t, CEvent*, 3> {
+public:
+    void Insert(uint64_t key, CEvent* event) {
+        ++g_EventMapGeneration;
+        CHashMap::Insert(key, event);
+    }
+    bool Delete(uint64_t key) {
+        ++g_EventMapGeneration;
+        return CHashMap::Delete(key);
+    }
+    bool DeleteCheckKey(uint64_t key) { return Delete(key); }
+    void Init() {
+        ++g_EventMapGeneration;
+        CHashMap::Init();
+    }
+    CEvent* const* Find(uint64_t key) { return CHashMap::Find(key); }
+    CEvent* const* FindCheckKey(uint64_t key) { return CHashMap::Find(key); }
+};
+
 // A doubly linked list of instance pointers; nodes come from the memory
 // manager and are appended at the end.
 struct SLinkedListNode {
@@ -129,8 +156,17 @@ public:
 
     // The event under the key when this definition declared it, else null.
     CEvent* GetEventDirect(int type, int number);
-    // The event under the key, own or inherited, or null.
+    // The event under the key, own or inherited, or null: a search of the map.
     CEvent* GetEventRecursive(int type, int number);
+    // The same event as GetEventRecursive, from the dense event table (rebuilt
+    // first when any event map changed since it was built). Dispatch uses it.
+    CEvent* LookupEvent(int type, int number) {
+        if (m_eventTableGeneration != g_EventMapGeneration) BuildEventTable();
+        if ((uint32_t)type <= (uint32_t)MAX_EVENT_TYPE && m_eventSpan[type] >= 0)
+            return (uint32_t)number < (uint32_t)m_eventSpan[type] ? m_pEventTable[m_eventStart[type] + number]
+                                                                  : nullptr;
+        return GetEventRecursive(type, number);
+    }
     // Whether the key is present; asserts for a type outside 0..MAX_EVENT_TYPE.
     bool HasEventRecursive(int type, int number);
     // True when a parent index up the chain equals index; the walk ends (false)
@@ -164,7 +200,7 @@ public:
     char* m_pName = nullptr;
     CObjectFr* m_pParent = nullptr;
     CHashMap<int, CObjectFr*, 2>* m_childrenMap;
-    CHashMap<uint64_t, CEvent*, 3>* m_eventsMap;
+    CEventMap* m_eventsMap;
     float* m_pPhysicsVertices = nullptr; // m_PhysicsVertexCount x (x, y) in pixels
     bool m_UsesPhysics = false;
     bool m_IsSensor = false;
@@ -187,8 +223,20 @@ public:
     int32_t m_MaskIndex = -1;
     int32_t m_ID;
 
+    // Dense event table, built from m_eventsMap by BuildEventTable: the
+    // events of type t with numbers 0 .. m_eventSpan[t] - 1 lie at
+    // m_pEventTable[m_eventStart[t] + number] (null where the map has none).
+    // Span 0: the type has no event; span -1: some number of the type lies
+    // outside 0 .. DENSE_EVENT_NUMBERS - 1, and the type is searched in the map.
+    static constexpr int DENSE_EVENT_NUMBERS = 256;
+    CEvent** m_pEventTable = nullptr;
+    uint64_t m_eventTableGeneration = 0; // g_EventMapGeneration it was built at; 0 never
+    int32_t m_eventStart[MAX_EVENT_TYPE + 1] = {};
+    int32_t m_eventSpan[MAX_EVENT_TYPE + 1] = {};
+
 private:
     void FreePhysicsVertices();
+    void BuildEventTable();
 };
 
 // --- the object table ------------------------------------------------------------
@@ -218,8 +266,14 @@ void CreateDummyObject();
 // Logs the object count; true.
 bool Object_Prepare();
 bool Object_Exists(int index);
+// The definitions by index, kept beside the table (each entry is what the
+// table finds for its index); g_ObjectArrayCount entries.
+extern CObjectFr** g_ObjectArray;
+extern int32_t g_ObjectArrayCount;
 // The definition of an index, or null.
-CObjectFr* Object_Data(int index);
+inline CObjectFr* Object_Data(int index) {
+    return (uint32_t)index < (uint32_t)g_ObjectArrayCount ? g_ObjectArray[index] : nullptr;
+}
 // The definition's name, or "<undefined>". Owned by the definition.
 const char* Object_Name(int index);
 // The definition's name, or null when there is none (the memory manager's
@@ -255,6 +309,23 @@ extern std::unordered_set<uint64_t> g_col_pairs;
 extern uint64_t g_FunctionClassifications;
 // Whether the pair of two object indexes is recorded (either order).
 bool Object_IsColPair(int a, int b);
+
+// Whether any definition's event map holds an event under (type, number),
+// own or inherited; follows the event maps (not the lists below). Numbers of
+// the dense range are answered from a summary of all maps, others by
+// searching every definition. Object_AnyHasEventSearch is the slow way: it
+// rebuilds the summary after any change of the maps or the table.
+bool Object_AnyHasEventSearch(int type, int number);
+extern uint64_t g_EventSummary[(MAX_EVENT_TYPE + 1) * CObjectFr::DENSE_EVENT_NUMBERS / 64];
+extern uint64_t g_EventSummaryGeneration;
+inline bool Object_AnyHasEvent(int type, int number) {
+    const uint32_t bit = (uint32_t)type * CObjectFr::DENSE_EVENT_NUMBERS + (uint32_t)number;
+    if ((uint32_t)type > (uint32_t)MAX_EVENT_TYPE ||
+        (uint32_t)number >= (uint32_t)CObjectFr::DENSE_EVENT_NUMBERS ||
+        g_EventSummaryGeneration != g_EventMapGeneration)
+        return Object_AnyHasEventSearch(type, number);
+    return (g_EventSummary[bit / 64] >> (bit % 64) & 1u) != 0;
+}
 
 // Lists the objects having event (type, n) for n = 0..max.
 void CreateList(int type, int max);

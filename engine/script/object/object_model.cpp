@@ -108,7 +108,96 @@ bool IsAllDigits(const char* name) {
 }
 
 bool ClassIs(const OvObjectBase* obj, const char* className) {
-    return obj->m_pClassName != nullptr && strcmp(obj->m_pClassName, className) == 0;
+    const char* name = obj->m_pClassName;
+    return name != nullptr && name[0] == className[0] && strcmp(name, className) == 0;
+}
+
+// A property name and its variable slots, looked up by name once per
+// operation however often the operation's steps ask for them. The answers
+// are those of Code_Variable_FindAlloc_Slot_From_Name and
+// Code_Variable_Find_Slot_From_Name; Forget drops them when code that may
+// give names slots (a hook other than the default ones) has run.
+class PropertyName {
+public:
+    explicit PropertyName(const char* name) : m_name(name) {}
+    const char* Text() const { return m_name; }
+    int AllocSlot(OvObjectBase* obj) {
+        if (m_alloc == kUnresolved) {
+            // Both lookups consult the user names first; only a name that
+            // has no user slot takes the longer way (and may get one).
+            if (FoundSlot(obj) >= 0) {
+                m_alloc = m_found;
+            } else {
+                m_alloc = Code_Variable_FindAlloc_Slot_From_Name(obj, m_name);
+                m_found = kUnresolved;
+            }
+        }
+        return m_alloc;
+    }
+    int FoundSlot(OvObjectBase* obj) {
+        if (m_found == kUnresolved) m_found = Code_Variable_Find_Slot_From_Name(obj, m_name);
+        return m_found;
+    }
+    void Forget() { m_alloc = m_found = kUnresolved; }
+
+private:
+    static constexpr int kUnresolved = -0x7fffffff - 1;
+    const char* m_name;
+    int m_alloc = kUnresolved;
+    int m_found = kUnresolved;
+};
+
+// The default get-own-property hook with the name's slot looked up once.
+void DefaultGetOwn(OvObjectBase* obj, RValue* out, PropertyName& name) {
+    InitUnset(*out);
+    if (obj->m_pVarMap == nullptr) return;
+    if (RValue* cell = obj->InternalReadOvVar(name.AllocSlot(obj))) *out = *cell;
+}
+
+// Own property through obj's effective get-own-property hook (unset without one).
+void GetOwn(OvObjectBase* obj, RValue* out, PropertyName& name) {
+    OvGetOwnPropertyFn hook = JS_EffectiveGetOwnProperty(obj);
+    if (hook == JS_DefaultGetOwnProperty) {
+        DefaultGetOwn(obj, out, name);
+    } else if (hook == nullptr) {
+        InitUnset(*out);
+    } else {
+        hook(obj, out, name.Text());
+        name.Forget();
+    }
+}
+
+// The property along the prototype chain; unset when no object has it.
+void GetAlongChain(OvObjectBase* obj, RValue* out, PropertyName& name) {
+    for (OvObjectBase* o = obj; o != nullptr; o = o->m_pPrototype) {
+        GetOwn(o, out, name);
+        if (KindOf(*out) != VALUE_UNSET) return;
+    }
+    InitUnset(*out);
+}
+
+// Whether obj's own properties are read by the default hook (or by none):
+// reading one twice with nothing run in between then gives the same answer.
+bool DefaultOwnReads(OvObjectBase* obj) {
+    OvGetOwnPropertyFn hook = JS_EffectiveGetOwnProperty(obj);
+    return hook == nullptr || hook == JS_DefaultGetOwnProperty;
+}
+
+// The default define hook; current, when given, is obj's own property as
+// the default get hook has just read it (DefaultOwnReads), read again otherwise.
+int DefineOwn(OvObjectBase* obj, PropertyName& name, RValue* desc, bool throwFlag,
+              const RValue* current = nullptr);
+
+// Define through obj's effective define hook (the default one without any);
+// current as for DefineOwn.
+int DefineThroughHook(OvObjectBase* obj, PropertyName& name, RValue* desc, bool throwFlag,
+                      const RValue* current = nullptr) {
+    OvDefineOwnPropertyFn hook = JS_EffectiveDefineOwnProperty(obj);
+    if (hook == nullptr || hook == JS_DefineOwnProperty_Internal)
+        return DefineOwn(obj, name, desc, throwFlag, current);
+    int answer = hook(obj, name.Text(), desc, throwFlag);
+    name.Forget();
+    return answer;
 }
 
 void SetDefaultHooks(OvObjectBase* obj) {
@@ -339,27 +428,18 @@ OvDefineOwnPropertyFn JS_EffectiveDefineOwnProperty(OvObjectBase* obj) {
 // Reading
 
 void JS_DefaultGetOwnProperty(OvObjectBase* obj, RValue* out, const char* name) {
-    InitUnset(*out);
-    if (obj->m_pVarMap == nullptr) return;
-    int slot = Code_Variable_FindAlloc_Slot_From_Name(obj, name);
-    if (RValue* cell = obj->InternalReadOvVar(slot)) *out = *cell;
+    PropertyName property(name);
+    DefaultGetOwn(obj, out, property);
 }
 
 void JS_GetOwnProperty(OvObjectBase* obj, RValue* out, const char* name) {
-    OvGetOwnPropertyFn hook = JS_EffectiveGetOwnProperty(obj);
-    if (hook == nullptr) {
-        InitUnset(*out);
-        return;
-    }
-    hook(obj, out, name);
+    PropertyName property(name);
+    GetOwn(obj, out, property);
 }
 
 void JS_GetProperty(OvObjectBase* obj, RValue* out, const char* name) {
-    for (OvObjectBase* o = obj; o != nullptr; o = o->m_pPrototype) {
-        JS_GetOwnProperty(o, out, name);
-        if (KindOf(*out) != VALUE_UNSET) return;
-    }
-    InitUnset(*out);
+    PropertyName property(name);
+    GetAlongChain(obj, out, property);
 }
 
 bool JS_HasProperty(OvObjectBase* obj, const char* name) {
@@ -369,7 +449,8 @@ bool JS_HasProperty(OvObjectBase* obj, const char* name) {
 }
 
 void F_JS_Object_Get(OvObjectBase* obj, RValue* out, const char* name) {
-    JS_GetProperty(obj, out, name);
+    PropertyName property(name);
+    GetAlongChain(obj, out, property);
     if (KindOf(*out) == VALUE_UNSET || !JS_IsAccessorValue(out)) return;
     RValue accessor = *out;
     RValue* getter = AccessorPart(accessor.pObj, 0);
@@ -381,9 +462,11 @@ void F_JS_Object_Get(OvObjectBase* obj, RValue* out, const char* name) {
 // ---------------------------------------------------------------------------
 // Writing
 
-bool JS_CanPut(OvObjectBase* obj, const char* name) {
-    RValue own;
-    JS_GetOwnProperty(obj, &own, name);
+namespace {
+
+// own receives obj's own property as read on the way.
+bool CanPut(OvObjectBase* obj, PropertyName& name, RValue& own) {
+    GetOwn(obj, &own, name);
     if (!IsAbsent(&own)) {
         if (JS_IsAccessorValue(&own)) {
             RValue* setter = AccessorPart(own.pObj, 1);
@@ -394,24 +477,29 @@ bool JS_CanPut(OvObjectBase* obj, const char* name) {
     bool extensible = obj->IsExtensible();
     if (obj->m_pPrototype == nullptr) return extensible;
     RValue inherited;
-    JS_GetProperty(obj, &inherited, name);
+    GetAlongChain(obj, &inherited, name);
     if (IsAbsent(&inherited) || JS_IsAccessorValue(&inherited)) return extensible;
     return (inherited.flags & RVALUE_FLAG_WRITABLE) != 0;
 }
 
-static int DefineThroughHook(OvObjectBase* obj, const char* name, RValue* desc, bool throwFlag) {
-    OvDefineOwnPropertyFn hook = JS_EffectiveDefineOwnProperty(obj);
-    if (hook == nullptr) hook = JS_DefineOwnProperty_Internal;
-    return hook(obj, name, desc, throwFlag);
+} // namespace
+
+bool JS_CanPut(OvObjectBase* obj, const char* name) {
+    PropertyName property(name);
+    RValue own;
+    return CanPut(obj, property, own);
 }
 
 void JS_Object_Put(OvObjectBase* obj, RValue* value, const char* name, bool throwFlag) {
-    if (!JS_CanPut(obj, name)) {
+    PropertyName property(name);
+    RValue own;
+    if (!CanPut(obj, property, own)) {
         if (throwFlag) OvErrorC("NoMessage");
         return;
     }
-    RValue own;
-    JS_GetOwnProperty(obj, &own, name);
+    // The default hook's answer stands (nothing ran since); another hook is asked again.
+    const bool defaultReads = DefaultOwnReads(obj);
+    if (!defaultReads) GetOwn(obj, &own, property);
     if (KindOf(own) != VALUE_UNSET && !JS_IsAccessorValue(&own)) {
         RValue cell = *value;
         cell.flags = own.flags;
@@ -428,18 +516,18 @@ void JS_Object_Put(OvObjectBase* obj, RValue* value, const char* name, bool thro
                 index.kind = VALUE_REAL;
                 JSArrayPut(&object, &index, &cell);
             } else {
-                DefineThroughHook(obj, name, &cell, false);
+                DefineThroughHook(obj, property, &cell, false);
             }
         } else if (ClassIs(obj, "Arguments")) {
             JS_Argument_Put(obj, &cell, name);
         } else {
-            DefineThroughHook(obj, name, &cell, throwFlag);
+            DefineThroughHook(obj, property, &cell, throwFlag, defaultReads ? &own : nullptr);
         }
         return;
     }
     for (OvObjectBase* o = obj; o != nullptr; o = o->m_pPrototype) {
         RValue found;
-        JS_GetOwnProperty(o, &found, name);
+        GetOwn(o, &found, property);
         if (KindOf(found) == VALUE_UNSET) continue;
         if (JS_IsAccessorValue(&found)) {
             Call_Accessor_Set(obj, value, &found);
@@ -449,11 +537,12 @@ void JS_Object_Put(OvObjectBase* obj, RValue* value, const char* name, bool thro
     }
     RValue cell = *value;
     cell.flags = kAttrBits;
-    DefineThroughHook(obj, name, &cell, throwFlag);
+    DefineThroughHook(obj, property, &cell, throwFlag);
 }
 
 int JS_DefineOwnProperty(OvObjectBase* obj, const char* name, RValue* desc, bool throwFlag) {
-    return DefineThroughHook(obj, name, desc, throwFlag);
+    PropertyName property(name);
+    return DefineThroughHook(obj, property, desc, throwFlag);
 }
 
 int JS_DefineOwnPropertyRV(OvObjectBase* obj, RValue* name, RValue* desc, bool throwFlag) {
@@ -463,19 +552,25 @@ int JS_DefineOwnPropertyRV(OvObjectBase* obj, RValue* name, RValue* desc, bool t
 }
 
 int JS_DefineOwnProperty_Internal(OvObjectBase* obj, const char* name, RValue* desc, bool throwFlag) {
+    PropertyName property(name);
+    return DefineOwn(obj, property, desc, throwFlag);
+}
+
+namespace {
+
+int DefineOwn(OvObjectBase* obj, PropertyName& name, RValue* desc, bool throwFlag, const RValue* known) {
     const int refused = throwFlag ? 2 : 0;
     OvContextStackScope scope(obj);
 
     RValue current;
-    OvGetOwnPropertyFn hook = JS_EffectiveGetOwnProperty(obj);
-    if (hook != nullptr)
-        hook(obj, &current, name);
+    if (known != nullptr)
+        current = *known;
     else
-        InitUnset(current);
+        GetOwn(obj, &current, name);
 
     if (IsAbsent(&current)) {
         if (!obj->IsExtensible()) return refused;
-        int slot = Code_Variable_FindAlloc_Slot_From_Name(obj, name);
+        int slot = name.AllocSlot(obj);
         if (slot < 0) return 1;
         StoreCell(obj, SlotPlace(obj, slot), desc, desc->flags);
         return 1;
@@ -503,14 +598,16 @@ int JS_DefineOwnProperty_Internal(OvObjectBase* obj, const char* name, RValue* d
         if (!SameStoredValue(&current, desc)) return refused;
     }
 
-    int slot = Code_Variable_Find_Slot_From_Name(obj, name);
+    int slot = name.FoundSlot(obj);
     if (slot < 0) {
-        obj->Add(name, *desc, (int)newFlags);
+        obj->Add(name.Text(), *desc, (int)newFlags);
         return 1;
     }
     StoreCell(obj, SlotPlace(obj, slot), desc, newFlags);
     return 1;
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Deleting
@@ -636,7 +733,8 @@ void F_JS_FromPropertyDescriptor(RValue* out, RValue* desc) {
     OvContextStackScope scope(obj);
     auto define = [obj](const char* name, RValue v) {
         v.flags = kAttrBits;
-        DefineThroughHook(obj, name, &v, false);
+        PropertyName property(name);
+        DefineThroughHook(obj, property, &v, false);
     };
     auto boolValue = [](bool b) {
         RValue v;

@@ -2,6 +2,11 @@
 // and the movement phase.
 #include "engine/runner/frame/instance_bookkeeping.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
 #include "engine/runner/frame/runner_frame_services.h"
 #include "engine/runner/rooms/runner_data_services.h"
 #include "engine/runner/load/header_chunk.h"
@@ -251,6 +256,127 @@ TEST_F(BookkeepingTest, APhysicsWorldStepsInsteadOfMovement) {
     EXPECT_FLOAT_EQ(s_rate, 45.0f);
     EXPECT_TRUE(s_onPath);
     EXPECT_FLOAT_EQ(inst->i_x, 0.0f);
+}
+
+TEST_F(BookkeepingTest, AnimationEndRunsOnlyWhereAnObjectHasTheEvent) {
+    CInstance* actor = Add(kActor);
+    CInstance* plain = Add(kPlain);
+    // Without a sprite both wrap at every step.
+    Instance_Animate(actor);
+    Instance_Animate(plain);
+    EXPECT_EQ(g_log, (std::vector<std::string>{Ev(7, 7, actor)}));
+
+    // No object has the event any more: nothing runs.
+    const uint64_t key = Object_EventKey(7, 7);
+    CEvent* animationEnd = *Object_Data(kActor)->m_eventsMap->Find(key);
+    Object_Data(kActor)->m_eventsMap->Delete(key);
+    g_log.clear();
+    Instance_Animate(actor);
+    Instance_Animate(plain);
+    EXPECT_TRUE(g_log.empty());
+
+    // Given to the other object, it runs there at once.
+    animationEnd->m_OwnerObjectID = kPlain;
+    Object_Data(kPlain)->m_eventsMap->Insert(key, animationEnd);
+    Instance_Animate(actor);
+    Instance_Animate(plain);
+    EXPECT_EQ(g_log, (std::vector<std::string>{Ev(7, 7, plain)}));
+}
+
+// Motion state of one instance, drawn at random with the values that matter
+// to the skip: zeros of both signs, NaN, infinity, huge positions, friction
+// with and without speed, gravity, a path, a path record without a path.
+struct MotionState {
+    float x, y, hspeed, vspeed, speed, direction, friction, gravity, gravitydir;
+    int path; // -2 no record, -1 a record without a path, else the path
+};
+
+MotionState RandomMotion(std::mt19937& rng, int path) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float positions[] = {0.0f, -0.0f, 3.5f, -12.25f, 1e8f, nan, inf};
+    const float motion[] = {0.0f, 0.0f, 0.0f, 0.0f, -0.0f, 2.0f, -1.5f, 1e-30f, nan};
+    const float friction[] = {0.0f, 0.0f, 0.0f, 0.5f, -0.25f, 3.0f, nan};
+    const float gravity[] = {0.0f, 0.0f, 0.0f, -0.0f, 0.3f, nan};
+    auto pick = [&rng](const auto& values) { return values[rng() % std::size(values)]; };
+    MotionState m;
+    m.x = pick(positions);
+    m.y = pick(positions);
+    m.hspeed = pick(motion);
+    m.vspeed = pick(motion);
+    m.speed = pick(motion);
+    m.direction = (float)(rng() % 360);
+    m.friction = pick(friction);
+    m.gravity = pick(gravity);
+    m.gravitydir = (float)(rng() % 360);
+    const int paths[] = {-2, -2, -2, -2, -1, path};
+    m.path = pick(paths);
+    return m;
+}
+
+void ApplyMotion(CInstance* inst, const MotionState& m) {
+    inst->i_x = m.x;
+    inst->i_y = m.y;
+    inst->i_hspeed = m.hspeed;
+    inst->i_vspeed = m.vspeed;
+    inst->i_speed = m.speed;
+    inst->i_direction = m.direction;
+    inst->i_friction = m.friction;
+    inst->i_gravity = m.gravity;
+    inst->i_gravitydir = m.gravitydir;
+    if (m.path >= 0)
+        inst->Assign_Path(m.path, 1.5f, 1.0f, 0.0f, true, 1);
+    else if (m.path == -1)
+        inst->GetPathRecord();
+    inst->m_Instflags &= ~INSTFLAG_BBOX_DIRTY;
+}
+
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The movement phase skips instances that cannot move; every instance ends
+// bit for bit as the full step (speed, path, move) leaves its twin.
+TEST_F(BookkeepingTest, MovementSkipLeavesInstancesAsTheFullStep) {
+    const int path = Path({{0, 0}, {10, 0}, {10, 10}});
+    for (uint32_t seed : {11u, 12u, 13u}) {
+        std::mt19937 rng(seed);
+        std::vector<CInstance*> moved, twins;
+        for (int i = 0; i < 1000; ++i) {
+            MotionState m = RandomMotion(rng, path);
+            moved.push_back(Add(kPlain));
+            twins.push_back(Make(0, 0, kPlain)); // outside the room
+            ApplyMotion(moved.back(), m);
+            ApplyMotion(twins.back(), m);
+        }
+        int skipped = 0;
+        for (CInstance* inst : moved)
+            skipped += !inst->CanMove();
+        HandleInstanceMovement(true);
+        for (CInstance* twin : twins) {
+            twin->Adapt_Speed();
+            twin->Adapt_Path();
+            twin->SetPosition(twin->i_x + twin->i_hspeed, twin->i_y + twin->i_vspeed);
+        }
+        for (size_t i = 0; i < moved.size(); ++i) {
+            const CInstance *a = moved[i], *b = twins[i];
+            const float fa[] = {a->i_x, a->i_y, a->i_hspeed, a->i_vspeed, a->i_speed, a->i_direction};
+            const float fb[] = {b->i_x, b->i_y, b->i_hspeed, b->i_vspeed, b->i_speed, b->i_direction};
+            for (size_t k = 0; k < std::size(fa); ++k)
+                ASSERT_TRUE(SameBits(fa[k], fb[k])) << "seed " << seed << " instance " << i << " field " << k;
+            ASSERT_EQ(a->m_Instflags & INSTFLAG_BBOX_DIRTY, b->m_Instflags & INSTFLAG_BBOX_DIRTY)
+                << "seed " << seed << " instance " << i;
+            ASSERT_EQ(a->pPath != nullptr, b->pPath != nullptr);
+            if (a->pPath != nullptr) {
+                ASSERT_EQ(a->pPath->i_pathindex, b->pPath->i_pathindex);
+                ASSERT_TRUE(SameBits(a->pPath->i_pathposition, b->pPath->i_pathposition));
+            }
+        }
+        EXPECT_GT(skipped, 50) << "the draw gives instances that cannot move";
+        EXPECT_LT(skipped, 950) << "and ones that can";
+        for (CInstance* inst : moved)
+            room_->DeleteInstance(inst, true);
+    }
 }
 
 } // namespace

@@ -125,6 +125,28 @@ TEST_F(VariableNamesTest, FindAllocIsStableAndGrowsPastEightNames) {
     EXPECT_STREQ(Code_Variable_Find_Name(-1, 100011), "m11");
 }
 
+TEST_F(VariableNamesTest, ANameAskedAgainAtTheSameAddressIsAnsweredByItsText) {
+    Code_Variable_Init(0, 0, 0);
+    const int alpha = Code_Variable_FindAlloc_Slot_From_Name(nullptr, "alpha");
+    const int beta = Code_Variable_FindAlloc_Slot_From_Name(nullptr, "beta");
+    char buffer[16];
+    strcpy(buffer, "alpha");
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, buffer), alpha);
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, buffer), alpha);
+    // The same buffer holding other texts.
+    strcpy(buffer, "beta");
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, buffer), beta);
+    strcpy(buffer, "alphabet");
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, buffer), -1);
+    EXPECT_EQ(Code_Variable_FindAlloc_Slot_From_Name(nullptr, buffer), beta + 1);
+    // A known name given another slot, and names that are gone.
+    strcpy(buffer, "beta");
+    InsertToInstanceVarLookup("beta", 100050);
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, buffer), 100050);
+    Code_Variable_Init(0, 0, 0);
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, buffer), -1);
+}
+
 TEST_F(VariableNamesTest, FlatListGrowsOnlyThroughFind) {
     Code_Variable_Init(0, 0, 0);
     EXPECT_EQ(Variable_FindNameNoAlloc("flat"), -1);

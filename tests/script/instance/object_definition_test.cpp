@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/support/console.h"
+#include "engine/script/code/code.h"
 #include "engine/script/instance/events.h"
 #include "engine/script/code/options.h"
 #include "engine/host/engine_services.h"
@@ -373,6 +378,170 @@ TEST_F(ObjectDefinitionTest, EventListsNameTheObjectsHavingEachEvent) {
     FINALIZE_Object_Lists();
     EXPECT_EQ(obj_has_event[2][12].capacity, 0);
     EXPECT_EQ(obj_numb_event[3][1], 0);
+}
+
+TEST_F(ObjectDefinitionTest, EventsAddedAndParentsChangedAfterTheTableWasBuiltAreSeen) {
+    ASSERT_TRUE(Load(Slots{
+        Obj("oBase", -1, {{3, 0}}),
+        Obj("oChild", 0),
+        Obj("oOther", -1, {{8, 0}, {7, 300}}),
+    }));
+    CObjectFr *base = Object_Data(0), *child = Object_Data(1), *other = Object_Data(2);
+    CEvent* step = base->GetEventDirect(3, 0);
+    ASSERT_EQ(child->LookupEvent(3, 0), step);
+    EXPECT_EQ(child->LookupEvent(3, 1), nullptr);
+    EXPECT_EQ(other->LookupEvent(7, 300), other->GetEventDirect(7, 300)) << "a number past the dense range";
+    EXPECT_TRUE(Object_AnyHasEvent(3, 0));
+    EXPECT_FALSE(Object_AnyHasEvent(3, 1));
+
+    // A begin step added to the base reaches the child once inherited.
+    auto* begin = new CEvent();
+    begin->m_OwnerObjectID = 0;
+    base->m_eventsMap->Insert(Object_EventKey(3, 1), begin);
+    EXPECT_EQ(base->LookupEvent(3, 1), begin);
+    EXPECT_TRUE(Object_AnyHasEvent(3, 1));
+    EXPECT_EQ(child->LookupEvent(3, 1), nullptr);
+    child->CopyParentEvents();
+    EXPECT_EQ(child->LookupEvent(3, 1), begin);
+
+    // The child changes parent: the base's events go, the new parent's come.
+    child->m_ParentIndex = 2;
+    child->m_pParent = other;
+    child->ClearParentEvents();
+    child->CopyParentEvents();
+    EXPECT_EQ(child->LookupEvent(3, 0), nullptr);
+    EXPECT_EQ(child->LookupEvent(8, 0), other->GetEventDirect(8, 0));
+    EXPECT_EQ(child->LookupEvent(7, 300), other->GetEventDirect(7, 300));
+
+    // A deleted event is gone from the table and the summary.
+    ASSERT_TRUE(base->m_eventsMap->Delete(Object_EventKey(3, 1)));
+    delete begin;
+    EXPECT_EQ(base->LookupEvent(3, 1), nullptr);
+    EXPECT_FALSE(Object_AnyHasEvent(3, 1));
+    // So is a deleted definition's.
+    EXPECT_TRUE(Object_AnyHasEvent(3, 0));
+    Object_Delete(0); // a deleted definition leaves its events to their owner
+    EXPECT_FALSE(Object_AnyHasEvent(3, 0));
+    delete step->m_pCode;
+    delete step;
+}
+
+// Random object hierarchies with random events, loaded (inheritance and
+// collision events expanded) and then changed at random (objects added and
+// deleted, events added and removed, parents changed, definitions cleared),
+// each change followed by lookups: the dense tables, the event summary and
+// the index array answer as the map search and the object table do.
+TEST_F(ObjectDefinitionTest, DenseTablesAnswerAsTheMapSearchThroughRandomChanges) {
+    const int kTypes[] = {0, 2, 3, 4, 7, 8, 12, 14, 15, 99};
+    const int kNumbers[] = {0, 1, 2, 7, 11, 12, 255, 256, 1000, -1, -7};
+    auto randomKey = [&](std::mt19937& rng) {
+        return Object_EventKey(kTypes[rng() % std::size(kTypes)], kNumbers[rng() % std::size(kNumbers)]);
+    };
+    // Every lookup of a few random keys, on every definition.
+    auto checkLookups = [&](std::mt19937& rng, const char* when, int step) {
+        for (int j = -1; j <= g_ObjectNumber + 1; ++j)
+            ASSERT_EQ(Object_Data(j), j >= 0 ? g_ObjectHash->Find(j) : nullptr)
+                << when << step << " index " << j;
+        for (int probe = 0; probe < 8; ++probe) {
+            uint64_t key = randomKey(rng);
+            if (probe == 0) key = Object_EventKey(EVENT_COLLISION, (int)(rng() % 12));
+            const int type = Object_EventKeyType(key), number = Object_EventKeyNumber(key);
+            bool any = false;
+            for (int j = 0; j < g_ObjectNumber; ++j) {
+                CObjectFr* o = Object_Data(j);
+                if (o == nullptr) continue;
+                ASSERT_EQ(o->LookupEvent(type, number), o->GetEventRecursive(type, number))
+                    << when << step << " object " << j << " event " << type << "." << number;
+                any = any || o->GetEventRecursive(type, number) != nullptr;
+            }
+            ASSERT_EQ(Object_AnyHasEvent(type, number), any)
+                << when << step << " event " << type << "." << number;
+        }
+    };
+
+    const bool savedOvC = g_fOvC;
+    g_fOvC = false; // the loaded events get no code: the test owns and deletes every event
+    std::vector<std::unique_ptr<CEvent>> events;
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        Slots slots(10);
+        for (int i = 0; i < 10; ++i) {
+            if (rng() % 8 == 0) continue; // an unused index
+            std::vector<datafile::Event> own;
+            for (int e = (int)(rng() % 6); e > 0; --e) {
+                const uint64_t key =
+                    rng() % 3 == 0 ? Object_EventKey(EVENT_COLLISION, (int)(rng() % 10)) : randomKey(rng);
+                if (Object_EventKeyType(key) <= MAX_EVENT_TYPE)
+                    own.push_back({Object_EventKeyType(key), Object_EventKeyNumber(key)});
+            }
+            slots[i] = Obj("o", i > 0 && rng() % 3 != 0 ? (int)(rng() % (uint32_t)i) : -1, own);
+        }
+        ASSERT_TRUE(Load(slots));
+        // The loaded events change hands (an event may sit under several keys).
+        std::set<CEvent*> loaded;
+        for (int j = 0; j < g_ObjectNumber; ++j)
+            if (const CObjectFr* o = Object_Data(j))
+                for (int k = 0; k < o->m_eventsMap->m_curSize; ++k)
+                    if (o->m_eventsMap->m_elements[k].hash != 0)
+                        loaded.insert(o->m_eventsMap->m_elements[k].v);
+        for (CEvent* e : loaded)
+            events.emplace_back(e);
+        checkLookups(rng, "loaded, seed ", (int)seed);
+
+        for (int op = 0; op < 2000; ++op) {
+            const int index = (int)(rng() % (uint32_t)(g_ObjectNumber + 1));
+            CObjectFr* d = Object_Data(index);
+            // Leaves the parent's children, as a change of parent does.
+            auto unlink = [](CObjectFr* o) {
+                if (o->m_pParent != nullptr) o->m_pParent->m_childrenMap->Delete(o->m_ID);
+            };
+            switch (rng() % 8) {
+            case 0:
+                if (g_ObjectNumber < 24) Object_Add();
+                break;
+            case 1:
+                if (rng() % 4 == 0) Object_Delete(index);
+                break;
+            case 2:
+            case 3:
+                if (d != nullptr) {
+                    events.push_back(std::make_unique<CEvent>());
+                    events.back()->m_OwnerObjectID = index;
+                    d->m_eventsMap->Insert(randomKey(rng), events.back().get());
+                }
+                break;
+            case 4:
+                if (d != nullptr) d->m_eventsMap->Delete(randomKey(rng));
+                break;
+            case 5:
+                if (d != nullptr) {
+                    // A parent below the index keeps the chain acyclic.
+                    unlink(d);
+                    d->m_ParentIndex = index > 0 ? (int)(rng() % (uint32_t)index) - 1 : -1;
+                    d->m_pParent = Object_Data(d->m_ParentIndex);
+                    if (d->m_pParent != nullptr) d->m_pParent->m_childrenMap->Insert(index, d);
+                    d->ClearParentEvents();
+                    d->CopyParentEvents();
+                }
+                break;
+            case 6:
+                if (d != nullptr && rng() % 4 == 0) {
+                    unlink(d);
+                    d->Clear();
+                }
+                break;
+            default:
+                break;
+            }
+            checkLookups(rng, "op ", op);
+        }
+        // The events belong to the test: no definition may delete them.
+        for (int j = 0; j < g_ObjectNumber; ++j)
+            if (CObjectFr* o = Object_Data(j)) o->Clear();
+        FINALIZE_Object_Main();
+        Object_Init();
+    }
+    g_fOvC = savedOvC;
 }
 
 } // namespace
