@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "engine/support/console.h"
+
 StubCallListener g_pStubCallListener = nullptr;
 
 namespace {
@@ -22,6 +24,7 @@ void StubDefault(const char* name) {
     for (std::atomic<const char*>& slot : s_reported) {
         const char* seen = slot.load(std::memory_order_acquire);
         if (seen == nullptr && slot.compare_exchange_strong(seen, name, std::memory_order_acq_rel)) {
+            dbg_csol.Output("Not built yet, default used: %s\n", name);
             StubCall(name, "default");
             return;
         }

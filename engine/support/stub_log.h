@@ -16,9 +16,10 @@ extern StubCallListener g_pStubCallListener;
 void StubCall(const char* function, const char* detail = nullptr);
 
 // Reports the first call of a services-table default (its owner is not built
-// yet) as StubCall(name, "default"); later calls of the same name (the same
-// text object) are not reported. Takes no lock and allocates nothing, so the
-// memory manager may call it with its own lock held.
+// yet): "Not built yet, default used: <name>" on the debug console and
+// StubCall(name, "default"); later calls of the same name (the same text
+// object) are not reported. Takes no engine lock and allocates nothing from
+// the memory manager, so the manager may call it with its own lock held.
 void StubDefault(const char* name);
 // Forgets which defaults have been reported (tests, a new start).
 void StubLog_Reset();

@@ -428,8 +428,8 @@ TEST_F(RoomLayersData, SequenceElementsWithoutAPlayerStayUnbuilt) {
     CLayerManager::AddNewElement(&room, layer, e, false);
     CLayerManager::BuildElementRuntimeData(&room, layer, e);
     EXPECT_FALSE(e->m_runtimeDataBuilt);
-    ASSERT_EQ(g_lines.size(), 1u);
-    EXPECT_EQ(g_lines[0], "Couldn't create new sequence instance for layer element\n");
+    ASSERT_FALSE(g_lines.empty());
+    EXPECT_EQ(g_lines.back(), "Couldn't create new sequence instance for layer element\n");
 
     static int freed;
     freed = -1;
