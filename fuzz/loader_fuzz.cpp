@@ -15,18 +15,23 @@
 #include <vector>
 
 #include "engine/graphics/texture_load.h"
+#include "engine/host/engine_services.h"
+#include "engine/host/host.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/room_lifecycle.h"
 #include "engine/runner/frame/runner.h"
 #include "engine/runner/load/command_line.h"
 #include "engine/runner/load/game_data.h"
 #include "engine/runner/load/header_chunk.h"
+#include "engine/runner/rooms/runner_data_services.h"
 #include "engine/script/code/code.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/code/variable_names.h"
 #include "engine/script/object/object_base.h"
+#include "engine/script/script_services.h"
 #include "engine/script/value/ov_rvalue.h"
 #include "engine/support/console.h"
+#include "engine/support/memory/memory_manager.h"
 #include "engine/support/ov_assert.h"
 #include "tools/datafile/writer.h"
 
@@ -76,11 +81,23 @@ void FuzzInitLLVM(SLLVMVars* vars) {
 
 std::string g_gamePath;
 
-// One life of the engine for the game file, as the host runs it, with at most
-// kFrameBudget frames.
+// What the fuzz target puts in place of the program's own services: its small
+// game module, and an exit that unwinds to RunGameFile instead of ending the
+// process; assertions and console output stay quiet.
+void InstallFuzzServices() {
+    Engine_InstallServices();
+    g_RunnerDataServices.initLLVM = FuzzInitLLVM;
+    g_ScriptServices.programExit = [](int code) { throw ProgramExit{code}; };
+    g_pAssertHook = [](const char*, const char*, int) {};
+    g_fInhibitDefaultOutput = true;
+}
+
+// One life of the engine for the game file, as the host runs it
+// (Host_StartEngine, frames, Host_EndEngine), with at most kFrameBudget frames.
 void RunGameFile() {
+    InstallFuzzServices();
+    MemoryManager::Init();
     ProcessCommandLine(("-headless -game \"" + g_gamePath + "\"").c_str());
-    g_pInitLLVM = FuzzInitLLVM;
     g_bGetResolution = true;
     New_Room = -1;
     try {
@@ -94,20 +111,14 @@ void RunGameFile() {
     } catch (const ProgramExit&) {
         // A script error ended the game; the shutdown below still runs.
     }
-    Run_Running = false;
     try {
-        Run_EndGame();
-        EndOfGame();
-        Quit();
-        RunGame();
+        Host_EndEngine();
     } catch (const ProgramExit&) {
     }
-    // What the engine's shutdown keeps for a next game but the next input must
-    // not see, as the loader and runner fixtures reset it.
-    Header_Reset();
-    GR_Texture_FreeAll();
-    CommandLine_Reset();
-    Runner_Reset();
+    // What the shutdown keeps for a next game but the next input must not
+    // see, reset as the test fixtures reset it.
+    Engine_ResetForTests();
+    InstallFuzzServices();
 }
 
 } // namespace
@@ -264,9 +275,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
             exit(0);
         }
     }
-    g_fInhibitDefaultOutput = true;
-    g_pAssertHook = [](const char*, const char*, int) {};
-    g_pfnProgramExit = [](int code) { throw ProgramExit{code}; };
+    InstallFuzzServices();
     // Each process writes its inputs to a game file of its own.
     char dir[] = "/tmp/loader_fuzz_XXXXXX";
     if (mkdtemp(dir) == nullptr) {
