@@ -25,9 +25,6 @@ namespace {
 constexpr uint32_t kCodeNeedsArguments = 1;
 constexpr uint32_t kCodeKeepsLocals = 2;
 
-inline OvObjectBase* AsObject(CInstance* p) {
-    return reinterpret_cast<OvObjectBase*>(p);
-}
 inline CInstance* AsInstance(OvObjectBase* p) {
     return reinterpret_cast<CInstance*>(p);
 }
