@@ -61,22 +61,6 @@ void Unlink(CInstance*& first, CInstance*& last, int32_t& count, CInstance* inst
     --count;
 }
 
-// Takes the id table's entry for this instance (the entry may sit under
-// another id when the id was changed without the table).
-void RemoveFromIDTable(CInstance* inst) {
-    Hash<CInstance>* table = CInstance::ms_ID2Instance;
-    if (table == nullptr || table->m_Count == 0) return;
-    int home = inst->i_id & table->m_HashingMask;
-    for (int i = 0; i <= table->m_HashingMask; ++i) {
-        int b = (home + i) & table->m_HashingMask;
-        for (HashNode<CInstance>* node = table->m_pHashingTable[b].m_pFirst; node; node = node->m_pNext)
-            if (node->m_pObj == inst) {
-                table->DeleteNode(node, eDelete_None);
-                return;
-            }
-    }
-}
-
 // An object without collision participation of its own takes part in
 // collisions when an ancestor does, so that the tree keeps its instances.
 void MarkCollisionParticipation(CInstance* inst) {
@@ -115,7 +99,7 @@ bool ManagedCreationRefused(int objectIndex) {
 // object pointer, for persistent instances carried to the next room.
 void LeaveRoom(CRoom* room, CInstance* inst, bool dropRoot, bool keepAlive) {
     CLayerManager::RemoveInstance(room, inst);
-    RemoveFromIDTable(inst);
+    inst->RemoveFromIDTable();
     CObjectFr* object = inst->m_pObject;
     if (g_fGarbageCollection || keepAlive) {
         inst->DisconnectFromLists();
