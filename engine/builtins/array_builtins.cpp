@@ -140,40 +140,90 @@ void WriteSet(RValue& result, const ValueSet& set) {
 }
 
 // --- sorting ------------------------------------------------------------------------
-// A bottom-up merge sort over element positions: every loop is bounded by its
-// ranges, so a comparison that is inconsistent (a script function) cannot
-// drive it outside the block, and the block is only permuted once all
-// comparisons are done, so an error thrown by one leaves the array intact.
-template <typename Less> void SortArray(Array* a, Less less) {
-    int n = a->length;
-    std::vector<int> order(static_cast<size_t>(n)), tmp(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        order[static_cast<size_t>(i)] = i;
-    for (int width = 1; width < n; width *= 2) {
-        for (int lo = 0; lo < n; lo += 2 * width) {
-            int mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
-            int i = lo, j = mid, k = lo;
+
+// A bottom-up merge sort: runs of width 1, 2, 4, ... merged pairwise, the right
+// element taken only when it is less than the left one (stable). Every loop is
+// bounded by its ranges, so a comparison that is inconsistent (a script
+// function, or the tolerance that makes nearby numbers equal) cannot drive it
+// outside the items; and both sorting paths below share it, so the same
+// comparison outcomes give the same order.
+template <typename T, typename Less> void MergeSort(std::vector<T>& items, Less less) {
+    size_t n = items.size();
+    std::vector<T> tmp(n);
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            size_t i = lo, j = mid, k = lo;
             while (i < mid && j < hi) {
-                // Elements are re-read through the array: a script comparison
-                // that grows the array may move its block.
-                if (less(a->m_Array[order[static_cast<size_t>(j)]],
-                         a->m_Array[order[static_cast<size_t>(i)]]))
-                    tmp[static_cast<size_t>(k++)] = order[static_cast<size_t>(j++)];
-                else
-                    tmp[static_cast<size_t>(k++)] = order[static_cast<size_t>(i++)];
+                // Written without a branch on the comparison, which random
+                // data would mispredict half the time.
+                bool right = less(items[j], items[i]);
+                tmp[k++] = *(right ? &items[j] : &items[i]);
+                j += right;
+                i += !right;
             }
             while (i < mid)
-                tmp[static_cast<size_t>(k++)] = order[static_cast<size_t>(i++)];
+                tmp[k++] = items[i++];
             while (j < hi)
-                tmp[static_cast<size_t>(k++)] = order[static_cast<size_t>(j++)];
+                tmp[k++] = items[j++];
         }
-        order.swap(tmp);
+        items.swap(tmp);
     }
+}
+
+// Sorts element positions, then permutes the block once all comparisons are
+// done, so an error thrown by one leaves the array intact.
+template <typename Less> void SortArray(Array* a, Less less) {
+    int n = a->length;
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[static_cast<size_t>(i)] = i;
+    // Elements are re-read through the array: a script comparison that grows
+    // the array may move its block.
+    MergeSort(order, [a, &less](int x, int y) { return less(a->m_Array[x], a->m_Array[y]); });
     if (a->length != n) return; // the comparison changed the array: leave it as it is now
     std::vector<RValue> moved(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         moved[static_cast<size_t>(i)] = a->m_Array[order[static_cast<size_t>(i)]];
     if (n > 0) memcpy(static_cast<void*>(a->m_Array), moved.data(), sizeof(RValue) * static_cast<size_t>(n));
+}
+
+// The order-argument sort when every element is a number with the same flags
+// word (as numbers have): the same merge over the bare doubles, which gives
+// the general path's order. False (nothing done) for any other array.
+bool SortNumbers(Array* a, bool ascending) {
+    const int n = a->length;
+    if (n == 0) return true;
+    const uint32_t flags = a->m_Array[0].flags;
+    std::vector<double> values(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const RValue& v = a->m_Array[i];
+        if ((v.kind & MASK_KIND_RVALUE) != VALUE_REAL || v.flags != flags) return false;
+        values[static_cast<size_t>(i)] = v.val;
+    }
+    const double tolerance = g_FRLMathEpsilon;
+    if (tolerance >= 0) {
+        // Then x orders before y ascending exactly when x - y < -tolerance: a
+        // NaN difference is never before (it compares as 0 or as 2 x tolerance).
+        // Descending, x - y > tolerance, and a NaN difference of numbers that
+        // are not both infinite counts as 2 x tolerance.
+        if (ascending)
+            MergeSort(values, [tolerance](double x, double y) { return x - y < -tolerance; });
+        else
+            MergeSort(values, [tolerance](double x, double y) {
+                double d = x - y;
+                if (d != d) [[unlikely]]
+                    return OvCompareNumbers(x, y, tolerance) > 0;
+                return d > tolerance;
+            });
+    } else if (ascending) {
+        MergeSort(values, [tolerance](double x, double y) { return OvCompareNumbers(x, y, tolerance) < 0; });
+    } else {
+        MergeSort(values, [tolerance](double x, double y) { return OvCompareNumbers(x, y, tolerance) > 0; });
+    }
+    for (int i = 0; i < n; ++i)
+        a->m_Array[i].val = values[static_cast<size_t>(i)];
+    return true;
 }
 
 bool EqualArrays(Array* a, Array* b, int depth) {
@@ -624,6 +674,7 @@ void F_ArraySort(RValue&, CInstance* self, CInstance* other, int argc, RValue* a
         return;
     }
     bool ascending = BOOL_RValue(&order);
+    if (SortNumbers(arr, ascending)) return;
     SortArray(arr, [ascending](const RValue& x, const RValue& y) {
         int c = OvCompareVal(x, y, g_FRLMathEpsilon, false);
         return ascending ? c < 0 : -c < 0;

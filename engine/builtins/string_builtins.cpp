@@ -2,6 +2,7 @@
 #include "engine/builtins/string_builtins.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -74,6 +75,10 @@ public:
         if (!Reserve(1)) return;
         m_buf[m_len++] = c;
     }
+    // Room for n more bytes at the end of the text, or null after a failure;
+    // Advance(k) then adds the k bytes (k <= n) written there.
+    char* Tail(size_t n) { return Reserve(n) ? m_buf + m_len : nullptr; }
+    void Advance(size_t k) { m_len += k; }
     void AppendChar(uint32_t c) {
         if (c < 0x80) return AppendByte(static_cast<char>(c));
         if (!Reserve(4)) return;
@@ -180,18 +185,74 @@ std::vector<std::string> ElementTexts(const RValue& arrayValue, int64_t start, i
     return texts;
 }
 
+// --- ASCII runs ---------------------------------------------------------------------------
+// Inside a run of bytes below 0x80 every byte is one character, so the
+// routines below handle such runs bytewise, eight bytes at a time where they
+// can, and step through the rest of the text character by character, which
+// gives the same characters. Words are read little-endian: byte 0 lowest.
+static_assert(std::endian::native == std::endian::little, "byte 0 of a word is its lowest byte");
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+uint64_t LoadWord(const void* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+// The first position from p (end is the text's terminator) that holds the
+// byte b, a byte of 0x80 or more, or the end. A b of 0 (which no byte before
+// the end holds) gives the end of the ASCII run at p.
+const char* AsciiScan(const char* p, const char* end, unsigned char b) {
+    const uint64_t pattern = kOnes * b;
+    while (end - p >= 8) {
+        uint64_t word = LoadWord(p);
+        uint64_t same = word ^ pattern; // a zero byte where word holds b
+        if ((word | ((same - kOnes) & ~same)) & kHighBits) break;
+        p += 8;
+    }
+    while (p < end && static_cast<unsigned char>(*p) < 0x80 && static_cast<unsigned char>(*p) != b)
+        ++p;
+    return p;
+}
+
 // --- searching ----------------------------------------------------------------------------
 
 // Calls visit(index) for every 0-based character index from `from` on where
 // search (n characters, first code point `first`) matches; visit returns
-// false to stop. The first code point is checked before the full comparison.
+// false to stop. The first code point is checked before the full comparison:
+// in ASCII runs by a byte search, elsewhere per decoded character.
 template <typename Visit> void ForEachMatch(const char* text, const char* search, int64_t from, Visit visit) {
     int n = utf8_strlen(search);
     uint32_t first = utf8_get_char(search);
     const char* p = utf8_skip_chars(text, from);
-    for (int64_t index = from; *p; ++index, p = utf8_next_char(p)) {
-        if (n > 0 && utf8_get_char(p) != first) continue;
-        if (utf8_strncmp(p, search, n) == 0 && !visit(index)) return;
+    int64_t index = from;
+    if (n == 0) {
+        // An empty search matches at every character.
+        for (; *p; ++index, p = utf8_next_char(p))
+            if (!visit(index)) return;
+        return;
+    }
+    const char* end = p + std::strlen(p);
+    // Only an ASCII first character can start a match inside an ASCII run.
+    const unsigned char firstByte = first < 0x80 ? static_cast<unsigned char>(first) : 0;
+    while (p < end) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            const char* stop = AsciiScan(p, end, firstByte);
+            index += stop - p;
+            p = stop;
+            if (p < end && firstByte != 0 && static_cast<unsigned char>(*p) == firstByte) {
+                if (utf8_strncmp(p, search, n) == 0 && !visit(index)) return;
+                ++index;
+                ++p;
+            }
+            continue;
+        }
+        const char* next = p;
+        if (utf8_decode_multibyte(&next) == first && utf8_strncmp(p, search, n) == 0 && !visit(index)) return;
+        ++index;
+        p = next;
     }
 }
 
@@ -221,23 +282,128 @@ int64_t LastMatchUpTo(const char* search, const char* text, int64_t limit) {
 
 // --- case mapping -------------------------------------------------------------------------
 
-// ASCII by the fixed table; beyond it the Unicode simple case mapping, which
-// needs no locale and so never touches the process-wide locale state.
-uint32_t ToLower(uint32_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+// ASCII by the fixed rule; beyond it the Unicode simple case mapping, which
+// needs no locale and so never touches the process-wide locale state. Code
+// points below 0x800 (the two-byte characters: Latin, Greek, Cyrillic and most
+// other scripts with case) are looked up once into a table.
+uint32_t UnicodeLower(uint32_t c) {
     return static_cast<uint32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
 }
-
-uint32_t ToUpper(uint32_t c) {
-    if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
+uint32_t UnicodeUpper(uint32_t c) {
     return static_cast<uint32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c)));
 }
 
-template <typename Map> void MapCase(RValue& result, const char* text, const char* name, Map map) {
+constexpr uint32_t kTwoByteLimit = 0x800;
+template <uint32_t (*Map)(uint32_t)> struct TwoByteTable {
+    uint32_t mapped[kTwoByteLimit];
+    TwoByteTable() {
+        for (uint32_t c = 0; c < kTwoByteLimit; ++c)
+            mapped[c] = Map(c);
+    }
+};
+const TwoByteTable<UnicodeLower> g_twoByteLower;
+const TwoByteTable<UnicodeUpper> g_twoByteUpper;
+
+// The two directions: the ASCII letters that change (their case bit 0x20
+// flips) and the mapping of a code point from 0x80 on.
+struct ToUpperCase {
+    static constexpr unsigned char kAsciiFrom = 'a', kAsciiTo = 'z';
+    static uint32_t Beyond(uint32_t c) {
+        return c < kTwoByteLimit ? g_twoByteUpper.mapped[c] : UnicodeUpper(c);
+    }
+};
+struct ToLowerCase {
+    static constexpr unsigned char kAsciiFrom = 'A', kAsciiTo = 'Z';
+    static uint32_t Beyond(uint32_t c) {
+        return c < kTwoByteLimit ? g_twoByteLower.mapped[c] : UnicodeLower(c);
+    }
+};
+
+// The eight bytes of word mapped. Exact for bytes below 0x80; a byte of 0x80
+// or more may disturb the bytes above it, which callers do not use.
+template <typename Case> uint64_t MapAsciiWord(uint64_t word) {
+    uint64_t atLeastFrom = word + kOnes * (0x80 - Case::kAsciiFrom); // bit 7 set where byte >= from
+    uint64_t aboveTo = word + kOnes * (0x7F - Case::kAsciiTo);       // bit 7 set where byte > to
+    return word ^ (((atLeastFrom & ~aboveTo) & kHighBits) >> 2);
+}
+
+// A code point mapped, with the mappings from 0x800 on remembered for one
+// text: texts repeat their characters, and the Unicode lookup costs more than
+// the rest of a step.
+template <typename Case> class CaseMapper {
+public:
+    uint32_t operator()(uint32_t c) {
+        if (c < 0x80) return (c >= Case::kAsciiFrom && c <= Case::kAsciiTo) ? c ^ 0x20 : c;
+        if (c < kTwoByteLimit) return Case::Beyond(c);
+        if (!m_used) {
+            std::memset(m_codes, 0, sizeof m_codes); // 0 is below the remembered range: empty
+            m_used = true;
+        }
+        size_t slot = c % kSlots;
+        if (m_codes[slot] != c) {
+            m_codes[slot] = c;
+            m_mapped[slot] = Case::Beyond(c);
+        }
+        return m_mapped[slot];
+    }
+
+private:
+    static constexpr size_t kSlots = 64;
+    bool m_used = false;
+    uint32_t m_codes[kSlots];
+    uint32_t m_mapped[kSlots];
+};
+
+// The quick steps of MapCase from *cursor on, written at w, up to the first
+// character whose re-encoding is longer than the bytes it was decoded from;
+// returns the end of what they wrote. As they never write more than they
+// read, the room for the rest of the text holds their output.
+template <typename Case>
+char* MapQuickSteps(const char** cursor, const char* end, char* w, CaseMapper<Case>& map) {
+    // Locals whose address nothing takes stay in registers while bytes are stored.
+    const char* p = *cursor;
+    while (p < end) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            if (end - p < 8) {
+                *w++ = static_cast<char>(map(static_cast<unsigned char>(*p++)));
+                continue;
+            }
+            // Eight bytes mapped and stored; the ASCII ones at the front count.
+            uint64_t word = LoadWord(p);
+            uint64_t mapped = MapAsciiWord<Case>(word);
+            std::memcpy(w, &mapped, 8);
+            uint64_t high = word & kHighBits;
+            int ascii = high == 0 ? 8 : std::countr_zero(high) / 8;
+            w += ascii;
+            p += ascii;
+            continue;
+        }
+        const char* next = p;
+        uint32_t mapped = map(utf8_decode_multibyte(&next));
+        if (utf8_char_size(mapped) > next - p) break;
+        char* at = w;
+        w += utf8_add_char(&at, mapped);
+        p = next;
+    }
+    *cursor = p;
+    return w;
+}
+
+// Every character decoded, mapped by Case and re-encoded: ASCII bytes eight
+// at a time where they can, and the text's room reserved once for all the
+// characters that do not grow.
+template <typename Case> void MapCase(RValue& result, const char* text, const char* name) {
+    CaseMapper<Case> map;
     TextOut out(name);
-    out.Reserve(std::strlen(text));
-    while (*text)
-        out.AppendChar(map(utf8_extract_char(&text)));
+    const char* const end = text + std::strlen(text);
+    while (text < end) {
+        // Room for the rest of the text holds what the quick steps write.
+        char* const tail = out.Tail(static_cast<size_t>(end - text));
+        if (tail == nullptr) break;
+        char* const written = MapQuickSteps(&text, end, tail, map);
+        out.Advance(static_cast<size_t>(written - tail));
+        if (text < end) out.AppendChar(map(utf8_extract_char(&text)));
+    }
     out.ToResult(result);
 }
 
@@ -667,12 +833,12 @@ void F_StringInsert(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 
 void F_StringLower(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     if (!NeedArgs(argc, 1, "string_lower")) return;
-    MapCase(result, OvGetString(args, 0), "string_lower", ToLower);
+    MapCase<ToLowerCase>(result, OvGetString(args, 0), "string_lower");
 }
 
 void F_StringUpper(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     if (!NeedArgs(argc, 1, "string_upper")) return;
-    MapCase(result, OvGetString(args, 0), "string_upper", ToUpper);
+    MapCase<ToUpperCase>(result, OvGetString(args, 0), "string_upper");
 }
 
 void F_StringRepeat(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -8,17 +8,7 @@
 #include "engine/support/memory/memory_manager.h"
 
 uint32_t utf8_extract_multibyte(const char** cursor) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(*cursor);
-    int size = utf8_lead_size(p[0]);
-    static const unsigned char kLeadMask[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    uint32_t cp = p[0] & kLeadMask[size];
-    int used = 1;
-    // Continuation bytes are taken as they stand, but a zero ends the
-    // character early so a truncated sequence never walks off the text.
-    for (; used < size && p[used] != 0; ++used)
-        cp = (cp << 6) | (p[used] & 0x3F);
-    *cursor += used;
-    return cp;
+    return utf8_decode_multibyte(cursor);
 }
 
 const char* utf8_next_multibyte(const char* text) {
@@ -34,39 +24,6 @@ const char* utf8_skip_chars(const char* text, int64_t count) {
     for (; count > 0 && *text; --count)
         text = utf8_next_char(text);
     return text;
-}
-
-int utf8_add_char(char** cursor, uint32_t c) {
-    unsigned char* p = reinterpret_cast<unsigned char*>(*cursor);
-    int n;
-    if (c < 0x80) {
-        p[0] = (unsigned char)c;
-        n = 1;
-    } else if (c < 0x800) {
-        p[0] = (unsigned char)(0xC0 | (c >> 6));
-        p[1] = (unsigned char)(0x80 | (c & 0x3F));
-        n = 2;
-    } else if (c < 0x10000) {
-        p[0] = (unsigned char)(0xE0 | (c >> 12));
-        p[1] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
-        p[2] = (unsigned char)(0x80 | (c & 0x3F));
-        n = 3;
-    } else {
-        p[0] = (unsigned char)(0xF0 | ((c >> 18) & 7));
-        p[1] = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
-        p[2] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
-        p[3] = (unsigned char)(0x80 | (c & 0x3F));
-        n = 4;
-    }
-    *cursor += n;
-    return n;
-}
-
-int utf8_char_size(uint32_t c) {
-    if (c < 0x80) return 1;
-    if (c > 0xFFFF) return 4;
-    if (c >= 0x800) return 3;
-    return 2;
 }
 
 int utf8_strlen(const char* text) {

@@ -34,6 +34,24 @@ inline int utf8_lead_size(unsigned char b) {
     return (b & 0x20) ? 3 : 2;
 }
 
+// Decodes the multi-byte character at *cursor (lead byte 0x80 or more) and
+// advances past it, as utf8_extract_char does. Inline for the loops of the text
+// builtins that decode every character; everything else goes through the
+// out-of-line halves below, which keep utf8_extract_char small.
+inline uint32_t utf8_decode_multibyte(const char** cursor) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(*cursor);
+    int size = utf8_lead_size(p[0]);
+    static constexpr unsigned char kLeadMask[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    uint32_t cp = p[0] & kLeadMask[size];
+    int used = 1;
+    // Continuation bytes are taken as they stand, but a zero ends the
+    // character early so a truncated sequence never walks off the text.
+    for (; used < size && p[used] != 0; ++used)
+        cp = (cp << 6) | (p[used] & 0x3F);
+    *cursor += used;
+    return cp;
+}
+
 // The multi-byte halves of utf8_extract_char and utf8_next_char below (the
 // character at the cursor has a lead byte of 0x80 or more).
 uint32_t utf8_extract_multibyte(const char** cursor);
@@ -64,9 +82,38 @@ const char* utf8_skip_chars(const char* text, int64_t count);
 
 // Writes code point c as 1 to 4 bytes at *cursor (which must have room) and
 // advances the cursor; returns the byte count. Code point 0 writes the zero byte.
-int utf8_add_char(char** cursor, uint32_t c);
+inline int utf8_add_char(char** cursor, uint32_t c) {
+    unsigned char* p = reinterpret_cast<unsigned char*>(*cursor);
+    int n;
+    if (c < 0x80) {
+        p[0] = (unsigned char)c;
+        n = 1;
+    } else if (c < 0x800) {
+        p[0] = (unsigned char)(0xC0 | (c >> 6));
+        p[1] = (unsigned char)(0x80 | (c & 0x3F));
+        n = 2;
+    } else if (c < 0x10000) {
+        p[0] = (unsigned char)(0xE0 | (c >> 12));
+        p[1] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
+        p[2] = (unsigned char)(0x80 | (c & 0x3F));
+        n = 3;
+    } else {
+        p[0] = (unsigned char)(0xF0 | ((c >> 18) & 7));
+        p[1] = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
+        p[2] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
+        p[3] = (unsigned char)(0x80 | (c & 0x3F));
+        n = 4;
+    }
+    *cursor += n;
+    return n;
+}
 // Encoded size of a code point: 1 below 0x80, 2 below 0x800, 3 below 0x10000, else 4.
-int utf8_char_size(uint32_t c);
+inline int utf8_char_size(uint32_t c) {
+    if (c < 0x80) return 1;
+    if (c > 0xFFFF) return 4;
+    if (c >= 0x800) return 3;
+    return 2;
+}
 
 // The number of characters of a zero-terminated text (0 for null).
 int utf8_strlen(const char* text);

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/script/object/object_model.h"
+#include "engine/script/value/value_compare.h"
 #include "tests/builtins/value_builtin_fixture.h"
 
 namespace {
@@ -355,6 +360,78 @@ TEST_F(ArrayBuiltinsTest, DirectGetReleasesTheOldResult) {
         rec->dec();
         EXPECT_EQ(result.kind, from == &a ? (uint32_t)VALUE_REAL : (uint32_t)VALUE_UNDEFINED);
     }
+}
+
+// The ascending or descending order of the general comparison: a stable
+// bottom-up merge by OvCompareVal at the maths epsilon, as array_sort without
+// a function sorts.
+std::vector<RValue> GeneralOrder(std::vector<RValue> items, bool ascending) {
+    auto less = [ascending](const RValue& x, const RValue& y) {
+        int c = OvCompareVal(x, y, g_FRLMathEpsilon, false);
+        return ascending ? c < 0 : c > 0;
+    };
+    size_t n = items.size();
+    std::vector<RValue> tmp(n);
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n), i = lo, j = mid, k = lo;
+            while (i < mid && j < hi)
+                tmp[k++] = less(items[j], items[i]) ? items[j++] : items[i++];
+            while (i < mid)
+                tmp[k++] = items[i++];
+            while (j < hi)
+                tmp[k++] = items[j++];
+        }
+        items.swap(tmp);
+    }
+    return items;
+}
+
+// Arrays of numbers with NaN, both zeros, infinities, duplicates and values
+// within the epsilon of each other, sorted under several epsilons (also 0,
+// negative and NaN) both ways: every element ends where the general
+// comparison puts it, bit for bit. Arrays that hold a string, or numbers with
+// differing flags, take the general path and agree too.
+TEST_F(ArrayBuiltinsTest, SortOfNumbersKeepsTheGeneralOrder) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> pool = {nan,      -nan,     0.0,      -0.0, inf, -inf,  1,      1,     2,
+                                      1 + 4e-6, 1 - 4e-6, 1 + 2e-5, -3,   7.5, 1e-12, -1e-12, 1e300, -1e300};
+    const double savedEpsilon = g_FRLMathEpsilon;
+    std::mt19937 rng(11);
+    for (double epsilon : {savedEpsilon, 0.0, 1e-11, -1.0, nan}) {
+        g_FRLMathEpsilon = epsilon;
+        for (int round = 0; round < 60; ++round) {
+            int n = (int)(rng() % 70);
+            int variant = round % 6; // 4 of 6 all numbers; then a string; then other flags
+            std::vector<RValue> items;
+            for (int i = 0; i < n; ++i) {
+                double x = rng() % 3 == 0 ? std::uniform_real_distribution<double>(-5, 5)(rng)
+                                          : pool[rng() % pool.size()];
+                items.push_back(Num(x));
+            }
+            if (n > 0 && variant == 4) items[(size_t)(rng() % n)] = Text("2");
+            if (n > 0 && variant == 5) items[(size_t)(rng() % n)].flags = 1;
+            for (bool ascending : {true, false}) {
+                SCOPED_TRACE("epsilon " + std::to_string(epsilon) + " round " + std::to_string(round) +
+                             (ascending ? " ascending" : " descending"));
+                RValue a = Numbers({});
+                Array_SetLength(a.pRefArray, n);
+                for (int i = 0; i < n; ++i)
+                    COPY_RValue(&a.pRefArray->m_Array[i], &items[(size_t)i]);
+                Call(F_ArraySort, {a, Bool(ascending)});
+                std::vector<RValue> expected = GeneralOrder(items, ascending);
+                ASSERT_EQ(a.pRefArray->length, n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(std::memcmp(&a.pRefArray->m_Array[i], &expected[(size_t)i], sizeof(RValue)), 0)
+                        << "element " << i << " is " << a.pRefArray->m_Array[i].val << ", expected "
+                        << expected[(size_t)i].val;
+            }
+            for (RValue& v : items)
+                FREE_RValue(&v);
+        }
+    }
+    g_FRLMathEpsilon = savedEpsilon;
 }
 
 } // namespace

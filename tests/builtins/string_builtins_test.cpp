@@ -4,6 +4,7 @@
 #include "engine/builtins/string_builtins.h"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include <atomic>
 #include <clocale>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -23,6 +25,7 @@
 #include "engine/script/value/script_array.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/host/engine_services.h"
+#include "engine/support/utf8.h"
 #include "tests/script/value_builders.h"
 
 using testvalues::ErrorOf;
@@ -605,6 +608,116 @@ TEST_F(StringBuiltinsTest, TextRoutines) {
     EXPECT_EQ(StringPos("z", "abc"), -1);
     EXPECT_EQ(OvFRL_StringByteAt("abc", 2), 98);
     EXPECT_EQ(OvFRL_StringByteAt(nullptr, 2), 0);
+}
+
+// --- the per-character rule, as the routines below must keep it ---
+
+// Every character decoded, mapped (ASCII letters by their case bit, the rest by
+// the Unicode simple mapping) and re-encoded; the text ends at a decoded zero.
+std::string CaseByCharacter(const std::string& text, bool upper) {
+    std::string out;
+    for (const char* p = text.c_str(); *p;) {
+        uint32_t c = utf8_extract_char(&p);
+        if (c < 0x80)
+            c = upper ? (c >= 'a' && c <= 'z' ? c - 32 : c) : (c >= 'A' && c <= 'Z' ? c + 32 : c);
+        else
+            c = static_cast<uint32_t>(upper ? utf8proc_toupper(static_cast<utf8proc_int32_t>(c))
+                                            : utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+        char bytes[4];
+        char* w = bytes;
+        out.append(bytes, static_cast<size_t>(utf8_add_char(&w, c)));
+    }
+    return std::string(out.c_str());
+}
+
+// The 0-based character indices where search matches, by the per-character walk.
+std::vector<int64_t> MatchesByCharacter(const std::string& text, const std::string& search) {
+    std::vector<int64_t> found;
+    int n = utf8_strlen(search.c_str());
+    uint32_t first = utf8_get_char(search.c_str());
+    int64_t index = 0;
+    for (const char* p = text.c_str(); *p; ++index, p = utf8_next_char(p))
+        if ((n == 0 || utf8_get_char(p) == first) && utf8_strncmp(p, search.c_str(), n) == 0)
+            found.push_back(index);
+    return found;
+}
+
+// Random texts of ASCII runs (long and short), well-formed characters of two
+// to four bytes (some whose mapping changes their size), and malformed
+// sequences (overlong, stray continuation bytes, leads without their
+// continuation, a zero character, cut short at the end): case mapping and the
+// search builtins give what the per-character rule gives.
+TEST_F(StringBuiltinsTest, AsciiRunsAndQuickStepsKeepThePerCharacterResults) {
+    std::vector<std::string> pieces = {
+        "a",
+        "Z",
+        "#",
+        "m",
+        "The quick brown fox jumps over the lazy dog. ",
+        "0123456789abcdefXYZ",
+        "\xC3\xA9",         // e-acute
+        "\xC3\x89",         // E-acute
+        "\xC3\x9F",         // sharp s
+        "\xC4\xB1",         // dotless i: upper-cases to "I", one byte
+        "\xC4\xB0",         // I with dot: lower-cases to "i"
+        "\xC5\xBF",         // long s: upper-cases to "S"
+        "\xC9\x90",         // U+0250: upper-cases to three bytes
+        "\xE2\xB1\xAF",     // U+2C6F: lower-cases to two bytes
+        "\xE2\x84\xAA",     // Kelvin sign: lower-cases to "k"
+        "\xE1\xBA\x9E",     // capital sharp s: lower-cases to two bytes
+        "\xD0\x9F\xD1\x80", // Cyrillic
+        "\xE2\x82\xAC",     // euro
+        "\xE4\xB8\x96",     // CJK
+        "\xF0\x9F\x98\x80", // emoji
+        "\xF0\x90\x90\x80", // Deseret capital: lower-cases within four bytes
+        "\xC1\xA1",         // overlong "a"
+        "\xE0\x81\xA1",     // overlong "a" in three bytes
+        "\xF0\x80\x81\xA1", // overlong "a" in four bytes
+        "\xA9",             // stray continuation byte (leads a 3-byte character)
+        "\x80z",            // stray continuation byte (leads a 2-byte character)
+        "\xC3x",            // lead byte without its continuation
+        "\xED\xA0\x80",     // surrogate
+        "\xF5\x80\x80\x80", // beyond the last code point
+        "\xF8\x88\x80",     // F8 announces three bytes
+        "\xC0\x80",         // overlong zero
+    };
+    std::string everyAscii;
+    for (int c = 1; c < 0x80; ++c)
+        everyAscii += static_cast<char>(c);
+    pieces.push_back(everyAscii);
+    const std::vector<std::string> tails = {"", "\xE2\x82", "\xF0\x9F", "\xC3"};
+    std::mt19937 rng(5);
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        int count = static_cast<int>(rng() % 12);
+        for (int i = 0; i < count; ++i)
+            text += pieces[rng() % pieces.size()];
+        text += tails[rng() % tails.size()];
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(Str("string_upper", {text}), CaseByCharacter(text, true));
+        ASSERT_EQ(Str("string_lower", {text}), CaseByCharacter(text, false));
+
+        // Searches: a piece of the text (by character positions) or a random piece.
+        int chars = utf8_strlen(text.c_str());
+        std::string search;
+        if (chars > 0 && rng() % 3 != 0) {
+            const char* from = utf8_skip_chars(text.c_str(), static_cast<int64_t>(rng() % chars));
+            const char* to = utf8_skip_chars(from, 1 + static_cast<int64_t>(rng() % 3));
+            search.assign(from, to);
+        } else {
+            search = pieces[rng() % pieces.size()].substr(0, 1 + rng() % 3);
+        }
+        std::vector<int64_t> matches = MatchesByCharacter(text, search);
+        bool both = !search.empty() && !text.empty();
+        ASSERT_EQ(Number("string_pos", {search, text}), both && !matches.empty() ? matches.front() + 1 : 0);
+        ASSERT_EQ(Number("string_count", {search, text}), static_cast<double>(matches.size()));
+        if (both) {
+            ASSERT_EQ(Number("string_last_pos", {search, text}), matches.empty() ? 0 : matches.back() + 1);
+        }
+        int start = chars > 0 ? static_cast<int>(rng() % (chars + 1)) : 0;
+        auto after = std::lower_bound(matches.begin(), matches.end(), start);
+        ASSERT_EQ(Number("string_pos_ext", {search, text, start}), after == matches.end() ? 0 : *after + 1);
+    }
 }
 
 } // namespace

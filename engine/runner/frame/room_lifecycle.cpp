@@ -105,16 +105,6 @@ void AppendCarried(CInstance* inst, char* layerName) {
     ++persnumb;
 }
 
-void RemoveFromIDTable(CInstance* inst) {
-    Hash<CInstance>* table = CInstance::ms_ID2Instance;
-    if (table == nullptr) return;
-    for (auto* node = table->FindNode(inst->i_id); node != nullptr; node = node->m_pNext)
-        if (node->m_ID == inst->i_id && node->m_pObj == inst) {
-            table->DeleteNode(node, eDelete_None);
-            return;
-        }
-}
-
 void EnterIDTable(CInstance* inst) {
     if (Instance_IDTable()->Find(inst->i_id) != inst) Instance_IDTable()->Insert(inst->i_id, inst);
 }
@@ -458,7 +448,7 @@ void EndRoom(bool endGame) {
             int32_t layerID = p->m_nLayerID;
             CLayerManager::RemoveInstance(room, p);
             p->m_nLayerID = layerID;
-            RemoveFromIDTable(p);
+            p->RemoveFromIDTable();
         }
         CLayerManager::CleanRoomLayerRuntimeData(room);
         CollisionTree_Delete();

@@ -724,7 +724,7 @@ void CLayerManager::BuildRoomLayerRuntimeData(CRoom* room) {
             e = next;
         }
     if (CInstance::ms_ID2Instance != nullptr) {
-        Hash<CInstance>* table = CInstance::ms_ID2Instance;
+        CInstanceIDTable* table = CInstance::ms_ID2Instance;
         for (int b = 0; b <= table->m_HashingMask; ++b)
             for (auto* node = table->m_pHashingTable[b].m_pFirst; node != nullptr; node = node->m_pNext) {
                 CInstance* inst = node->m_pObj;

@@ -19,7 +19,7 @@
 #include "engine/sequence/sequence.h"
 #include "engine/world/physics.h"
 
-Hash<CInstance>* CInstance::ms_ID2Instance = nullptr;
+CInstanceIDTable* CInstance::ms_ID2Instance = nullptr;
 int64_t CInstance::ms_CurrentCreateCounter = 0;
 int32_t CInstance::ms_provisionallyDeadCount = 0;
 OvObjectBase* CInstance::ms_pInstancePrototype = nullptr;
@@ -39,13 +39,51 @@ const CSprite* MaskSprite(const CInstance* inst) {
 
 } // namespace
 
-Hash<CInstance>* Instance_IDTable() {
-    if (CInstance::ms_ID2Instance == nullptr) CInstance::ms_ID2Instance = new Hash<CInstance>(512);
+CInstanceIDTable* Instance_IDTable() {
+    if (CInstance::ms_ID2Instance == nullptr) CInstance::ms_ID2Instance = new CInstanceIDTable();
     return CInstance::ms_ID2Instance;
 }
 
 CInstance* Instance_Find(int id) {
     return CInstance::ms_ID2Instance ? CInstance::ms_ID2Instance->Find(id) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The id table
+
+CInstanceIDTable::~CInstanceIDTable() {
+    DestroyInstances();
+}
+
+CInstanceIDTable::Node* CInstanceIDTable::Insert(int id, CInstance* inst) {
+    if (inst == nullptr) return nullptr;
+    Remove(inst);
+    inst->m_pIDNode = Hash<CInstance>::Insert(id, inst);
+    return inst->m_pIDNode;
+}
+
+void CInstanceIDTable::Remove(CInstance* inst) {
+    if (inst == nullptr || inst->m_pIDNode == nullptr) return;
+    DeleteNode(inst->m_pIDNode, eDelete_None);
+    inst->m_pIDNode = nullptr;
+}
+
+void CInstanceIDTable::Clear() {
+    for (int b = 0; b <= m_HashingMask; ++b)
+        for (Node* node = m_pHashingTable[b].m_pFirst; node != nullptr; node = node->m_pNext)
+            node->m_pObj->m_pIDNode = nullptr;
+    Hash<CInstance>::Clear(eDelete_None);
+}
+
+void CInstanceIDTable::DestroyInstances() {
+    for (int b = 0; b <= m_HashingMask; ++b) {
+        while (Node* node = m_pHashingTable[b].m_pFirst) {
+            CInstance* inst = node->m_pObj;
+            Remove(inst);
+            delete inst;
+        }
+    }
+    Clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -147,19 +185,7 @@ void CInstance::PreFree() {
 // A freed instance still listed by id would leave a dangling entry that id
 // lookups hand out.
 void CInstance::RemoveFromIDTable() {
-    Hash<CInstance>* table = ms_ID2Instance;
-    if (table == nullptr || table->m_Count == 0 || m_idTableNodes == 0) return;
-    // Its own id's bucket first; an id changed without the table leaves the
-    // entry elsewhere.
-    int home = i_id & table->m_HashingMask;
-    for (int i = 0; i <= table->m_HashingMask; ++i) {
-        int b = (home + i) & table->m_HashingMask;
-        for (HashNode<CInstance>* node = table->m_pHashingTable[b].m_pFirst; node; node = node->m_pNext)
-            if (node->m_pObj == this) {
-                table->DeleteNode(node, eDelete_None);
-                return;
-            }
-    }
+    if (ms_ID2Instance != nullptr) ms_ID2Instance->Remove(this);
 }
 
 void CInstance::RemoveFromObject() {
@@ -177,16 +203,7 @@ void CInstance::DestroyPhysicsBody() {
 }
 
 void FINALIZE_Instance_Class() {
-    Hash<CInstance>* table = CInstance::ms_ID2Instance;
-    if (table == nullptr) return;
-    for (int b = 0; b <= table->m_HashingMask; ++b) {
-        while (HashNode<CInstance>* node = table->m_pHashingTable[b].m_pFirst) {
-            CInstance* inst = node->m_pObj;
-            table->DeleteNode(node, eDelete_None);
-            delete inst;
-        }
-    }
-    table->Clear(eDelete_None);
+    if (CInstance::ms_ID2Instance != nullptr) CInstance::ms_ID2Instance->DestroyInstances();
 }
 
 void Instance_ResetClass() {
@@ -204,15 +221,9 @@ void CInstance::SetID(int id, bool useTable) {
         i_id = id;
         return;
     }
-    Hash<CInstance>* table = Instance_IDTable();
-    for (HashNode<CInstance>* node = table->m_pHashingTable[i_id & table->m_HashingMask].m_pFirst; node;
-         node = node->m_pNext)
-        if (node->m_ID == i_id && node->m_pObj == this) {
-            table->DeleteNode(node, eDelete_None);
-            break;
-        }
+    // Entering the instance again moves its entry.
     i_id = id;
-    table->Insert(id, this);
+    Instance_IDTable()->Insert(id, this);
 }
 
 // ---------------------------------------------------------------------------

@@ -126,6 +126,44 @@ struct CInstanceLink {
 // Which of m_Links the with-statement's target list uses.
 constexpr int INSTANCE_LINK_WITH = 2;
 
+class CInstance;
+
+// The id table (CInstance::ms_ID2Instance): instances by id in 512 chains,
+// chosen by id AND 511. Its walk order is the chains' (ascending, each in entry
+// order); lookups go through the chained hash's index, which grows with the
+// table. Find answers the oldest entry of an id.
+// Each instance has at most one entry and knows its node, so removal takes
+// constant time wherever the entry sits (an id changed without the table
+// leaves it under the old id), and removing an instance without an entry,
+// for example a second time, does nothing. Main thread only.
+class CInstanceIDTable : private Hash<CInstance> {
+public:
+    static constexpr int kBuckets = 512;
+    using Hash<CInstance>::Node;
+    using Hash<CInstance>::m_pHashingTable;
+    using Hash<CInstance>::m_HashingMask;
+    using Hash<CInstance>::m_Count;
+    using Hash<CInstance>::Find;
+    using Hash<CInstance>::FindNode;
+
+    CInstanceIDTable() : Hash<CInstance>(kBuckets) {}
+    // Destroys the instances it still holds, as shutdown does.
+    ~CInstanceIDTable();
+    CInstanceIDTable(const CInstanceIDTable&) = delete;
+    CInstanceIDTable& operator=(const CInstanceIDTable&) = delete;
+
+    // Enters inst under id at the tail of the id's chain. An entry the
+    // instance already has is dropped first. A null instance is not entered.
+    Node* Insert(int id, CInstance* inst);
+    // Drops inst's entry, if it has one.
+    void Remove(CInstance* inst);
+    // Drops every entry; the instances stay.
+    void Clear();
+    // Shutdown: chain by chain, each entry dropped and its instance destroyed
+    // (deleting destructor); then the table is cleared.
+    void DestroyInstances();
+};
+
 // Bounding box in room coordinates (inclusive edges in compatibility mode).
 struct OvBBox {
     float left;
@@ -160,8 +198,7 @@ public:
     // --- ids ------------------------------------------------------------------
     // Without useTable only i_id changes; with it the id table entry moves to the new id.
     void SetID(int id, bool useTable);
-    // Drops the id table's first entry for this instance, if any: the one
-    // under its id, else one filed under another id.
+    // Drops the id table's entry for this instance, if any (constant time).
     void RemoveFromIDTable();
 
     // --- object definition ----------------------------------------------------
@@ -324,8 +361,8 @@ public:
     int32_t m_CollisionPass;
 
     // --- class-wide state -----------------------------------------------------
-    // Instances by id (512 buckets). Filled by the runner and by SetID.
-    static Hash<CInstance>* ms_ID2Instance;
+    // Instances by id (512 chains). Filled by the runner and by SetID.
+    static CInstanceIDTable* ms_ID2Instance;
     // Create stamp source: an event pass reads and increments it and skips
     // instances whose stamp is above what it read.
     static int64_t ms_CurrentCreateCounter;
@@ -334,24 +371,13 @@ public:
     static OvObjectBase* ms_pInstancePrototype;
 
 private:
+    friend class CInstanceIDTable;
     void RemoveFromObject();
 
     // Set by PreFree: the instance is out of every engine structure.
     bool m_detached;
-    // Id-table nodes that hold this instance, kept by the table itself: an
-    // instance leaving the table can tell at once that no entry is left,
-    // instead of searching every bucket for one filed under another id.
-    int32_t m_idTableNodes = 0;
-    friend struct HashValueHooks<CInstance>;
-};
-
-template <> struct HashValueHooks<CInstance> {
-    static void Added(CInstance* instance) {
-        if (instance != nullptr) ++instance->m_idTableNodes;
-    }
-    static void Dropped(CInstance* instance) {
-        if (instance != nullptr) --instance->m_idTableNodes;
-    }
+    // This instance's entry in the id table, or null (kept by the table).
+    HashNode<CInstance>* m_pIDNode = nullptr;
 };
 
 // Starts loading the fields a step reads of every instance (the first group
@@ -366,7 +392,7 @@ inline void Instance_PrefetchHot(const CInstance* inst) {
 }
 
 // The id table, made on first use.
-Hash<CInstance>* Instance_IDTable();
+CInstanceIDTable* Instance_IDTable();
 // The instance with that id, or null.
 CInstance* Instance_Find(int id);
 // Shutdown: destroys every instance in the id table and empties it.

@@ -91,11 +91,8 @@ int OvCompareVal(const RValue& lhs, const RValue& rhs, double tolerance, bool st
     case Pair(VALUE_REAL, VALUE_REAL):
     case Pair(VALUE_REAL, VALUE_BOOL):
     case Pair(VALUE_BOOL, VALUE_REAL):
-    case Pair(VALUE_BOOL, VALUE_BOOL): {
-        double d = lhs.val - rhs.val;
-        if (std::isnan(d)) d = (std::isinf(lhs.val) && std::isinf(rhs.val)) ? 0.0 : 2.0 * tolerance;
-        return WithinTolerance(d, tolerance);
-    }
+    case Pair(VALUE_BOOL, VALUE_BOOL):
+        return OvCompareNumbers(lhs.val, rhs.val, tolerance);
     case Pair(VALUE_REAL, VALUE_INT64):
         return WithinTolerance(lhs.val - static_cast<double>(rhs.v64), tolerance);
     case Pair(VALUE_INT64, VALUE_REAL):

@@ -11,6 +11,8 @@
 // Main thread only.
 #pragma once
 
+#include <cmath>
+
 #include "engine/script/value/rvalue.h"
 
 // Data-structure tolerance: every comparison a data structure makes passes it
@@ -25,6 +27,18 @@ extern double g_FRLMathEpsilon;
 // ("Illegal array use"); unset operands always report "Cannot compare unset
 // variables". After a report that does not unwind the rule's result is returned.
 int OvCompareVal(const RValue& lhs, const RValue& rhs, double tolerance, bool strict);
+
+// The number-against-number rule of OvCompareVal (numbers and bools): the
+// difference within the tolerance is 0, else its sign (-1 or 1). A NaN
+// difference is 0 for two infinities and 1 otherwise (the two merely differ).
+inline int OvCompareNumbers(double lhs, double rhs, double tolerance) {
+    double d = lhs - rhs;
+    if (std::isnan(d)) d = (std::isinf(lhs) && std::isinf(rhs)) ? 0.0 : 2.0 * tolerance;
+    // Arithmetic rather than branches: sorting compares unpredictable data.
+    int beyond = !(std::fabs(d) <= tolerance);
+    int negative = d < 0;
+    return beyond * (1 - 2 * negative);
+}
 
 // Sets theprec to |x| and returns it.
 double DS_SetPrecision(double x);

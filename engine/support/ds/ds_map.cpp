@@ -49,11 +49,13 @@ template <typename Fn> void ForEachNode(const Hash<MapStore>* hash, Fn fn) {
             if (!fn(n)) return;
 }
 
-// The entry of key by the map's own identity (hash and comparison), or null.
+// The entry of key by the map's own identity (hash and comparison), or null:
+// the first node of its bucket's chain with the key's hash and an equal key.
+// The walk starts at the first node with that hash (from the table's index);
+// the nodes before it in the chain have other hashes and could not match.
 MapNode* FindNodeOf(const Hash<MapStore>* hash, const RValue* key) {
     uint32_t h = CDS_Map::HashKey(key);
-    for (MapNode* n = hash->m_pHashingTable[h & (uint32_t)hash->m_HashingMask].m_pFirst; n != nullptr;
-         n = n->m_pNext)
+    for (MapNode* n = hash->FindNode((int)h); n != nullptr; n = n->m_pNext)
         if ((uint32_t)n->m_ID == h && OvCompareVal(n->m_pObj->m_key, *key, theprec, false) == 0) return n;
     return nullptr;
 }

@@ -14,6 +14,10 @@
 // Map order (what FindFirst/FindNext and the text form expose): buckets 0 to
 // mask ascending, each bucket's chain in insertion order. A bucket is chosen
 // by hash AND mask; every bucket is used when the bucket count is a power of two.
+// The bucket count never changes (it fixes the order); lookups start from the
+// chained hash's growing index (first node per hash), so they stay constant
+// time however many keys share a bucket. Only the map's own operations change
+// m_pHash.
 //
 // Values with bit 31 (bit 30) of the kind word name a map (list) the map
 // owns; clearing or destroying the map destroys them. Keys are never marked.

@@ -269,6 +269,39 @@ TEST(HashMapChained, ClearDisposesByKindAndDestructionDeletesTheRest) {
     EXPECT_EQ(Counted::destroyed, 20);
 }
 
+// A value whose destruction looks keys up in its table, as the memory
+// tracking does in the object table while that table is cleared.
+struct LookingUp {
+    static inline Hash<LookingUp>* table = nullptr;
+    static inline std::vector<std::string> seen; // per destruction: the keys 1, 17, 0 found or not
+    virtual ~LookingUp() {
+        std::string found;
+        for (int k : {1, 17, 0})
+            found += table->Find(k) != nullptr ? '+' : '-';
+        seen.push_back(found);
+    }
+};
+
+// Keys 1 and 17 share bucket 1 and key 0 has bucket 0, with 2 buckets (more
+// nodes than buckets: looked up through the index) and with 16 (by the chains).
+TEST(HashMapChained, LookupsWhileClearingFindTheBucketsNotYetCleared) {
+    for (int buckets : {2, 16}) {
+        Hash<LookingUp> table(buckets);
+        LookingUp::table = &table;
+        LookingUp::seen.clear();
+        for (int k : {1, 17, 0})
+            table.Insert(k, new LookingUp());
+        EXPECT_EQ(table.Find(17), table.FindNode(17)->m_pObj);
+        table.Clear(eDelete_Delete);
+        // Bucket 1 goes first, as a whole, then bucket 0.
+        EXPECT_EQ(LookingUp::seen, (std::vector<std::string>{"--+", "--+", "---"})) << buckets;
+        EXPECT_EQ(table.Find(1), nullptr);
+        table.Insert(17, new LookingUp()); // usable again after the clear
+        EXPECT_NE(table.Find(17), nullptr);
+        table.Clear(eDelete_Delete);
+    }
+}
+
 struct AssertLog {
     static inline std::vector<std::string> lines;
     static void Record(const char* condition, const char* file, int line) {

@@ -2,11 +2,14 @@
 // add/set/replace/delete rules, walking, bucket counts and copying.
 #include "tests/support/ds_test_values.h"
 
+#include <list>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/support/bytes/crc32.h"
 #include "engine/support/ds/ds_list.h"
+#include "engine/script/value/value_compare.h"
 #include "engine/support/ds/ds_map.h"
 #include "tests/script/value_builders.h"
 
@@ -169,6 +172,180 @@ TEST_F(DsMapTest, ClearDestroysMarkedValuesNotKeys) {
     EXPECT_EQ(thelists.pArray[0], nullptr);
     EXPECT_EQ(thelists.pArray[1], byKey);
     EXPECT_TRUE(m->Empty());
+}
+
+// The map as the plain chained table keeps it: each bucket a list in chain
+// order, lookups by walking the key's bucket from its head. Keys are indices
+// into a fixed key set.
+class ChainModel {
+public:
+    ChainModel(const std::vector<Val>& keys, int buckets) : m_keys(keys), m_buckets((size_t)buckets) {}
+
+    struct Entry {
+        uint32_t hash;
+        size_t key;
+        double value;
+    };
+    Entry* Find(const RValue* key) {
+        uint32_t h = CDS_Map::HashKey(key);
+        for (Entry& e : Bucket(h))
+            if (e.hash == h && OvCompareVal(m_keys[e.key].v, *key, theprec, false) == 0) return &e;
+        return nullptr;
+    }
+    bool Add(size_t key, double value) {
+        if (Find(&m_keys[key].v)) return false;
+        uint32_t h = CDS_Map::HashKey(&m_keys[key].v);
+        Bucket(h).push_back({h, key, value});
+        return true;
+    }
+    void Set(size_t key, double value) {
+        if (Entry* e = Find(&m_keys[key].v)) {
+            e->key = key;
+            e->value = value;
+            return;
+        }
+        Add(key, value);
+    }
+    bool Replace(size_t key, double value) {
+        if (Entry* e = Find(&m_keys[key].v)) {
+            e->value = value;
+            return true;
+        }
+        Add(key, value);
+        return false;
+    }
+    void Delete(size_t key) {
+        uint32_t h = CDS_Map::HashKey(&m_keys[key].v);
+        auto& bucket = Bucket(h);
+        for (auto it = bucket.begin(); it != bucket.end(); ++it)
+            if (it->hash == h && OvCompareVal(m_keys[it->key].v, m_keys[key].v, theprec, false) == 0) {
+                bucket.erase(it);
+                return;
+            }
+    }
+    void Clear() {
+        for (auto& bucket : m_buckets)
+            bucket.clear();
+    }
+    // Values in map order: buckets ascending, each in chain order.
+    std::vector<double> Values() const {
+        std::vector<double> out;
+        for (const auto& bucket : m_buckets)
+            for (const Entry& e : bucket)
+                out.push_back(e.value);
+        return out;
+    }
+
+private:
+    std::list<Entry>& Bucket(uint32_t h) { return m_buckets[h & (uint32_t)(m_buckets.size() - 1)]; }
+    const std::vector<Val>& m_keys;
+    std::vector<std::list<Entry>> m_buckets;
+};
+
+// The entry the plain walk of the key's bucket finds in the map's own chains.
+MapStore* WalkFind(CDS_Map& m, const RValue* key) {
+    uint32_t h = CDS_Map::HashKey(key);
+    Hash<MapStore>* hash = m.m_pHash;
+    for (auto* n = hash->m_pHashingTable[h & (uint32_t)hash->m_HashingMask].m_pFirst; n; n = n->m_pNext)
+        if ((uint32_t)n->m_ID == h && OvCompareVal(n->m_pObj->m_key, *key, theprec, false) == 0)
+            return n->m_pObj;
+    return nullptr;
+}
+
+// Values in map order through the map's own walk.
+std::vector<double> WalkValues(CDS_Map& m) {
+    std::vector<double> out;
+    for (RValue* k = m.FindFirst(); k != nullptr; k = m.FindNext(k))
+        out.push_back(m.Find(k)->m_value.val);
+    return out;
+}
+
+// Random adds, sets, replaces, deletes, clears, copies and text-form round
+// trips: every key's lookup answers the entry the plain bucket walk finds, and
+// the map order is the plain chained table's.
+TEST_F(DsMapTest, LookupsAndOrderMatchThePlainChainedTable) {
+    InitFastCRC();
+    // Numbers, one of them a hair away from another (equal within the
+    // tolerance, hashed elsewhere), int32 twins of numbers (one key with
+    // them), texts that compare equal to numbers, the empty text and undefined.
+    std::vector<Val> keys;
+    for (int i = 0; i < 40; ++i)
+        keys.emplace_back((double)i);
+    keys.emplace_back(3.000000001);
+    keys.emplace_back(-0.0);
+    for (int i : {3, 7, 39})
+        keys.push_back(Val::Kind(VALUE_INT32, i));
+    for (const char* t : {"7", "3", "", "key", "k\xC3\xA9y"})
+        keys.emplace_back(t);
+    keys.emplace_back();
+    for (int buckets : {256, 8, 1}) {
+        for (unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE("buckets " + std::to_string(buckets) + " seed " + std::to_string(seed));
+            std::mt19937 rng(seed);
+            CDS_Map m(buckets);
+            ChainModel model(keys, buckets);
+            for (int step = 0; step < 3000; ++step) {
+                size_t k = rng() % keys.size();
+                Val v((double)step);
+                int op = (int)(rng() % 100);
+                if (op < 35) {
+                    ASSERT_EQ(m.Add(&keys[k].v, &v.v), model.Add(k, step));
+                } else if (op < 50) {
+                    m.Set(&keys[k].v, &v.v, nullptr);
+                    model.Set(k, step);
+                } else if (op < 60) {
+                    ASSERT_EQ(m.Replace(&keys[k].v, &v.v), model.Replace(k, step));
+                } else if (op < 90) {
+                    m.Delete(&keys[k].v);
+                    model.Delete(k);
+                } else if (op < 92) {
+                    m.Clear();
+                    model.Clear();
+                } else if (op < 96) {
+                    CDS_Map copy(buckets);
+                    copy.Assign(&m);
+                    m.Assign(&copy);
+                } else {
+                    char* text = nullptr;
+                    m.WriteToString(&text);
+                    ASSERT_TRUE(m.ReadFromString(text, false));
+                    MemoryManager::Free(text);
+                }
+                ASSERT_EQ(m.Size(), (int)model.Values().size()) << "step " << step;
+                for (const Val& key : keys) {
+                    MapStore* found = m.Find(&key.v);
+                    ASSERT_EQ(found, WalkFind(m, &key.v)) << "step " << step;
+                    ChainModel::Entry* expected = model.Find(&key.v);
+                    ASSERT_EQ(found != nullptr, expected != nullptr) << "step " << step;
+                    if (found != nullptr) {
+                        ASSERT_EQ(found->m_value.val, expected->value) << "step " << step;
+                    }
+                }
+                ASSERT_EQ(WalkValues(m), model.Values()) << "step " << step;
+            }
+        }
+    }
+}
+
+// The older colon form appends without looking for the key, so one key can
+// have several entries: lookups answer the first, and deleting it uncovers the next.
+TEST_F(DsMapTest, DuplicateEntriesFromTheColonFormAreFoundOldestFirst) {
+    CDS_Map m(1);
+    // Three number entries: keys 1, 2, 1 (values 10, 20, 30), doubles most significant byte first.
+    ASSERT_TRUE(m.ReadFromString("0:3FF0000000000000:4024000000000000,"
+                                 "0:4000000000000000:4034000000000000,"
+                                 "0:3FF0000000000000:403E000000000000",
+                                 false));
+    ASSERT_EQ(m.Size(), 3);
+    Val one(1), two(2);
+    EXPECT_EQ(m.Find(&one.v)->m_value.val, 10);
+    EXPECT_EQ(m.Find(&one.v), WalkFind(m, &one.v));
+    m.Delete(&one.v);
+    EXPECT_EQ(m.Find(&one.v)->m_value.val, 30);
+    EXPECT_EQ(m.Find(&two.v)->m_value.val, 20);
+    m.Delete(&one.v);
+    EXPECT_EQ(m.Find(&one.v), nullptr);
+    EXPECT_EQ(m.Size(), 1);
 }
 
 } // namespace
