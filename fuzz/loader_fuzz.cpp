@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/texture_load.h"
 #include "engine/host/engine_services.h"
 #include "engine/host/host.h"
 #include "engine/runner/frame/frame_loop.h"
@@ -22,7 +21,6 @@
 #include "engine/runner/frame/runner.h"
 #include "engine/runner/load/command_line.h"
 #include "engine/runner/load/game_data.h"
-#include "engine/runner/load/header_chunk.h"
 #include "engine/runner/rooms/runner_data_services.h"
 #include "engine/script/code/code.h"
 #include "engine/script/code/ov_error.h"
@@ -118,7 +116,6 @@ void RunGameFile() {
     // What the shutdown keeps for a next game but the next input must not
     // see, reset as the test fixtures reset it.
     Engine_ResetForTests();
-    InstallFuzzServices();
 }
 
 } // namespace

@@ -166,9 +166,10 @@ bool CreateArrayAndRead(OvObjectBase* obj, int slot, int index, RValue* result, 
     return ReadCell(result, cell, obj, obj, index, prepare, grow);
 }
 
-const char* ObjectNameOrNull(int index) {
-    CObjectFr* def = Object_Data(index);
-    return def != nullptr && def->m_pName != nullptr ? def->m_pName : "(null)";
+// The object's name for a report: "(null)" when it has none.
+const char* ObjectNameForReport(int index) {
+    const char* name = Object_NameOrNull(index);
+    return name != nullptr ? name : "(null)";
 }
 
 // Rules 1 and 2 of the read report; false when neither applies.
@@ -361,7 +362,7 @@ bool Variable_SetValue(int target, int slot, int index, RValue* value) {
     ForEachChanged(g_InstanceActivateDeactive, target, write);
     if (!found)
         OvError("Unable to find any instance for object index '%d' name '%s'", target,
-                ObjectNameOrNull(target));
+                ObjectNameForReport(target));
     return answer;
 }
 
@@ -505,7 +506,7 @@ CInstance* OvFRL_FindInstance(int target) {
     if (target >= 0) {
         if (CInstance* inst = Instance_Find(target)) return inst;
     }
-    OvError("Unable to find any instance for object index '%d' name '%s'", target, ObjectNameOrNull(target));
+    OvError("Unable to find any instance for object index '%d' name '%s'", target, ObjectNameForReport(target));
     return nullptr;
 }
 
