@@ -27,22 +27,12 @@
 
 namespace {
 
-void DefaultVMExec(CCode*, CInstance*, CInstance*, RValue*, int) {
-    StubDefault("VM::Exec");
-}
-void DefaultVMBufferDelete(VMBuffer*) {
-    StubDefault("VMBuffer::~VMBuffer");
-}
-void DefaultVMExecCall(CCode*, OvObjectBase*, OvObjectBase*, RValue*, OvObjectBase*, int, RValue*, int,
-                       OvObjectBase*) {
-    StubDefault("VM::ExecCall");
-}
-void DefaultVMTryHook(CInstance*, CInstance*, int, int, RValue*) {
-    StubDefault("VM::TryHook");
-}
-void DefaultVMTryUnhook() {
-    StubDefault("VM::TryUnhook");
-}
+OV_DEFAULT_VOID(DefaultVMExec, "VM::Exec", CCode*, CInstance*, CInstance*, RValue*, int)
+OV_DEFAULT_VOID(DefaultVMBufferDelete, "VMBuffer::~VMBuffer", VMBuffer*)
+OV_DEFAULT_VOID(DefaultVMExecCall, "VM::ExecCall", CCode*, OvObjectBase*, OvObjectBase*, RValue*,
+                OvObjectBase*, int, RValue*, int, OvObjectBase*)
+OV_DEFAULT_VOID(DefaultVMTryHook, "VM::TryHook", CInstance*, CInstance*, int, int, RValue*)
+OV_DEFAULT_VOID(DefaultVMTryUnhook, "VM::TryUnhook")
 bool DefaultVMUnwindException() {
     StubDefault("VM::UnwindException");
     return false;
@@ -51,9 +41,7 @@ bool DefaultInterpreterErrorContext(OvInterpreterErrorContext*) {
     StubDefault("VM::ErrorContext");
     return false;
 }
-void DefaultVMStopExec(VMExec*) {
-    StubDefault("VM::StopExec");
-}
+OV_DEFAULT_VOID(DefaultVMStopExec, "VM::StopExec", VMExec*)
 OvObjectBase* DefaultInterpreterStatic() {
     StubDefault("VM::CurrentStatic");
     return nullptr;
@@ -62,19 +50,13 @@ CInstance* DefaultInterpreterSelf() {
     StubDefault("VM::CurrentSelf");
     return nullptr;
 }
-void DefaultProfilerPush(int, int) {
-    StubDefault("Profiler::Push");
-}
-void DefaultProfilerPop() {
-    StubDefault("Profiler::Pop");
-}
+OV_DEFAULT_VOID(DefaultProfilerPush, "Profiler::Push", int, int)
+OV_DEFAULT_VOID(DefaultProfilerPop, "Profiler::Pop")
 bool DefaultDebuggerIsConnected() {
     StubDefault("Debug_IsConnected");
     return false;
 }
-void DefaultDebuggerStopOnError(const char*) {
-    StubDefault("Debug_StopOnError");
-}
+OV_DEFAULT_VOID(DefaultDebuggerStopOnError, "Debug_StopOnError", const char*)
 void DefaultShowMessage(const char* text) {
     StubDefault("ShowMessage");
     rel_csol.Output("%s\n", text);
@@ -82,9 +64,7 @@ void DefaultShowMessage(const char* text) {
 void DefaultProgramExit(int code) {
     exit(code);
 }
-void DefaultIOClear() {
-    StubDefault("IO_Clear");
-}
+OV_DEFAULT_VOID(DefaultIOClear, "IO_Clear")
 json_object* DefaultEncodeValue(RValue*) {
     StubDefault("JSON_EncodeValue");
     return nullptr;
@@ -105,12 +85,8 @@ int DefaultExtensionFunctionGetId(const char*) {
     StubDefault("Extension_Function_GetId");
     return -1;
 }
-void DefaultExtensionCall(CInstance*, CInstance*, int, int, RValue*, RValue*) {
-    StubDefault("Extension_Call");
-}
-void DefaultGCEngineRoots(CGCGeneration*) {
-    StubDefault("GC_EngineRoots");
-}
+OV_DEFAULT_VOID(DefaultExtensionCall, "Extension_Call", CInstance*, CInstance*, int, int, RValue*, RValue*)
+OV_DEFAULT_VOID(DefaultGCEngineRoots, "GC_EngineRoots", CGCGeneration*)
 
 #define OV_SCRIPT_SERVICES(X)                                                                                \
     X(vmExec, DefaultVMExec)                                                                                 \

@@ -40,3 +40,11 @@ void StubLog_Reset();
         StubCall(#name);                                                                                     \
         return true;                                                                                         \
     }
+
+// A services default that returns nothing: it only reports its first call
+// (StubDefault). OV_DEFAULT_VOID(DefaultFoo, "Foo", int, float) defines
+// void DefaultFoo(int, float).
+#define OV_DEFAULT_VOID(fn, name, ...)                                                                       \
+    void fn(__VA_ARGS__) {                                                                                   \
+        StubDefault(name);                                                                                   \
+    }

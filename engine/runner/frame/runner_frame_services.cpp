@@ -18,11 +18,6 @@
 
 namespace {
 
-// Defaults of the entries that only do something: each reports its first call.
-#define OV_DEFAULT_VOID(fn, name, ...)                                                                       \
-    void fn(__VA_ARGS__) {                                                                                   \
-        StubDefault(name);                                                                                   \
-    }
 OV_DEFAULT_VOID(DefaultPerfPush, "Profiler::PerfPush", uint32_t, const char*)
 OV_DEFAULT_VOID(DefaultPerfPop, "Profiler::PerfPop")
 OV_DEFAULT_VOID(DefaultRenderStateForce, "RenderStateManager::Force")

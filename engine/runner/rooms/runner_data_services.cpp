@@ -21,32 +21,21 @@
 
 namespace {
 
-void DefaultInitLLVM(SLLVMVars*) {
-    StubDefault("InitLLVM");
-}
-void DefaultSetLLVMVar(int, void*) {
-    StubDefault("SetLLVMVar");
-}
-void DefaultFreeRunningRooms() {
-    StubDefault("Run_Room_List_Free");
-}
+OV_DEFAULT_VOID(DefaultInitLLVM, "InitLLVM", SLLVMVars*)
+OV_DEFAULT_VOID(DefaultSetLLVMVar, "SetLLVMVar", int, void*)
+OV_DEFAULT_VOID(DefaultFreeRunningRooms, "Run_Room_List_Free")
 int DefaultCreateSequenceInstance(int, float, float) {
     StubDefault("CSequenceInstance::Create");
     return -1;
 }
-void DefaultFreeSequenceInstance(int) {
-    StubDefault("CSequenceInstance::Free");
-}
-void DefaultHandleSequenceWrapping(CSequence*, float*, float*) {
-    StubDefault("HandleSequenceWrapping");
-}
+OV_DEFAULT_VOID(DefaultFreeSequenceInstance, "CSequenceInstance::Free", int)
+OV_DEFAULT_VOID(DefaultHandleSequenceWrapping, "HandleSequenceWrapping", CSequence*, float*, float*)
 bool DefaultSpriteFrameAt(CSequence*, float, int*) {
     StubDefault("Sequence_SpriteFrameAt");
     return false;
 }
-void DefaultHandleSpriteMessageEvents(CSequence*, int, double, float, float, float, float) {
-    StubDefault("HandleSpriteMessageEvents");
-}
+OV_DEFAULT_VOID(DefaultHandleSpriteMessageEvents, "HandleSpriteMessageEvents", CSequence*, int, double, float,
+                float, float, float)
 bool DefaultSpritePlayback(int, float*, int*) {
     StubDefault("Sprite_Playback");
     return false;
