@@ -36,7 +36,6 @@
 #include "engine/runner/load/header_chunk.h"
 #include "engine/runner/load/high_score.h"
 #include "engine/runner/rooms/instance_change_lists.h"
-#include "engine/runner/rooms/room_table.h"
 #include "engine/runner/frame/room_lifecycle.h"
 #include "engine/runner/frame/run_state.h"
 #include "engine/runner/load/script_main.h"
