@@ -1,5 +1,5 @@
 // velmora: hands the command line to the host.
-#include "engine/host/host.h"
+#include "engine/host/app/host.h"
 
 int main(int argc, char** argv) {
     return Host_Main(argc, argv);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/host/engine_services.h"
-#include "engine/host/host.h"
+#include "engine/host/app/host.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/room_lifecycle.h"
 #include "engine/runner/frame/runner.h"

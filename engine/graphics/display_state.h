@@ -16,6 +16,12 @@ extern int32_t g_ApplicationSurface;
 extern int32_t g_RoomExtentsDirtyCount;
 // Marks the room extents for recomputation.
 void DirtyRoomExtents();
+// Sizes the host's view writes: the window frame in points, the drawable
+// (client and device, always written together) and the main display.
+extern int32_t g_WindowWidth, g_WindowHeight;
+extern int32_t g_ClientWidth, g_ClientHeight;
+extern int32_t g_DeviceWidth, g_DeviceHeight;
+extern int32_t g_DisplayWidth, g_DisplayHeight;
 // Mouse position of device 0..9 in window pixels (set by the input layer).
 extern float g_MouseWindowX[10];
 extern float g_MouseWindowY[10];

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/host/host.h"
-#include "engine/host/host_setup.h"
-#include "engine/host/io_state.h"
+#include "engine/host/app/host.h"
+#include "engine/host/app/host_setup.h"
+#include "engine/host/input/io_state.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/room_lifecycle.h"
 #include "engine/runner/frame/runner.h"

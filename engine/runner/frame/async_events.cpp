@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "engine/host/http_request.h"
+#include "engine/host/http/http_request.h"
 #include "engine/runner/frame/event_phases.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/runner/frame/step.h"

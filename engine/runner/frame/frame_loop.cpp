@@ -5,7 +5,7 @@
 
 #include "engine/audio/audio_runtime.h"
 #include "engine/graphics/frame.h"
-#include "engine/host/host.h"
+#include "engine/host/app/host.h"
 #include "engine/support/console.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/runner/frame/room_commands.h"

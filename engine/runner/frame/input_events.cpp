@@ -2,8 +2,8 @@
 #include "engine/runner/frame/input_events.h"
 
 #include "engine/graphics/display_state.h"
-#include "engine/host/host.h"
-#include "engine/host/io_state.h"
+#include "engine/host/app/host.h"
+#include "engine/host/input/io_state.h"
 #include "engine/runner/frame/event_phases.h"
 #include "engine/script/instance/events.h"
 #include "engine/script/instance/instance.h"

@@ -29,7 +29,7 @@
 #include "engine/support/files/rom_disk.h"
 #include "engine/world/world_lifecycle.h"
 #include "engine/graphics/frame.h"
-#include "engine/host/host.h"
+#include "engine/host/app/host.h"
 #include "engine/runner/load/command_line.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/load/game_data.h"

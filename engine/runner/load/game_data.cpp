@@ -10,7 +10,7 @@
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/sprite_load.h"
 #include "engine/graphics/texture_load.h"
-#include "engine/host/host_setup.h"
+#include "engine/host/app/host_setup.h"
 #include "engine/support/files/load_save.h"
 #include "engine/render/asset_load.h"
 #include "engine/graphics/camera_setup.h"

@@ -7,7 +7,7 @@
 
 #include "engine/support/files/native_library.h"
 #include "engine/builtins/ini_file.h"
-#include "engine/host/host_setup.h"
+#include "engine/host/app/host_setup.h"
 #include "engine/runner/load/command_line.h"
 
 int g_MajorVersion = 1;

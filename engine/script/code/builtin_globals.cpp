@@ -17,7 +17,7 @@
 #include "engine/builtins/date_time.h"
 #include "engine/builtins/ovkin_variables.h"
 #include "engine/graphics/display_state.h"
-#include "engine/host/io_state.h"
+#include "engine/host/input/io_state.h"
 #include "engine/support/files/load_save.h"
 #include "engine/render/background.h"
 #include "engine/rollback/rollback_variables.h"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "engine/builtins/ds_builtins.h"
-#include "engine/host/http_request.h"
+#include "engine/host/http/http_request.h"
 #include "engine/support/files/load_save.h"
 #include "engine/support/console.h"
 #include "engine/script/value/conversions.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/host/http_request.h"
+#include "engine/host/http/http_request.h"
 #include "engine/script/code/function_table.h"
 #include "engine/support/ds/ds_handles.h"
 #include "engine/runner/frame/runner_frame_services.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/graphics/frame.h"
-#include "engine/host/host.h"
+#include "engine/host/app/host.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/room_commands.h"
 #include "engine/runner/frame/runner_frame_services.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/graphics/display_state.h"
-#include "engine/host/host.h"
-#include "engine/host/io_state.h"
+#include "engine/host/app/host.h"
+#include "engine/host/input/io_state.h"
 #include "engine/runner/frame/runner_frame_services.h"
 #include "tests/runner/input_events_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/host/host.h"
+#include "engine/host/app/host.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/room_lifecycle.h"
 #include "engine/runner/frame/runner.h"

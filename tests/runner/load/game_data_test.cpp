@@ -12,7 +12,7 @@
 
 #include "engine/audio/audio_load.h"
 #include "engine/builtins/ini_file.h"
-#include "engine/host/host_setup.h"
+#include "engine/host/app/host_setup.h"
 #include "engine/support/files/load_save.h"
 #include "engine/runner/load/script_main.h"
 #include "engine/script/gc/gc_collector.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/builtins/ini_file.h"
-#include "engine/host/host_setup.h"
+#include "engine/host/app/host_setup.h"
 #include "tests/runner/loader_fixture.h"
 
 using namespace loader_test;

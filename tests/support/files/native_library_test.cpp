@@ -19,7 +19,7 @@
 
 #include <unistd.h>
 
-#include "engine/host/http_request.h"
+#include "engine/host/http/http_request.h"
 #include "engine/support/files/load_save.h"
 #include "engine/support/console.h"
 #include "engine/script/value/ref_string.h"

@@ -1,5 +1,5 @@
 // Input state read and set by the built-in variables.
-#include "engine/host/io_state.h"
+#include "engine/host/input/io_state.h"
 
 #include <cstring>
 #include <string>

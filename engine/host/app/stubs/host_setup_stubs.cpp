@@ -3,7 +3,7 @@
 // option and the game's name and copyright keep the least state the loader
 // writes, so that what it hands over can be checked; the rest accept their
 // call and report it (stub_log.h).
-#include "engine/host/host_setup.h"
+#include "engine/host/app/host_setup.h"
 
 #include <cstring>
 

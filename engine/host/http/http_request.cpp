@@ -1,5 +1,5 @@
 // Request records and their list under "HttpMutex".
-#include "engine/host/http_request.h"
+#include "engine/host/http/http_request.h"
 
 #include <cstring>
 #include <mutex>

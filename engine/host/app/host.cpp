@@ -1,5 +1,5 @@
 // The headless host: the start-up state machine around the runner.
-#include "engine/host/host.h"
+#include "engine/host/app/host.h"
 
 #include <csignal>
 #include <cstring>
