@@ -1,0 +1,67 @@
+// The OpenGL entry points the graphics back end calls, gathered in one table
+// so that the state cache, the batcher and the device can be run against a
+// recording table in tests. The program fills it from libepoxy (GLApi_UseEpoxy)
+// once a context is current. Main thread only, like every GL call.
+#pragma once
+
+#include <epoxy/gl.h>
+
+// X(return type, name, parameter list, argument list). The member is the GL
+// function's name without its "gl" prefix. Add an entry where a new GL call
+// is needed; keep each group's entries together.
+#define OV_GL_FUNCTIONS(X)                                                                         \
+    /* state */                                                                                    \
+    X(void, Enable, (GLenum cap), (cap))                                                           \
+    X(void, Disable, (GLenum cap), (cap))                                                          \
+    X(void, BlendFuncSeparate, (GLenum srcRGB, GLenum dstRGB, GLenum srcA, GLenum dstA),           \
+      (srcRGB, dstRGB, srcA, dstA))                                                                \
+    X(void, BlendEquation, (GLenum mode), (mode))                                                  \
+    X(void, DepthFunc, (GLenum func), (func))                                                      \
+    X(void, DepthMask, (GLboolean flag), (flag))                                                   \
+    X(void, ColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))         \
+    X(void, CullFace, (GLenum mode), (mode))                                                       \
+    X(void, Viewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                      \
+    X(void, Scissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                       \
+    X(void, GetIntegerv, (GLenum name, GLint * data), (name, data))                                \
+    X(void, GetBooleanv, (GLenum name, GLboolean * data), (name, data))                            \
+    X(GLenum, GetError, (), ())                                                                    \
+    X(const GLubyte*, GetString, (GLenum name), (name))                                            \
+    /* clears and read-backs */                                                                    \
+    X(void, ClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))                \
+    X(void, ClearDepth, (GLdouble d), (d))                                                         \
+    X(void, ClearStencil, (GLint s), (s))                                                          \
+    X(void, Clear, (GLbitfield mask), (mask))                                                      \
+    X(void, ReadPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum f, GLenum t, void* p),     \
+      (x, y, w, h, f, t, p))                                                                       \
+    X(void, PixelStorei, (GLenum name, GLint value), (name, value))                                \
+    X(void, Finish, (), ())                                                                        \
+    X(void, Flush, (), ())                                                                         \
+    /* textures */                                                                                 \
+    X(void, ActiveTexture, (GLenum unit), (unit))                                                  \
+    X(void, BindTexture, (GLenum target, GLuint tex), (target, tex))                               \
+    X(void, TexParameteri, (GLenum target, GLenum name, GLint value), (target, name, value))       \
+    /* vertex arrays and drawing */                                                                \
+    X(void, BindBuffer, (GLenum target, GLuint buffer), (target, buffer))                          \
+    X(void, EnableVertexAttribArray, (GLuint index), (index))                                      \
+    X(void, DisableVertexAttribArray, (GLuint index), (index))                                     \
+    X(void, VertexAttribPointer,                                                                   \
+      (GLuint i, GLint size, GLenum type, GLboolean norm, GLsizei stride, const void* p),          \
+      (i, size, type, norm, stride, p))                                                            \
+    X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))
+
+struct GLApi {
+#define OV_GL_MEMBER(ret, name, params, args) ret(*name) params;
+    OV_GL_FUNCTIONS(OV_GL_MEMBER)
+#undef OV_GL_MEMBER
+};
+
+// The table every back-end call goes through. Until GLApi_UseEpoxy runs it
+// holds functions that do nothing and answer zero, so code that draws without
+// a context is harmless.
+extern GLApi g_GL;
+
+// Fills g_GL with the context's functions (through libepoxy). Call with a
+// current context.
+void GLApi_UseEpoxy();
+// Puts the do-nothing functions back (no context, and tests' reset).
+void GLApi_UseNone();
