@@ -6,3 +6,5 @@ int32_t Current_Object = -1;
 bool DebugMode = false;
 bool g_fHeadless = false;
 bool g_DebugMode = true;
+char* g_pWorkingDirectory = nullptr;
+bool option_disablesandbox = false;

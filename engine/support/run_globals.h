@@ -1,6 +1,6 @@
 // Runner state that the support floor reads: the game frame counter, the
-// object whose event is running and the debug switches. The runner and the
-// event dispatch set them.
+// object whose event is running, the debug switches and what the file layer
+// maps names by. The runner, the event dispatch and the options set them.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +20,11 @@ extern bool g_fHeadless;
 // Checked mode of the swappable builtins (grid and vertex writers); also turns
 // on the grids' mixed-kind warnings (true at load).
 extern bool g_DebugMode;
+
+// The game's working directory ending in '/' (a memory-manager text), "" when
+// the game file has no folder, null until SetWorkingDirectory computes it.
+// The file layer maps names below it into the save area and the bundle.
+extern char* g_pWorkingDirectory;
+// Game option bit 28 (Option_Load): file names outside the save area and the
+// bundle are allowed (false).
+extern bool option_disablesandbox;

@@ -3,7 +3,9 @@
 
 #include "engine/support/console.h"
 #include "engine/support/containers/tag_manager.h"
+#include "engine/support/files/file_whitelist.h"
 #include "engine/support/files/native_library.h"
+#include "engine/support/memory/memory_manager.h"
 #include "engine/support/ov_assert.h"
 #include "engine/support/run_globals.h"
 #include "engine/support/stub_log.h"
@@ -24,11 +26,16 @@ bool DefaultExtensionCall(CInstance*, CInstance*, int, int, RValue*, RValue*) {
     StubDefault("Extension_CallDLLFunction");
     return false;
 }
+int DefaultExpandCompressedFile(const char*, const char*, int, int, char*) {
+    StubDefault("Command_Unzip");
+    return 0;
+}
 
 #define OV_SUPPORT_SERVICES(X)                                                                               \
     X(objectName, DefaultObjectName)                                                                         \
     X(tagAssetName, DefaultTagAssetName)                                                                     \
-    X(extensionCallDLLFunction, DefaultExtensionCall)
+    X(extensionCallDLLFunction, DefaultExtensionCall)                                                        \
+    X(expandCompressedFile, DefaultExpandCompressedFile)
 
 } // namespace
 
@@ -45,6 +52,10 @@ void Support_Reset() {
     g_pConsoleListener = nullptr;
     g_fInhibitDefaultOutput = false;
     DLL_Reset();
+    Whitelist_Clear();
+    OV_FREE(g_pWorkingDirectory);
+    g_pWorkingDirectory = nullptr;
+    option_disablesandbox = false;
     FINALIZE_TagManager();
     Timing_SetClock(nullptr);
     Timing_SetSleeper(nullptr);

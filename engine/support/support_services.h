@@ -1,5 +1,5 @@
-// The support floor's services table: what the memory manager, the tag store
-// and the native-library calls need of later subsystems, with its installer
+// The support floor's services table: what the memory manager, the tag store,
+// the native-library calls and the file layer need of later subsystems, with its installer
 // and the floor's reset. Main thread (the entries may be called from any
 // thread that allocates or calls extensions).
 #pragma once
@@ -23,6 +23,11 @@ struct SupportServices {
     // (Ext_Call). Default: no call, false.
     bool (*extensionCallDLLFunction)(CInstance* self, CInstance* other, int index, int argc, RValue* args,
                                      RValue* result);
+    // The runner's zip expansion (Command_Unzip) for the file layer's
+    // LoadSave::_ExpandCompressedFile: the entry count, 0 when the archive
+    // cannot be opened. Default: nothing expanded, 0.
+    int (*expandCompressedFile)(const char* zipPath, const char* destDir, int maxNames, int stride,
+                                char* names);
 };
 extern SupportServices g_SupportServices;
 
@@ -32,6 +37,7 @@ void Support_InstallServices();
 // Adds the table's entries to list (start-up checks).
 void SupportServices_List(ServiceEntryList& list);
 // Back to the start values (tests): the stub log, no console or stand-in
-// listener, native libraries, the asset tags and the runner state the floor
-// keeps (frame counter, running object, debug switches).
+// listener, native libraries, the asset tags, the file layer's whitelists and
+// the runner state the floor keeps (frame counter, running object, debug
+// switches, working directory, sandbox switch).
 void Support_Reset();

@@ -16,6 +16,7 @@
 #include "engine/host/app/host_setup.h"
 #include "engine/host/input/io_state.h"
 #include "engine/runner/frame/frame_loop.h"
+#include "engine/runner/frame/room_commands.h"
 #include "engine/runner/frame/room_lifecycle.h"
 #include "engine/runner/frame/runner.h"
 #include "engine/runner/frame/runner_frame_services.h"
@@ -34,8 +35,8 @@
 #include "engine/support/console.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/ov_assert.h"
-#include "engine/support/stub_log.h"
 #include "engine/support/support_services.h"
+#include "engine/support/stub_log.h"
 #include "tests/common/temp_save_area.h"
 #include "tools/datafile/writer.h"
 
@@ -149,10 +150,11 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_RunnerDataServices.freeRunningRooms, RoomLifecycle_FreeRunningRooms);
     EXPECT_EQ(g_RunnerDataServices.initLLVM, InitLLVM);
     EXPECT_EQ(g_RunnerFrameServices.ioClear, IO_Clear);
+    EXPECT_EQ(g_SupportServices.expandCompressedFile, Command_Unzip);
     EXPECT_EQ(g_MMErrorHandler, MMErrorHandler);
     EXPECT_EQ(g_pAssertHook, OvAssertDefault);
     const std::set<std::string> owned = {"objectName",       "gcEngineRoots", "showMessage",          "ioClear",
-                                         "freeRunningRooms", "initLLVM",      "functionMethodForName"};
+                                         "freeRunningRooms", "initLLVM",      "functionMethodForName", "expandCompressedFile"};
     for (const ServiceEntry& e : services.entries) {
         if (owned.count(e.name) != 0) {
             EXPECT_NE(e.current, e.fallback) << e.table << "." << e.name;

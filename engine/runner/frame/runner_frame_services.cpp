@@ -15,6 +15,7 @@
 #include "engine/script/value/ref_string.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/stub_log.h"
+#include "engine/support/support_services.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ void RunnerFrame_InstallServices() {
     RunnerFrameServices_Restore();
     g_ScriptServices.gcEngineRoots = Runner_GCEngineRoots;
     g_RunnerDataServices.freeRunningRooms = RoomLifecycle_FreeRunningRooms;
+    g_SupportServices.expandCompressedFile = Command_Unzip;
     g_MMErrorHandler = MMErrorHandler;
 }
 

@@ -40,7 +40,6 @@
 
 RValue* Argument = nullptr;
 int32_t g_ArgumentCount = 0;
-char* g_pWorkingDirectory = nullptr;
 
 namespace {
 

@@ -17,14 +17,14 @@
 #include <cstdint>
 
 #include "engine/script/value/rvalue.h"
+#include "engine/support/run_globals.h"
 
 // The running script's arguments: at least 16 addressable values (set by code
 // execution, the interpreter and event dispatch), and how many were passed.
 extern RValue* Argument;
 extern int32_t g_ArgumentCount;
-// The game's working directory ending in '/', "" when the game file has no
-// folder, null until SetWorkingDirectory.
-extern char* g_pWorkingDirectory;
+// g_pWorkingDirectory lives in the floor (run_globals.h), which the file
+// layer reads.
 
 // Records g_nStartGlobalVariables, registers the global rows in their fixed
 // order, then the platform's and the rollback session's read-only rows.

@@ -45,7 +45,6 @@ bool option_use_front_touch = false;
 bool option_use_rear_touch = false;
 const unsigned char* option_WADloadimage = nullptr;
 bool option_CreationEventOrder = false;
-bool option_disablesandbox = false;
 int32_t g_GameVersionMajor = 0;
 int32_t g_GameVersionMinor = 0;
 

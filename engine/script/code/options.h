@@ -40,6 +40,8 @@
 
 #include <cstdint>
 
+#include "engine/support/run_globals.h"
+
 // --- settings (defaults from Option_Init) ------------------------------------
 extern bool option_fullscreen;      // false
 extern bool option_interpolate;     // false
@@ -76,7 +78,7 @@ extern bool option_use_front_touch;
 extern bool option_use_rear_touch;
 extern const unsigned char* option_WADloadimage; // inside the data file
 extern bool option_CreationEventOrder;
-extern bool option_disablesandbox;
+// option_disablesandbox lives in the floor (run_globals.h), read by the file layer.
 extern int32_t g_GameVersionMajor;
 extern int32_t g_GameVersionMinor;
 

@@ -1,6 +1,8 @@
-// Save-area and bundle file layer: prefixes, name mapping and whole-file I/O.
+// Save-area and bundle file layer: prefixes, path helpers, name mapping and
+// whole-file I/O.
 #include "engine/support/files/load_save.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -19,7 +21,15 @@
 
 #include "engine/support/console.h"
 #include "engine/support/files/file_utils.h"
+#include "engine/support/files/file_whitelist.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/support/run_globals.h"
+#include "engine/support/support_services.h"
+
+char g_FilePathBuffer[kLoadSavePathSize];
+char g_SaveGamePathBuffer[kLoadSavePathSize];
+std::atomic<bool> g_InitFilePathBuffer{false};
+char g_pBundlePath[kLoadSavePathSize];
 
 namespace {
 
@@ -28,22 +38,26 @@ constexpr size_t kPathMax = PATH_MAX;
 // Both prefixes are computed together on first use; the lock keeps loader
 // threads that ask at the same time from computing them twice.
 std::mutex s_prefixLock;
-std::atomic<bool> s_prefixesReady{false};
-char s_savePrefix[kPathMax];   // the save-area folder with a trailing '/'
-char s_bundlePrefix[kPathMax]; // the game file's folder with a trailing '/'
-std::string s_gameFile;        // set by LoadSave_SetGameFile; empty for none
+std::string s_gameFile; // set by LoadSave_SetGameFile; empty for none
 
 std::once_flag s_exeOnce;
-char s_exePath[kPathMax];
 
 const char* SystemError(int err, char* buf, size_t size) {
     // GNU strerror_r: thread-safe, may return a static text instead of buf.
     return strerror_r(err, buf, size);
 }
 
-// Lexically resolves "." and ".." and ends the result with '/'.
-std::string NormalizedFolder(const std::string& path) {
+// Resolves "." and ".." without touching the file system; a trailing "/" goes
+// (the root stays "/").
+std::string Standardised(const std::string& path) {
     std::string out = std::filesystem::path(path).lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+std::string AsFolder(const std::string& path) {
+    std::string out = Standardised(path);
     if (out.empty() || out.back() != '/') out += '/';
     return out;
 }
@@ -51,7 +65,7 @@ std::string NormalizedFolder(const std::string& path) {
 void CopyPrefix(char* dst, const std::string& src) {
     // A prefix that does not fit leaves the buffer empty, which makes every
     // mapping refuse its name instead of producing a wrong path.
-    if (src.size() < kPathMax)
+    if (src.size() < (size_t)kLoadSavePathSize)
         std::memcpy(dst, src.c_str(), src.size() + 1);
     else
         dst[0] = '\0';
@@ -72,68 +86,127 @@ std::string CurrentFolder() {
     return getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
 }
 
-void ComputePrefixes() {
-    // XDG says a relative XDG_DATA_HOME is to be ignored.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : HomeFolder() + "/.local/share";
-    std::string save = NormalizedFolder(base + "/velmora");
-    if (!ForceDirectories(save.c_str())) rel_csol.Output("Cannot create the save area %s\n", save.c_str());
-    CopyPrefix(s_savePrefix, save);
-
-    std::string game = s_gameFile.empty() ? std::string(GetExeName()) : s_gameFile;
-    for (char& c : game)
+std::string WithSlashes(const char* text) {
+    std::string s(text);
+    for (char& c : s)
         if (c == '\\') c = '/';
+    return s;
+}
+
+void ComputePrefixes() {
+    CopyPrefix(g_SaveGamePathBuffer, AsFolder(pathForDataFile()));
+    std::string game = s_gameFile.empty() ? std::string(GetExeName()) : WithSlashes(s_gameFile.c_str());
     // A relative game file lives below the current folder.
     if (game.empty() || game[0] != '/') game = CurrentFolder() + "/" + game;
-    CopyPrefix(s_bundlePrefix, NormalizedFolder(game.substr(0, game.rfind('/') + 1)));
+    CopyPrefix(g_FilePathBuffer, AsFolder(game.substr(0, game.rfind('/') + 1)));
 }
 
 void EnsurePrefixes() {
-    if (s_prefixesReady.load(std::memory_order_acquire)) return;
+    if (g_InitFilePathBuffer.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> lock(s_prefixLock);
-    if (s_prefixesReady.load(std::memory_order_relaxed)) return;
+    if (g_InitFilePathBuffer.load(std::memory_order_relaxed)) return;
     ComputePrefixes();
-    s_prefixesReady.store(true, std::memory_order_release);
+    g_InitFilePathBuffer.store(true, std::memory_order_release);
 }
 
-bool Inside(const std::string& full, const char* prefix) {
-    size_t n = std::strlen(prefix);
-    return full.compare(0, n, prefix) == 0 || full + "/" == prefix;
+// True when path is folder or lies below it. The comparison ends at a
+// separator, so "/save/velmora2" is not inside "/save/velmora".
+bool InsideFolder(const std::string& path, std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty() || path.empty()) return false;
+    if (folder == "/") return path[0] == '/';
+    return path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-// Maps a name below prefix: relative names are joined to it (bundle names
-// lower-cased with blanks as '_'), absolute ones must already lie inside it.
-// Anything that lands outside, or does not fit in size bytes, gives "".
-int MapName(char* out, int size, const char* name, const char* prefix, bool bundle) {
-    if (!out || size <= 0) return -1;
-    out[0] = '\0';
-    if (!name) return -1;
-    if (!prefix[0]) return 0;
-    std::string s(name);
-    for (char& c : s)
-        if (c == '\\') c = '/';
-    std::string full;
-    if (!s.empty() && s[0] == '/') {
-        full = std::filesystem::path(s).lexically_normal().string();
-    } else {
-        if (bundle) {
-            for (char& c : s) {
-                if (c == ' ')
-                    c = '_';
-                else if (c >= 'A' && c <= 'Z')
-                    c = (char)(c - 'A' + 'a');
-            }
-        }
-        full = std::filesystem::path(std::string(prefix) + s).lexically_normal().string();
+// What follows folder and its separator in a path InsideFolder accepted.
+std::string RestAfter(const std::string& path, const std::string& folder) {
+    size_t n = folder.size();
+    while (n > 1 && folder[n - 1] == '/')
+        --n;
+    if (n == 1 && folder[0] == '/') n = 0;
+    return path.size() > n ? path.substr(n + 1) : std::string();
+}
+
+// The folder relative names are taken from, ending in "/": the working
+// directory once the game has one, the bundle before that.
+std::string RelativeBase() {
+    if (g_pWorkingDirectory != nullptr && g_pWorkingDirectory[0] == '/')
+        return AsFolder(WithSlashes(g_pWorkingDirectory));
+    return GetFilePrePend();
+}
+
+std::string FullPath(const char* name) {
+    std::string s = WithSlashes(name);
+    if (s.empty() || s[0] != '/') s = RelativeBase() + s;
+    return Standardised(s);
+}
+
+// Bundle names are stored lower-case with "_" for blanks.
+std::string Lowered(std::string s) {
+    for (char& c : s) {
+        if (c == ' ')
+            c = '_';
+        else if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
     }
-    if (!Inside(full, prefix) || full.size() >= (size_t)size) return 0;
-    std::memcpy(out, full.c_str(), full.size() + 1);
-    return 0;
+    return s;
 }
 
-bool PathExists(const char* path) {
+bool PathExists(const std::string& path) {
     struct stat st;
-    return path && path[0] && stat(path, &st) == 0;
+    return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+// folder + the lower-cased rest. An absolute name that names an existing
+// entry exactly so is kept: the folder's files may carry capitals on a
+// case-sensitive file system (the game file itself, say).
+std::string BundlePlace(const std::string& folder, const std::string& rest, const std::string& full,
+                        bool absolute) {
+    std::string exact = folder + rest;
+    if (absolute && Standardised(exact) == full && PathExists(full)) return full;
+    return folder + Lowered(rest);
+}
+
+// Where a save-side name goes ("" when refused); full is its full path.
+std::string SavePlace(const char* /*name*/, const std::string& full, const std::string& save) {
+    std::string base = RelativeBase();
+    // The save area is tested first: it may itself lie in the working
+    // directory, and its names must not be moved a second time.
+    if (InsideFolder(full, save)) return save + RestAfter(full, save);
+    if (InsideFolder(full, base)) return save + RestAfter(full, base);
+    if (option_disablesandbox || IsFilenameInWhiteList(g_pSaveWhitelist, full.c_str())) return full;
+    return "";
+}
+
+// Where a bundle-side name goes ("" when refused).
+std::string BundleMapping(const char* name, const std::string& full, const std::string& bundle) {
+    std::string base = RelativeBase(), cwd = AsFolder(CurrentFolder());
+    bool absolute = WithSlashes(name).rfind('/', 0) == 0;
+    // The bundle is tested first, so that only the part below its own folder
+    // is lower-cased, wherever the current folder lies.
+    if (InsideFolder(full, bundle)) return BundlePlace(bundle, RestAfter(full, bundle), full, absolute);
+    if (cwd != "/" && InsideFolder(full, cwd)) {
+        const std::string& folder = InsideFolder(bundle, cwd) ? cwd : bundle;
+        return BundlePlace(folder, RestAfter(full, cwd), full, absolute);
+    }
+    if (InsideFolder(full, base)) return BundlePlace(bundle, RestAfter(full, base), full, absolute);
+    if (option_disablesandbox || IsFilenameInWhiteList(g_pLoadWhitelist, full.c_str())) return full;
+    return "";
+}
+
+// The frame of both mappings. A result that does not fit in len bytes is
+// refused whole rather than cut into another path.
+int MapName(char* out, int len, const char* name, const char* prefix,
+            std::string (*place)(const char*, const std::string&, const std::string&)) {
+    if (out == nullptr || len <= 0) return -1;
+    out[0] = '\0';
+    if (name == nullptr) return -1;
+    if (prefix[0] == '\0') return 0;
+    std::string result = place(name, FullPath(name), prefix);
+    if (result.size() < (size_t)len) std::memcpy(out, result.c_str(), result.size() + 1);
+    return 0;
 }
 
 bool WriteAll(int fd, const void* data, int len) {
@@ -154,12 +227,6 @@ bool WriteAll(int fd, const void* data, int len) {
 std::string SaveAreaRealFolder(const char* prefix) {
     char buf[kPathMax];
     return prefix[0] && realpath(prefix, buf) ? std::string(buf) : std::string();
-}
-
-bool InsideFolder(const std::string& path, const std::string& folder) {
-    if (folder == "/") return path[0] == '/';
-    return path.compare(0, folder.size(), folder) == 0 &&
-           (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 // Where a mapped save-area path really leads: the longest part of it that
@@ -190,16 +257,24 @@ std::string ResolveInSaveArea(const char* path, const std::string& root, bool ke
     }
 }
 
-// A save-area name mapped and resolved; "" when it cannot be used (with a
-// line on rel_csol when a link refused it).
-std::string SaveAreaPath(const char* name, bool keepFinal) {
-    char mapped[kPathMax];
+// A save-side name mapped, and resolved when it lies in the save area; path
+// is "" when it cannot be used (with a line on rel_csol when a link refused
+// it). A name outside (allowed by the sandbox switch or the save whitelist)
+// is used as mapped; inside says which of the two it is.
+struct SavePath {
+    std::string path;
+    bool inside = true;
+};
+SavePath SaveAreaPath(const char* name, bool keepFinal) {
+    char mapped[kLoadSavePathSize];
     LoadSave::_GetSaveFileName(mapped, sizeof mapped, name);
+    if (!mapped[0]) return {};
+    if (!InsideFolder(mapped, GetSavePrePend())) return {mapped, false};
     std::string root = SaveAreaRealFolder(GetSavePrePend());
-    if (!mapped[0] || root.empty()) return "";
+    if (root.empty()) return {};
     std::string real = ResolveInSaveArea(mapped, root, keepFinal);
     if (real.empty()) rel_csol.Output("%s: a symbolic link leads outside the save area, refused\n", mapped);
-    return real;
+    return {real, true};
 }
 
 // A replacing write goes through the sibling "<path>.<pid>.<n>~", renamed over
@@ -230,25 +305,43 @@ long WriteTemporaryOwner(const std::string& base, const std::string& entry) {
 
 } // namespace
 
+std::string pathForDataFile() {
+    // XDG says a relative XDG_DATA_HOME is to be ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : HomeFolder() + "/.local/share";
+    std::string folder = Standardised(base + "/velmora");
+    if (!ForceDirectories(folder.c_str()))
+        rel_csol.Output("Cannot create the save area %s\n", folder.c_str());
+    return folder;
+}
+
 const char* GetSavePrePend() {
     EnsurePrefixes();
-    return s_savePrefix;
+    return g_SaveGamePathBuffer;
 }
 
 const char* GetFilePrePend() {
     EnsurePrefixes();
-    return s_bundlePrefix;
+    return g_FilePathBuffer;
 }
 
 void LoadSave_SetGameFile(const char* path) {
     std::lock_guard<std::mutex> lock(s_prefixLock);
     s_gameFile = path ? path : "";
-    s_prefixesReady.store(false, std::memory_order_release);
+    g_InitFilePathBuffer.store(false, std::memory_order_release);
 }
 
 void LoadSave_ResetPrefixes() {
     std::lock_guard<std::mutex> lock(s_prefixLock);
-    s_prefixesReady.store(false, std::memory_order_release);
+    g_InitFilePathBuffer.store(false, std::memory_order_release);
+}
+
+void GetFullPathName(const char* name, char* out, int len) {
+    if (out == nullptr || len <= 0) return;
+    std::string full = name != nullptr ? FullPath(name) : std::string();
+    size_t n = std::min(full.size(), (size_t)len - 1);
+    std::memcpy(out, full.data(), n);
+    out[n] = '\0';
 }
 
 char* GetCurrentDir() {
@@ -271,35 +364,34 @@ void iDeleteDirectory(const char* path) {
 
 const char* GetExeName() {
     std::call_once(s_exeOnce, [] {
-        ssize_t n = readlink("/proc/self/exe", s_exePath, sizeof s_exePath - 1);
-        s_exePath[n > 0 ? n : 0] = '\0';
+        ssize_t n = readlink("/proc/self/exe", g_pBundlePath, sizeof g_pBundlePath - 1);
+        g_pBundlePath[n > 0 ? n : 0] = '\0';
     });
-    return s_exePath;
+    return g_pBundlePath;
 }
 
 namespace LoadSave {
 
-int _GetSaveFileName(char* out, int size, const char* name) {
-    return MapName(out, size, name, GetSavePrePend(), false);
+int _GetSaveFileName(char* out, int len, const char* name) {
+    return MapName(out, len, name, GetSavePrePend(), SavePlace);
 }
 
-int _GetBundleFileName(char* out, int size, const char* name) {
-    return MapName(out, size, name, GetFilePrePend(), true);
+int _GetBundleFileName(char* out, int len, const char* name) {
+    return MapName(out, len, name, GetFilePrePend(), BundleMapping);
 }
 
 bool SaveFileExists(const char* name) {
-    std::string path = SaveAreaPath(name, false);
-    return !path.empty() && PathExists(path.c_str());
+    return PathExists(SaveAreaPath(name, false).path);
 }
 
 bool BundleFileExists(const char* name) {
-    char path[kPathMax];
+    char path[kLoadSavePathSize];
     _GetBundleFileName(path, sizeof path, name);
     return PathExists(path);
 }
 
 bool _FileExists(const char* path) {
-    return PathExists(path);
+    return path != nullptr && PathExists(path);
 }
 
 namespace {
@@ -338,8 +430,14 @@ unsigned char* ReadWholeFile(const char* path, unsigned* len, bool followLinks) 
     long length = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
     std::fseek(f, 0, SEEK_SET);
-    if (length < 0 || (unsigned long)length >= 0xFFFFFFFFul) {
-        rel_csol.Output("_ReadFile : %s cannot tell the file's length\n", path);
+    if (length < 0 || length > kReadFileLimit) {
+        // A size taken from the file is never allocated unchecked.
+        if (length < 0)
+            rel_csol.Output("_ReadFile : %s cannot tell the file's length\n", path);
+        else
+            rel_csol.Output("_ReadFile : %s is too large (%ld bytes, at most %lld are read)\n", path, length,
+                            kReadFileLimit);
+        rel_csol.Output("filename is %s\n", path);
         std::fclose(f);
         return nullptr;
     }
@@ -370,13 +468,14 @@ unsigned char* _ReadFile(const char* path, unsigned* len) {
 
 unsigned char* ReadSaveFile(const char* name, unsigned* len) {
     if (len) *len = 0;
-    std::string path = SaveAreaPath(name, false);
-    return path.empty() ? nullptr : ReadWholeFile(path.c_str(), len, false);
+    SavePath save = SaveAreaPath(name, false);
+    return save.path.empty() ? nullptr : ReadWholeFile(save.path.c_str(), len, !save.inside);
 }
 
 unsigned char* ReadBundleFile(const char* name, unsigned* len) {
     if (len) *len = 0;
-    char bundlePath[kPathMax], savePath[kPathMax];
+    if (name == nullptr) return nullptr;
+    char bundlePath[kLoadSavePathSize], savePath[kLoadSavePathSize];
     _GetBundleFileName(bundlePath, sizeof bundlePath, name);
     _GetSaveFileName(savePath, sizeof savePath, name);
     // The name as given is read only when the mapping rules accept it, so a
@@ -387,6 +486,14 @@ unsigned char* ReadBundleFile(const char* name, unsigned* len) {
         if (savePath[0]) return ReadSaveFile(name, len);
     }
     return bundlePath[0] ? _ReadFile(bundlePath, len) : nullptr;
+}
+
+bool ReadBundleFileAsync(const char* name, LoadSaveReadCallback callback, long arg) {
+    if (name == nullptr || callback == nullptr) return false;
+    unsigned len = 0;
+    unsigned char* data = ReadBundleFile(name, &len);
+    callback(data, len, arg);
+    return true;
 }
 
 namespace {
@@ -441,23 +548,26 @@ bool _WriteFile(const char* path, const void* data, int len) {
 }
 
 bool WriteFile(const char* name, const void* data, int len) {
-    std::string path = SaveAreaPath(name, false);
-    if (path.empty()) return false;
-    char* folder = ExtractFilePath(path.c_str(), false);
+    SavePath save = SaveAreaPath(name, false);
+    if (save.path.empty()) return false;
+    char* folder = ExtractFilePath(save.path.c_str(), false);
     if (folder && folder[0]) ForceDirectories(folder);
     OV_FREE(folder);
-    return WritePath(path.c_str(), data, len, false);
+    return WritePath(save.path.c_str(), data, len, !save.inside);
 }
 
 bool RemoveSaveFile(const char* name) {
     // A link itself may go; a link among the folders may not lead the removal out.
-    std::string path = SaveAreaPath(name, true);
+    std::string path = SaveAreaPath(name, true).path;
     return !path.empty() && std::remove(path.c_str()) == 0;
 }
 
 void RemoveStaleWriteTemporaries(const char* name) {
-    // Beside the file the writes go to, as WriteFile resolves it.
-    std::string path = SaveAreaPath(name, false);
+    // Beside the file the writes go to, as WriteFile resolves it; only in the
+    // save area, where the layer's own writes go.
+    SavePath save = SaveAreaPath(name, false);
+    if (!save.inside) return;
+    const std::string& path = save.path;
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return;
     std::string folder = path.substr(0, slash), base = path.substr(slash + 1);
@@ -476,4 +586,17 @@ void RemoveStaleWriteTemporaries(const char* name) {
     closedir(dir);
 }
 
+int _ExpandCompressedFile(const char* destDir, const char* zipPath, char* names, int stride, int maxNames) {
+    return g_SupportServices.expandCompressedFile(zipPath, destDir, maxNames, stride, names);
+}
+
 } // namespace LoadSave
+
+int OSX_GetSaveFileName(char* out, int len, const char* name) {
+    return LoadSave::_GetSaveFileName(out, len, name);
+}
+
+int OSX_ExpandCompressedFile(const char* destDir, const char* zipPath, char* names, int stride,
+                             int maxNames) {
+    return LoadSave::_ExpandCompressedFile(destDir, zipPath, names, stride, maxNames);
+}

@@ -1,43 +1,36 @@
 // The save-area and bundle file layer over real folders: prefixes, name
-// mapping, and whole-file reads and writes.
+// mapping, whitelists, and whole-file reads and writes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-#include "engine/support/files/load_save.h"
 #include "engine/support/console.h"
+#include "engine/support/files/file_whitelist.h"
+#include "engine/support/files/load_save.h"
+#include "engine/support/files/ov_file.h"
 #include "engine/support/memory/memory_manager.h"
-#include "tests/common/temp_save_area.h"
+#include "engine/support/run_globals.h"
+#include "tests/support/files/file_layer_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A save area under <root>/data and a bundle at <root>/game, restored after.
-class LoadSaveTest : public testing::Test {
+class LoadSaveTest : public FileLayerTest {
 protected:
-    void SetUp() override {
-        area.emplace("farolt-ls", "data");
-        root = area->Folder();
-        area->SetGameFile("game/game.ios");
-        save = area->SaveArea();
-        bundle = root.string() + "/game/";
-    }
-    void TearDown() override { area.reset(); }
     static std::string SaveName(const char* name) {
-        char out[4096];
+        char out[kLoadSavePathSize];
         LoadSave::_GetSaveFileName(out, sizeof out, name);
         return out;
     }
     static std::string BundleName(const char* name) {
-        char out[4096];
+        char out[kLoadSavePathSize];
         LoadSave::_GetBundleFileName(out, sizeof out, name);
         return out;
     }
@@ -50,10 +43,6 @@ protected:
         MemoryManager::Free(data);
         return out;
     }
-
-    std::optional<testsupport::TempSaveArea> area;
-    fs::path root;
-    std::string save, bundle;
 };
 
 std::vector<std::string> s_lines;
@@ -64,8 +53,9 @@ void Capture(bool, const char* text) {
 } // namespace
 
 TEST_F(LoadSaveTest, PrefixesFollowTheEnvironmentAndTheGameFile) {
+    EXPECT_EQ(pathForDataFile() + "/", save);
+    EXPECT_TRUE(fs::is_directory(save)); // created by the call
     EXPECT_EQ(std::string(GetSavePrePend()), save);
-    EXPECT_TRUE(fs::is_directory(save)); // created on first use
     EXPECT_EQ(std::string(GetFilePrePend()), bundle);
 
     setenv("XDG_DATA_HOME", (root / "other").c_str(), 1);
@@ -102,22 +92,152 @@ TEST_F(LoadSaveTest, NameMapping) {
         EXPECT_EQ(SaveName(c.name), c.inSave);
         EXPECT_EQ(BundleName(c.name), c.inBundle);
     }
-    // Absolute names inside their own place stay as they are (not lower-cased),
-    // but not inside the other place.
+    // An absolute save-area name stays as it is. An absolute bundle name is
+    // lower-cased below the prefix unless it exists as spelled; in the save
+    // area it takes the same place as the relative name.
     std::string inSave = save + "Keep Me.txt", inBundle = bundle + "Keep Me.txt";
     EXPECT_EQ(SaveName(inSave.c_str()), inSave);
+    EXPECT_EQ(BundleName(inBundle.c_str()), bundle + "keep_me.txt");
+    std::ofstream(inBundle) << "x";
     EXPECT_EQ(BundleName(inBundle.c_str()), inBundle);
-    EXPECT_EQ(SaveName(inBundle.c_str()), "");
-    std::string lookalike = root.string() + "/data/velmora-other/x";
-    EXPECT_EQ(SaveName(lookalike.c_str()), "");
+    EXPECT_EQ(SaveName(inBundle.c_str()), inSave);
+    // Prefixes end at a separator: a sibling folder that starts with the same
+    // letters is outside.
+    for (const std::string& lookalike : {root.string() + "/data/velmora-other/x",
+                                         root.string() + "/data/velmora2", root.string() + "/game2/x"}) {
+        SCOPED_TRACE(lookalike);
+        EXPECT_EQ(SaveName(lookalike.c_str()), "");
+        EXPECT_EQ(BundleName(lookalike.c_str()), "");
+    }
 
     char out[4096] = "junk";
     EXPECT_EQ(LoadSave::_GetSaveFileName(out, sizeof out, nullptr), -1);
     EXPECT_STREQ(out, "");
-    // A result that does not fit is refused whole, never cut short.
+    // A result that does not fit is refused whole, never cut short; the
+    // buffer's length is honoured to the byte.
+    std::vector<char> fits(save.size() + 9, 'j'), short1(save.size() + 8, 'j');
+    EXPECT_EQ(LoadSave::_GetSaveFileName(fits.data(), (int)fits.size(), "file.txt"), 0);
+    EXPECT_EQ(std::string(fits.data()), save + "file.txt");
+    EXPECT_EQ(LoadSave::_GetSaveFileName(short1.data(), (int)short1.size(), "file.txt"), 0);
+    EXPECT_STREQ(short1.data(), "");
+    EXPECT_EQ(short1[1], 'j');
     char small[8] = "junk";
-    EXPECT_EQ(LoadSave::_GetSaveFileName(small, sizeof small, "file.txt"), 0);
+    EXPECT_EQ(LoadSave::_GetBundleFileName(small, sizeof small, "file.txt"), 0);
     EXPECT_STREQ(small, "");
+    std::string longName(kLoadSavePathSize, 'n');
+    EXPECT_EQ(SaveName(longName.c_str()), "");
+
+    // Full paths are cut to the buffer and always terminated.
+    char full[kLoadSavePathSize];
+    GetFullPathName("a/../B c", full, sizeof full);
+    EXPECT_EQ(std::string(full), bundle + "B c");
+    GetFullPathName("x", full, 5);
+    EXPECT_EQ(std::string(full), bundle.substr(0, 4));
+    GetFullPathName(nullptr, full, sizeof full);
+    EXPECT_STREQ(full, "");
+}
+
+TEST_F(LoadSaveTest, WorkingDirectoryIsTheBaseOfRelativeNames) {
+    fs::create_directories(root / "work");
+    std::string work = (root / "work").string() + "/";
+    g_pWorkingDirectory =
+        static_cast<char*>(MemoryManager::Alloc(work.size() + 1, __FILE__, __LINE__, false));
+    std::memcpy(g_pWorkingDirectory, work.c_str(), work.size() + 1);
+    EXPECT_EQ(SaveName("Sub/A.txt"), save + "Sub/A.txt");
+    EXPECT_EQ(SaveName((work + "Sub/A.txt").c_str()), save + "Sub/A.txt");
+    EXPECT_EQ(BundleName("Sub/A B.txt"), bundle + "sub/a_b.txt");
+    EXPECT_EQ(BundleName((work + "Sub/A B.txt").c_str()), bundle + "sub/a_b.txt");
+    EXPECT_EQ(SaveName("../x"), "");
+    char full[kLoadSavePathSize];
+    GetFullPathName("./f", full, sizeof full);
+    EXPECT_EQ(std::string(full), work + "f");
+    Engine_ResetForTests();
+    EXPECT_EQ(g_pWorkingDirectory, nullptr);
+}
+
+// A name outside both places passes only with the sandbox off or on the
+// matching whitelist, and is then used as it stands.
+TEST_F(LoadSaveTest, SandboxSwitchAndWhitelistsLetOutsideNamesThrough) {
+    fs::create_directories(root / "extra");
+    const std::string extra = (root / "extra").string();
+    EXPECT_EQ(SaveName("/etc/passwd"), "");
+    EXPECT_EQ(BundleName("/etc/passwd"), "");
+
+    AddToWhiteList(&g_pSaveWhitelist, extra.c_str(), true);
+    AddToWhiteList(&g_pLoadWhitelist, (root / "Notes.TXT").c_str(), false);
+    EXPECT_EQ(SaveName((extra + "/a b.txt").c_str()), extra + "/a b.txt");
+    EXPECT_EQ(BundleName((extra + "/a b.txt").c_str()), ""); // the other list
+    EXPECT_EQ(SaveName((extra + "2/a.txt").c_str()), "");
+    EXPECT_EQ(BundleName((root / "notes.txt").c_str()), (root / "notes.txt").string());
+    EXPECT_EQ(SaveName((root / "notes.txt").c_str()), "");
+
+    // Whole-file operations follow the mapping, outside the save area too.
+    ASSERT_TRUE(LoadSave::WriteFile((extra + "/deep/s.dat").c_str(), "xyz", 3));
+    unsigned len = 0;
+    EXPECT_EQ(ReadAll(LoadSave::ReadSaveFile((extra + "/deep/s.dat").c_str(), &len), len), "xyz");
+    EXPECT_TRUE(LoadSave::SaveFileExists((extra + "/deep/s.dat").c_str()));
+    EXPECT_TRUE(LoadSave::RemoveSaveFile((extra + "/deep/s.dat").c_str()));
+    EXPECT_FALSE(fs::exists(extra + "/deep/s.dat"));
+
+    option_disablesandbox = true;
+    EXPECT_EQ(SaveName("/etc/passwd"), "/etc/passwd");
+    EXPECT_EQ(BundleName("/etc/passwd"), "/etc/passwd");
+    EXPECT_EQ(SaveName("../up.txt"), root.string() + "/up.txt");
+    Engine_ResetForTests();
+    EXPECT_EQ(SaveName("/etc/passwd"), "");
+    EXPECT_EQ(SaveName((extra + "/a.txt").c_str()), "");
+}
+
+TEST(FileWhitelist, FoldersMatchAtSeparatorsAndFilesIgnoreCase) {
+    OvWhitelistFilename* list = nullptr;
+    AddToWhiteList(&list, "/save/velmora", true);
+    AddToWhiteList(&list, "/x/y/", true);
+    AddToWhiteList(&list, "/a/File.TXT", false);
+    AddToWhiteList(&list, nullptr, true);
+    struct Case {
+        const char* path;
+        bool any, folder;
+    };
+    const Case cases[] = {
+        {"/save/velmora", true, true},  {"/save/velmora/f", true, true}, {"/save/velmora2", false, false},
+        {"/save/velmor", false, false}, {"/x/y/z", true, true},          {"/x/y", false, false},
+        {"/a/file.txt", true, false},   {"/a/File.TXT/b", false, false}, {nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "null");
+        EXPECT_EQ(IsFilenameInWhiteList(list, c.path), c.any);
+        EXPECT_EQ(IsDirectoryInWhitelist(list, c.path), c.folder);
+    }
+    EXPECT_STREQ(list->m_pFilename, "/a/File.TXT"); // newest first
+    while (OvWhitelistFilename* e = list) {
+        list = e->m_pNext;
+        MemoryManager::Free(e->m_pFilename);
+        MemoryManager::Free(e);
+    }
+}
+
+// The current folder is a place to read from too (unless it is "/"): below it
+// names are lower-cased, and moved into the bundle when the bundle lies elsewhere.
+TEST_F(LoadSaveTest, CurrentFolderNamesMapIntoTheBundle) {
+    const fs::path previous = fs::current_path();
+    fs::create_directories(root / "cwd");
+    fs::current_path(root / "cwd");
+    EXPECT_EQ(BundleName((root / "cwd" / "Sub" / "A B.txt").c_str()), bundle + "sub/a_b.txt");
+
+    // A bundle below the current folder keeps its own spelling.
+    area->SetGameFile("Game Dir/game.ios");
+    const std::string gameDir = root.string() + "/Game Dir/";
+    fs::current_path(root);
+    EXPECT_EQ(BundleName("Level 1.TXT"), gameDir + "level_1.txt");
+    EXPECT_EQ(BundleName((root / "Other" / "X.txt").c_str()), root.string() + "/other/x.txt");
+    EXPECT_EQ(BundleName("../Up.txt"), root.string() + "/up.txt");
+    EXPECT_EQ(SaveName("../Up.txt"), "");          // the save side has no such rule
+    std::ofstream(gameDir + "My Game.IOS") << "x"; // an existing name as spelled
+    EXPECT_EQ(BundleName((gameDir + "My Game.IOS").c_str()), gameDir + "My Game.IOS");
+
+    fs::current_path("/");
+    EXPECT_EQ(BundleName("/etc/passwd"), "");
+    fs::current_path(previous);
 }
 
 TEST_F(LoadSaveTest, WriteReadRemoveRoundTrip) {
@@ -161,6 +281,48 @@ TEST_F(LoadSaveTest, BundleReadsUseLowerCaseNamesAndStayInside) {
     // A readable name as given wins when the rules accept it.
     std::string absolute = bundle + "my_save.dat";
     EXPECT_EQ(ReadAll(LoadSave::ReadBundleFile(absolute.c_str(), &len), len), "from bundle");
+}
+
+TEST_F(LoadSaveTest, ReadBundleFileAsyncHandsTheBytesOver) {
+    std::ofstream(bundle + "page.bin") << "png";
+    static std::string s_got;
+    static long s_arg;
+    auto take = [](unsigned char* data, unsigned len, long arg) {
+        s_got = data ? std::string(reinterpret_cast<char*>(data), len) : "<null>";
+        s_arg = arg;
+        MemoryManager::Free(data);
+    };
+    EXPECT_TRUE(LoadSave::ReadBundleFileAsync("Page.bin", take, 42));
+    EXPECT_EQ(s_got, "png");
+    EXPECT_EQ(s_arg, 42);
+    g_pConsoleListener = [](bool, const char*) {};
+    EXPECT_TRUE(LoadSave::ReadBundleFileAsync("none.bin", take, 7));
+    g_pConsoleListener = nullptr;
+    EXPECT_EQ(s_got, "<null>");
+    s_got.clear();
+    EXPECT_FALSE(LoadSave::ReadBundleFileAsync(nullptr, take, 1));
+    EXPECT_FALSE(LoadSave::ReadBundleFileAsync("page.bin", nullptr, 1));
+    EXPECT_EQ(s_got, "");
+}
+
+// A file larger than the limit is refused before anything is allocated for
+// it (the file is sparse: it takes no disk space).
+TEST_F(LoadSaveTest, ReadsStopAtTheSizeLimit) {
+    std::string big = save + "big.bin";
+    fs::create_directories(save);
+    { std::ofstream(big) << ""; }
+    fs::resize_file(big, (uintmax_t)kReadFileLimit + 1);
+    s_lines.clear();
+    g_pConsoleListener = Capture;
+    unsigned len = 5;
+    EXPECT_EQ(LoadSave::ReadSaveFile("big.bin", &len), nullptr);
+    EXPECT_EQ(LoadSave::fopen("big.bin", "r"), nullptr);
+    g_pConsoleListener = nullptr;
+    EXPECT_EQ(len, 0u);
+    ASSERT_GE(s_lines.size(), 2u);
+    EXPECT_EQ(s_lines[0],
+              "_ReadFile : " + big + " is too large (1073741825 bytes, at most 1073741824 are read)\n");
+    EXPECT_EQ(s_lines[1], "filename is " + big + "\n");
 }
 
 TEST_F(LoadSaveTest, ReadFailuresAreLoggedAndReturnNull) {
