@@ -24,11 +24,13 @@ bool DefaultExtensionCall(CInstance*, CInstance*, int, int, RValue*, RValue*) {
     StubDefault("Extension_CallDLLFunction");
     return false;
 }
+OV_DEFAULT_VOID(DefaultDebugBufferOutput, "Debug_BufferOutput", const char*)
 
 #define OV_SUPPORT_SERVICES(X)                                                                               \
     X(objectName, DefaultObjectName)                                                                         \
     X(tagAssetName, DefaultTagAssetName)                                                                     \
-    X(extensionCallDLLFunction, DefaultExtensionCall)
+    X(extensionCallDLLFunction, DefaultExtensionCall)                                                        \
+    X(debugBufferOutput, DefaultDebugBufferOutput)
 
 } // namespace
 
@@ -44,6 +46,8 @@ void Support_Reset() {
     g_pStubCallListener = nullptr;
     g_pConsoleListener = nullptr;
     g_fInhibitDefaultOutput = false;
+    g_OutputDebugOutput = false;
+    g_bSendDebuggerOutput = false;
     DLL_Reset();
     FINALIZE_TagManager();
     Timing_SetClock(nullptr);

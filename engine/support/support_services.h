@@ -23,6 +23,9 @@ struct SupportServices {
     // (Ext_Call). Default: no call, false.
     bool (*extensionCallDLLFunction)(CInstance* self, CInstance* other, int index, int argc, RValue* args,
                                      RValue* result);
+    // The remote debugger's copy of a console line (Debug_BufferOutput),
+    // called while g_bSendDebuggerOutput is set. Any thread. Default: dropped.
+    void (*debugBufferOutput)(const char* text);
 };
 extern SupportServices g_SupportServices;
 
@@ -32,6 +35,6 @@ void Support_InstallServices();
 // Adds the table's entries to list (start-up checks).
 void SupportServices_List(ServiceEntryList& list);
 // Back to the start values (tests): the stub log, no console or stand-in
-// listener, native libraries, the asset tags and the runner state the floor
-// keeps (frame counter, running object, debug switches).
+// listener, the console on standard output only, native libraries, the asset tags and the runner state the
+// floor keeps (frame counter, running object, debug switches).
 void Support_Reset();
