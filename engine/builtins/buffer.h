@@ -106,3 +106,7 @@ class Buffer_Standard : public IBuffer {
 public:
     using IBuffer::IBuffer;
 };
+
+// The buffer table: destroys the buffer in slot index and empties the slot
+// (nothing for an empty or unknown slot). Main thread.
+void FreeIBuffer(int index);

@@ -7,6 +7,7 @@
 #include "engine/graphics/graphics_lifecycle.h"
 #include "engine/host/app/host.h"
 #include "engine/host/app/host_setup.h"
+#include "engine/host/http/http_client.h"
 #include "engine/host/http/http_request.h"
 #include "engine/host/input/io_state.h"
 #include "engine/net/net_lifecycle.h"
@@ -34,6 +35,7 @@ void Host_Reset() {
     if (g_pMainWindow != nullptr) ovDestroyWindow();
     g_fDoFirstShow = true;
     IO_Clear();
+    HttpClient_Reset();
     HttpRequests_Clear();
     g_IO_ClickOnTap = 0;
     PropagateGameName(nullptr);

@@ -16,7 +16,7 @@
 // message window, the game module's link record, the input state's clear).
 void Host_InstallServices();
 // Back to the start values (tests): no main window, the input state and the
-// request records cleared, the host's settings from "options.ini" dropped.
+// request records cleared, HTTP transfers abandoned, the host's settings from "options.ini" dropped.
 void Host_Reset();
 
 // Every installer, in build order.

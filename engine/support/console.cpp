@@ -1,8 +1,13 @@
-// Console output: standard output, the listener and the optional output files.
+// Console output: standard output, the remote debugger, the system log, the
+// output files and a test's listener.
 #include "engine/support/console.h"
+
+#include <syslog.h>
 
 #include <cstdarg>
 #include <cstdio>
+
+#include "engine/support/support_services.h"
 
 TConsole dbg_csol(true);
 TConsole rel_csol(false);
@@ -12,6 +17,8 @@ bool g_ConsoleOutput = false;
 const char* g_ConsoleOutputFileName = nullptr;
 bool g_DebugConsoleOutput = false;
 const char* g_DebugConsoleOutputFileName = nullptr;
+bool g_OutputDebugOutput = false;
+bool g_bSendDebuggerOutput = false;
 ConsoleListener g_pConsoleListener = nullptr;
 
 void TConsole::Output(const char* format, ...) {
@@ -31,6 +38,9 @@ void TConsole::Output(const char* format, ...) {
     va_end(args);
     fflush(stdout);
 
+    if (g_bSendDebuggerOutput) g_SupportServices.debugBufferOutput(text);
+    // The text may hold '%' from a game's string: it is data, never a format.
+    if (g_OutputDebugOutput) syslog(LOG_NOTICE, "%s", text);
     if (g_pConsoleListener) g_pConsoleListener(m_debug, text);
 
     bool toFile = m_debug ? g_DebugConsoleOutput : g_ConsoleOutput;

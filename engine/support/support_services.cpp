@@ -30,12 +30,14 @@ int DefaultExpandCompressedFile(const char*, const char*, int, int, char*) {
     StubDefault("Command_Unzip");
     return 0;
 }
+OV_DEFAULT_VOID(DefaultDebugBufferOutput, "Debug_BufferOutput", const char*)
 
 #define OV_SUPPORT_SERVICES(X)                                                                               \
     X(objectName, DefaultObjectName)                                                                         \
     X(tagAssetName, DefaultTagAssetName)                                                                     \
     X(extensionCallDLLFunction, DefaultExtensionCall)                                                        \
-    X(expandCompressedFile, DefaultExpandCompressedFile)
+    X(expandCompressedFile, DefaultExpandCompressedFile)                                                     \
+    X(debugBufferOutput, DefaultDebugBufferOutput)
 
 } // namespace
 
@@ -51,6 +53,8 @@ void Support_Reset() {
     g_pStubCallListener = nullptr;
     g_pConsoleListener = nullptr;
     g_fInhibitDefaultOutput = false;
+    g_OutputDebugOutput = false;
+    g_bSendDebuggerOutput = false;
     DLL_Reset();
     Whitelist_Clear();
     OV_FREE(g_pWorkingDirectory);

@@ -28,6 +28,9 @@ struct SupportServices {
     // cannot be opened. Default: nothing expanded, 0.
     int (*expandCompressedFile)(const char* zipPath, const char* destDir, int maxNames, int stride,
                                 char* names);
+    // The remote debugger's copy of a console line (Debug_BufferOutput),
+    // called while g_bSendDebuggerOutput is set. Any thread. Default: dropped.
+    void (*debugBufferOutput)(const char* text);
 };
 extern SupportServices g_SupportServices;
 
@@ -37,7 +40,7 @@ void Support_InstallServices();
 // Adds the table's entries to list (start-up checks).
 void SupportServices_List(ServiceEntryList& list);
 // Back to the start values (tests): the stub log, no console or stand-in
-// listener, native libraries, the asset tags, the file layer's whitelists and
-// the runner state the floor keeps (frame counter, running object, debug
-// switches, working directory, sandbox switch).
+// listener, the console on standard output only, native libraries, the asset
+// tags, the file layer's whitelists and the runner state the floor keeps (frame
+// counter, running object, debug switches, working directory, sandbox switch).
 void Support_Reset();

@@ -27,23 +27,6 @@ struct AsyncMethod {
 AsyncMethod* g_pAsyncMethodList = nullptr;
 AsyncMethod* g_pAsyncMethodTail = nullptr;
 
-// Takes "HttpMutex" then "DsMutex" (the one order every thread uses) and
-// releases them in reverse, also when an event throws.
-class AsyncPhaseLocks {
-public:
-    AsyncPhaseLocks() { HttpRequests_Lock(); }
-    ~AsyncPhaseLocks() { HttpRequests_Unlock(); }
-    AsyncPhaseLocks(const AsyncPhaseLocks&) = delete;
-    AsyncPhaseLocks& operator=(const AsyncPhaseLocks&) = delete;
-
-private:
-    struct Held {
-        DS_AutoMutex ds;
-    };
-    // Constructed after the lock above is taken, destroyed before it is released.
-    Held m_held;
-};
-
 // The event map of the record being delivered: destroyed and async_load reset
 // when it goes out of scope, whatever way the event ended.
 class AsyncLoadScope {
@@ -111,7 +94,7 @@ void WalkRequests() {
             record = record->m_pNext;
             continue;
         }
-        if (record->m_pProgress != nullptr) record->m_pProgress(record);
+        if (record->m_pPoll != nullptr) record->m_pPoll(record);
         if (record->m_status == HTTP_STATUS_FINISHED) {
             if (previous == nullptr)
                 g_pHttpHead = record->m_pNext;
@@ -143,7 +126,7 @@ void PerformWebEvent(CInstance* instance, void* context) {
 } // namespace
 
 void HandleAsyncEvents() {
-    AsyncPhaseLocks locks;
+    HttpRequestsAndDsLock locks;
     RunQueuedMethods();
     WalkRequests();
 }

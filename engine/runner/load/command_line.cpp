@@ -28,7 +28,6 @@ char* g_pGameName = nullptr;
 bool g_fPhysicsDebugDraw = false;
 bool g_fVMTrace = false;
 bool g_fVMDebug = false;
-bool g_OutputDebugOutput = false;
 char* g_pExitGameName = nullptr;
 char* g_pIO_RecordFileName = nullptr;
 char* g_ProfileDumpFileName = nullptr;

@@ -65,7 +65,6 @@ extern char* g_pGameName;          // "-game": the game file (owned copy) or nul
 extern bool g_fPhysicsDebugDraw;   // "-debug" before any game name: physics debug drawing
 extern bool g_fVMTrace;            // "-trace": script execution tracing
 extern bool g_fVMDebug;            // "-vmtrace": interpreter debugging
-extern bool g_OutputDebugOutput;   // "-outputdebugstring": console lines also to the system log
 extern char* g_pExitGameName;      // "-exit": the game to run after this one (owned) or null
 extern char* g_pIO_RecordFileName; // "-record"/"-playback": the recording file (owned) or null
 // g_fHeadless ("-headless": no window, no error window, no file dialog) lives in support/run_globals.h.
@@ -80,4 +79,6 @@ extern bool g_fStartupConsoleEnabled; // "-debugoutput": start-up lines are writ
 // "-noerrors" clears option_displayerrors and "-headless" sets g_fNoErrorWindow
 // (both of the script error layer); "-sleepmargin" sets g_SleepMargin (timing);
 // "-output" and "-debugoutput" set the console files (g_ConsoleOutput,
-// g_ConsoleOutputFileName, g_DebugConsoleOutput, g_DebugConsoleOutputFileName).
+// g_ConsoleOutputFileName, g_DebugConsoleOutput, g_DebugConsoleOutputFileName)
+// and "-outputdebugstring" g_OutputDebugOutput (kept across parses), all of
+// support/console.h.

@@ -59,9 +59,8 @@ TEST_F(InputAsyncEventsTest, FinishedRecordsDeliverTheirMapThenLoseIt) {
     int map = CreateDsMap(1, "event_type", 0.0, "gamepad discovered");
     CreateAsynEventWithDSMap(map, 75);
     CreateAsynEventWithDSMap(CreateDsMap(0), 65); // 65 is never raised
-    auto* low = new HTTP_REQ_CONTEXT("u", ReturnsLow, CountCleanup, nullptr, nullptr);
+    auto* low = new HTTP_REQ_CONTEXT("u", 0, ReturnsLow, CountCleanup, nullptr, true);
     low->m_status = HTTP_STATUS_FINISHED;
-    HttpRequests_Add(low, true);
     New_Room = 3; // asynchronous events run while a room change is pending
 
     HandleAsyncEvents();
@@ -76,11 +75,10 @@ TEST_F(InputAsyncEventsTest, FinishedRecordsDeliverTheirMapThenLoseIt) {
 }
 
 TEST_F(InputAsyncEventsTest, InProgressRecordGetsAProgressEventEachPhaseAndStays) {
-    auto* record = new HTTP_REQ_CONTEXT("http://x/y", HttpCreateUpdateMap, CountCleanup, nullptr, nullptr);
+    auto* record = new HTTP_REQ_CONTEXT("http://x/y", 0, HttpCreateUpdateMap, CountCleanup, nullptr, false);
     record->m_status = HTTP_STATUS_IN_PROGRESS;
     record->m_contentLength = 100;
     record->m_sizeDownloaded = 40;
-    HttpRequests_Add(record, false);
     HandleAsyncEvents();
     HandleAsyncEvents();
     EXPECT_EQ(Take(), (Events{{7, 62}, {7, 62}}));
