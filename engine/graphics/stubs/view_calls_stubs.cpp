@@ -53,7 +53,8 @@ unsigned LoadShader(unsigned type, const char* source, char** errorText) {
     if (shader == 0) {
         static const char kNoShader[] = "Could not create GL shader object\n";
         if (errorText != nullptr) {
-            *errorText = static_cast<char*>(MemoryManager::Alloc(sizeof kNoShader, __FILE__, __LINE__, false));
+            *errorText =
+                static_cast<char*>(MemoryManager::Alloc(sizeof kNoShader, __FILE__, __LINE__, false));
             memcpy(*errorText, kNoShader, sizeof kNoShader);
         }
         return 0;

@@ -10,6 +10,7 @@ struct KeyPair {
 };
 
 // SDL scancode -> platform key code, by the key's place on the keyboard.
+// clang-format off
 constexpr KeyPair kScancodes[] = {
     // letters
     {SDL_SCANCODE_A, 0}, {SDL_SCANCODE_S, 1}, {SDL_SCANCODE_D, 2}, {SDL_SCANCODE_F, 3}, {SDL_SCANCODE_H, 4},
@@ -57,9 +58,11 @@ constexpr KeyPair kScancodes[] = {
     {SDL_SCANCODE_INTERNATIONAL3, 93}, {SDL_SCANCODE_INTERNATIONAL1, 94}, {SDL_SCANCODE_LANG2, 102},
     {SDL_SCANCODE_LANG1, 104}, {SDL_SCANCODE_APPLICATION, 110},
 };
+// clang-format on
 
 // Platform key code -> engine key code, applied over the simple table in
-// this order (Delete 51 was listed twice; the later 8 is the one kept).
+// this order.
+// clang-format off
 constexpr KeyPair kEngineKeys[] = {
     // letters
     {0, 65}, {1, 83}, {2, 68}, {3, 70}, {4, 72}, {5, 71}, {6, 90}, {7, 88}, {8, 67}, {9, 86}, {11, 66},
@@ -80,6 +83,7 @@ constexpr KeyPair kEngineKeys[] = {
     // navigation
     {115, 36}, {116, 33}, {119, 35}, {121, 34}, {123, 37}, {124, 39}, {125, 40}, {126, 38},
 };
+// clang-format on
 
 struct ScancodeTable {
     int map[SDL_NUM_SCANCODES];

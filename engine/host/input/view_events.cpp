@@ -65,10 +65,14 @@ int ButtonBit(int number) {
 // SDL's button numbering (1 left, 2 middle, 3 right, 4, 5 ...) as the platform's.
 int PlatformButton(int sdlButton) {
     switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return sdlButton - 1;
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    default:
+        return sdlButton - 1;
     }
 }
 
@@ -129,7 +133,8 @@ bool OvGLView::handleEvent(const SDL_Event& event) {
         if (delta < 0) g_MouseWheelDown = true;
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 

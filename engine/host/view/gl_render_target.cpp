@@ -44,7 +44,8 @@ bool GLRenderTarget::create() {
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
         dbg_csol.Output("Frame buffer error prior to depth generation 0x%04x (%d)\n", status, status);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthTextureName);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              m_depthTextureName);
     status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     bOk = status == GL_FRAMEBUFFER_COMPLETE;
     if (!bOk) dbg_csol.Output("Ooops frame buffer Kaput 0x%04x (%d)\n", status, status);
@@ -85,8 +86,7 @@ bool GLRenderTarget::saveToPNGNamed(const char* path) {
     image.width = (png_uint_32)w;
     image.height = (png_uint_32)h;
     image.format = PNG_FORMAT_RGBA;
-    bool written =
-        png_image_write_to_file(&image, path, 0, pixels, -(png_int_32)row, nullptr) != 0;
+    bool written = png_image_write_to_file(&image, path, 0, pixels, -(png_int_32)row, nullptr) != 0;
     if (!written) dbg_csol.Output("saveToPNGNamed: %s not written: %s\n", path, image.message);
     free(pixels);
     unbindRenderTarget();

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class GLRenderTarget {
-  public:
+public:
     // Stores the size (in pixels; fractions are dropped for the GL storage)
     // and creates the GL objects.
     GLRenderTarget(double width, double height);
@@ -40,7 +40,7 @@ class GLRenderTarget {
     float height() const { return (float)m_height; }
     float aspectWbyH() const { return (float)m_width / (float)m_height; }
 
-  private:
+private:
     double m_width, m_height;
     uint32_t m_textureName = 0;
     uint32_t m_depthTextureName = 0;

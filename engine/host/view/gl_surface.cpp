@@ -23,7 +23,8 @@ EGLDisplay SurfacelessDisplay() {
         dbg_csol.Output("EGL: the surfaceless platform is not available\n");
         return EGL_NO_DISPLAY;
     }
-    EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLDisplay display =
+        eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
         dbg_csol.Output("EGL: the surfaceless display could not be initialised (0x%04X)\n", eglGetError());
         return EGL_NO_DISPLAY;
@@ -111,7 +112,8 @@ GLSurface* GLSurface::CreateHeadless(int width, int height) {
         surface->m_eglContext = context;
         surface->m_depthStencil = depthStencil;
     }
-    if (surface->m_eglContext == nullptr || !surface->CreatePbuffer(width, height) || !surface->MakeCurrent()) {
+    if (surface->m_eglContext == nullptr || !surface->CreatePbuffer(width, height) ||
+        !surface->MakeCurrent()) {
         dbg_csol.Output("EGL: no headless GL context (0x%04X)\n", eglGetError());
         delete surface;
         return nullptr;

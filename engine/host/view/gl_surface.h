@@ -14,7 +14,7 @@
 struct SDL_Window;
 
 class GLSurface {
-  public:
+public:
     // Sets SDL's GL attributes for a window the view will draw into. Call it
     // before SDL_CreateWindow: on X11 the window's visual follows them.
     // depthStencil false selects the fallback format.
@@ -57,17 +57,17 @@ class GLSurface {
     // frames are remade when the context they belong to is not the current one.
     unsigned long Serial() const { return m_serial; }
 
-  private:
+private:
     GLSurface();
     bool CreatePbuffer(int width, int height);
     void ReadBackBuffer();
 
     SDL_Window* m_window = nullptr;
-    void* m_sdlContext = nullptr; // SDL_GLContext
-    void* m_eglDisplay = nullptr; // EGLDisplay
-    void* m_eglConfig = nullptr;  // EGLConfig
-    void* m_eglContext = nullptr; // EGLContext
-    void* m_eglSurface = nullptr; // EGLSurface (the pbuffer)
+    void* m_sdlContext = nullptr;  // SDL_GLContext
+    void* m_eglDisplay = nullptr;  // EGLDisplay
+    void* m_eglConfig = nullptr;   // EGLConfig
+    void* m_eglContext = nullptr;  // EGLContext
+    void* m_eglSurface = nullptr;  // EGLSurface (the pbuffer)
     int m_width = 0, m_height = 0; // pbuffer size
     bool m_depthStencil = false;
     unsigned m_backBuffer = 0;

@@ -103,24 +103,22 @@ void OvGLView::prepareGL(const OvRect&) {
     bRequiresClear = true;
 }
 
-void OvGLView::setSplashData(const void* bytes, size_t length) {
-    if (oglContext == nullptr) return;
+bool OvGLView::dropSplash() {
+    if (oglContext == nullptr) return false;
     oglContext->MakeCurrent();
     glBindTexture(GL_TEXTURE_2D, 0);
     if (splash.tid != 0) glDeleteTextures(1, &splash.tid);
     SetLastTextureDirty();
     splash = {};
-    OvOpenGLUtility::loadTextureData(bytes, length, &splash);
+    return true;
+}
+
+void OvGLView::setSplashData(const void* bytes, size_t length) {
+    if (dropSplash()) OvOpenGLUtility::loadTextureData(bytes, length, &splash);
 }
 
 void OvGLView::setSplashFile(const char* path) {
-    if (oglContext == nullptr) return;
-    oglContext->MakeCurrent();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    if (splash.tid != 0) glDeleteTextures(1, &splash.tid);
-    SetLastTextureDirty();
-    splash = {};
-    OvOpenGLUtility::loadTextureFile(path, &splash);
+    if (dropSplash()) OvOpenGLUtility::loadTextureFile(path, &splash);
 }
 
 void OvGLView::setWaitForVBlank(unsigned interval) {
@@ -166,8 +164,8 @@ void OvGLView::setRenderSize(double width, double height) {
     } else {
         g_DisplayWidth = g_DisplayHeight = 0;
     }
-    rel_csol.Output("!!!!########  rendersize=(%f,%f) - displayWidthHeight(%d,%d)\n", targetWidth, targetHeight,
-                    g_DeviceWidth, g_DeviceHeight);
+    rel_csol.Output("!!!!########  rendersize=(%f,%f) - displayWidthHeight(%d,%d)\n", targetWidth,
+                    targetHeight, g_DeviceWidth, g_DeviceHeight);
     primaryRenderTarget = new GLRenderTarget(targetWidth, targetHeight);
 }
 

@@ -45,7 +45,7 @@ struct OvRect {
 };
 
 class OvGLView {
-  public:
+public:
     // The view over a window's content area (window null: headless, drawing
     // into an offscreen pbuffer of the given size). Runs initWithFrame.
     OvGLView(SDL_Window* window, int width, int height);
@@ -102,9 +102,11 @@ class OvGLView {
     bool bSupportRetina = false;
     bool bContextCreated = false;
 
-  private:
+private:
     // A size or position to int32, toward zero (NaN 0; out of range clamped).
     static int32_t Truncate(double value);
+    // Deletes the splash texture (the record becomes empty); false without a context.
+    bool dropSplash();
     // The size of the bounds in pixels when backing is set, else in points.
     void boundsSize(bool backing, int* width, int* height) const;
     // Handles a key press still waiting for its text, typing nothing.

@@ -91,10 +91,18 @@ bool OvOpenGLUtility::loadTextureData(const void* bytes, int width, int height, 
     into->height = height;
     GLenum format = GL_RGB;
     switch (bpp) {
-    case 1: format = GL_LUMINANCE; break;
-    case 2: format = GL_LUMINANCE_ALPHA; break;
-    case 4: format = GL_RGBA; break;
-    default: format = GL_RGB; break;
+    case 1:
+        format = GL_LUMINANCE;
+        break;
+    case 2:
+        format = GL_LUMINANCE_ALPHA;
+        break;
+    case 4:
+        format = GL_RGBA;
+        break;
+    default:
+        format = GL_RGB;
+        break;
     }
     GLuint name = 0;
     glGenTextures(1, &name);

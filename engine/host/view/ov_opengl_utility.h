@@ -13,7 +13,7 @@
 struct SDL_Surface;
 
 class OvOpenGLUtility {
-  public:
+public:
     // Uploads pixels into a new GL texture stored in the record with the
     // size: bpp 1 luminance, 2 luminance-alpha, 3 RGB, 4 RGBA, other RGB;
     // rows tightly packed, top row first. Linear filtering. True.

@@ -80,7 +80,7 @@ void ResetHostInput() {
 }
 
 class ViewEventsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Engine_ResetForTests();
         ResetHostInput();
@@ -352,7 +352,7 @@ TEST_F(ViewEventsTest, MousePositionIsInDevicePixelsFromTheTopLeft) {
         int x, y, mouseX, mouseY;
     };
     const Case cases[] = {
-        {true, 1024, 768, 2048, 1536}, {true, 0, 0, 0, 0},      {true, 512, 100, 1024, 200},
+        {true, 1024, 768, 2048, 1536}, {true, 0, 0, 0, 0},        {true, 512, 100, 1024, 200},
         {false, 1024, 768, 1024, 768}, {false, 300, 10, 300, 10},
     };
     for (const Case& c : cases) {

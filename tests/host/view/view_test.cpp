@@ -47,7 +47,7 @@ constexpr Pixel kBlack{0, 0, 0, 255}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 25
 std::vector<std::string> g_lines;
 
 class ViewTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Engine_ResetForTests();
         g_lines.clear();
@@ -220,7 +220,8 @@ TEST_F(ViewTest, TrackingFillRectKeepsTheTargetAspect) {
         view.setRenderSize(c.renderWidth, c.renderHeight);
         view.bTrackWindowSize = c.track;
         OvRect r = view.getTrackingFillRect();
-        SCOPED_TRACE(testing::Message() << c.renderWidth << "x" << c.renderHeight << (c.track ? " tracked" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << c.renderWidth << "x" << c.renderHeight << (c.track ? " tracked" : ""));
         // The target's aspect is single precision.
         EXPECT_NEAR(r.x, c.expected.x, 1e-3);
         EXPECT_NEAR(r.y, c.expected.y, 1e-3);
@@ -356,7 +357,7 @@ TEST_F(ViewTest, RenderTargetSavesTheFramebufferTopRowFirst) {
 
 // Windows need the X display the tests run with.
 class WindowViewTest : public ViewTest {
-  protected:
+protected:
     void SetUp() override {
         ViewTest::SetUp();
         if (getenv("DISPLAY") == nullptr || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
