@@ -178,7 +178,7 @@ void OvGLView::pressKey(int k) {
     g_mac_keysDown[k] = 1;
 }
 
-void OvGLView::releaseHeldKey(int k) {
+void clearkey(int k) {
     if (!InKeyRange(k)) return;
     if (g_mac_keysDown[k]) g_mac_keysUpEdge[k] = 1;
     g_mac_keysDown[k] = 0;
@@ -194,8 +194,8 @@ void OvGLView::flagsChanged(uint32_t flags, int keyCode) {
             pressKey(m.generic);
             if (side >= 0) pressKey(side);
         } else {
-            releaseHeldKey(m.generic);
-            if (side >= 0) releaseHeldKey(side);
+            clearkey(m.generic);
+            if (side >= 0) clearkey(side);
         }
     }
     int command = keyCode == kPlatformKeyCommand ? 92 : keyCode == kPlatformKeyRightCommand ? 91 : -1;
@@ -203,7 +203,7 @@ void OvGLView::flagsChanged(uint32_t flags, int keyCode) {
     if (flags & kCommandFlag)
         pressKey(command);
     else
-        releaseHeldKey(command);
+        clearkey(command);
 }
 
 void OvGLView::appendToIOString(int c) {

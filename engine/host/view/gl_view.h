@@ -111,11 +111,9 @@ private:
     void boundsSize(bool backing, int* width, int* height) const;
     // Handles a key press still waiting for its text, typing nothing.
     void flushPendingKey();
-    // Engine key codes outside 0..255 are ignored by both.
-    // Holds the key: current and last key, down edge when it was not held.
+    // Holds the key (engine codes outside 0..255 are ignored): current and
+    // last key, down edge when it was not held.
     void pressKey(int engineCode);
-    // Releases a held key: up edge, current key cleared when it was this one.
-    void releaseHeldKey(int engineCode);
     // One SDL mouse button going down or up at SDL window coordinates.
     void mouseButton(int sdlButton, bool down, int x, int y);
     // The position from SDL window coordinates (y from the top edge).
@@ -145,3 +143,6 @@ void setWaitForVBlank(unsigned wait);
 GLSurface* GetOglContext();
 void FakeKeyDown(unsigned code);
 void FakeKeyUp(unsigned code);
+// Releases one host key as a key-up does: up edge only when it was held, the
+// current key cleared when it was this one. Codes outside 0..255 are ignored.
+void clearkey(int code);
