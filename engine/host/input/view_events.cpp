@@ -79,7 +79,21 @@ int PlatformButton(int sdlButton) {
 } // namespace
 
 bool OvGLView::handleEvent(const SDL_Event& event) {
-    if (event.type != SDL_TEXTINPUT) flushPendingKey();
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+        // Another input event: a press still waiting for text typed none.
+        flushPendingKey();
+        break;
+    case SDL_TEXTINPUT:
+        break;
+    default:
+        return false;
+    }
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {

@@ -167,6 +167,13 @@ TEST_F(ViewEventsTest, RepeatingKeyGivesOneEdgeAndOneCharacter) {
     // Text with no key before it types nothing.
     Send(Text("z"));
     EXPECT_EQ(g_IO_String_Curr, 3);
+    // Other events are not input: a press still takes the text after them.
+    Send(Key(true, SDL_SCANCODE_B));
+    SDL_Event window{};
+    window.type = SDL_WINDOWEVENT;
+    EXPECT_FALSE(view_->handleEvent(window));
+    Send(Text("b"));
+    EXPECT_EQ(g_mac_IO_String[3], 'b');
 }
 
 TEST_F(ViewEventsTest, KeysThatTypeNoTextStillPress) {
