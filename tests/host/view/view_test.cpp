@@ -19,6 +19,7 @@
 #include "engine/host/view/gl_render_target.h"
 #include "engine/host/view/gl_surface.h"
 #include "engine/host/view/ov_opengl_utility.h"
+#include "engine/runner/load/command_line.h"
 #include "engine/support/console.h"
 #include "engine/support/memory/memory_manager.h"
 #include "tests/common/temp_save_area.h"
@@ -121,6 +122,25 @@ TEST_F(ViewTest, HeadlessFrameClearsDrawsPresentsAndReadsBack) {
     EXPECT_EQ(ReadPixel(2, 2), kBlack);
     view.endRender(64, 48, true);
     EXPECT_FALSE(Logged("OpenGL Error Check"));
+}
+
+TEST_F(ViewTest, FirstViewHandsTheProcessArgumentsOverWhenTheLaunchHasNot) {
+    char program[] = "velmora", option[] = "-game", game[] = "my \"game\".win";
+    char* argv[] = {program, option, game};
+    g_argc = 3;
+    g_argv = argv;
+    g_CommandLineProcessed = false;
+    {
+        OvGLView view(nullptr, 16, 16);
+        EXPECT_TRUE(g_CommandLineProcessed);
+        ASSERT_NE(g_pGameName, nullptr);
+        EXPECT_STREQ(g_pGameName, game) << "every byte of an argument is kept";
+        EXPECT_TRUE(Logged("Command Line = \"velmora\"  \"-game\"  "));
+    }
+    g_argc = 0;
+    g_argv = nullptr;
+    g_CommandLineProcessed = false;
+    CommandLine_Reset();
 }
 
 TEST_F(ViewTest, SetRenderSizeReplacesTheTargetOnlyOnAChange) {
