@@ -11,6 +11,7 @@ int32_t g_WindowWidth = 0, g_WindowHeight = 0;
 int32_t g_ClientWidth = 0, g_ClientHeight = 0;
 int32_t g_DeviceWidth = 0, g_DeviceHeight = 0;
 int32_t g_DisplayWidth = 0, g_DisplayHeight = 0;
+int32_t g_WindowClientX = 0, g_WindowClientY = 0;
 float g_MouseWindowX[10] = {};
 float g_MouseWindowY[10] = {};
 

@@ -22,6 +22,8 @@ extern int32_t g_WindowWidth, g_WindowHeight;
 extern int32_t g_ClientWidth, g_ClientHeight;
 extern int32_t g_DeviceWidth, g_DeviceHeight;
 extern int32_t g_DisplayWidth, g_DisplayHeight;
+// The client area's place in the window; the view fills the window, so 0, 0.
+extern int32_t g_WindowClientX, g_WindowClientY;
 // Mouse position of device 0..9 in window pixels (set by the input layer).
 extern float g_MouseWindowX[10];
 extern float g_MouseWindowY[10];
