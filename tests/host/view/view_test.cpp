@@ -380,7 +380,8 @@ class WindowViewTest : public ViewTest {
 protected:
     void SetUp() override {
         ViewTest::SetUp();
-        if (getenv("DISPLAY") == nullptr || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        const char* display = getenv("DISPLAY");
+        if (display == nullptr || *display == 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             GTEST_SKIP() << "no X display";
     }
     void TearDown() override {
