@@ -58,15 +58,15 @@ void ClearTypedText() {
     g_IO_String_Curr = 0;
 }
 
-// Opens the frame-record file the command line asked for: both options play
-// the file and record nothing; the file is unbuffered so that every record
-// reaches it at once.
 void CloseFrameRecordFile() {
     if (g_hIOFile == nullptr) return;
     fclose(g_hIOFile);
     g_hIOFile = nullptr;
 }
 
+// Opens the frame-record file the command line asked for: both options play
+// the file and record nothing; the file is unbuffered so that every record
+// reaches it at once.
 void OpenFrameRecordFile() {
     CloseFrameRecordFile();
     if (!g_IO_Record && !g_IO_Playback) return;
