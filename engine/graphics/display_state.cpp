@@ -12,8 +12,8 @@ int32_t g_ClientWidth = 0, g_ClientHeight = 0;
 int32_t g_DeviceWidth = 0, g_DeviceHeight = 0;
 int32_t g_DisplayWidth = 0, g_DisplayHeight = 0;
 int32_t g_WindowClientX = 0, g_WindowClientY = 0;
-float g_MouseWindowX[10] = {};
-float g_MouseWindowY[10] = {};
+int32_t g_MousePosX[10] = {};
+int32_t g_MousePosY[10] = {};
 
 void DirtyRoomExtents() {
     ++g_RoomExtentsDirtyCount;
@@ -23,7 +23,7 @@ namespace {
 // Window to room through the first visible view of a room that uses views.
 float ToRoom(int device, bool horizontal) {
     if (device < 0 || device > 9) return 0.0f;
-    float window = horizontal ? g_MouseWindowX[device] : g_MouseWindowY[device];
+    float window = (float)(horizontal ? g_MousePosX[device] : g_MousePosY[device]);
     if (Run_Room == nullptr || !Run_Room->m_enableViews) return window;
     for (const CViewFr& view : Run_Room->m_Views) {
         if (!view.m_visible) continue;

@@ -24,9 +24,10 @@ extern int32_t g_DeviceWidth, g_DeviceHeight;
 extern int32_t g_DisplayWidth, g_DisplayHeight;
 // The client area's place in the window; the view fills the window, so 0, 0.
 extern int32_t g_WindowClientX, g_WindowClientY;
-// Mouse position of device 0..9 in window pixels (set by the input layer).
-extern float g_MouseWindowX[10];
-extern float g_MouseWindowY[10];
+// Mouse position of device 0..9 in window pixels, origin top-left (written by
+// the input poll, IO_Start_Step).
+extern int32_t g_MousePosX[10];
+extern int32_t g_MousePosY[10];
 // The mouse position of a device (0 outside 0..9), converted into room
 // coordinates through the views while a room is current.
 float GR_Window_Views_Mouse_Get_X(int device);

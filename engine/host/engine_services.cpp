@@ -29,12 +29,13 @@ void Host_InstallServices() {
     g_ScriptServices.ioClear = IO_Clear;
     g_RunnerDataServices.initLLVM = InitLLVM;
     g_RunnerFrameServices.ioClear = IO_Clear;
+    g_RunnerFrameServices.ioStartStep = IO_Start_Step;
 }
 
 void Host_Reset() {
     if (g_pMainWindow != nullptr) ovDestroyWindow();
     g_fDoFirstShow = true;
-    IO_Clear();
+    IO_Reset();
     HttpClient_Reset();
     HttpRequests_Clear();
     g_IO_ClickOnTap = 0;

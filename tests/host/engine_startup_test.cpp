@@ -151,10 +151,12 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_RunnerDataServices.initLLVM, InitLLVM);
     EXPECT_EQ(g_RunnerFrameServices.ioClear, IO_Clear);
     EXPECT_EQ(g_SupportServices.expandCompressedFile, Command_Unzip);
+    EXPECT_EQ(g_RunnerFrameServices.ioStartStep, IO_Start_Step);
     EXPECT_EQ(g_MMErrorHandler, MMErrorHandler);
     EXPECT_EQ(g_pAssertHook, OvAssertDefault);
-    const std::set<std::string> owned = {"objectName",       "gcEngineRoots", "showMessage",          "ioClear",
-                                         "freeRunningRooms", "initLLVM",      "functionMethodForName", "expandCompressedFile"};
+    const std::set<std::string> owned = {"objectName",       "gcEngineRoots",         "showMessage",
+                                         "ioClear",          "freeRunningRooms",      "initLLVM",
+                                         "functionMethodForName", "expandCompressedFile", "ioStartStep"};
     for (const ServiceEntry& e : services.entries) {
         if (owned.count(e.name) != 0) {
             EXPECT_NE(e.current, e.fallback) << e.table << "." << e.name;

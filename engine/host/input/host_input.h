@@ -29,5 +29,11 @@ struct OvInputEvent {
 extern OvInputEvent g_InputEvents[128];
 
 // The script key map: the engine code a translated key becomes (identity by
-// default).
+// default). Get answers the entry for 0..255 and any other code itself; Set
+// changes entries 0..255 only; Clear puts every entry back to its own index.
+// cIO_Keymap_Get is the view's name for Get.
+extern int32_t _IO_KeyMap[256];
 int IO_Keymap_Get(int code);
+void IO_Keymap_Set(int code, int value);
+void IO_Keymap_Clear();
+int cIO_Keymap_Get(int code);

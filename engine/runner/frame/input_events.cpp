@@ -100,19 +100,19 @@ void HandleKeyRelease(int key) {
 }
 
 void HandleKeyboard() {
-    bool anyDown = IO_AnySpecialKeysDown || IO_AnySpecialKeysPressed;
-    bool anyPressed = IO_AnySpecialKeysPressed;
-    bool anyReleased = IO_AnySpecialKeysReleased;
+    bool anyDown = _IO_AnySpecialKeysDown || _IO_AnySpecialKeysPressed;
+    bool anyPressed = _IO_AnySpecialKeysPressed;
+    bool anyReleased = _IO_AnySpecialKeysReleased;
     for (int key = 8; key < 256; ++key) {
-        if (IO_KeyDown[key] || IO_KeyPressed[key]) {
+        if (_IO_KeyDown[key] || _IO_KeyPressed[key]) {
             HandleKey(key);
             anyDown = true;
         }
-        if (IO_KeyPressed[key]) {
+        if (_IO_KeyPressed[key]) {
             HandleKeyPress(key);
             anyPressed = true;
         }
-        if (IO_KeyReleased[key]) {
+        if (_IO_KeyReleased[key]) {
             HandleKeyRelease(key);
             anyReleased = true;
         }
@@ -161,6 +161,6 @@ void HandleMouse() {
     }
     ReleasedBlock();
     HandleEnter();
-    if (IO_Wheel_Up()) HandleMouseGlobal(60);
-    if (IO_Wheel_Down()) HandleMouseGlobal(61);
+    if (IO_Wheel_Up(0)) HandleMouseGlobal(60);
+    if (IO_Wheel_Down(0)) HandleMouseGlobal(61);
 }

@@ -19,24 +19,26 @@ protected:
         EventRoomTest::SetUp();
         m_window = {640, 480, true};
         g_pMainWindow = &m_window;
-        g_MouseWindowX[0] = g_MouseWindowY[0] = 0;
+        g_MousePosX[0] = g_MousePosY[0] = 0;
     }
     void TearDown() override {
         g_pMainWindow = nullptr; // the window is the test's own
         EventRoomTest::TearDown();
     }
-    // One step's left/right button state.
+    // One step's state of a button of device 0.
     static void Button(int button, bool down, bool pressed, bool released) {
-        IO_Button_SetState(button, 0, down, pressed, released);
+        _IO_ButtonDown[button - 1] = down;
+        _IO_ButtonPressed[button - 1] = pressed;
+        _IO_ButtonReleased[button - 1] = released;
     }
     static void Key(int key, bool down, bool pressed, bool released) {
-        IO_KeyDown[key] = down;
-        IO_KeyPressed[key] = pressed;
-        IO_KeyReleased[key] = released;
+        _IO_KeyDown[key] = down;
+        _IO_KeyPressed[key] = pressed;
+        _IO_KeyReleased[key] = released;
     }
-    static void MouseAt(float x, float y) {
-        g_MouseWindowX[0] = x;
-        g_MouseWindowY[0] = y;
+    static void MouseAt(int x, int y) {
+        g_MousePosX[0] = x;
+        g_MousePosY[0] = y;
     }
     HostWindow m_window{};
 };
@@ -60,7 +62,7 @@ TEST_F(InputEventsTest, KeyboardEventsFollowAKeyThroughPressHoldAndRelease) {
         EXPECT_EQ(Take(), steps[i].expected) << "step " << i + 1;
     }
     // A special key counts as "any key".
-    IO_AnySpecialKeysPressed = true;
+    _IO_AnySpecialKeysPressed = true;
     HandleKeyboard();
     EXPECT_EQ(Take(), (Events{{5, 1}, {9, 1}, {10, 0}}));
 }
@@ -120,7 +122,7 @@ TEST_F(InputEventsTest, EnterAndLeaveFireOnEachChange) {
     CInstance* a = InRoom(0, 0, 0);
     CInstance* b = InRoom(0, 50, 0);
     struct Step {
-        float mouseX;
+        int mouseX;
         Events a, b;
     };
     const Step steps[] = {
@@ -143,7 +145,7 @@ TEST_F(InputEventsTest, WheelAndHiddenWindow) {
     LoadObjects({{{6, 3}, {6, 60}, {6, 61}, {6, 10}, {6, 11}}});
     InRoom(0, 0, 0);
     MouseAt(500, 500);
-    IO_Wheel_Set(true, false);
+    _IO_WheelUp[0] = 1;
     m_window.visible = false;
     int gestures = 0;
     static int* s_gestures;
