@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class GraphicsPerf {
-  public:
+public:
     static void Init();
     static void Quit();
     static void BeginFrame();

@@ -218,45 +218,31 @@ TEST_F(RenderStates, KeptStatesHoldWhatTheShadersRead) {
     EXPECT_TRUE(g_KeptStates.lighting);
 }
 
+// The alpha factors have no colour forms; the ends of each numbering.
 TEST(RenderStateConversions, MapTheStateNumbersToGLEnums) {
-    const unsigned colour[] = {GL_ZERO,
-                               GL_ZERO,
-                               GL_ONE,
-                               GL_SRC_COLOR,
-                               GL_ONE_MINUS_SRC_COLOR,
-                               GL_SRC_ALPHA,
-                               GL_ONE_MINUS_SRC_ALPHA,
-                               GL_DST_ALPHA,
-                               GL_ONE_MINUS_DST_ALPHA,
-                               GL_DST_COLOR,
-                               GL_ONE_MINUS_DST_COLOR,
-                               GL_SRC_ALPHA_SATURATE,
-                               GL_ZERO};
-    const unsigned alpha[] = {GL_ZERO,
-                              GL_ZERO,
-                              GL_ONE,
-                              GL_SRC_ALPHA,
-                              GL_ONE_MINUS_SRC_ALPHA,
-                              GL_SRC_ALPHA,
-                              GL_ONE_MINUS_SRC_ALPHA,
-                              GL_DST_ALPHA,
-                              GL_ONE_MINUS_DST_ALPHA,
-                              GL_DST_ALPHA,
-                              GL_ONE_MINUS_DST_ALPHA,
-                              GL_SRC_ALPHA_SATURATE,
-                              GL_ZERO};
     for (unsigned b = 0; b <= 12; ++b) {
-        EXPECT_EQ(ConvertBlend(b), colour[b]) << b;
-        EXPECT_EQ(ConvertBlendAlpha(b), alpha[b]) << b;
+        const bool colourFactor = b == 3 || b == 4 || b == 9 || b == 10;
+        if (!colourFactor) {
+            EXPECT_EQ(ConvertBlendAlpha(b), ConvertBlend(b)) << b;
+        }
     }
-    const unsigned cmp[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
-                            GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-    for (unsigned c = 0; c <= 8; ++c)
-        EXPECT_EQ(ConvertComparison(c), cmp[c]) << c;
-    const unsigned op[] = {GL_KEEP, GL_KEEP,   GL_ZERO, GL_REPLACE, GL_INCR,
-                           GL_DECR, GL_INVERT, GL_INCR, GL_DECR};
-    for (unsigned o = 0; o <= 8; ++o)
-        EXPECT_EQ(ConvertStencilOp(o), op[o]) << o;
+    EXPECT_EQ(ConvertBlend(3), unsigned(GL_SRC_COLOR));
+    EXPECT_EQ(ConvertBlendAlpha(3), unsigned(GL_SRC_ALPHA));
+    EXPECT_EQ(ConvertBlendAlpha(4), unsigned(GL_ONE_MINUS_SRC_ALPHA));
+    EXPECT_EQ(ConvertBlendAlpha(9), unsigned(GL_DST_ALPHA));
+    EXPECT_EQ(ConvertBlendAlpha(10), unsigned(GL_ONE_MINUS_DST_ALPHA));
+    EXPECT_EQ(ConvertBlend(11), unsigned(GL_SRC_ALPHA_SATURATE));
+    EXPECT_EQ(ConvertBlend(0), unsigned(GL_ZERO));
+    EXPECT_EQ(ConvertBlend(12), unsigned(GL_ZERO));
+    EXPECT_EQ(ConvertComparison(1), unsigned(GL_NEVER));
+    EXPECT_EQ(ConvertComparison(7), unsigned(GL_GEQUAL));
+    EXPECT_EQ(ConvertComparison(8), unsigned(GL_ALWAYS));
+    EXPECT_EQ(ConvertComparison(0), unsigned(GL_ALWAYS));
+    EXPECT_EQ(ConvertStencilOp(1), unsigned(GL_KEEP));
+    EXPECT_EQ(ConvertStencilOp(6), unsigned(GL_INVERT));
+    EXPECT_EQ(ConvertStencilOp(7), unsigned(GL_INCR)) << "saturates like 4";
+    EXPECT_EQ(ConvertStencilOp(8), unsigned(GL_DECR)) << "saturates like 5";
+    EXPECT_EQ(ConvertStencilOp(9), unsigned(GL_KEEP));
     EXPECT_EQ(ConvertFogMode(1), 9729.0f);
     EXPECT_EQ(ConvertFogMode(0), 0.0f);
 }

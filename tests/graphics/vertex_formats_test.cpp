@@ -11,43 +11,29 @@
 #include "engine/graphics/gl/gl_api.h"
 #include "engine/graphics/gl/vertex_batcher.h"
 #include "engine/script/code/ov_error.h"
+#include "tests/builtins/value_builtin_fixture.h"
 #include "tests/graphics/gl_recording.h"
-#include "tests/script/gc_fixture.h"
-#include "tests/script/value_builders.h"
 
 namespace {
 
-using Builtin = void (*)(RValue&, CInstance*, CInstance*, int, RValue*);
-
-class VertexFormats : public gcfixture::CollectorTest {
+class VertexFormats : public valuebuiltins::ValueBuiltinTest {
 protected:
     void SetUp() override {
-        CollectorTest::SetUp();
-        g_fErrorsThrow = true;
+        ValueBuiltinTest::SetUp();
         glrec::InstallRecordingTable();
     }
     void TearDown() override {
         GLApi_UseNone();
-        CollectorTest::TearDown();
+        ValueBuiltinTest::TearDown();
     }
-    static RValue Call(Builtin fn, std::vector<RValue> args = {}) {
-        RValue result;
-        InitUndefined(result);
-        fn(result, nullptr, nullptr, int(args.size()), args.data());
-        return result;
-    }
-    // The error a call reports, or "<no error>".
-    static std::string Error(Builtin fn, std::vector<RValue> args = {}) {
-        return testvalues::ErrorOf([&] { Call(fn, std::move(args)); });
-    }
-    static int End() { return int(Call(F_VertexFormatEnd).val); }
+    static int End() { return int(Call(F_VertexFormatEnd, {}).val); }
 };
 
 TEST_F(VertexFormats, PositionColourTexcoordMakeThe24ByteLayout) {
-    Call(F_VertexFormatBegin);
-    Call(F_VertexFormatAddPosition3D);
-    Call(F_VertexFormatAddColour);
-    Call(F_VertexFormatAddTexcoord);
+    Call(F_VertexFormatBegin, {});
+    Call(F_VertexFormatAddPosition3D, {});
+    Call(F_VertexFormatAddColour, {});
+    Call(F_VertexFormatAddTexcoord, {});
     const int id = End();
     EXPECT_EQ(id, 0x1000000) << "the first format of the run";
     const VertexFormat* f = GetVertexFormat(id);
@@ -72,8 +58,8 @@ TEST_F(VertexFormats, PositionColourTexcoordMakeThe24ByteLayout) {
 
     // The next format gets the next id; the batcher takes its stride as the
     // vertex size.
-    Call(F_VertexFormatBegin);
-    Call(F_VertexFormatAddPosition);
+    Call(F_VertexFormatBegin, {});
+    Call(F_VertexFormatAddPosition, {});
     EXPECT_EQ(End(), 0x1000001);
     Graphics::AllocVerts(4, nullptr, id, 2);
     EXPECT_EQ(g_LastVertexSize, 24);
@@ -82,8 +68,8 @@ TEST_F(VertexFormats, PositionColourTexcoordMakeThe24ByteLayout) {
 }
 
 TEST_F(VertexFormats, UsagesCountTheirIndicesAndCustomFoldsUsages5And6) {
-    Call(F_VertexFormatBegin);
-    Call(F_VertexFormatAddTexcoord);
+    Call(F_VertexFormatBegin, {});
+    Call(F_VertexFormatAddTexcoord, {});
     Call(F_VertexFormatAddCustom, {testvalues::Num(2), testvalues::Num(6)});
     Call(F_VertexFormatAddCustom, {testvalues::Num(5), testvalues::Num(14)});
     const VertexFormat* f = GetVertexFormat(End());
@@ -97,18 +83,19 @@ TEST_F(VertexFormats, UsagesCountTheirIndicesAndCustomFoldsUsages5And6) {
 
 TEST_F(VertexFormats, MisuseIsReportedAndChangesNothing) {
     using testvalues::Num;
-    EXPECT_EQ(Error(F_VertexFormatEnd),
+    EXPECT_EQ(Error(F_VertexFormatEnd, {}),
               "vertex_format_end(): Can't end format, you haven't started one yet.");
-    EXPECT_EQ(Error(F_VertexFormatAddNormal), "vertex_format_add_normal(): haven't started a new format.");
+    EXPECT_EQ(Error(F_VertexFormatAddNormal, {}),
+              "vertex_format_add_normal(): haven't started a new format.");
     EXPECT_EQ(Error(F_VertexFormatAddCustom, {Num(1), Num(1)}),
               "vertex_format_add_custom(): haven't started a new format.");
     EXPECT_EQ(Error(F_VertexFormatBegin, {Num(1)}), "vertex_format_begin(): Illegal argument count");
     EXPECT_EQ(g_NewFormat, nullptr);
 
-    Call(F_VertexFormatBegin);
+    Call(F_VertexFormatBegin, {});
     VertexFormat* building = g_NewFormat;
-    Call(F_VertexFormatAddPosition);
-    EXPECT_EQ(Error(F_VertexFormatBegin),
+    Call(F_VertexFormatAddPosition, {});
+    EXPECT_EQ(Error(F_VertexFormatBegin, {}),
               "vertex_format_begin(): Can't start a new format, still creating another one.");
     EXPECT_EQ(g_NewFormat, building) << "the first format stays under construction";
     EXPECT_EQ(Error(F_VertexFormatAddCustom, {Num(7), Num(1)}), "vertex_format_add_custom(): illegal types");
@@ -117,10 +104,10 @@ TEST_F(VertexFormats, MisuseIsReportedAndChangesNothing) {
     EXPECT_EQ(building->numElements, 1);
 
     for (int i = 1; i < kMaxVertexElements; ++i)
-        Call(F_VertexFormatAddColour);
+        Call(F_VertexFormatAddColour, {});
     EXPECT_EQ(building->numElements, 32);
-    EXPECT_EQ(Error(F_VertexFormatAddColour), "vertex_format_add_colour(): Too many elements");
-    EXPECT_EQ(Error(F_VertexFormatAddTexcoord), "vertex_format_add_textcoord(): Too many elements");
+    EXPECT_EQ(Error(F_VertexFormatAddColour, {}), "vertex_format_add_colour(): Too many elements");
+    EXPECT_EQ(Error(F_VertexFormatAddTexcoord, {}), "vertex_format_add_textcoord(): Too many elements");
     EXPECT_EQ(Error(F_VertexFormatAddCustom, {Num(1), Num(1)}),
               "vertex_format_add_custom(): Too many elements");
     EXPECT_EQ(building->numElements, 32) << "a 33rd element is not added";
@@ -129,8 +116,8 @@ TEST_F(VertexFormats, MisuseIsReportedAndChangesNothing) {
 }
 
 TEST_F(VertexFormats, DeleteRemovesARegisteredFormatAndIdsAreNotReused) {
-    Call(F_VertexFormatBegin);
-    Call(F_VertexFormatAddPosition);
+    Call(F_VertexFormatBegin, {});
+    Call(F_VertexFormatAddPosition, {});
     const int first = End();
     EXPECT_TRUE(VertexFormatExists(first));
     Call(F_VertexFormatDelete, {testvalues::Num(0x1000005)}); // unknown: nothing
@@ -138,7 +125,7 @@ TEST_F(VertexFormats, DeleteRemovesARegisteredFormatAndIdsAreNotReused) {
     Call(F_VertexFormatDelete, {testvalues::Num(first)});
     EXPECT_FALSE(VertexFormatExists(first));
     EXPECT_EQ(g_vertexformats->m_Count, 0);
-    Call(F_VertexFormatBegin);
+    Call(F_VertexFormatBegin, {});
     EXPECT_EQ(End(), first + 1);
 }
 
@@ -195,9 +182,9 @@ TEST_F(VertexFormats, EndianSwapReversesEveryWordOfEveryElement) {
 
 TEST_F(VertexFormats, VertexBufferTakesTheFormatsStrideAndUploadsByUsage) {
     glrec::Calls().clear();
-    Call(F_VertexFormatBegin);
-    Call(F_VertexFormatAddPosition3D);
-    Call(F_VertexFormatAddNormal);
+    Call(F_VertexFormatBegin, {});
+    Call(F_VertexFormatAddPosition3D, {});
+    Call(F_VertexFormatAddNormal, {});
     const int id = End();
     {
         VertexBuffer vb;

@@ -47,7 +47,7 @@
     X(void, VertexAttribPointer,                                                                   \
       (GLuint i, GLint size, GLenum type, GLboolean norm, GLsizei stride, const void* p),          \
       (i, size, type, norm, stride, p))                                                            \
-    X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))                \
+    X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))           \
     /* batcher and formats */                                                                      \
     X(void, FrontFace, (GLenum mode), (mode))                                                      \
     X(void, StencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass))            \

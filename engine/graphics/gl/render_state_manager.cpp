@@ -16,12 +16,15 @@ constexpr uint32_t kFloatZero = 0x00000000u;    // 0.0f
 constexpr uint32_t kFloatOne = 0x3F800000u;     // 1.0f
 constexpr uint32_t kFloatSixteen = 0x41800000u; // 16.0f
 
+// clang-format off
 constexpr uint32_t kRenderDefaults[kRenderStateCount] = {
-    0,          0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0, 1, kFloatZero, kFloatOne, 0, 0, 0, 0, 3, 15, 0, 1, 1,
-    1,          8, 0, 0xFFFFFFFFu,
-    0xFFFFFFFFu, 0, 5, 6};
-constexpr uint32_t kSamplerDefaults[kSamplerStatesPerStage] = {1, 1, 1, 1, 1, kFloatZero, kFloatSixteen,
-                                                               kFloatZero, 16, 2};
+    0, 0, 3, 2, 1, 0, 5, 6, 0, 4,                                   //  0..9
+    0, 5, 1, 0, 0, 0, 1, kFloatZero, kFloatOne, 0,                  // 10..19
+    0, 0, 0, 3, 15, 0, 1, 1, 1, 8,                                  // 20..29
+    0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 5, 6};                          // 30..35
+constexpr uint32_t kSamplerDefaults[kSamplerStatesPerStage] = {
+    1, 1, 1, 1, 1, kFloatZero, kFloatSixteen, kFloatZero, 16, 2};  // per stage
+// clang-format on
 
 constexpr uint64_t kRenderMaskAll = (uint64_t(1) << kRenderStateCount) - 1;
 constexpr uint64_t kSamplerMaskHighAll = (uint64_t(1) << (kSamplerStateCount - 64)) - 1;
@@ -32,7 +35,8 @@ uint32_t DefaultValue(int index) {
 }
 
 bool ValidSampler(int stage, eSamplerState state) {
-    return unsigned(stage) < unsigned(kSamplerStageCount) && unsigned(state) < unsigned(kSamplerStatesPerStage);
+    return unsigned(stage) < unsigned(kSamplerStageCount) &&
+           unsigned(state) < unsigned(kSamplerStatesPerStage);
 }
 
 int SamplerBit(int stage, eSamplerState state) {
@@ -138,10 +142,12 @@ unsigned RenderStateManager::PeekPrevState(eRenderState state) const {
 
 unsigned RenderStateManager::PeekPrevSamplerState(int stage, eSamplerState state) const {
     if (m_depth == 0) {
-        dbg_csol.Output("RenderStateManager::PeekPrevSamplerState() - state stack is empty so nothing to read\n");
+        dbg_csol.Output(
+            "RenderStateManager::PeekPrevSamplerState() - state stack is empty so nothing to read\n");
         return 0;
     }
-    return ValidSampler(stage, state) ? m_stack[m_depth - 1][kRenderStateCount + SamplerBit(stage, state)] : 0;
+    return ValidSampler(stage, state) ? m_stack[m_depth - 1][kRenderStateCount + SamplerBit(stage, state)]
+                                      : 0;
 }
 
 void RenderStateManager::Flush() {
@@ -156,7 +162,8 @@ void RenderStateManager::Flush() {
         for (uint64_t mask = m_samplerDirty[half]; mask != 0; mask &= mask - 1) {
             const int b = half * 64 + std::countr_zero(mask);
             const int index = kRenderStateCount + b;
-            Graphics::SetSamplerState(b / kSamplerStatesPerStage, b % kSamplerStatesPerStage, m_requested[index]);
+            Graphics::SetSamplerState(b / kSamplerStatesPerStage, b % kSamplerStatesPerStage,
+                                      m_requested[index]);
             m_applied[index] = m_requested[index];
         }
         m_samplerDirty[half] = 0;

@@ -110,7 +110,7 @@ constexpr int kStateStackSlots = 32;
 class Buffer_Standard;
 
 class RenderStateManager {
-  public:
+public:
     // Every state pending with its default value; stack depth 0.
     RenderStateManager();
     // Marks all 36 render and 80 sampler states pending and loads the
@@ -152,7 +152,7 @@ class RenderStateManager {
     bool AnyDirty() const { return m_anyDirty != 0; }
     int Depth() const { return m_depth; }
 
-  private:
+private:
     void Request(int index, unsigned value);
     void MarkAllPending();
 
@@ -217,7 +217,7 @@ void SetRenderState(eRenderState state, unsigned value);
 // Stores one sampler value in the stage's texture settings and re-applies
 // them to the stage's texture.
 void SetSamplerState(int stage, eSamplerState state, unsigned value);
-void SetRenderStateEx(int state, unsigned value); // forwards to SetRenderState
+void SetRenderStateEx(int state, unsigned value);             // forwards to SetRenderState
 void SetSamplerStateEx(int stage, int state, unsigned value); // nothing here
 void ResetBlends();                                           // nothing here
 void PushRenderStates();                                      // nothing here

@@ -85,43 +85,32 @@ unsigned ConvertBlend(unsigned blend) {
 
 // The alpha channel has no colour factors: colour ones read as their alpha twin.
 unsigned ConvertBlendAlpha(unsigned blend) {
-    switch (blend) {
-    case 3:
-        return GL_SRC_ALPHA;
-    case 4:
-        return GL_ONE_MINUS_SRC_ALPHA;
-    case 9:
-        return GL_DST_ALPHA;
-    case 10:
-        return GL_ONE_MINUS_DST_ALPHA;
-    default:
-        return ConvertBlend(blend);
-    }
+    static constexpr GLenum kFactors[] = {GL_ZERO,
+                                          GL_ZERO,
+                                          GL_ONE,
+                                          GL_SRC_ALPHA,
+                                          GL_ONE_MINUS_SRC_ALPHA,
+                                          GL_SRC_ALPHA,
+                                          GL_ONE_MINUS_SRC_ALPHA,
+                                          GL_DST_ALPHA,
+                                          GL_ONE_MINUS_DST_ALPHA,
+                                          GL_DST_ALPHA,
+                                          GL_ONE_MINUS_DST_ALPHA,
+                                          GL_SRC_ALPHA_SATURATE};
+    return blend < std::size(kFactors) ? kFactors[blend] : GL_ZERO;
 }
 
 unsigned ConvertComparison(unsigned cmp) {
-    static constexpr GLenum kFuncs[] = {GL_NEVER,    GL_LESS,     GL_EQUAL, GL_LEQUAL,
-                                        GL_GREATER, GL_NOTEQUAL, GL_GEQUAL};
-    return cmp >= 1 && cmp <= 7 ? kFuncs[cmp - 1] : GL_ALWAYS;
+    static constexpr GLenum kFuncs[] = {GL_ALWAYS, GL_NEVER,   GL_LESS,     GL_EQUAL,
+                                        GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL};
+    return cmp < std::size(kFuncs) ? kFuncs[cmp] : GL_ALWAYS;
 }
 
+// 7 and 8 saturate like 4 and 5.
 unsigned ConvertStencilOp(unsigned op) {
-    switch (op) {
-    case 2:
-        return GL_ZERO;
-    case 3:
-        return GL_REPLACE;
-    case 4:
-    case 7:
-        return GL_INCR;
-    case 5:
-    case 8:
-        return GL_DECR;
-    case 6:
-        return GL_INVERT;
-    default:
-        return GL_KEEP;
-    }
+    static constexpr GLenum kOps[] = {GL_KEEP, GL_KEEP,   GL_ZERO, GL_REPLACE, GL_INCR,
+                                      GL_DECR, GL_INVERT, GL_INCR, GL_DECR};
+    return op < std::size(kOps) ? kOps[op] : GL_KEEP;
 }
 
 float ConvertFogMode(int fog) {
@@ -141,19 +130,13 @@ void Graphics::SetRenderState(eRenderState state, unsigned value) {
         k.alphaTestEnable = value != 0;
         break;
     case eRS_SrcBlend:
-        k.blend[0] = ConvertBlend(value);
-        ApplyBlend();
-        break;
     case eRS_DestBlend:
-        k.blend[1] = ConvertBlend(value);
+        k.blend[state - eRS_SrcBlend] = ConvertBlend(value);
         ApplyBlend();
         break;
     case eRS_SrcBlendAlpha:
-        k.blend[2] = ConvertBlendAlpha(value);
-        ApplyBlend();
-        break;
     case eRS_DestBlendAlpha:
-        k.blend[3] = ConvertBlendAlpha(value);
+        k.blend[2 + state - eRS_SrcBlendAlpha] = ConvertBlendAlpha(value);
         ApplyBlend();
         break;
     case eRS_CullMode:
@@ -220,40 +203,26 @@ void Graphics::SetRenderState(eRenderState state, unsigned value) {
 }
 
 void Graphics::SetSamplerState(int stage, eSamplerState state, unsigned value) {
-    if (unsigned(stage) >= unsigned(kSamplerStageCount)) return;
-    switch (state) {
-    case eSS_MagFilter:
-        g_TextureFilterMag[stage] = int(value);
-        break;
-    case eSS_MinFilter:
-        g_TextureFilterMin[stage] = int(value);
-        break;
-    case eSS_AddressU:
-        g_TextureWrapModeU[stage] = int(value);
-        break;
-    case eSS_AddressV:
-        g_TextureWrapModeV[stage] = int(value);
-        break;
-    case eSS_MipFilter:
-        g_TextureFilterMip[stage] = int(value);
-        break;
-    case eSS_MinMip:
-        g_TextureMinMip[stage] = std::bit_cast<float>(value);
-        break;
-    case eSS_MaxMip:
-        g_TextureMaxMip[stage] = std::bit_cast<float>(value);
-        break;
-    case eSS_MipBias:
-        g_TextureMipBias[stage] = std::bit_cast<float>(value);
-        break;
-    case eSS_MaxAniso:
-        g_TextureMaxAniso[stage] = int(value);
-        break;
-    case eSS_MipEnable: // read back through GetCurrentSamplerState
-        break;
-    default:
+    if (unsigned(stage) >= unsigned(kSamplerStageCount) ||
+        unsigned(state) >= unsigned(kSamplerStatesPerStage))
         return;
-    }
+    // Where each state is stored, by index; mip enable (9) is stored nowhere:
+    // the textures read it back through GetCurrentSamplerState.
+    static int* const kIntSettings[kSamplerStatesPerStage] = {g_TextureFilterMag,
+                                                              g_TextureFilterMin,
+                                                              g_TextureWrapModeU,
+                                                              g_TextureWrapModeV,
+                                                              g_TextureFilterMip,
+                                                              nullptr,
+                                                              nullptr,
+                                                              nullptr,
+                                                              g_TextureMaxAniso,
+                                                              nullptr};
+    static float* const kFloatSettings[kSamplerStatesPerStage] = {
+        nullptr,         nullptr,         nullptr,          nullptr, nullptr,
+        g_TextureMinMip, g_TextureMaxMip, g_TextureMipBias, nullptr, nullptr};
+    if (kIntSettings[state] != nullptr) kIntSettings[state][stage] = int(value);
+    if (kFloatSettings[state] != nullptr) kFloatSettings[state][stage] = std::bit_cast<float>(value);
     ++g_TexParamUpdateID;
     UpdateCurrentTextureSettings(stage);
 }

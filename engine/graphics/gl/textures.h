@@ -11,15 +11,15 @@
 struct Texture;
 
 // Sampling settings per stage 0..7, written by Graphics::SetSamplerState.
-extern int g_TextureFilterMag[8];  // 0 point, 1 linear
-extern int g_TextureFilterMin[8];  // 0 point, 1 linear, 2 anisotropic
-extern int g_TextureWrapModeU[8];  // 0 repeat, 1 clamp
-extern int g_TextureWrapModeV[8];  // 0 repeat, 1 clamp
-extern int g_TextureFilterMip[8];  // mipmap filter
-extern float g_TextureMinMip[8];   // lowest mip level
-extern float g_TextureMaxMip[8];   // highest mip level
-extern float g_TextureMipBias[8];  // mip level bias
-extern int g_TextureMaxAniso[8];   // maximum anisotropy
+extern int g_TextureFilterMag[8]; // 0 point, 1 linear
+extern int g_TextureFilterMin[8]; // 0 point, 1 linear, 2 anisotropic
+extern int g_TextureWrapModeU[8]; // 0 repeat, 1 clamp
+extern int g_TextureWrapModeV[8]; // 0 repeat, 1 clamp
+extern int g_TextureFilterMip[8]; // mipmap filter
+extern float g_TextureMinMip[8];  // lowest mip level
+extern float g_TextureMaxMip[8];  // highest mip level
+extern float g_TextureMipBias[8]; // mip level bias
+extern int g_TextureMaxAniso[8];  // maximum anisotropy
 // Raised whenever a sampler setting changes, so bound textures re-apply theirs.
 extern int g_TexParamUpdateID;
 

@@ -61,20 +61,9 @@ void CheckGLError(const char* label) {
 }
 
 GLenum ModeOf(ePrimType prim) {
-    switch (prim) {
-    case 1:
-        return GL_POINTS;
-    case 2:
-        return GL_LINES;
-    case 3:
-        return GL_LINE_STRIP;
-    case 5:
-        return GL_TRIANGLE_STRIP;
-    case 6:
-        return GL_TRIANGLE_FAN;
-    default:
-        return GL_TRIANGLES;
-    }
+    static constexpr GLenum kModes[] = {GL_TRIANGLES, GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
+                                        GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+    return prim >= 1 && prim <= 6 ? kModes[prim] : GL_TRIANGLES;
 }
 
 // Grows the store (contents kept) to the smallest power of two holding bytes.
@@ -88,8 +77,8 @@ void GrowStore(int64_t bytes) {
 }
 
 void CopyVertex(int to, int from) {
-    std::memcpy(SrcVerts + size_t(to) * size_t(g_LastVertexSize), SrcVerts + size_t(from) * size_t(g_LastVertexSize),
-                size_t(g_LastVertexSize));
+    std::memcpy(SrcVerts + size_t(to) * size_t(g_LastVertexSize),
+                SrcVerts + size_t(from) * size_t(g_LastVertexSize), size_t(g_LastVertexSize));
 }
 
 const void* At(const void* data, int offset) {
@@ -115,7 +104,8 @@ int StandardAttribOf(ovVertexUsage usage) {
 void BindBuiltinLayout(const GLSLShader& s, int format, const void* data) {
     auto bind = [&](int which, GLint n, GLenum type, GLboolean norm, int offset) {
         const int location = s.standardAttribs[which];
-        if (location != -1) g_GL.VertexAttribPointer(GLuint(location), n, type, norm, format, At(data, offset));
+        if (location != -1)
+            g_GL.VertexAttribPointer(GLuint(location), n, type, norm, format, At(data, offset));
     };
     bind(kAttribPosition, 3, GL_FLOAT, GL_FALSE, 0);
     switch (format) {
@@ -248,7 +238,8 @@ void Graphics::Flush() {
         CheckGLError("Graphics::Flush(1)");
         SetTexture(g_DefaultTextureStage, g_pLastTexture);
         CheckGLError("Graphics::Flush(2)");
-        if (g_CurrentVertexCount > 0) _DrawArray(g_LastPrimType, g_CurrentVertexCount, SrcVerts, g_LastVertexFormat);
+        if (g_CurrentVertexCount > 0)
+            _DrawArray(g_LastPrimType, g_CurrentVertexCount, SrcVerts, g_LastVertexFormat);
         CheckGLError("Graphics::Flush(3)");
         g_LastPrimType = -1;
         g_CurrentVertexCount = 0;
@@ -294,8 +285,8 @@ void Graphics::DrawArrayFromVB(ePrimType prim, int count, int, int format, void*
     g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void Graphics::DrawQuad(Texture* texture, float x1, float y1, float x2, float y2, float u1, float v1, float u2,
-                        float v2, unsigned colour) {
+void Graphics::DrawQuad(Texture* texture, float x1, float y1, float x2, float y2, float u1, float v1,
+                        float u2, float v2, unsigned colour) {
     auto* v = static_cast<SVertex_Float*>(AllocVerts(4, texture, 24, 6));
     v[0] = {x1, y1, 0, colour, u1, v1};
     v[1] = {x2, y1, 0, colour, u2, v1};

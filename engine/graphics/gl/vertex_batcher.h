@@ -75,8 +75,8 @@ void DrawArrayEx(ePrimType prim, int count, void* data, int format);
 void DrawArrayFromVB(ePrimType prim, int count, int first, int format, void* texture, VertexBuffer* vb);
 // Two triangles of format 24 as a triangle list: (x1,y1)-(x2,y1)-(x2,y2) and
 // (x2,y2)-(x1,y2)-(x1,y1), z 0, one colour.
-void DrawQuad(Texture* texture, float x1, float y1, float x2, float y2, float u1, float v1, float u2, float v2,
-              unsigned colour);
+void DrawQuad(Texture* texture, float x1, float y1, float x2, float y2, float u1, float v1, float u2,
+              float v2, unsigned colour);
 // Four packed vertex colours for the corners of a quad (top-left, top-right,
 // bottom-right, bottom-left): the colour's low 24 bits under the alpha byte
 // trunc(alpha * 255) clamped to 0..255, corner-marked while g_MarkVerts is

@@ -71,30 +71,23 @@ void F_VertexFormatDelete(RValue& result, CInstance*, CInstance*, int argc, RVal
     DeleteVertexFormat(format);
 }
 
-void F_VertexFormatAddPosition(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    InitUndefined(result);
-    AddElement("vertex_format_add_position", eVertexType_Float2, eVertexUsage_Position);
-}
-
-void F_VertexFormatAddPosition3D(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    InitUndefined(result);
-    AddElement("vertex_format_add_position_3d", eVertexType_Float3, eVertexUsage_Position);
-}
-
-void F_VertexFormatAddColour(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    InitUndefined(result);
-    AddElement("vertex_format_add_colour", eVertexType_Colour, eVertexUsage_Colour);
-}
-
-void F_VertexFormatAddNormal(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    InitUndefined(result);
-    AddElement("vertex_format_add_normal", eVertexType_Float3, eVertexUsage_Normal);
-}
-
-void F_VertexFormatAddTexcoord(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    InitUndefined(result);
-    AddElement("vertex_format_add_textcoord", eVertexType_Float2, eVertexUsage_TexCoord);
-}
+// The fixed adders: one element type and usage each, errors under the name.
+#define OV_VERTEX_FORMAT_ADDER(fn, name, type, usage)                                                        \
+    void fn(RValue& result, CInstance*, CInstance*, int, RValue*) {                                          \
+        InitUndefined(result);                                                                               \
+        AddElement(name, type, usage);                                                                       \
+    }
+OV_VERTEX_FORMAT_ADDER(F_VertexFormatAddPosition, "vertex_format_add_position", eVertexType_Float2,
+                       eVertexUsage_Position)
+OV_VERTEX_FORMAT_ADDER(F_VertexFormatAddPosition3D, "vertex_format_add_position_3d", eVertexType_Float3,
+                       eVertexUsage_Position)
+OV_VERTEX_FORMAT_ADDER(F_VertexFormatAddColour, "vertex_format_add_colour", eVertexType_Colour,
+                       eVertexUsage_Colour)
+OV_VERTEX_FORMAT_ADDER(F_VertexFormatAddNormal, "vertex_format_add_normal", eVertexType_Float3,
+                       eVertexUsage_Normal)
+OV_VERTEX_FORMAT_ADDER(F_VertexFormatAddTexcoord, "vertex_format_add_textcoord", eVertexType_Float2,
+                       eVertexUsage_TexCoord)
+#undef OV_VERTEX_FORMAT_ADDER
 
 // Checks the format first, as the fixed adders do, so nothing is added
 // outside a format or past 32 elements.

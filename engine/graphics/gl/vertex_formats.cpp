@@ -33,23 +33,15 @@ struct TypeInfo {
     bool normalised;
 };
 
-TypeInfo InfoOf(ovVertexType type) {
-    switch (type) {
-    case eVertexType_Float:
-        return {4, 1, GL_FLOAT, 1, false};
-    case eVertexType_Float2:
-        return {8, 2, GL_FLOAT, 2, false};
-    case eVertexType_Float3:
-        return {12, 3, GL_FLOAT, 3, false};
-    case eVertexType_Float4:
-        return {16, 4, GL_FLOAT, 4, false};
-    case eVertexType_Colour:
-        return {4, 1, GL_UNSIGNED_BYTE, 4, true};
-    case eVertexType_UByte4:
-        return {4, 1, GL_UNSIGNED_BYTE, 4, false};
-    default:
-        return {0, 0, GL_FLOAT, 4, false};
-    }
+// The element type table of the header, by type; entry 0 serves unknown types.
+constexpr TypeInfo kTypes[] = {
+    {0, 0, GL_FLOAT, 4, false},         {4, 1, GL_FLOAT, 1, false},  {8, 2, GL_FLOAT, 2, false},
+    {12, 3, GL_FLOAT, 3, false},        {16, 4, GL_FLOAT, 4, false}, {4, 1, GL_UNSIGNED_BYTE, 4, true},
+    {4, 1, GL_UNSIGNED_BYTE, 4, false},
+};
+
+const TypeInfo& InfoOf(ovVertexType type) {
+    return type >= eVertexType_Float && type <= eVertexType_UByte4 ? kTypes[type] : kTypes[0];
 }
 
 void SwapWord(unsigned char* p) {
@@ -173,7 +165,7 @@ void CreateNativeVertexFormat(VertexFormat* format) {
         sizeof(NativeVertexElement) * size_t(format->numElements), __FILE__, __LINE__, true));
     for (int i = 0; i < format->numElements; ++i) {
         const VertexElement& e = format->elements[i];
-        const TypeInfo info = InfoOf(e.type);
+        const TypeInfo& info = InfoOf(e.type);
         NativeVertexElement& n = format->nativeElements[i];
         n.glType = info.glType;
         n.count = info.components;
@@ -249,7 +241,8 @@ bool VertexBuffer::Init(int fmt, int vertexCount, int bufferFlags) {
 void VertexBuffer::UpdateFromBuffer(const void* data, int bytes) {
     if (glBuffer == 0) return;
     g_GL.BindBuffer(GL_ARRAY_BUFFER, glBuffer);
-    g_GL.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), data, (flags & 2) != 0 ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    g_GL.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), data,
+                    (flags & 2) != 0 ? GL_STREAM_DRAW : GL_STATIC_DRAW);
     g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 

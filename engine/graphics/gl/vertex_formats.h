@@ -88,9 +88,9 @@ struct VertexFormat {
     // data, an empty format, or wrap with a size of 0 or less.
     void EndianSwapBuffer(unsigned char* data, int count, int offset, int size, bool wrap) const;
 
-    static int GetTypeSize(ovVertexType type);           // bytes; 0 for an unknown type
-    static int GetNumElementsInType(ovVertexType type);  // 4-byte words; 0 for an unknown type
-    static int GetElementSizeInType(ovVertexType type);  // 4 for types 1..6, else 0
+    static int GetTypeSize(ovVertexType type);          // bytes; 0 for an unknown type
+    static int GetNumElementsInType(ovVertexType type); // 4-byte words; 0 for an unknown type
+    static int GetElementSizeInType(ovVertexType type); // 4 for types 1..6, else 0
 };
 
 // The registry and the format under construction.
@@ -148,9 +148,9 @@ void F_VertexFormatAddCustom(RValue& result, CInstance* self, CInstance* other, 
 
 // The GPU copy of a frozen vertex buffer.
 struct VertexBuffer {
-    int32_t flags = 0;        // value 2: contents change often
-    uint32_t glBuffer = 0;    // GL buffer name; 0 until created
-    int32_t format = 0;       // built-in format number or user format id
+    int32_t flags = 0;     // value 2: contents change often
+    uint32_t glBuffer = 0; // GL buffer name; 0 until created
+    int32_t format = 0;    // built-in format number or user format id
     int32_t stride = 0;
     int32_t count = 0;
 

@@ -27,9 +27,9 @@ bool g_ForceTextureSet = false;
 
 namespace {
 
-GLuint s_blank = 0;        // the white texture's GL name; 0 until made
-bool s_blankBound[8];      // the white texture is bound on the stage
-int s_activeStage = 0;     // the active texture unit
+GLuint s_blank = 0;    // the white texture's GL name; 0 until made
+bool s_blankBound[8];  // the white texture is bound on the stage
+int s_activeStage = 0; // the active texture unit
 
 // The settings' start values: the sampler states' defaults.
 struct DefaultSettings {
