@@ -12,11 +12,10 @@ void Graphics_InstallServices();
 void Graphics_Reset();
 
 // Module start-up (Init) and shutdown (Quit) of the drawing state, the
-// window state, the sprite class, the vertex formats, the display and the
-// text drawing.
+// window state, the sprite class, the display and the text drawing (the
+// vertex formats' shutdown is in gl/vertex_formats.h).
 void INITIALIZE_Graphics_Draw();
 void INITIALIZE_Graphics_Window();
 void FINALIZE_Sprite_Class();
-void FINALIZE_VertexFormats();
 void FINALIZE_Graphics_Display();
 void FINALIZE_Graphics_Text();

@@ -9,5 +9,3 @@ extern int g_ApplicationHeight;
 bool GR_D3D_Init(void* window, int width, int height, unsigned flags);
 // Ends the graphics set-up after the first textures exist.
 void Graphics_EndInit();
-// Keeps the current render states as the defaults.
-void RenderStateManager_SaveStates();

@@ -18,6 +18,11 @@ struct RTexture {
     int32_t m_flags; // the page flags' bit 0 handed to creation
 };
 
+// The texture stage (0..7) that slot binds and the vertex batcher bind to: 0
+// at start and after the graphics settings are reset; the shader front end
+// sets it to the active user shader's base-texture stage.
+extern int g_DefaultTextureStage;
+
 // A new texture slot from the image data (null: an empty slot loaded later).
 // Returns the slot id, or -1 when no slot can be made.
 int GR_Texture_Create(const unsigned char* data, uint32_t length, bool flag, int flag2);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/gl/render_state_manager.h"
+#include "engine/graphics/gl/vertex_formats.h"
 #include "engine/host/app/host.h"
 #include "engine/host/app/host_setup.h"
 #include "engine/host/input/io_state.h"
@@ -25,6 +27,7 @@
 #include "engine/runner/rooms/room.h"
 #include "engine/runner/rooms/room_table.h"
 #include "engine/runner/rooms/runner_data_services.h"
+#include "engine/script/code/function_table.h"
 #include "engine/script/code/globals.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/gc/gc_collector.h"
@@ -152,16 +155,36 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_RunnerFrameServices.ioClear, IO_Clear);
     EXPECT_EQ(g_SupportServices.expandCompressedFile, Command_Unzip);
     EXPECT_EQ(g_RunnerFrameServices.ioStartStep, IO_Start_Step);
+    EXPECT_EQ(g_RunnerFrameServices.renderStateForce, RenderStates_Force);
+    EXPECT_EQ(g_RunnerFrameServices.renderStatesRestoreAndSave, RenderStates_RestoreAndSave);
+    EXPECT_EQ(g_RunnerFrameServices.renderStatesReset, RenderStates_Reset);
+    EXPECT_EQ(g_RunnerFrameServices.applyTextureInterpolation, RenderStates_ApplyTextureInterpolation);
     EXPECT_EQ(g_MMErrorHandler, MMErrorHandler);
     EXPECT_EQ(g_pAssertHook, OvAssertDefault);
-    const std::set<std::string> owned = {"objectName",       "gcEngineRoots",         "showMessage",
-                                         "ioClear",          "freeRunningRooms",      "initLLVM",
-                                         "functionMethodForName", "expandCompressedFile", "ioStartStep"};
+    const std::set<std::string> owned = {"objectName",
+                                         "gcEngineRoots",
+                                         "showMessage",
+                                         "ioClear",
+                                         "freeRunningRooms",
+                                         "initLLVM",
+                                         "functionMethodForName",
+                                         "expandCompressedFile",
+                                         "ioStartStep",
+                                         "renderStateForce",
+                                         "renderStatesRestoreAndSave",
+                                         "renderStatesReset",
+                                         "applyTextureInterpolation"};
     for (const ServiceEntry& e : services.entries) {
         if (owned.count(e.name) != 0) {
             EXPECT_NE(e.current, e.fallback) << e.table << "." << e.name;
         }
     }
+
+    // The render states kept at load were restored and saved again at game
+    // start; the vertex-format builtins are registered.
+    EXPECT_EQ(g_States.Depth(), 1);
+    int id = -1;
+    EXPECT_TRUE(Code_Function_Find("vertex_format_begin", &id));
 
     // The collector's engine roots: while a room runs, the layer manager's
     // script instance survives a full collection with nothing else holding it.
@@ -217,12 +240,13 @@ TEST_F(EngineStartup, ShutdownLeavesNothingOfTheGameAndASecondStartWorks) {
         EXPECT_EQ(g_pMainWindow, nullptr);
         EXPECT_FALSE(Run_Running);
         EXPECT_EQ(g_slotObjects.m_count, 0) << "every script object freed";
+        EXPECT_TRUE(g_vertexformats == nullptr || g_vertexformats->m_Count == 0);
         // The finalisers without owners ran their stand-ins, in Quit's order.
         ExpectCalledInOrder({"ProfileDump", "CleanGestures", "QuitOvkinFunctions", "QuitNetworkingFunctions",
                              "FINALIZE_Sequence_Main", "FINALIZE_Motion_Grid", "FINALIZE_Particle_Main",
-                             "FINALIZE_Sprite_Class", "FINALIZE_VertexFormats", "FINALIZE_Graphics_Display",
-                             "FINALIZE_Font_Main", "FINALIZE_Graphics_Text", "FINALIZE_Function_File",
-                             "Profiler_Clean", "VM::Quit", "FreeAllBuffers"});
+                             "FINALIZE_Sprite_Class", "FINALIZE_Graphics_Display", "FINALIZE_Font_Main",
+                             "FINALIZE_Graphics_Text", "FINALIZE_Function_File", "Profiler_Clean", "VM::Quit",
+                             "FreeAllBuffers"});
     }
 }
 

@@ -47,7 +47,22 @@
     X(void, VertexAttribPointer,                                                                   \
       (GLuint i, GLint size, GLenum type, GLboolean norm, GLsizei stride, const void* p),          \
       (i, size, type, norm, stride, p))                                                            \
-    X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))
+    X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))           \
+    /* batcher and formats */                                                                      \
+    X(void, FrontFace, (GLenum mode), (mode))                                                      \
+    X(void, StencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass))            \
+    X(void, StencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask))                 \
+    X(void, StencilMask, (GLuint mask), (mask))                                                    \
+    X(void, GenBuffers, (GLsizei n, GLuint * buffers), (n, buffers))                               \
+    X(void, DeleteBuffers, (GLsizei n, const GLuint* buffers), (n, buffers))                       \
+    X(void, BufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage),          \
+      (target, size, data, usage))                                                                 \
+    X(void, GenTextures, (GLsizei n, GLuint * textures), (n, textures))                            \
+    X(void, DeleteTextures, (GLsizei n, const GLuint* textures), (n, textures))                    \
+    X(void, TexImage2D,                                                                            \
+      (GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border, GLenum f,   \
+       GLenum t, const void* p),                                                                   \
+      (target, level, internal, w, h, border, f, t, p))
 
 struct GLApi {
 #define OV_GL_MEMBER(ret, name, params, args) ret(*name) params;

@@ -14,4 +14,3 @@ bool GR_D3D_Init(void*, int, int, unsigned) {
 }
 
 OV_STUB_VOID(Graphics_EndInit)
-OV_STUB_VOID(RenderStateManager_SaveStates)

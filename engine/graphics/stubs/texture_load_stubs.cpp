@@ -11,6 +11,8 @@ OV_STUB_READER(TextureGroupInfo_Load)
 OV_STUB_VOID(TextureGroupInfo_RemapIndices)
 OV_STUB_VOID(TextureGroupInfo_UpdateTextureGroupIDs)
 
+int g_DefaultTextureStage = 0;
+
 namespace {
 RTexture** s_textures = nullptr;
 int s_textureCount = 0;

@@ -2,7 +2,7 @@
 #include "engine/runner/frame/builtin_registration.h"
 
 #include "engine/builtins/builtin_families.h"
-#include "engine/graphics/builtin_families.h"
+#include "engine/graphics/gl/vertex_formats.h"
 #include "engine/net/builtin_families.h"
 #include "engine/render/builtin_families.h"
 #include "engine/rollback/builtin_families.h"

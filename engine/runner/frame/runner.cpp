@@ -10,6 +10,7 @@
 #include "engine/audio/audio_runtime.h"
 #include "engine/builtins/builtins_lifecycle.h"
 #include "engine/graphics/camera_setup.h"
+#include "engine/graphics/gl/vertex_formats.h"
 #include "engine/graphics/graphics_lifecycle.h"
 #include "engine/graphics/sprite.h"
 #include "engine/graphics/texture_load.h"

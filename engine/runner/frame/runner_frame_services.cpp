@@ -2,6 +2,7 @@
 // its reset.
 #include "engine/runner/frame/runner_frame_services.h"
 
+#include "engine/graphics/gl/render_state_manager.h"
 #include "engine/runner/frame/async_events.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/instance_bookkeeping.h"
@@ -154,6 +155,10 @@ void RunnerFrame_InstallServices() {
     g_RunnerDataServices.freeRunningRooms = RoomLifecycle_FreeRunningRooms;
     g_SupportServices.expandCompressedFile = Command_Unzip;
     g_MMErrorHandler = MMErrorHandler;
+    g_RunnerFrameServices.renderStateForce = RenderStates_Force;
+    g_RunnerFrameServices.renderStatesRestoreAndSave = RenderStates_RestoreAndSave;
+    g_RunnerFrameServices.renderStatesReset = RenderStates_Reset;
+    g_RunnerFrameServices.applyTextureInterpolation = RenderStates_ApplyTextureInterpolation;
 }
 
 void RunnerFrame_Reset() {

@@ -126,11 +126,12 @@ struct RunnerFrameServices {
 };
 extern RunnerFrameServices g_RunnerFrameServices;
 
-// Puts the table back to its defaults and fills the entries of the lower
-// tables that the driving side provides: the collector's engine roots
-// (g_ScriptServices.gcEngineRoots), the release of the running rooms
-// (g_RunnerDataServices.freeRunningRooms) and the memory manager's error
-// handler (g_MMErrorHandler).
+// Puts the table back to its defaults, fills the entries whose owners are
+// built (the render-state hooks and the texture interpolation of the state
+// cache) and fills the entries of the lower tables that the driving side
+// provides: the collector's engine roots (g_ScriptServices.gcEngineRoots),
+// the release of the running rooms (g_RunnerDataServices.freeRunningRooms)
+// and the memory manager's error handler (g_MMErrorHandler).
 void RunnerFrame_InstallServices();
 // Adds the table's entries to list (start-up checks).
 void RunnerFrameServices_List(ServiceEntryList& list);

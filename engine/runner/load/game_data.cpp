@@ -7,6 +7,7 @@
 #include "engine/audio/audio_load.h"
 #include "engine/builtins/extension_load.h"
 #include "engine/builtins/ini_file.h"
+#include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/sprite_load.h"
 #include "engine/graphics/texture_load.h"
@@ -491,7 +492,7 @@ bool PrepareGame() {
         return false;
     }
     Audio_Prepare();
-    RenderStateManager_SaveStates();
+    g_States.SaveStates();
     rel_csol.Output("Finished PrepareGame() \n");
     return true;
 }

@@ -1,7 +1,0 @@
-// The builtin-family registration routines of this folder (graphics core builtins).
-// InitFRLFunctions calls them in its fixed order; each appends its family's
-// rows to the function table (Function_Add). A family not built yet
-// registers nothing. Main thread, once at start-up.
-#pragma once
-
-void InitVertexFormats();
