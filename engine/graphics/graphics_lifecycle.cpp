@@ -1,15 +1,41 @@
-// The graphics subsystem's installer and reset.
+// The graphics subsystem's services table, installer and reset.
 #include "engine/graphics/graphics_lifecycle.h"
 
+#include "engine/graphics/display_state.h"
+#include "engine/graphics/gl/builtin_shaders.h"
+#include "engine/graphics/gl/device.h"
+#include "engine/graphics/gl/matrices.h"
+#include "engine/graphics/gl/shader_manager.h"
+#include "engine/graphics/graphics_services.h"
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/sprite.h"
 #include "engine/graphics/texture_load.h"
+#include "engine/support/stub_log.h"
 
-void Graphics_InstallServices() {}
+namespace {
+
+OV_DEFAULT_VOID(DefaultInvalidateFrozenVBs, "InvalidateFrozenVBs")
+OV_DEFAULT_VOID(DefaultGraphicsResetM, "GraphicsResetM")
+
+#define OV_GRAPHICS_SERVICES(X)                                                                              \
+    X(invalidateFrozenVBs, DefaultInvalidateFrozenVBs)                                                       \
+    X(graphicsResetM, DefaultGraphicsResetM)
+
+} // namespace
+
+OV_DEFINE_SERVICES(Graphics, "graphics", OV_GRAPHICS_SERVICES)
+
+void Graphics_InstallServices() {
+    GraphicsServices_Restore();
+}
 
 void Graphics_Reset() {
     Sprite_FreeAll();
     GR_Texture_FreeAll();
     g_ApplicationWidth = 0;
     g_ApplicationHeight = 0;
+    BuiltinShaders_Reset();
+    ShaderManager_Reset();
+    Matrices_Reset();
+    Device_Reset();
 }

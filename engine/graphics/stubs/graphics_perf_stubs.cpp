@@ -1,0 +1,18 @@
+// Stand-ins for the graphics profiler (graphics_perf.h) until it exists:
+// nothing is measured or drawn. Push and Pop run inside every clear, so only
+// the frame calls are reported (stub_log.h).
+#include "engine/graphics/graphics_perf.h"
+
+#include "engine/support/stub_log.h"
+
+void GraphicsPerf::Init() {
+    StubCall("GraphicsPerf::Init");
+}
+void GraphicsPerf::BeginFrame() {
+    StubCall("GraphicsPerf::BeginFrame");
+}
+void GraphicsPerf::EndFrame() {
+    StubCall("GraphicsPerf::EndFrame");
+}
+void GraphicsPerf::Push(unsigned, const char*) {}
+void GraphicsPerf::Pop() {}
