@@ -4,6 +4,7 @@
 #include "engine/graphics/display_state.h"
 #include "engine/graphics/gl/builtin_shaders.h"
 #include "engine/graphics/gl/device.h"
+#include "engine/graphics/gl/gl_api.h"
 #include "engine/graphics/gl/matrices.h"
 #include "engine/graphics/gl/shader_manager.h"
 #include "engine/graphics/graphics_services.h"
@@ -38,4 +39,9 @@ void Graphics_Reset() {
     ShaderManager_Reset();
     Matrices_Reset();
     Device_Reset();
+    g_DeviceWidth = g_ClientWidth = 0;
+    g_DeviceHeight = g_ClientHeight = 0;
+    g_DisplayWidth = 1024;
+    g_DisplayHeight = 768;
+    GLApi_UseNone();
 }

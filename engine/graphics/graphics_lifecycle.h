@@ -9,8 +9,8 @@
 // start-up after the runner data side's.
 void Graphics_InstallServices();
 // Back to the start values (tests): no sprites, no texture slots, no
-// application-surface size, no programs, the device closed and the matrices,
-// viewport and lights as at start.
+// application-surface size, no programs, the device closed, the drawable and
+// display sizes and the matrices, viewport and lights as at start.
 void Graphics_Reset();
 
 // Module start-up (Init) and shutdown (Quit) of the drawing state, the

@@ -99,95 +99,52 @@ vec4 DoFog(vec4 colour, float fogval) {
 
 namespace {
 
-// Vertex bodies: the colour family, the textured families, the lit family.
-const char SVS_VertexShader[] = R"(
-attribute vec3 in_Position;
-attribute vec4 in_Colour;
-varying LOWPREC vec4 v_vColour;
-varying float v_fFog;
-void main() {
-    vec4 object_space_pos = vec4(in_Position, 1.0);
-    v_fFog = CalcFogFactor(object_space_pos);
-    gl_Position = fr_Matrices[MATRIX_WORLD_VIEW_PROJECTION] * object_space_pos;
-    gl_PointSize = 1.0;
-    v_vColour = in_Colour;
-}
-)";
+// Vertex bodies: the colour family, the textured families, the lit family,
+// assembled from shared parts.
+#define OV_VS_DECLARATIONS                                                                                   \
+    "attribute vec3 in_Position;\n"                                                                          \
+    "attribute vec4 in_Colour;\n"                                                                            \
+    "varying LOWPREC vec4 v_vColour;\n"                                                                      \
+    "varying float v_fFog;\n"
+#define OV_VS_TEXTURED_DECLARATIONS                                                                          \
+    "attribute vec2 in_TextureCoord;\n"                                                                      \
+    "varying vec2 v_vTexcoord;\n"
+#define OV_VS_MAIN                                                                                           \
+    "void main() {\n"                                                                                        \
+    "    vec4 object_space_pos = vec4(in_Position, 1.0);\n"                                                  \
+    "    v_fFog = CalcFogFactor(object_space_pos);\n"                                                        \
+    "    gl_Position = fr_Matrices[MATRIX_WORLD_VIEW_PROJECTION] * object_space_pos;\n"                      \
+    "    gl_PointSize = 1.0;\n"
+#define OV_VS_COLOUR "    v_vColour = in_Colour;\n"
+#define OV_VS_TEXCOORD "    v_vTexcoord = in_TextureCoord;\n"
 
-const char SV_VertexShader[] = R"(
-attribute vec3 in_Position;
-attribute vec4 in_Colour;
-attribute vec2 in_TextureCoord;
-varying LOWPREC vec4 v_vColour;
-varying vec2 v_vTexcoord;
-varying float v_fFog;
-void main() {
-    vec4 object_space_pos = vec4(in_Position, 1.0);
-    v_fFog = CalcFogFactor(object_space_pos);
-    gl_Position = fr_Matrices[MATRIX_WORLD_VIEW_PROJECTION] * object_space_pos;
-    gl_PointSize = 1.0;
-    v_vColour = in_Colour;
-    v_vTexcoord = in_TextureCoord;
-}
-)";
+#define OV_VS_NORMAL_DECLARATION "attribute vec3 in_Normal;\n"
 
-const char SVN_VertexShader[] = R"(
-attribute vec3 in_Position;
-attribute vec3 in_Normal;
-attribute vec4 in_Colour;
-attribute vec2 in_TextureCoord;
-varying LOWPREC vec4 v_vColour;
-varying vec2 v_vTexcoord;
-varying float v_fFog;
-void main() {
-    vec4 object_space_pos = vec4(in_Position, 1.0);
-    v_fFog = CalcFogFactor(object_space_pos);
-    gl_Position = fr_Matrices[MATRIX_WORLD_VIEW_PROJECTION] * object_space_pos;
-    gl_PointSize = 1.0;
-    v_vColour = in_Colour;
-    v_vTexcoord = in_TextureCoord;
-}
-)";
-
-const char SVN_Lit_VertexShader[] = R"(
-attribute vec3 in_Position;
-attribute vec3 in_Normal;
-attribute vec4 in_Colour;
-attribute vec2 in_TextureCoord;
-varying LOWPREC vec4 v_vColour;
-varying vec2 v_vTexcoord;
-varying float v_fFog;
-void main() {
-    vec4 object_space_pos = vec4(in_Position, 1.0);
-    v_fFog = CalcFogFactor(object_space_pos);
-    gl_Position = fr_Matrices[MATRIX_WORLD_VIEW_PROJECTION] * object_space_pos;
-    gl_PointSize = 1.0;
-    v_vColour = DoLighting(in_Colour, object_space_pos, in_Normal);
-    v_vTexcoord = in_TextureCoord;
-}
-)";
+const char SVS_VertexShader[] = OV_VS_DECLARATIONS OV_VS_MAIN OV_VS_COLOUR "}\n";
+const char SV_VertexShader[] =
+    OV_VS_DECLARATIONS OV_VS_TEXTURED_DECLARATIONS OV_VS_MAIN OV_VS_COLOUR OV_VS_TEXCOORD "}\n";
+// Declares the normal the format carries; unused here, it is not active.
+const char SVN_VertexShader[] = OV_VS_DECLARATIONS OV_VS_TEXTURED_DECLARATIONS OV_VS_NORMAL_DECLARATION
+    OV_VS_MAIN OV_VS_COLOUR OV_VS_TEXCOORD "}\n";
+const char SVN_Lit_VertexShader[] =
+    OV_VS_DECLARATIONS OV_VS_TEXTURED_DECLARATIONS OV_VS_NORMAL_DECLARATION OV_VS_MAIN
+    "    v_vColour = DoLighting(in_Colour, object_space_pos, in_Normal);\n" OV_VS_TEXCOORD "}\n";
 
 // Fragment bodies: the colour family and the textured ones.
-const char SVS_PixelShader[] = R"(
-varying LOWPREC vec4 v_vColour;
-varying float v_fFog;
-void main() {
-    vec4 colour = v_vColour;
-    DoAlphaTest(colour);
-    gl_FragColor = DoFog(colour, v_fFog);
-}
-)";
+#define OV_FS_DECLARATIONS                                                                                   \
+    "varying LOWPREC vec4 v_vColour;\n"                                                                      \
+    "varying float v_fFog;\n"
+#define OV_FS_END                                                                                            \
+    "    DoAlphaTest(colour);\n"                                                                             \
+    "    gl_FragColor = DoFog(colour, v_fFog);\n"                                                            \
+    "}\n"
 
-const char SV_PixelShader[] = R"(
-varying LOWPREC vec4 v_vColour;
-varying HIGHPREC vec2 v_vTexcoord;
-varying float v_fFog;
-void main() {
-    vec4 colour = v_vColour * texture2D(fr_BaseTexture, v_vTexcoord);
-    DoAlphaTest(colour);
-    gl_FragColor = DoFog(colour, v_fFog);
-}
-)";
+const char SVS_PixelShader[] = OV_FS_DECLARATIONS "void main() {\n"
+                                                  "    vec4 colour = v_vColour;\n" OV_FS_END;
+const char SV_PixelShader[] = OV_FS_DECLARATIONS "varying HIGHPREC vec2 v_vTexcoord;\n"
+                                                 "void main() {\n"
+                                                 "    vec4 colour = v_vColour * texture2D(fr_BaseTexture, "
+                                                 "v_vTexcoord);\n" OV_FS_END;
 
 // Vertex components.
 enum : unsigned { kPosition = 1, kNormal = 2, kColour = 4, kTexCoord = 8 };

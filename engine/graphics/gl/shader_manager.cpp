@@ -318,17 +318,26 @@ GLSLUniform* ActiveUniform(int handle) {
     return &s->uniforms[handle];
 }
 
-bool SetUniformInts(int handle, int count, double a, double b, double c, double d) {
+float ToFloat(double v) {
+    return (float)v;
+}
+
+// Sets the active user shader's uniform from up to four values: its first
+// min(count, columns) components, converted; false without such a uniform.
+template <typename T>
+bool SetUniformComponents(int handle, int count, const double (&in)[4], T (*convert)(double),
+                          void (*set)(int, int, int, const T*)) {
     GLSLUniform* u = ActiveUniform(handle);
     if (u == nullptr) return false;
-    const int components = count < u->columns ? count : u->columns;
-    const double in[4] = {a, b, c, d};
-    int values[4];
+    T values[4];
     for (int i = 0; i < 4; ++i)
-        values[i] = i < count ? TruncToInt(in[i]) : 0;
-    Shader_Set_Uniform_I(u->location, components, 1, values);
+        values[i] = i < count ? convert(in[i]) : T();
+    set(u->location, count < u->columns ? count : u->columns, 1, values);
     return true;
 }
+
+using FloatSetter = void (*)(int, int, int, const float*);
+using IntSetter = void (*)(int, int, int, const int*);
 
 } // namespace
 
@@ -495,51 +504,26 @@ void BindShader(int program) {
 // --- uniforms by GL location -----------------------------------------------------------------------
 
 void Shader_Set_Uniform_F(int location, int components, int count, const float* values) {
-    if (location == -1 || values == nullptr) return;
-    switch (components) {
-    case 1:
-        return g_GL.Uniform1fv(location, count, values);
-    case 2:
-        return g_GL.Uniform2fv(location, count, values);
-    case 3:
-        return g_GL.Uniform3fv(location, count, values);
-    case 4:
-        return g_GL.Uniform4fv(location, count, values);
-    default:
-        return;
-    }
+    static constexpr decltype(&GLApi::Uniform1fv) kSetters[4] = {&GLApi::Uniform1fv, &GLApi::Uniform2fv,
+                                                                 &GLApi::Uniform3fv, &GLApi::Uniform4fv};
+    if (location == -1 || values == nullptr || components < 1 || components > 4) return;
+    (g_GL.*kSetters[components - 1])(location, count, values);
 }
 
 void Shader_Set_Uniform_I(int location, int components, int count, const int* values) {
+    static constexpr decltype(&GLApi::Uniform1iv) kSetters[4] = {&GLApi::Uniform1iv, &GLApi::Uniform2iv,
+                                                                 &GLApi::Uniform3iv, &GLApi::Uniform4iv};
     Graphics::Flush();
-    if (location == -1 || values == nullptr) return;
-    switch (components) {
-    case 1:
-        return g_GL.Uniform1iv(location, count, values);
-    case 2:
-        return g_GL.Uniform2iv(location, count, values);
-    case 3:
-        return g_GL.Uniform3iv(location, count, values);
-    case 4:
-        return g_GL.Uniform4iv(location, count, values);
-    default:
-        return;
-    }
+    if (location == -1 || values == nullptr || components < 1 || components > 4) return;
+    (g_GL.*kSetters[components - 1])(location, count, values);
 }
 
 void Shader_Set_Uniform_Matrix(int location, int dimension, int count, const float* values) {
+    static constexpr decltype(&GLApi::UniformMatrix2fv) kSetters[3] = {
+        &GLApi::UniformMatrix2fv, &GLApi::UniformMatrix3fv, &GLApi::UniformMatrix4fv};
     Graphics::Flush();
-    if (location == -1 || values == nullptr) return;
-    switch (dimension) {
-    case 2:
-        return g_GL.UniformMatrix2fv(location, count, GL_FALSE, values);
-    case 3:
-        return g_GL.UniformMatrix3fv(location, count, GL_FALSE, values);
-    case 4:
-        return g_GL.UniformMatrix4fv(location, count, GL_FALSE, values);
-    default:
-        return;
-    }
+    if (location == -1 || values == nullptr || dimension < 2 || dimension > 4) return;
+    (g_GL.*kSetters[dimension - 2])(location, count, GL_FALSE, values);
 }
 
 void Shader_Set_Texture(int stage, Texture* texture) {
@@ -623,23 +607,16 @@ int Shader_Get_Sampler_Index(Shader* shader, const char* name) {
 }
 
 bool Shader_Set_Uniform_F(int handle, int count, double a, double b, double c, double d) {
-    GLSLUniform* u = ActiveUniform(handle);
-    if (u == nullptr) return false;
-    const int components = count < u->columns ? count : u->columns;
-    const double in[4] = {a, b, c, d};
-    float values[4];
-    for (int i = 0; i < 4; ++i)
-        values[i] = i < count ? (float)in[i] : 0.0f;
-    Shader_Set_Uniform_F(u->location, components, 1, values);
-    return true;
+    return SetUniformComponents(handle, count, {a, b, c, d}, ToFloat, FloatSetter(Shader_Set_Uniform_F));
 }
 
 bool Shader_Set_Uniform_I(int handle, int count, double a, double b, double c, double d) {
-    return SetUniformInts(handle, count, a, b, c, d);
+    return SetUniformComponents(handle, count, {a, b, c, d}, TruncToInt, IntSetter(Shader_Set_Uniform_I));
 }
 
+// Booleans are set as integers.
 bool Shader_Set_Uniform_B(int handle, int count, double a, double b, double c, double d) {
-    return SetUniformInts(handle, count, a, b, c, d);
+    return Shader_Set_Uniform_I(handle, count, a, b, c, d);
 }
 
 bool Shader_Set_Uniform_FA(int handle, int count, const float* values) {
