@@ -12,16 +12,18 @@ extern int32_t m_MultisampleAvail;
 
 // Surface number of the application surface (-1 before it is made).
 extern int32_t g_ApplicationSurface;
-// Times DirtyRoomExtents was called (the extents are recomputed when drawn).
-extern int32_t g_RoomExtentsDirtyCount;
-// Marks the room extents for recomputation.
+// Marks the room extents carried through the inverse world matrix stale
+// (gl/matrices.h recomputes them when read).
 void DirtyRoomExtents();
 // Sizes the host's view writes: the window frame in points, the drawable
 // (client and device, always written together) and the main display.
 extern int32_t g_WindowWidth, g_WindowHeight;
 extern int32_t g_ClientWidth, g_ClientHeight;
 extern int32_t g_DeviceWidth, g_DeviceHeight;
-extern int32_t g_DisplayWidth, g_DisplayHeight;
+extern int32_t g_DisplayWidth, g_DisplayHeight; // [1024, 768]
+// The drawable size g_DeviceWidth x g_DeviceHeight.
+int GR_Window_Get_Width();
+int GR_Window_Get_Height();
 // The client area's place in the window; the view fills the window, so 0, 0.
 extern int32_t g_WindowClientX, g_WindowClientY;
 // Mouse position of device 0..9 in window pixels, origin top-left (written by

@@ -1,16 +1,38 @@
-// The graphics subsystem's installer and reset.
+// The graphics subsystem's services table, installer and reset.
 #include "engine/graphics/graphics_lifecycle.h"
 
+#include "engine/graphics/display_state.h"
+#include "engine/graphics/gl/builtin_shaders.h"
+#include "engine/graphics/gl/device.h"
+#include "engine/graphics/gl/gl_api.h"
+#include "engine/graphics/gl/matrices.h"
 #include "engine/graphics/gl/render_state_manager.h"
+#include "engine/graphics/gl/shader_manager.h"
 #include "engine/graphics/gl/textures.h"
 #include "engine/graphics/gl/vertex_batcher.h"
 #include "engine/graphics/gl/vertex_formats.h"
+#include "engine/graphics/graphics_services.h"
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/sprite.h"
-#include "engine/graphics/stubs/device_stubs.h"
 #include "engine/graphics/texture_load.h"
+#include "engine/support/stub_log.h"
 
-void Graphics_InstallServices() {}
+namespace {
+
+OV_DEFAULT_VOID(DefaultInvalidateFrozenVBs, "InvalidateFrozenVBs")
+OV_DEFAULT_VOID(DefaultGraphicsResetM, "GraphicsResetM")
+
+#define OV_GRAPHICS_SERVICES(X)                                                                              \
+    X(invalidateFrozenVBs, DefaultInvalidateFrozenVBs)                                                       \
+    X(graphicsResetM, DefaultGraphicsResetM)
+
+} // namespace
+
+OV_DEFINE_SERVICES(Graphics, "graphics", OV_GRAPHICS_SERVICES)
+
+void Graphics_InstallServices() {
+    GraphicsServices_Restore();
+}
 
 void Graphics_Reset() {
     Sprite_FreeAll();
@@ -24,7 +46,14 @@ void Graphics_Reset() {
     KeptRenderStates_Reset();
     Textures_Reset();
     g_DefaultTextureStage = 0;
-    g_GraphicsInitialised = false;
-    g_InterpolatePixels = true;
+    BuiltinShaders_Reset();
+    ShaderManager_Reset();
+    Matrices_Reset();
+    Device_Reset();
     g_SupportVBOs = true;
+    g_DeviceWidth = g_ClientWidth = 0;
+    g_DeviceHeight = g_ClientHeight = 0;
+    g_DisplayWidth = 1024;
+    g_DisplayHeight = 768;
+    GLApi_UseNone();
 }

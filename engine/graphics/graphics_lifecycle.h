@@ -3,12 +3,14 @@
 // runner's Init and Quit call and that have no other home yet. Main thread.
 #pragma once
 
-// Fills the entries of the lower services tables that graphics provides
-// (none yet: sprite playback facts and the camera corners wait for their
-// owners). The program calls it at start-up after the runner data side's.
+// Puts the graphics services table (graphics_services.h) back to its
+// defaults; fills no entry of the lower tables yet (sprite playback facts and
+// the camera corners wait for their owners). The program calls it at
+// start-up after the runner data side's.
 void Graphics_InstallServices();
 // Back to the start values (tests): no sprites, no texture slots, no
-// application-surface size.
+// application-surface size, no programs, the device closed, the drawable and
+// display sizes and the matrices, viewport and lights as at start.
 void Graphics_Reset();
 
 // Module start-up (Init) and shutdown (Quit) of the drawing state, the

@@ -28,6 +28,13 @@ extern int g_DefaultTextureStage;
 int GR_Texture_Create(const unsigned char* data, uint32_t length, bool flag, int flag2);
 // The slot, or null for an id that holds none.
 RTexture* GR_Texture_Get(int id);
+// Starts the texture slots (graphics start).
+void GR_Texture_Init();
+// A new slot holding a w x h texture: size = w x h x 4 means 32-bit RGBA
+// pixels, any other size an image file. Returns the slot id or -1.
+int GR_Texture_Create_And_Fill(int w, int h, const unsigned char* data, int size);
+// Frees one slot; nothing for an id that holds none.
+void GR_Texture_Free(int id);
 // Frees every slot (load start and tests).
 void GR_Texture_FreeAll();
 // Shutdown: frees every slot.

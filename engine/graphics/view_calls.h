@@ -1,5 +1,5 @@
 // The graphics core's calls that the host's view makes around every frame and
-// for the splash: the render-buffer stack, the shader calls, the PNG reader
+// for the splash: the render-buffer stack, the PNG reader
 // and the texture-binding cache. Main thread only, with a current GL context.
 // Least forms in stubs/view_calls_stubs.cpp until their owners exist.
 #pragma once
@@ -15,14 +15,8 @@ int countRenderBufferStack();
 // size (-1 when unknown).
 void bindFBO(int framebuffer, int width, int height);
 
-// --- shaders -------------------------------------------------------------------
-// Compiles one shader of the GL type from its source: the GL shader object,
-// or 0 on failure, with the compiler's log logged ("Error compiling shader:")
-// and, when errorText is not null, a copy of it stored there (the caller
-// frees it with MemoryManager::Free).
-unsigned LoadShader(unsigned type, const char* source, char** errorText);
-// Makes the GL program current unless it already is.
-void BindShader(int program);
+// Shaders: LoadShader and BindShader are the shader manager's
+// (gl/shader_manager.h).
 
 // --- PNG reader ------------------------------------------------------------------
 // Decodes a PNG file in memory into 32-bit RGBA pixels (red in the low byte,

@@ -14,7 +14,7 @@
 #include "engine/builtins/buffer.h"
 #include "engine/graphics/gl/render_targets.h"
 #include "engine/graphics/gl/textures.h"
-#include "engine/graphics/stubs/device_stubs.h"
+#include "engine/graphics/gl/device.h"
 #include "engine/support/stub_log.h"
 #include "tests/graphics/gl_recording.h"
 

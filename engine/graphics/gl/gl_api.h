@@ -10,6 +10,48 @@
 // function's name without its "gl" prefix. Add an entry where a new GL call
 // is needed; keep each group's entries together.
 #define OV_GL_FUNCTIONS(X)                                                                         \
+    /* device, shaders and matrices */                                                             \
+    X(void, DepthRange, (GLdouble n, GLdouble f), (n, f))                                          \
+    X(void, GetFloatv, (GLenum name, GLfloat * data), (name, data))                                \
+    X(void, GenTextures, (GLsizei n, GLuint * names), (n, names))                                  \
+    X(void, DeleteTextures, (GLsizei n, const GLuint* names), (n, names))                          \
+    X(void, TexParameterf, (GLenum target, GLenum name, GLfloat value), (target, name, value))     \
+    X(GLuint, CreateShader, (GLenum type), (type))                                                 \
+    X(void, ShaderSource, (GLuint s, GLsizei n, const GLchar* const* text, const GLint* len),      \
+      (s, n, text, len))                                                                           \
+    X(void, CompileShader, (GLuint s), (s))                                                        \
+    X(void, GetShaderiv, (GLuint s, GLenum name, GLint * value), (s, name, value))                 \
+    X(void, GetShaderInfoLog, (GLuint s, GLsizei size, GLsizei * len, GLchar * log),               \
+      (s, size, len, log))                                                                         \
+    X(void, DeleteShader, (GLuint s), (s))                                                         \
+    X(GLuint, CreateProgram, (), ())                                                               \
+    X(void, AttachShader, (GLuint p, GLuint s), (p, s))                                            \
+    X(void, LinkProgram, (GLuint p), (p))                                                          \
+    X(void, GetProgramiv, (GLuint p, GLenum name, GLint * value), (p, name, value))                \
+    X(void, GetProgramInfoLog, (GLuint p, GLsizei size, GLsizei * len, GLchar * log),              \
+      (p, size, len, log))                                                                         \
+    X(void, DeleteProgram, (GLuint p), (p))                                                        \
+    X(void, UseProgram, (GLuint p), (p))                                                           \
+    X(GLint, GetAttribLocation, (GLuint p, const GLchar* name), (p, name))                         \
+    X(GLint, GetUniformLocation, (GLuint p, const GLchar* name), (p, name))                        \
+    X(void, GetActiveUniform,                                                                      \
+      (GLuint p, GLuint i, GLsizei size, GLsizei * len, GLint * count, GLenum * type, GLchar * n), \
+      (p, i, size, len, count, type, n))                                                           \
+    X(void, Uniform1i, (GLint loc, GLint v), (loc, v))                                             \
+    X(void, Uniform1fv, (GLint loc, GLsizei n, const GLfloat* v), (loc, n, v))                     \
+    X(void, Uniform2fv, (GLint loc, GLsizei n, const GLfloat* v), (loc, n, v))                     \
+    X(void, Uniform3fv, (GLint loc, GLsizei n, const GLfloat* v), (loc, n, v))                     \
+    X(void, Uniform4fv, (GLint loc, GLsizei n, const GLfloat* v), (loc, n, v))                     \
+    X(void, Uniform1iv, (GLint loc, GLsizei n, const GLint* v), (loc, n, v))                       \
+    X(void, Uniform2iv, (GLint loc, GLsizei n, const GLint* v), (loc, n, v))                       \
+    X(void, Uniform3iv, (GLint loc, GLsizei n, const GLint* v), (loc, n, v))                       \
+    X(void, Uniform4iv, (GLint loc, GLsizei n, const GLint* v), (loc, n, v))                       \
+    X(void, UniformMatrix2fv, (GLint loc, GLsizei n, GLboolean t, const GLfloat* v),               \
+      (loc, n, t, v))                                                                              \
+    X(void, UniformMatrix3fv, (GLint loc, GLsizei n, GLboolean t, const GLfloat* v),               \
+      (loc, n, t, v))                                                                              \
+    X(void, UniformMatrix4fv, (GLint loc, GLsizei n, GLboolean t, const GLfloat* v),               \
+      (loc, n, t, v))                                                                              \
     /* state */                                                                                    \
     X(void, Enable, (GLenum cap), (cap))                                                           \
     X(void, Disable, (GLenum cap), (cap))                                                          \
@@ -57,8 +99,6 @@
     X(void, DeleteBuffers, (GLsizei n, const GLuint* buffers), (n, buffers))                       \
     X(void, BufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage),          \
       (target, size, data, usage))                                                                 \
-    X(void, GenTextures, (GLsizei n, GLuint * textures), (n, textures))                            \
-    X(void, DeleteTextures, (GLsizei n, const GLuint* textures), (n, textures))                    \
     X(void, TexImage2D,                                                                            \
       (GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border, GLenum f,   \
        GLenum t, const void* p),                                                                   \

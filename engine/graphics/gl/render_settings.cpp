@@ -6,7 +6,7 @@
 #include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/gl/textures.h"
 #include "engine/graphics/gl/vertex_batcher.h"
-#include "engine/graphics/stubs/device_stubs.h"
+#include "engine/graphics/gl/device.h"
 #include "engine/graphics/texture_load.h"
 
 namespace {

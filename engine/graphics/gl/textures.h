@@ -1,9 +1,10 @@
 // The back end's texture binding and per-stage sampling settings, as the
-// state cache and the batcher use them: the stage settings that sampler
-// states are stored in, the binding of a texture to a stage, and the marks
-// of stages whose binding must be re-established before a draw.
-// Main thread only. Until textures are uploaded (stubs/texture_stubs.cpp),
-// every bind binds one 1 x 1 opaque white texture.
+// device, the state cache, the shader manager, the clears and the batcher use
+// them: the stage settings that sampler states are stored in, the binding of
+// a texture to a stage, the marks of stages whose binding must be
+// re-established before a draw, flushing from the GPU and the blank
+// texture's resources. Main thread only. Until textures are uploaded
+// (stubs/texture_stubs.cpp), every bind binds one 1 x 1 opaque white texture.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,10 @@ extern Texture* _pLastTexture[8];
 extern bool g_LastTextureDirty[8];
 // Bind even when the texture is already bound.
 extern bool g_ForceTextureSet;
+// The active stage.
+extern int g_CurrActiveTexture;
+// Lets Graphics::TextureFlush remove render targets too.
+extern bool g_bForceSurfaceFlush;
 
 namespace Graphics {
 // Binds a texture on a stage 0..7 (null: the blank texture); nothing before
@@ -36,11 +41,18 @@ namespace Graphics {
 void SetTexture(int stage, Texture* texture);
 // Nothing in this back end.
 void SetTextureBlending(bool on);
+// Removes every texture of the list from the GPU.
+void TextureFlush(bool all);
 } // namespace Graphics
 
 // Activates the stage and re-applies the sampling settings to the texture
 // bound there.
 void UpdateCurrentTextureSettings(int stage);
+// Create and delete the blank texture.
+void InitTextureResources();
+void FreeTextureResources();
+// Forgets the cached bindings: binds the blank texture on the active stage.
+void _InvalidateTextureState();
 // Back to the start values (tests): no bindings, default settings, the
 // blank texture forgotten.
 void Textures_Reset();

@@ -6,7 +6,7 @@
 
 #include "engine/graphics/gl/gl_api.h"
 #include "engine/graphics/gl/vertex_batcher.h"
-#include "engine/graphics/stubs/device_stubs.h"
+#include "engine/graphics/gl/device.h"
 #include "engine/support/console.h"
 #include "engine/support/memory/memory_manager.h"
 

@@ -1,11 +1,20 @@
-// Stand-ins for the graphics profiler (graphics_perf.h): no timing blocks and
-// no overlay; every operation does nothing.
+// Stand-ins for the graphics profiler (graphics_perf.h) until it exists:
+// nothing is measured or drawn. Push and Pop run inside every clear, so only
+// the frame calls are reported (stub_log.h).
 #include "engine/graphics/graphics_perf.h"
 
-void GraphicsPerf::Init() {}
+#include "engine/support/stub_log.h"
+
+void GraphicsPerf::Init() {
+    StubCall("GraphicsPerf::Init");
+}
 void GraphicsPerf::Quit() {}
-void GraphicsPerf::BeginFrame() {}
-void GraphicsPerf::EndFrame() {}
+void GraphicsPerf::BeginFrame() {
+    StubCall("GraphicsPerf::BeginFrame");
+}
+void GraphicsPerf::EndFrame() {
+    StubCall("GraphicsPerf::EndFrame");
+}
 void GraphicsPerf::Push(uint32_t, const char*) {}
 void GraphicsPerf::Pop() {}
 void GraphicsPerf::BeginDebugDraw() {}

@@ -10,6 +10,17 @@
 OV_STUB_READER(TextureGroupInfo_Load)
 OV_STUB_VOID(TextureGroupInfo_RemapIndices)
 OV_STUB_VOID(TextureGroupInfo_UpdateTextureGroupIDs)
+OV_STUB_VOID(GR_Texture_Init)
+
+// No texture can be filled yet: no slot is made.
+int GR_Texture_Create_And_Fill(int, int, const unsigned char*, int) {
+    StubCall("GR_Texture_Create_And_Fill");
+    return -1;
+}
+
+void GR_Texture_Free(int) {
+    StubCall("GR_Texture_Free");
+}
 
 int g_DefaultTextureStage = 0;
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "engine/graphics/gl/gl_api.h"
-#include "engine/graphics/stubs/device_stubs.h"
+#include "engine/graphics/gl/device.h"
 #include "engine/support/stub_log.h"
 
 int g_TextureFilterMag[8];
@@ -24,6 +24,8 @@ int g_TexParamUpdateID = 0;
 Texture* _pLastTexture[8];
 bool g_LastTextureDirty[8];
 bool g_ForceTextureSet = false;
+int g_CurrActiveTexture = 0;
+bool g_bForceSurfaceFlush = false;
 
 namespace {
 
@@ -55,6 +57,8 @@ void Textures_Reset() {
     g_ForceTextureSet = false;
     s_blank = 0;
     s_activeStage = 0;
+    g_CurrActiveTexture = 0;
+    g_bForceSurfaceFlush = false;
 }
 
 void Graphics::SetTexture(int stage, Texture* texture) {
@@ -66,6 +70,7 @@ void Graphics::SetTexture(int stage, Texture* texture) {
     if (stage != s_activeStage) {
         g_GL.ActiveTexture(GL_TEXTURE0 + GLenum(stage));
         s_activeStage = stage;
+        g_CurrActiveTexture = stage;
     }
     if (s_blank == 0) {
         const uint32_t white = 0xFFFFFFFFu;
@@ -84,4 +89,17 @@ void Graphics::SetTextureBlending(bool) {}
 
 void UpdateCurrentTextureSettings(int) {
     StubCall("UpdateCurrentTextureSettings");
+}
+
+void Graphics::TextureFlush(bool) {
+    StubCall("Graphics::TextureFlush");
+}
+
+// The blank texture is made on first bind; forgetting the bindings makes the
+// next bind of every stage happen.
+OV_STUB_VOID(InitTextureResources)
+OV_STUB_VOID(FreeTextureResources)
+void _InvalidateTextureState() {
+    StubCall("_InvalidateTextureState");
+    std::fill_n(s_blankBound, 8, false);
 }

@@ -47,45 +47,6 @@ void bindFBO(int framebuffer, int, int) {
     if (framebuffer >= 0) glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)framebuffer);
 }
 
-unsigned LoadShader(unsigned type, const char* source, char** errorText) {
-    StubCall("LoadShader");
-    GLuint shader = glCreateShader(type);
-    if (shader == 0) {
-        static const char kNoShader[] = "Could not create GL shader object\n";
-        if (errorText != nullptr) {
-            *errorText =
-                static_cast<char*>(MemoryManager::Alloc(sizeof kNoShader, __FILE__, __LINE__, false));
-            memcpy(*errorText, kNoShader, sizeof kNoShader);
-        }
-        return 0;
-    }
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled) return shader;
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (length <= 1) length = 1024;
-    char* log = static_cast<char*>(MemoryManager::Alloc((size_t)length, __FILE__, __LINE__, true));
-    glGetShaderInfoLog(shader, length, nullptr, log);
-    dbg_csol.Output("Error compiling shader:\n%s\n", log);
-    dbg_csol.Output("\n%s\n", source);
-    if (errorText != nullptr)
-        *errorText = log;
-    else
-        MemoryManager::Free(log);
-    glDeleteShader(shader);
-    return 0;
-}
-
-void BindShader(int program) {
-    StubCall("BindShader");
-    GLint current = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    if (current != program) glUseProgram((GLuint)program);
-}
-
 unsigned char* ReadPNGFile(const void* data, unsigned size, int* width, int* height, bool) {
     StubCall("ReadPNGFile");
     if (s_pngPixels == nullptr && data != nullptr && size > 0) {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "engine/graphics/gl/gl_api.h"
 #include "engine/support/console.h"
 
 namespace {
@@ -163,8 +164,13 @@ void GLSurface::ReadBackBuffer() {
 }
 
 bool GLSurface::MakeCurrent() {
-    if (m_window != nullptr) return SDL_GL_MakeCurrent(m_window, m_sdlContext) == 0;
-    return eglMakeCurrent(m_eglDisplay, m_eglSurface, m_eglSurface, m_eglContext) == EGL_TRUE;
+    bool current = m_window != nullptr
+                       ? SDL_GL_MakeCurrent(m_window, m_sdlContext) == 0
+                       : eglMakeCurrent(m_eglDisplay, m_eglSurface, m_eglSurface, m_eglContext) == EGL_TRUE;
+    // The graphics core calls GL through its table: with a context current,
+    // the table reaches it.
+    if (current) GLApi_UseEpoxy();
+    return current;
 }
 
 void GLSurface::Swap() {

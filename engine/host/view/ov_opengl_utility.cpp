@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/graphics/gl/shader_manager.h"
 #include "engine/graphics/view_calls.h"
 #include "engine/host/view/gl_surface.h"
 #include "engine/support/console.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/audio_runtime.h"
-#include "engine/graphics/frame.h"
+#include "engine/graphics/gl/device.h"
 #include "engine/host/app/host.h"
 #include "engine/support/console.h"
 #include "engine/runner/rooms/room.h"
@@ -33,7 +33,6 @@ int32_t g_newfps = 0;
 int32_t g_RoomSpeed = 30;
 bool g_bRoomSpeedSync = true;
 bool g_UseSleepTiming = false;
-uint8_t g_Sync = 1;
 int32_t g_SyncInterval = 1;
 float g_DisplayRefresh = 60.0f;
 int32_t g_DoReset = 0;

@@ -21,7 +21,7 @@ extern int32_t g_newfps;      // frames counted in the current second
 extern int32_t g_RoomSpeed;    // frame rate used for the current frame
 extern bool g_bRoomSpeedSync;  // pacing on (default true)
 extern bool g_UseSleepTiming;  // pace by sleeping only, never by vertical sync (default false)
-extern uint8_t g_Sync;         // swap interval the game wants (default 1)
+extern uint8_t g_Sync;         // swap interval the game wants (default 1; the graphics device's)
 extern int32_t g_SyncInterval; // swap interval the buffer flip uses this frame
 extern float g_DisplayRefresh; // display refresh rate in Hz (default 60)
 extern int32_t g_DoReset;      // a display reset requested for the next frame

@@ -29,7 +29,7 @@
 #include "engine/sequence/timeline.h"
 #include "engine/support/files/rom_disk.h"
 #include "engine/world/world_lifecycle.h"
-#include "engine/graphics/frame.h"
+#include "engine/graphics/gl/device.h"
 #include "engine/host/app/host.h"
 #include "engine/runner/load/command_line.h"
 #include "engine/runner/frame/frame_loop.h"

@@ -20,6 +20,9 @@ struct ovMatrix {
     static void Multiply(ovMatrix& out, const ovMatrix& a, const ovMatrix& b);
     // out = transpose of in; out may be in.
     static void Transpose(ovMatrix& out, const ovMatrix& in);
+    // Replaces this matrix by its inverse; false (the matrix unchanged) when
+    // the determinant is exactly 0.
+    bool Invert();
 
     // Rotation about an axis, which is normalised in place.
     static void CreateRotationAxis(ovMatrix& out, ovVector3& axis, float degrees);

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "engine/graphics/frame.h"
+#include "engine/graphics/gl/device.h"
+#include "engine/graphics/graphics_start.h"
 #include "engine/host/app/host.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/room_commands.h"
@@ -41,6 +42,9 @@ class FrameLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine_ResetForTests();
+        // The device without a context: frames are bracketed and flipped,
+        // every GL call does nothing.
+        GR_D3D_Init(nullptr, 640, 480, 0);
         g_now = 0;
         g_tick = 0;
         g_waits.clear();
@@ -172,11 +176,13 @@ TEST_F(FrameLoopTest, HeadlessHostKeepsTheFrameRateOfTheRoom) {
 
 TEST_F(FrameLoopTest, FrameRunsStepCountsAndPresents) {
     g_DisplayRefresh = 75.0f; // timed wait at 60
-    int64_t presented = g_GR_FramesPresented;
+    const int scenes = g_SceneBegin;
     EXPECT_EQ(MainLoop_Process(), 60);
     EXPECT_EQ(g_steps, 1);
     EXPECT_EQ(g_GlobalGameFrame, 1);
-    EXPECT_EQ(g_GR_FramesPresented, presented + 1);
+    EXPECT_EQ(g_SceneBegin, scenes + 1);
+    EXPECT_FALSE(begin_end) << "the scene is closed";
+    EXPECT_TRUE(g_fFlip) << "the frame is presented";
     ASSERT_EQ(g_waits.size(), 1u);
     EXPECT_EQ(g_waits[0], 16666);
 }
@@ -191,15 +197,14 @@ TEST_F(FrameLoopTest, AutomaticDrawingSwitchesTheRoomDrawingAndThePresent) {
         ++g_steps;
         steps.Draw();
     });
-    int64_t presented = g_GR_FramesPresented;
     Draw_Automatic = false;
     MainLoop_Process();
     EXPECT_EQ(g_roomsDrawn, 0);
-    EXPECT_EQ(g_GR_FramesPresented, presented);
+    EXPECT_FALSE(g_fFlip);
     Draw_Automatic = true;
     MainLoop_Process();
     EXPECT_EQ(g_roomsDrawn, 1);
-    EXPECT_EQ(g_GR_FramesPresented, presented + 1);
+    EXPECT_TRUE(g_fFlip);
 }
 
 TEST_F(FrameLoopTest, FrameThatEndsTheGameReturns60AndIsNotCounted) {

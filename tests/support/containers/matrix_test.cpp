@@ -150,3 +150,28 @@ TEST(MatrixProduct, AppliesAFirstAndMayAliasEitherOperand) {
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(t.m[r * 4 + c], expected.m[c * 4 + r]);
 }
+
+TEST(MatrixInvert, InverseUndoesTheTransformAndSingularMatricesStayUnchanged) {
+    ovMatrix rotate, scaled, m;
+    ovMatrix::SetYRotation(rotate, 35);
+    scaled = rotate;
+    scaled.m[0] *= 2;
+    scaled.m[13] = -4;
+    scaled.m[3] = 0.25f; // not affine: the whole 4 x 4 inverse is needed
+    m = scaled;
+    ASSERT_TRUE(m.Invert());
+    ovMatrix product;
+    ovMatrix::Multiply(product, scaled, m);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(product.m[i], kIdentity.m[i], 1e-5f) << "element " << i;
+
+    for (int row = 0; row < 4; ++row) {
+        ovMatrix singular = scaled;
+        for (int c = 0; c < 4; ++c)
+            singular.m[row * 4 + c] = 0;
+        const ovMatrix before = singular;
+        EXPECT_FALSE(singular.Invert()) << "zero row " << row;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(singular.m[i], before.m[i]);
+    }
+}

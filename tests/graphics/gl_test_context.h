@@ -1,0 +1,155 @@
+// A headless OpenGL context for graphics tests: an EGL pbuffer on Mesa's
+// surfaceless platform (a compatibility-profile context), made current on
+// the calling thread with the engine's GL table filled from it. The
+// destructor puts the do-nothing table back before the context goes.
+#pragma once
+
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/graphics/display_state.h"
+#include "engine/graphics/gl/builtin_shaders.h"
+#include "engine/graphics/gl/gl_api.h"
+#include "engine/graphics/gl/render_state_manager.h"
+#include "engine/graphics/gl/shader_manager.h"
+#include "engine/graphics/graphics_start.h"
+#include "engine/host/engine_services.h"
+
+namespace gltest {
+
+class GLTestContext {
+public:
+    GLTestContext(int width, int height) {
+        display_ = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) return;
+        const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
+                                        EGL_PBUFFER_BIT,
+                                        EGL_RENDERABLE_TYPE,
+                                        EGL_OPENGL_BIT,
+                                        EGL_RED_SIZE,
+                                        8,
+                                        EGL_GREEN_SIZE,
+                                        8,
+                                        EGL_BLUE_SIZE,
+                                        8,
+                                        EGL_ALPHA_SIZE,
+                                        8,
+                                        EGL_DEPTH_SIZE,
+                                        24,
+                                        EGL_STENCIL_SIZE,
+                                        8,
+                                        EGL_NONE};
+        EGLConfig config;
+        EGLint count = 0;
+        if (!eglChooseConfig(display_, configAttribs, &config, 1, &count) || count == 0) return;
+        if (!eglBindAPI(EGL_OPENGL_API)) return;
+        const EGLint surfaceAttribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+        surface_ = eglCreatePbufferSurface(display_, config, surfaceAttribs);
+        context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, nullptr);
+        if (surface_ == EGL_NO_SURFACE || context_ == EGL_NO_CONTEXT) return;
+        ok_ = eglMakeCurrent(display_, surface_, surface_, context_);
+        if (ok_) GLApi_UseEpoxy();
+    }
+    ~GLTestContext() {
+        GLApi_UseNone();
+        if (display_ == EGL_NO_DISPLAY) return;
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+        if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
+        eglTerminate(display_);
+    }
+    GLTestContext(const GLTestContext&) = delete;
+    GLTestContext& operator=(const GLTestContext&) = delete;
+
+    bool ok() const { return ok_; }
+
+private:
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLSurface surface_ = EGL_NO_SURFACE;
+    EGLContext context_ = EGL_NO_CONTEXT;
+    bool ok_ = false;
+};
+
+// Whether the render-state cache keeps requested values (the full cache) or
+// answers 0 to everything; tests of state handling need the full one.
+inline bool StateCacheKeepsValues() {
+    const unsigned before = g_States.GetRenderState(13);
+    g_States.SetRenderState(13, before == 0 ? 1u : 0u);
+    const bool keeps = g_States.GetRenderState(13) != before;
+    g_States.SetRenderState(13, before);
+    return keeps;
+}
+
+// A clean engine whose graphics device runs on a headless context of
+// kWidth x kHeight pixels, sized as the host's view sizes the drawable.
+class DeviceTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 64, kHeight = 48;
+
+    void SetUp() override {
+        Engine_ResetForTests();
+        context_.emplace(kWidth, kHeight);
+        ASSERT_TRUE(context_->ok()) << "no headless OpenGL context";
+        g_DeviceWidth = g_ClientWidth = kWidth;
+        g_DeviceHeight = g_ClientHeight = kHeight;
+        ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0));
+    }
+    void TearDown() override {
+        // The programs go while their context is still current.
+        Engine_ResetForTests();
+        context_.reset();
+    }
+
+    std::optional<GLTestContext> context_;
+};
+
+// Vertices of the 16-byte format (position, colour) and of the 24-byte one
+// (position, colour, texture coordinate). Colours are 0xAABBGGRR.
+struct Vertex16 {
+    float x, y, z;
+    uint32_t colour;
+};
+struct Vertex24 {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+
+// A 1 x 1 opaque white texture bound on the active unit; the caller deletes
+// it.
+inline GLuint BindWhiteTexture() {
+    GLuint white = 0;
+    const uint32_t pixel = 0xFFFFFFFFu;
+    glGenTextures(1, &white);
+    glBindTexture(GL_TEXTURE_2D, white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return white;
+}
+
+// Draws client-side vertices with the program StartShaderBlock chose for the
+// format, feeding the standard attributes it enabled, then ends the block.
+// False when no program was chosen.
+template <typename V> bool DrawWithBuiltin(int format, GLenum mode, const V* vertices, int count) {
+    GLSLShader* program = StartShaderBlock(format);
+    if (program == nullptr) return false;
+    const char* base = reinterpret_cast<const char*>(vertices);
+    const int position = program->standardAttribs[kAttribPosition];
+    const int colour = program->standardAttribs[kAttribColour];
+    const int texCoord = program->standardAttribs[kAttribTexCoord];
+    if (position != -1) glVertexAttribPointer(position, 3, GL_FLOAT, GL_FALSE, sizeof(V), base);
+    if (colour != -1) glVertexAttribPointer(colour, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), base + 12);
+    if (texCoord != -1 && sizeof(V) >= 24)
+        glVertexAttribPointer(texCoord, 2, GL_FLOAT, GL_FALSE, sizeof(V), base + 16);
+    glDrawArrays(mode, 0, count);
+    EndShaderBlock();
+    return true;
+}
+
+} // namespace gltest
