@@ -4,6 +4,7 @@
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/sprite.h"
 #include "engine/graphics/texture_load.h"
+#include "engine/graphics/window_glue.h"
 
 void Graphics_InstallServices() {}
 
@@ -12,4 +13,5 @@ void Graphics_Reset() {
     GR_Texture_FreeAll();
     g_ApplicationWidth = 0;
     g_ApplicationHeight = 0;
+    WindowGlue_Reset();
 }

@@ -8,7 +8,7 @@
 // owners). The program calls it at start-up after the runner data side's.
 void Graphics_InstallServices();
 // Back to the start values (tests): no sprites, no texture slots, no
-// application-surface size.
+// application-surface size, the window values at their start.
 void Graphics_Reset();
 
 // Module start-up (Init) and shutdown (Quit) of the drawing state, the
