@@ -4,6 +4,7 @@
 #include "engine/builtins/date_time.h"
 #include "engine/support/ds/ds_handles.h"
 #include "engine/builtins/maths_builtins.h"
+#include "engine/builtins/os_events.h"
 #include "engine/builtins/type_builtins.h"
 #include "engine/script/script_services.h"
 
@@ -17,4 +18,5 @@ void Builtins_Reset() {
     FreeAllDataStructures();
     g_DateUseUTC = false;
     g_randomSeedGuard = 0;
+    g_OSPauseEventRaised = false;
 }

@@ -16,6 +16,7 @@
 #include "engine/graphics/sprite.h"
 #include "engine/graphics/texture_load.h"
 #include "engine/support/stub_log.h"
+#include "engine/graphics/window_glue.h"
 
 namespace {
 
@@ -56,4 +57,5 @@ void Graphics_Reset() {
     g_DisplayWidth = 1024;
     g_DisplayHeight = 768;
     GLApi_UseNone();
+    WindowGlue_Reset();
 }

@@ -5,9 +5,12 @@
 #include "engine/audio/audio_lifecycle.h"
 #include "engine/builtins/builtins_lifecycle.h"
 #include "engine/graphics/graphics_lifecycle.h"
+#include "engine/host/app/app_delegate.h"
 #include "engine/host/app/host.h"
 #include "engine/host/app/host_setup.h"
 #include "engine/host/http/http_client.h"
+#include "engine/host/app/vblank.h"
+#include "engine/host/app/window.h"
 #include "engine/host/http/http_request.h"
 #include "engine/host/input/io_state.h"
 #include "engine/net/net_lifecycle.h"
@@ -39,8 +42,9 @@ void Host_Reset() {
     HttpClient_Reset();
     HttpRequests_Clear();
     g_IO_ClickOnTap = 0;
-    PropagateGameName(nullptr);
-    PropagateCopyright(nullptr);
+    AppDelegate_Reset();
+    Window_Reset();
+    VBlank_Reset();
 }
 
 void Engine_InstallServices() {

@@ -14,6 +14,7 @@
 
 #include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/gl/vertex_formats.h"
+#include "engine/host/app/app_delegate.h"
 #include "engine/host/app/host.h"
 #include "engine/host/app/host_setup.h"
 #include "engine/host/input/io_state.h"
@@ -23,6 +24,7 @@
 #include "engine/runner/frame/runner.h"
 #include "engine/runner/frame/runner_frame_services.h"
 #include "engine/runner/layers/layer_manager.h"
+#include "engine/runner/load/command_line.h"
 #include "engine/runner/load/game_data.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/runner/rooms/room_table.h"
@@ -263,6 +265,43 @@ TEST_F(EngineStartup, ExitNameBecomesTheKeptCommandLineOfTheNextStart) {
     EXPECT_NE(Run_Room, nullptr);
     Host_EndEngine();
     EXPECT_EQ(Room_Number(), 0);
+}
+
+// The program's own road: the delegate launched on process arguments (a game
+// file whose name holds blanks and quotes stays one argument), its states up
+// to the running game, frames, and the window's close shutting the engine
+// down before the application ends.
+TEST_F(EngineStartup, DelegateRunsTheGameFromTheArgumentsUntilTheWindowCloses) {
+    const std::string odd = (area_->Folder() / "My \"Odd\" game.win").string();
+    WriteGame(odd);
+    std::vector<std::string> args = {"velmora", "-headless", "-runTest", "-game", odd};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    g_argc = (int)argv.size();
+    g_argv = argv.data();
+    Mac_RunnerAppDelegate d;
+    ASSERT_TRUE(d.applicationDidFinishLaunching());
+    EXPECT_EQ(d.engineState, 5);
+    for (int i = 0; i < 10 && d.engineState != 11; ++i)
+        d.timerFunc();
+    ASSERT_EQ(d.engineState, 11);
+    EXPECT_TRUE(Run_Running);
+    EXPECT_STREQ(g_pGameName, odd.c_str());
+    EXPECT_GE(LineAt("CommandLine: -headless -runTest -game " + odd + " -game \"" + odd + "\" "), 0);
+    d.timerFunc();
+    d.timerFunc();
+    EXPECT_EQ(g_GlobalGameFrame, 2);
+
+    d.windowWillClose();
+    d.timerFunc();
+    EXPECT_TRUE(d.terminated);
+    EXPECT_FALSE(Run_Running);
+    EXPECT_EQ(Run_Room, nullptr);
+    EXPECT_EQ(g_pGameFileBuffer, nullptr) << "the shutdown ran";
+    d.destroyWindowAndView();
+    g_argc = 0;
+    g_argv = nullptr;
 }
 
 } // namespace

@@ -1,26 +1,29 @@
-// The host: the application's start-up state machine that drives the runner
-// (parse the command line, Init and the first pass, the second pass, frames
-// while Run_Running, shutdown), and the least of the main window and the
-// display it needs. Headless only for now: the window is a record that
-// reports itself visible. Main thread only.
+// The host's entry points: the program's run (Host_Main), the engine's start
+// and shutdown as the state machine runs them, the main window record the
+// runner reads, and the platform hooks the engine calls. The application
+// delegate and its state machine are in app_delegate.h, the window in
+// window.h, the vertical blanks in vblank.h. Main thread only.
 #pragma once
 
 #include <cstdint>
 
-// Runs the whole life of the engine for a process command line (argv[0] is
-// the program). Returns the process exit status: 0 after a game that ran and
-// ended, 1 when no game could be started. A kept g_pCommandLine (set by
-// RunGame for "-exit") starts the engine again with that line. SIGINT and
-// SIGTERM ask the program to end: the game stops after the frame under way
-// and shuts down as after its own end (no "-exit" game follows); a second
-// signal ends the process at once.
+#include "engine/host/app/vblank.h"
+
+// Runs the application for a process command line (argv[0] is the program):
+// the launch, then the step timer until the application ends (a game named
+// with "-exit" runs next through the same states). Returns the process exit
+// status: the game's return code after a game that ran, 1 when the last game
+// could not be started or no window could be opened. SIGINT and SIGTERM ask
+// the application to end: the next step shuts the engine down as after the
+// game's own end (no "-exit" game follows); a second signal ends the process
+// at once.
 int Host_Main(int argc, char** argv);
 
-// One start of the engine for a command line (null: the process arguments
-// already parsed by ProcessCommandArguments), as the state machine's states
-// 5 and 9 run it: every services installer, the memory manager's size classes
-// ("MemoryManager allocated: <n>" on rel_csol), the command line, Init and
-// both passes of BeginToEnd. True when the game runs afterwards (Run_Running).
+// One start of the engine for a command line (null: the arguments already
+// parsed), as states 5 and 9 run it: every services installer, the banner, the
+// memory manager's size classes ("MemoryManager allocated: <n>" on rel_csol),
+// the command line, Init and both passes of BeginToEnd. True when the game
+// runs afterwards (Run_Running).
 bool Host_StartEngine(const char* commandLine);
 // The shutdown of state 12: Run_Running cleared, Run_EndGame, EndOfGame,
 // Quit, RunGame (a pending "-exit" game becomes g_pCommandLine),
@@ -32,7 +35,7 @@ void Host_EndEngine();
 struct SLLVMVars;
 void InitLLVM(SLLVMVars* vars);
 
-// The main window: null until CreateDesktopWindow.
+// The main window as the runner sees it: null until CreateDesktopWindow.
 struct HostWindow {
     int width;
     int height;
@@ -41,31 +44,27 @@ struct HostWindow {
 extern HostWindow* g_pMainWindow;
 // Set when a new window must be shown on creation (true at start).
 extern bool g_fDoFirstShow;
-// Creates the main window at the given size (headless: a record only).
+// Sizes the main window for the game (SetWindowSize), sets the window size
+// and the region to (width, height) and applies the window options
+// (DisplayMainWindow); the record says the window is visible.
 void CreateDesktopWindow(int width, int height);
+// Forgets the record; the window itself lives as long as the application.
 void ovDestroyWindow();
-// Handles pending window and input messages (headless: none).
-void ProcessMessages();
-// Frame presentation. The headless display has a vertical blank every
-// 1 / g_DisplayRefresh seconds of the runner clock (blank k at k periods);
-// g_LastVSync is the blank the last wait ended on.
-extern int64_t g_LastVSync;
-// Microseconds from now until blank g_LastVSync + interval; 0 when it has
-// passed, for an interval of 0 or less, or while g_DisplayRefresh is not above 0.
-int64_t Host_VBlankWait(int64_t now, int interval);
-// Waits for that blank: the wait goes to CleanUpStructs first, the rest is
-// slept. Then records the blank reached (at least the target).
-void WaitForVBlank(int interval);
-// The end of every frame's presentation: unless the frame loop paces by
-// sleeping (g_UseSleepTiming), waits for g_SyncInterval blanks, so frames
-// paced by the swap interval keep their rate without a display.
-void Host_EndRender();
 
-// The platform's own start-up and shutdown steps (Init, Quit): nothing on
-// this platform.
+// The platform's hooks, which do nothing on this platform: pending messages
+// (the step timer pumps the window's events), termination (the state machine
+// ends the application), and the platform's own start-up and shutdown steps.
+void ProcessMessages();
+void Terminate();
 void INITIALIZE_PlatformSpecific();
 void FINALIZE_PlatformSpecific();
-// Input device start, end and the drawing of the virtual keys.
+// The input layer's start-up: the touch table, typed text, keys and device
+// 0's buttons cleared, the key map back to the identity, the frame-record
+// file opened when "-record" or "-playback" asked for it, the virtual-key
+// table made (128 free slots). Defined in input/io_state.cpp.
 void IO_Init();
+// Its shutdown: the gamepad driver shut down, the frame-record file closed,
+// the virtual-key table freed.
 void IO_Quit();
+// The drawing of the virtual keys.
 void IO_Render();

@@ -12,13 +12,13 @@ namespace LoadSave {
 // Nothing on this platform.
 void SetUp(IniFile* ini);
 } // namespace LoadSave
-// Strip one pair of surrounding double quotes (first character a double
-// quote: it and the last character go) and keep the text as the game's name /
-// copyright (copies in g_pPropagatedGameName / g_pPropagatedCopyright).
+// The game's name and copyright ("Mac" keys "DisplayName" and "Copyright",
+// and the caption the game sets), of any length: one pair of enclosing double
+// quotes is stripped (RemoveBeginingAndEndQuotes, window_geometry.h) and the
+// text kept in DisplayedGameName / DisplayedCopyright (window.h); the name
+// also titles the window (a null name there shows the program's own name).
 void PropagateGameName(const char* text);
 void PropagateCopyright(const char* text);
-extern char* g_pPropagatedGameName;
-extern char* g_pPropagatedCopyright;
 // Nothing on this platform.
 void RestrictOrientation(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
 // Shows a modal message (here: logged on the release console).

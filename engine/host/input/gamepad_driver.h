@@ -4,5 +4,5 @@
 
 // One driver poll: feeds the connected pads' slots (IO_Start_Step).
 void GamepadUpdateM();
-// Shuts the driver down and destroys the pads (IO_QuitState).
+// Shuts the driver down and destroys the pads (IO_Quit).
 void GamepadQuitM();

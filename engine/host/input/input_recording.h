@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
-// The open frame-record file (unbuffered), or null. Opened by IO_InitState
+// The open frame-record file (unbuffered), or null. Opened by IO_Init
 // when the command line asked for it (g_IO_Record, g_IO_Playback and
-// g_pIO_RecordFileName of runner/load/command_line.h), closed by IO_QuitState.
+// g_pIO_RecordFileName of runner/load/command_line.h), closed by IO_Quit.
 extern FILE* g_hIOFile;
 // Appends this step's record to g_hIOFile; nothing without a file.
 void IO_Record();

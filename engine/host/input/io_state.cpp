@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/graphics/display_state.h"
+#include "engine/host/app/host.h"
 #include "engine/host/input/gamepad_driver.h"
 #include "engine/host/input/input_recording.h"
 #include "engine/host/input/virtual_keys.h"
@@ -115,7 +116,7 @@ void InputSinkFrame() {
 
 // --- life cycle and the poll ---------------------------------------------------------
 
-void IO_InitState() {
+void IO_Init() {
     memset(g_InputEvents, 0, sizeof g_InputEvents);
     IO_Clear();
     IO_Keymap_Clear();
@@ -123,7 +124,7 @@ void IO_InitState() {
     MakeVirtualKeyTable();
 }
 
-void IO_QuitState() {
+void IO_Quit() {
     GamepadQuitM();
     ReleaseFileAndTable();
 }

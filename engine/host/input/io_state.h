@@ -43,14 +43,8 @@ extern int32_t g_IOFrameCount; // polls since start
 // (graphics/display_state.h), which converts it into room coordinates.
 
 // --- life cycle and the poll ---------------------------------------------------------
-// Start-up and shutdown work of the input layer. IO_InitState: the touch
-// table, typed text, keys and device 0's buttons cleared, the key map back to
-// the identity, the frame-record file opened when "-record" or "-playback"
-// asked for it, the virtual-key table made (128 free slots). IO_QuitState:
-// the gamepad driver shut down, the frame-record file closed, the virtual-key
-// table freed.
-void IO_InitState();
-void IO_QuitState();
+// The input layer's start-up and shutdown, IO_Init and IO_Quit, are declared
+// with the host's entry points (app/host.h).
 // Back to the start values (tests, Host_Reset): every engine and host input
 // value cleared, the key map the identity, the step count 0, no frame-record
 // file and no virtual-key table. Calls no other subsystem.

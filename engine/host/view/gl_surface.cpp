@@ -124,6 +124,10 @@ GLSurface* GLSurface::CreateHeadless(int width, int height) {
 }
 
 GLSurface::~GLSurface() {
+    // Once no context is current, GL calls of the graphics core must go nowhere.
+    bool wasCurrent = (m_sdlContext != nullptr && SDL_GL_GetCurrentContext() == m_sdlContext) ||
+                      (m_eglDisplay != nullptr && eglGetCurrentContext() == m_eglContext);
+    if (wasCurrent) GLApi_UseNone();
     if (m_sdlContext != nullptr) {
         if (SDL_GL_GetCurrentContext() == m_sdlContext) SDL_GL_MakeCurrent(m_window, nullptr);
         SDL_GL_DeleteContext(m_sdlContext);

@@ -12,18 +12,12 @@
 #include "engine/graphics/view_calls.h"
 #include "engine/host/app/host.h"
 #include "engine/host/view/gl_render_target.h"
+#include "engine/host/app/app_delegate.h"
 #include "engine/host/view/gl_surface.h"
 #include "engine/host/view/ov_opengl_utility.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/load/command_line.h"
 #include "engine/support/console.h"
-
-// Launch state shared with the application; kept here until its launch code
-// holds them.
-double g_backingScaleFactor = 1.0;
-bool g_CommandLineProcessed = false;
-int g_argc = 0;
-char** g_argv = nullptr;
 
 OvGLView* g_pMainGLView = nullptr;
 

@@ -25,14 +25,6 @@ struct SDL_Window;
 class GLRenderTarget;
 class GLSurface;
 
-// The main window's backing scale factor (pixels per point), 1.0 by default.
-extern double g_backingScaleFactor;
-// The launch has already handed the process arguments to the engine's command line.
-extern bool g_CommandLineProcessed;
-// The process arguments as main received them (0 and null until it stores them).
-extern int g_argc;
-extern char** g_argv;
-
 // A texture of the view's own image utility (the splash).
 struct _tTexture {
     int32_t width;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/graphics/display_state.h"
+#include "engine/host/app/host.h"
 #include "engine/host/engine_services.h"
 #include "engine/host/input/input_recording.h"
 #include "engine/host/input/virtual_keys.h"
@@ -226,7 +227,7 @@ TEST_F(InputState, TypedTextAndLastKeySetters) {
 
 TEST_F(InputState, InitMakesTheVirtualKeyTableAndQuitFreesIt) {
     IO_Keymap_Set(10, 20);
-    IO_InitState();
+    IO_Init();
     ASSERT_NE(g_pVirtualKeys, nullptr);
     EXPECT_EQ(g_NumSoftwareKeys, 128);
     for (int i = 0; i < 128; ++i) {
@@ -235,7 +236,7 @@ TEST_F(InputState, InitMakesTheVirtualKeyTableAndQuitFreesIt) {
     }
     EXPECT_EQ(IO_Keymap_Get(10), 10);
     EXPECT_EQ(g_hIOFile, nullptr) << "no -record or -playback";
-    IO_QuitState();
+    IO_Quit();
     EXPECT_EQ(g_pVirtualKeys, nullptr);
     EXPECT_EQ(g_stubCalls.back(), "GamepadQuitM");
 }
@@ -249,23 +250,23 @@ TEST_F(InputState, FrameRecordFileOpensAsTheCommandLineAsks) {
     g_pIO_RecordFileName = name;
 
     g_IO_Record = true; // records: the file is made
-    IO_InitState();
+    IO_Init();
     ASSERT_NE(g_hIOFile, nullptr);
     g_stubCalls.clear();
     Step();
     EXPECT_EQ(g_stubCalls.front(), "GamepadUpdateM") << "live input while recording";
     EXPECT_EQ(g_stubCalls.back(), "IO_Record");
-    IO_QuitState();
+    IO_Quit();
     EXPECT_EQ(g_hIOFile, nullptr);
 
     g_IO_Playback = true; // both: plays the file, records nothing
-    IO_InitState();
+    IO_Init();
     EXPECT_FALSE(g_IO_Record);
     ASSERT_NE(g_hIOFile, nullptr);
     g_stubCalls.clear();
     Step();
     EXPECT_EQ(g_stubCalls, (std::vector<std::string>{"IO_Playback_Update"})) << "no live input while playing";
-    IO_QuitState();
+    IO_Quit();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/host/app/app_delegate.h"
 #include "engine/graphics/display_state.h"
 #include "engine/host/engine_services.h"
 #include "engine/host/input/host_input.h"

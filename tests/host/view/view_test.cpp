@@ -2,6 +2,7 @@
 // present, read back), render and device sizes with and without backing
 // rendering, the aspect-fitted rectangle, the splash, the render target and a
 // real window on the X display.
+#include "engine/host/app/app_delegate.h"
 #include "engine/host/view/gl_view.h"
 
 #include <SDL.h>

@@ -123,21 +123,8 @@ TEST_F(FrameLoopTest, PacingFollowsRateRefreshAndMode) {
     }
 }
 
-// The headless host's end of a frame: the swap interval the frame loop chose
-// is waited out against blanks every 1 / g_DisplayRefresh seconds.
-TEST_F(FrameLoopTest, HeadlessVerticalBlankWait) {
-    g_DisplayRefresh = 60.0f; // period 16666 us
-    g_LastVSync = 10;
-    const int64_t now = 10 * 16666 + 100;
-    EXPECT_EQ(Host_VBlankWait(now, 1), 11 * 16666 - now);
-    EXPECT_EQ(Host_VBlankWait(now, 2), 12 * 16666 - now);
-    EXPECT_EQ(Host_VBlankWait(now, 0), 0);
-    EXPECT_EQ(Host_VBlankWait(11 * 16666, 1), 0);     // the blank has come
-    EXPECT_EQ(Host_VBlankWait(20 * 16666 + 5, 1), 0); // a late frame does not wait
-    g_DisplayRefresh = 0.0f;
-    EXPECT_EQ(Host_VBlankWait(now, 1), 0);
-}
-
+// The host's end of a frame waits for the swap interval the frame loop chose,
+// against blanks every 1 / g_DisplayRefresh seconds of the clock.
 TEST_F(FrameLoopTest, HeadlessHostKeepsTheFrameRateOfTheRoom) {
     struct Case {
         const char* name;

@@ -13,6 +13,7 @@
 #include "engine/audio/audio_load.h"
 #include "engine/builtins/ini_file.h"
 #include "engine/host/app/host_setup.h"
+#include "engine/host/app/window.h"
 #include "engine/support/files/load_save.h"
 #include "engine/runner/load/script_main.h"
 #include "engine/script/gc/gc_collector.h"
@@ -412,7 +413,7 @@ TEST_F(GameDataFiles, ReadsTheFileAndTheOptionsBesideIt) {
     EXPECT_STREQ(g_pGameFileName, path.c_str());
     EXPECT_STREQ(g_pGameININame, (dir_ / "options.ini").c_str());
     ASSERT_NE(g_pGameINI, nullptr);
-    EXPECT_STREQ(g_pPropagatedGameName, "My Game");
+    EXPECT_STREQ(DisplayedGameName, "My Game");
     EXPECT_EQ(g_IO_ClickOnTap, 1);
     EXPECT_TRUE(HasLine("IFF wad found\n"));
     EXPECT_TRUE(HasLine("Loaded File " + path + "(" + std::to_string(g_GameFileLength) + ")\n"));

@@ -3,6 +3,7 @@
 
 #include "engine/builtins/ini_file.h"
 #include "engine/host/app/host_setup.h"
+#include "engine/host/app/window.h"
 #include "tests/runner/loader_fixture.h"
 
 using namespace loader_test;
@@ -60,8 +61,8 @@ TEST_F(OptionsFile, IniGrammar) {
 
 TEST_F(OptionsFile, HostNamesVersionsAndTrace) {
     Setup("[Mac]\nDisplayName=\"My Game\"\nCopyright='\"(c) Us'\nMajorVersion=3\nMinorVersion=2x\nTrace=1\n");
-    EXPECT_STREQ(g_pPropagatedGameName, "My Game");
-    EXPECT_STREQ(g_pPropagatedCopyright, "(c) U"); // only an opening quote: the last character goes too
+    EXPECT_STREQ(DisplayedGameName, "My Game");
+    EXPECT_STREQ(DisplayedCopyright, "(c) U"); // only an opening quote: the last character goes too
     EXPECT_EQ(g_MajorVersion, 3);
     EXPECT_EQ(g_MinorVersion, 2);
     EXPECT_EQ(g_BuildVersion, 0);
