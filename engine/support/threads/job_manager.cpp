@@ -1,6 +1,7 @@
 // Job workers and the manager that spreads jobs over them.
 #include "engine/support/threads/job_manager.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -51,7 +52,11 @@ void JobWorker::ThreadMain(CThread* thread) {
     while (!thread->QuitRequested()) {
         if (worker->m_queued.load() == 0) {
             worker->m_state.exchange(kStateIdle);
-            Timing_Sleep(250, false);
+            // Sleeps until AddNewJob or Terminate wakes it; the time limit
+            // only bounds a wake that could be missed.
+            std::unique_lock<std::mutex> hold(worker->m_wakeLock);
+            worker->m_wake.wait_for(hold, std::chrono::milliseconds(100),
+                                    [&] { return worker->m_queued.load() != 0 || thread->QuitRequested(); });
             continue;
         }
         worker->m_state.exchange(kStateWorking);
@@ -112,7 +117,15 @@ int64_t JobWorker::AddNewJob(JobFunction work, JobFunction drop, int64_t argumen
     int32_t queued = m_queued.fetch_add(1) + 1;
     if (queued > m_peak) m_peak = queued;
     m_pQueueLock->Unlock();
+    Wake();
     return job->id;
+}
+
+void JobWorker::Wake() {
+    // Taking the wake lock orders this against a worker between its check of
+    // the queue and its wait, so the notification is not lost.
+    { std::lock_guard<std::mutex> hold(m_wakeLock); }
+    m_wake.notify_one();
 }
 
 bool JobWorker::RemoveJob(int64_t id) {
@@ -151,6 +164,7 @@ bool JobWorker::HasJobFinished(int64_t id) {
 void JobWorker::Terminate() {
     m_state.exchange(kStateTerminated);
     m_pThread->RequestQuit();
+    Wake();
     m_pThread->WaitForExit();
     // The thread may have gone idle between our first store and seeing the
     // quit flag; once it has ended, terminated is final.

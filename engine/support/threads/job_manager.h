@@ -14,6 +14,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 
 class CThread;
@@ -70,6 +72,12 @@ public:
     std::atomic<uint32_t> m_state{0};
     std::atomic<int64_t> m_currentJob{-1}; // id of the running job, -1 when none
     Mutex* m_pQueueLock;
+    // An idle worker waits here until a job is queued or it is asked to quit,
+    // instead of waking every 250 microseconds.
+    std::mutex m_wakeLock;
+    std::condition_variable m_wake;
+    // Wakes the worker's thread.
+    void Wake();
 };
 
 class JobManager {
