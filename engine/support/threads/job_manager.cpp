@@ -116,9 +116,11 @@ int64_t JobWorker::AddNewJob(JobFunction work, JobFunction drop, int64_t argumen
     m_tail = (m_tail + 1) % m_capacity;
     int32_t queued = m_queued.fetch_add(1) + 1;
     if (queued > m_peak) m_peak = queued;
+    // Read before the worker can run and free the job.
+    int64_t id = job->id;
     m_pQueueLock->Unlock();
     Wake();
-    return job->id;
+    return id;
 }
 
 void JobWorker::Wake() {
