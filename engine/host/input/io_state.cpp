@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/graphics/display_state.h"
-#include "engine/host/input/gamepad_driver.h"
+#include "engine/host/gamepad/gamepad_driver.h"
 #include "engine/host/input/input_recording.h"
 #include "engine/host/input/virtual_keys.h"
 #include "engine/runner/load/command_line.h"
@@ -121,6 +121,7 @@ void IO_InitState() {
     IO_Keymap_Clear();
     OpenFrameRecordFile();
     MakeVirtualKeyTable();
+    GamepadInitM();
 }
 
 void IO_QuitState() {

@@ -46,7 +46,8 @@ extern int32_t g_IOFrameCount; // polls since start
 // Start-up and shutdown work of the input layer. IO_InitState: the touch
 // table, typed text, keys and device 0's buttons cleared, the key map back to
 // the identity, the frame-record file opened when "-record" or "-playback"
-// asked for it, the virtual-key table made (128 free slots). IO_QuitState:
+// asked for it, the virtual-key table made (128 free slots), the gamepad
+// driver started. IO_QuitState:
 // the gamepad driver shut down, the frame-record file closed, the virtual-key
 // table freed.
 void IO_InitState();
