@@ -10,35 +10,25 @@
 #include <string>
 #include <vector>
 
-#include "engine/host/engine_services.h"
 #include "engine/host/gamepad/gamepad.h"
 #include "engine/runner/frame/runner_frame_services.h"
-#include "engine/support/console.h"
-#include "tests/host/gamepad/pad_events.h"
+#include "tests/host/gamepad/pad_fixture.h"
 
 namespace {
 
-using padtest::Discovered;
-using padtest::Lost;
-using padtest::PadEvent;
-using padtest::TakeEvents;
+using namespace padtest;
 
-std::vector<std::string> g_lines;
-
-class GamepadDriver : public ::testing::Test {
+class GamepadDriver : public PadTest {
 protected:
     void SetUp() override {
-        Engine_ResetForTests();
-        g_lines.clear();
-        g_pConsoleListener = [](bool, const char* text) { g_lines.emplace_back(text); };
+        PadTest::SetUp();
         // The test's own hold on joysticks, for attaching virtual ones.
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
     }
     void TearDown() override {
         for (SDL_Joystick* stick : sticks_)
             SDL_JoystickClose(stick);
-        g_pConsoleListener = nullptr;
-        Engine_ResetForTests();
+        PadTest::TearDown();
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER); // detaches the virtual devices
     }
     static void Poll() { g_RunnerFrameServices.ioStartStep(); }

@@ -9,31 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/host/engine_services.h"
 #include "engine/script/value/ref_string.h"
-#include "engine/support/console.h"
-#include "tests/host/gamepad/pad_events.h"
+#include "tests/host/gamepad/pad_fixture.h"
 
 namespace {
 
-using padtest::Discovered;
-using padtest::Lost;
-using padtest::PadEvent;
-using padtest::TakeEvents;
+using namespace padtest;
 
-std::vector<std::string> g_lines;
-
-class GamePadSlot : public ::testing::Test {
+class GamePadSlot : public PadTest {
 protected:
-    void SetUp() override {
-        Engine_ResetForTests();
-        g_lines.clear();
-        g_pConsoleListener = [](bool, const char* text) { g_lines.emplace_back(text); };
-    }
-    void TearDown() override {
-        g_pConsoleListener = nullptr;
-        Engine_ResetForTests();
-    }
     // Feeds one poll of button 0 and axis 0.
     static void Feed(FrGamePad& pad, float button, float axis) {
         float buttons[2] = {button, 0.0f};

@@ -1,11 +1,15 @@
-// Reads the asynchronous events the gamepad slots posted, in the order
-// posted, and drops them.
+// The gamepad tests' shared fixture: a clean engine, the console's lines,
+// and the asynchronous events the gamepad slots posted.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/host/engine_services.h"
 #include "engine/host/http/http_request.h"
+#include "engine/support/console.h"
 #include "engine/script/value/ref_string.h"
 #include "engine/support/ds/ds_handles.h"
 #include "engine/support/ds/ds_map.h"
@@ -19,6 +23,21 @@ struct PadEvent {
     bool operator==(const PadEvent&) const = default;
 };
 
+inline std::vector<std::string> g_lines; // every console line of the test
+
+class PadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine_ResetForTests();
+        g_lines.clear();
+        g_pConsoleListener = [](bool, const char* text) { g_lines.emplace_back(text); };
+    }
+    void TearDown() override {
+        g_pConsoleListener = nullptr;
+        Engine_ResetForTests();
+    }
+};
+
 inline const RValue* MapValue(CDS_Map* map, const char* key) {
     RValue k;
     OvSetString(&k, key);
@@ -27,6 +46,7 @@ inline const RValue* MapValue(CDS_Map* map, const char* key) {
     return store != nullptr ? &store->m_value : nullptr;
 }
 
+// The events posted so far, in the order posted; they are dropped.
 inline std::vector<PadEvent> TakeEvents() {
     std::vector<PadEvent> events;
     for (HTTP_REQ_CONTEXT* r = g_pHttpHead; r != nullptr; r = r->m_pNext) {
