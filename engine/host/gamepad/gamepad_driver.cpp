@@ -95,16 +95,22 @@ void Connect(FrGamePad* pad, const char* description) {
     pad->SetConnected(true);
 }
 
-void FeedSlot(int slot, int index, FrGamePad* pad) {
-    SlotDevice& device = DeviceAt(slot, index);
+// Device i feeds slot i.
+void FeedSlot(int slot, FrGamePad* pad) {
+    SlotDevice& device = DeviceAt(slot, slot);
     SDL_GameController* c = device.controller;
+    pad->UpdateCounts(kGamepadButtons, kGamepadAxes);
     if (c == nullptr) {
         g_PadType[slot] = 0;
         Connect(pad, "Unrecognised Controller");
+        // A device that cannot be read reads as all zeros, so that a
+        // controller it took the slot over from (the devices shifted) is
+        // let go instead of reading as held for good.
+        static const float kZeros[kGamepadButtons] = {};
+        pad->Update(kZeros, kZeros);
         return;
     }
     g_PadType[slot] = 2;
-    pad->UpdateCounts(kGamepadButtons, kGamepadAxes);
     const char* name = SDL_GameControllerName(c);
     Connect(pad, name != nullptr && name[0] != '\0' ? name : "iOS Extended Controller");
     ReadController(c);
@@ -181,7 +187,7 @@ void UpdateIOSControllers() {
         FrGamePad* pad = FrGamePad::ms_ppGamePads[slot];
         if (pad == nullptr) continue;
         if (slot < devices) {
-            FeedSlot(slot, slot, pad);
+            FeedSlot(slot, pad);
         } else {
             EmptySlot(slot, pad);
         }

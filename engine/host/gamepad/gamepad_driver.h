@@ -11,7 +11,7 @@
 // SDL's device order: device i feeds slot i, so a controller that goes away
 // shifts the following ones down by one slot at the next poll. A device SDL
 // knows no controller mapping for connects as "Unrecognised Controller" and
-// is not read. When SDL's joystick support cannot start, the four slots
+// reads as all zeros. When SDL's joystick support cannot start, the four slots
 // exist and stay disconnected.
 //
 // Buttons of a controller (value: 0 to 1; pressed: 1 while pressed, else 0):

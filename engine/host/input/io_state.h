@@ -47,9 +47,8 @@ extern int32_t g_IOFrameCount; // polls since start
 // table, typed text, keys and device 0's buttons cleared, the key map back to
 // the identity, the frame-record file opened when "-record" or "-playback"
 // asked for it, the virtual-key table made (128 free slots), the gamepad
-// driver started. IO_QuitState:
-// the gamepad driver shut down, the frame-record file closed, the virtual-key
-// table freed.
+// driver started. IO_QuitState: the gamepad driver shut down, the
+// frame-record file closed, the virtual-key table freed.
 void IO_InitState();
 void IO_QuitState();
 // Back to the start values (tests, Host_Reset): every engine and host input

@@ -139,6 +139,10 @@ TEST_F(GamepadDriver, DevicesGoingAwayShiftTheFollowingOnesDown) {
     EXPECT_EQ(TakeEvents(), (std::vector<PadEvent>{Lost(1)}));
     EXPECT_TRUE(Pad(0)->IsConnected());
     EXPECT_EQ(g_PadType[0], 0);
+    EXPECT_TRUE(Pad(0)->ButtonReleased(12)) << "the gone controller's button is let go";
+    Poll();
+    EXPECT_FALSE(Pad(0)->ButtonDown(12));
+    EXPECT_FALSE(Pad(0)->ButtonReleased(12));
     EXPECT_FALSE(Pad(1)->IsConnected());
     EXPECT_STREQ(Pad(1)->Description(), "");
     EXPECT_EQ(g_PadType[1], 0);
