@@ -8,6 +8,8 @@
 #include "engine/host/app/app_delegate.h"
 #include "engine/host/app/host.h"
 #include "engine/host/app/host_setup.h"
+#include "engine/host/gamepad/gamepad.h"
+#include "engine/host/gamepad/gamepad_driver.h"
 #include "engine/host/http/http_client.h"
 #include "engine/host/app/vblank.h"
 #include "engine/host/app/window.h"
@@ -33,12 +35,14 @@ void Host_InstallServices() {
     g_RunnerDataServices.initLLVM = InitLLVM;
     g_RunnerFrameServices.ioClear = IO_Clear;
     g_RunnerFrameServices.ioStartStep = IO_Start_Step;
+    g_RunnerFrameServices.gamePadRestart = FrGamePad::GamePadRestart;
 }
 
 void Host_Reset() {
     if (g_pMainWindow != nullptr) ovDestroyWindow();
     g_fDoFirstShow = true;
     IO_Reset();
+    Gamepad_Reset();
     HttpClient_Reset();
     HttpRequests_Clear();
     g_IO_ClickOnTap = 0;

@@ -61,7 +61,8 @@ void FINALIZE_PlatformSpecific();
 // The input layer's start-up: the touch table, typed text, keys and device
 // 0's buttons cleared, the key map back to the identity, the frame-record
 // file opened when "-record" or "-playback" asked for it, the virtual-key
-// table made (128 free slots). Defined in input/io_state.cpp.
+// table made (128 free slots), the gamepad driver started. Defined in
+// input/io_state.cpp.
 void IO_Init();
 // Its shutdown: the gamepad driver shut down, the frame-record file closed,
 // the virtual-key table freed.

@@ -5,7 +5,7 @@
 
 #include "engine/graphics/display_state.h"
 #include "engine/host/app/host.h"
-#include "engine/host/input/gamepad_driver.h"
+#include "engine/host/gamepad/gamepad_driver.h"
 #include "engine/host/input/input_recording.h"
 #include "engine/host/input/virtual_keys.h"
 #include "engine/runner/load/command_line.h"
@@ -122,6 +122,7 @@ void IO_Init() {
     IO_Keymap_Clear();
     OpenFrameRecordFile();
     MakeVirtualKeyTable();
+    GamepadInitM();
 }
 
 void IO_Quit() {

@@ -11,6 +11,7 @@
 #include "engine/graphics/display_state.h"
 #include "engine/host/app/host.h"
 #include "engine/host/engine_services.h"
+#include "engine/host/gamepad/gamepad.h"
 #include "engine/host/input/input_recording.h"
 #include "engine/host/input/virtual_keys.h"
 #include "engine/runner/frame/runner_frame_services.h"
@@ -54,7 +55,8 @@ TEST_F(InputState, PollIsWiredAndRunsTheDevicesInOrder) {
     Step();
     Step();
     EXPECT_EQ(g_IOFrameCount, 2);
-    const std::vector<std::string> perStep = {"GamepadUpdateM", "ProcessVirtualKeys"};
+    EXPECT_EQ(FrGamePad::msGamePadCount, 4) << "the poll started the gamepad driver";
+    const std::vector<std::string> perStep = {"ProcessVirtualKeys"};
     std::vector<std::string> expected = perStep;
     expected.insert(expected.end(), perStep.begin(), perStep.end());
     EXPECT_EQ(g_stubCalls, expected) << "idle sink: neither records nor plays";
@@ -63,8 +65,7 @@ TEST_F(InputState, PollIsWiredAndRunsTheDevicesInOrder) {
     g_pInputSink->m_playing = true; // recording wins
     g_stubCalls.clear();
     Step();
-    EXPECT_EQ(g_stubCalls,
-              (std::vector<std::string>{"GamepadUpdateM", "ProcessVirtualKeys", "cInputSink::RecordFrame"}));
+    EXPECT_EQ(g_stubCalls, (std::vector<std::string>{"ProcessVirtualKeys", "cInputSink::RecordFrame"}));
     g_pInputSink->m_recording = false;
     g_stubCalls.clear();
     Step();
@@ -228,6 +229,7 @@ TEST_F(InputState, TypedTextAndLastKeySetters) {
 TEST_F(InputState, InitMakesTheVirtualKeyTableAndQuitFreesIt) {
     IO_Keymap_Set(10, 20);
     IO_Init();
+    EXPECT_EQ(FrGamePad::msGamePadCount, 4) << "the gamepad driver started";
     ASSERT_NE(g_pVirtualKeys, nullptr);
     EXPECT_EQ(g_NumSoftwareKeys, 128);
     for (int i = 0; i < 128; ++i) {
@@ -238,7 +240,7 @@ TEST_F(InputState, InitMakesTheVirtualKeyTableAndQuitFreesIt) {
     EXPECT_EQ(g_hIOFile, nullptr) << "no -record or -playback";
     IO_Quit();
     EXPECT_EQ(g_pVirtualKeys, nullptr);
-    EXPECT_EQ(g_stubCalls.back(), "GamepadQuitM");
+    EXPECT_EQ(FrGamePad::msGamePadCount, 0) << "the gamepad driver stopped";
 }
 
 TEST_F(InputState, FrameRecordFileOpensAsTheCommandLineAsks) {
@@ -254,7 +256,7 @@ TEST_F(InputState, FrameRecordFileOpensAsTheCommandLineAsks) {
     ASSERT_NE(g_hIOFile, nullptr);
     g_stubCalls.clear();
     Step();
-    EXPECT_EQ(g_stubCalls.front(), "GamepadUpdateM") << "live input while recording";
+    EXPECT_EQ(g_stubCalls.front(), "ProcessVirtualKeys") << "live input while recording";
     EXPECT_EQ(g_stubCalls.back(), "IO_Record");
     IO_Quit();
     EXPECT_EQ(g_hIOFile, nullptr);
