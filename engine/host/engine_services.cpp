@@ -10,6 +10,12 @@
 #include "engine/host/http/http_client.h"
 #include "engine/host/http/http_request.h"
 #include "engine/host/input/io_state.h"
+#include "engine/host/media/host_music.h"
+#include "engine/host/media/host_sound.h"
+#include "engine/host/media/video_backend.h"
+#include "engine/host/media/video_playback.h"
+#include "engine/host/os/clipboard.h"
+#include "engine/host/os/os_info.h"
 #include "engine/net/net_lifecycle.h"
 #include "engine/render/render_lifecycle.h"
 #include "engine/rollback/rollback_lifecycle.h"
@@ -39,6 +45,12 @@ void Host_Reset() {
     HttpClient_Reset();
     HttpRequests_Clear();
     g_IO_ClickOnTap = 0;
+    Video_Reset();
+    Video_SetBackend(nullptr);
+    HostMusic_Reset();
+    HostSound_SetBackend(nullptr);
+    Clipboard_Reset();
+    OsInfo_Reset();
     PropagateGameName(nullptr);
     PropagateCopyright(nullptr);
 }
