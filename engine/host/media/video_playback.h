@@ -5,7 +5,7 @@
 // asynchronous events 70 whose map holds "type" = "video_start" / "video_end".
 // Only local files are played (no network URLs). Main thread only.
 //
-// State (the Part's globals, kept in video_playback.cpp):
+// State (globals kept in video_playback.cpp):
 //   mVideo                 the VideoPlayback, made on the first open, gone after a close or the end
 //   player                 the open media's player (back end), or null
 //   video_status           0 closed, 1 preparing, 2 playing, 3 paused
