@@ -15,6 +15,12 @@
 #include "engine/host/app/window.h"
 #include "engine/host/http/http_request.h"
 #include "engine/host/input/io_state.h"
+#include "engine/host/media/host_music.h"
+#include "engine/host/media/host_sound.h"
+#include "engine/host/media/video_backend.h"
+#include "engine/host/media/video_playback.h"
+#include "engine/host/os/clipboard.h"
+#include "engine/host/os/os_info.h"
 #include "engine/net/net_lifecycle.h"
 #include "engine/render/render_lifecycle.h"
 #include "engine/rollback/rollback_lifecycle.h"
@@ -49,6 +55,12 @@ void Host_Reset() {
     AppDelegate_Reset();
     Window_Reset();
     VBlank_Reset();
+    Video_Reset();
+    Video_SetBackend(nullptr);
+    HostMusic_Reset();
+    HostSound_SetBackend(nullptr);
+    Clipboard_Reset();
+    OsInfo_Reset();
 }
 
 void Engine_InstallServices() {

@@ -46,6 +46,10 @@ bool g_PackageBuild = true;
 
 Mac_RunnerAppDelegate* macRunnerDelegate = nullptr;
 
+SDL_Window* GetWindow() {
+    return macRunnerDelegate != nullptr ? macRunnerDelegate->window : nullptr;
+}
+
 namespace {
 
 const HostEngineCalls kProgramEngine = {Mac_Startup, BeginToEnd, Mac_Process, Mac_End};

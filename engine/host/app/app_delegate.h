@@ -141,6 +141,9 @@ struct Mac_RunnerAppDelegate {
 
 // The delegate of the running application (null before the launch).
 extern Mac_RunnerAppDelegate* macRunnerDelegate;
+// The delegate's main window (null headless or before launch); the
+// window-handle builtin uses it.
+SDL_Window* GetWindow();
 
 // The engine calls the state machine makes; the program's own by default.
 // Tests replace them to drive the states without an engine.

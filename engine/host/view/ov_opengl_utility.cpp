@@ -8,6 +8,7 @@
 
 #include "engine/graphics/gl/shader_manager.h"
 #include "engine/graphics/view_calls.h"
+#include "engine/host/os/bundle_resources.h"
 #include "engine/host/view/gl_surface.h"
 #include "engine/support/console.h"
 #include "engine/support/files/load_save.h"
@@ -78,13 +79,6 @@ bool HasImage(const _tTexture* texture) {
     return texture != nullptr && texture->tid != 0 && texture->width > 0 && texture->height > 0;
 }
 
-// The executable's folder joined with the name: where the bundle's resources are.
-std::string ResourcePath(const char* name) {
-    std::string exe = GetExeName() != nullptr ? GetExeName() : "";
-    size_t slash = exe.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/" + name;
-}
-
 } // namespace
 
 bool OvOpenGLUtility::loadTextureData(const void* bytes, int width, int height, int bpp, _tTexture* into) {
@@ -147,7 +141,7 @@ bool OvOpenGLUtility::loadTextureData(const void* data, size_t length, _tTexture
 bool OvOpenGLUtility::loadTextureFile(const char* path, _tTexture* into) {
     if (path == nullptr) return false;
     std::string file = path;
-    if (!LoadSave::_FileExists(path)) file = ResourcePath(path);
+    if (!LoadSave::_FileExists(path)) file = BundleResourcePath(path);
     if (!LoadSave::_FileExists(file.c_str())) {
         dbg_csol.Output("Image file %s not found\n", path);
         return false;
