@@ -121,8 +121,9 @@ TEST_F(OsInfoTest, SpecificJsonMembersInOrderFromTheSystem) {
     std::vector<std::string> keys;
     for (const auto& member : members)
         keys.push_back(member.first);
-    ASSERT_EQ(keys, (std::vector<std::string>{"bID", "bVer", "cpu", "cpuN", "phyM", "w64"}))
-        << "no monitor description and no GL context here";
+    ASSERT_EQ(keys, (std::vector<std::string>{"bID", "bVer", "cpu", "cpuN", "phyM", "w64", "mon"}))
+        << "no GL context here";
+    EXPECT_EQ(members[6].second, "0") << "no displays without SDL video";
     EXPECT_EQ(members[0].second, "org.example.\"quoted\"\\app");
 
     std::string cpuN = members[3].second;
@@ -168,11 +169,12 @@ TEST_F(OsInfoTest, GraphicsStringsFromTheViewsContext) {
     char* text = GetOSSpecificJSON();
     auto members = Members(text);
     free(text);
-    ASSERT_EQ(members.size(), 9u);
-    EXPECT_EQ(members[6].first, "glV");
-    EXPECT_EQ(members[7].first, "glR");
-    EXPECT_EQ(members[8].first, "glVer");
-    EXPECT_EQ(members[8].second, MapText(Os_Get_Info(), "gl_version_string"));
+    ASSERT_EQ(members.size(), 10u);
+    EXPECT_EQ(members[6].first, "mon");
+    EXPECT_EQ(members[7].first, "glV");
+    EXPECT_EQ(members[8].first, "glR");
+    EXPECT_EQ(members[9].first, "glVer");
+    EXPECT_EQ(members[9].second, MapText(Os_Get_Info(), "gl_version_string"));
 }
 
 TEST_F(OsInfoTest, NoMainWindowMeansNoResolution) {
