@@ -120,6 +120,12 @@ int IBuffer::Write(eBuffer_Type type, RValue* value) {
     const void* src = bytes;
     int n;
     switch (type) {
+    case eBuffer_S16: {
+        uint16_t u = static_cast<uint16_t>(ValueAsInt64(value));
+        memcpy(bytes, &u, 2);
+        n = 2;
+        break;
+    }
     case eBuffer_U32:
     case eBuffer_S32: {
         uint32_t u = static_cast<uint32_t>(ValueAsInt64(value));
@@ -187,6 +193,9 @@ int IBuffer::Read(eBuffer_Type type, RValue* out) {
     }
     int n;
     switch (type) {
+    case eBuffer_S16:
+        n = 2;
+        break;
     case eBuffer_U32:
     case eBuffer_S32:
     case eBuffer_F32:
@@ -204,6 +213,12 @@ int IBuffer::Read(eBuffer_Type type, RValue* out) {
         return -1;
     }
     switch (type) {
+    case eBuffer_S16: {
+        int16_t i;
+        memcpy(&i, at, 2);
+        SetInt32(*out, i);
+        break;
+    }
     case eBuffer_U32: {
         uint32_t u;
         memcpy(&u, at, 4);

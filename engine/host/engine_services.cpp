@@ -10,6 +10,7 @@
 #include "engine/host/http/http_client.h"
 #include "engine/host/http/http_request.h"
 #include "engine/host/input/io_state.h"
+#include "engine/host/input/virtual_keys.h"
 #include "engine/net/net_lifecycle.h"
 #include "engine/render/render_lifecycle.h"
 #include "engine/rollback/rollback_lifecycle.h"
@@ -30,6 +31,7 @@ void Host_InstallServices() {
     g_RunnerDataServices.initLLVM = InitLLVM;
     g_RunnerFrameServices.ioClear = IO_Clear;
     g_RunnerFrameServices.ioStartStep = IO_Start_Step;
+    g_RunnerFrameServices.deleteVirtualKeys = DeleteAllVirtualKeys;
 }
 
 void Host_Reset() {
