@@ -1,5 +1,6 @@
 // The per-step input poll (IO_Start_Step) with the mouse held inside one of
-// 32 active virtual keys while the input sink records, beside the poll alone.
+// 32 active virtual keys while the input sink records every device and the
+// keyboard, beside the poll alone.
 #include <benchmark/benchmark.h>
 
 #include "engine/host/engine_services.h"
@@ -23,20 +24,23 @@ void BM_IOStartStepVirtualKeysRecording(benchmark::State& state) {
     Engine_ResetForTests();
     IO_InitState();
     for (int i = 0; i < 32; ++i) {
-        SVirtualKeyDef& k = g_pVirtualKeys[i];
-        k.flags = 0x1;
-        k.left = i * 20;
-        k.top = 0;
-        k.width = 20;
-        k.height = 20;
-        k.right = k.left + 20;
-        k.bottom = 20;
-        k.key = 65 + i;
+        SVirtualKeyDef& k = *AllocateVirtualKey();
+        k = SVirtualKeyDef{kVirtualKeyActive, k.index, i * 20, 0, i * 20 + 20, 20, 20, 20, {0, 0}, 65 + i, 0};
     }
-    g_pInputSink->m_recording = true;
+    constexpr int kFramesPerRecording = 10000; // bounds the recording's memory
+    const int flags = kInputSinkAllMice | kInputSinkKeyboard;
+    g_pInputSink->StartRecording(flags);
+    int frames = 0;
     for (auto _ : state) {
         g_InputEvents[0] = {(int32_t)0x80000002u, 45, 10, {0, 0}};
         IO_Start_Step();
+        if (++frames == kFramesPerRecording) {
+            state.PauseTiming();
+            InputSink_Reset();
+            g_pInputSink->StartRecording(flags);
+            frames = 0;
+            state.ResumeTiming();
+        }
     }
     IO_QuitState();
     Engine_ResetForTests();

@@ -162,11 +162,7 @@ int IBuffer::Write(eBuffer_Type type, RValue* value) {
     default:
         return -1;
     }
-    if (!PrepareWrite(n)) return -2;
-    memcpy(m_pData + m_BufferIndex, src, static_cast<size_t>(n));
-    m_BufferIndex += n;
-    if (m_BufferIndex > m_UsedSize) m_UsedSize = m_BufferIndex < m_Size ? m_BufferIndex : m_Size;
-    return 0;
+    return Write(src, n, 1);
 }
 
 int IBuffer::Read(eBuffer_Type type, RValue* out) {
@@ -251,6 +247,16 @@ int IBuffer::Read(eBuffer_Type type, RValue* out) {
     }
     }
     m_BufferIndex += n;
+    return 0;
+}
+
+int IBuffer::Write(const void* data, int size, int count) {
+    const int64_t n = (int64_t)size * count;
+    if (n <= 0) return 0;
+    if (n > 0x7FFFFFFF || !PrepareWrite((int)n)) return -2;
+    memcpy(m_pData + m_BufferIndex, data, (size_t)n);
+    m_BufferIndex += (int)n;
+    if (m_BufferIndex > m_UsedSize) m_UsedSize = m_BufferIndex < m_Size ? m_BufferIndex : m_Size;
     return 0;
 }
 

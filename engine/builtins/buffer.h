@@ -66,6 +66,10 @@ public:
     // or for a type not handled here (*out is the number 0).
     virtual int Read(eBuffer_Type type, RValue* out);
 
+    // Copies size * count raw bytes to the (aligned) cursor. 0 on success; -2
+    // when a buffer that does not grow has no room (nothing is written).
+    int Write(const void* data, int size, int count);
+
     // Writes a text as a string; a null text is written as the byte 4 and a zero byte.
     int Write(const char* text);
     // Reads a string; a new copy of its text (free with OvStrFree), or null when

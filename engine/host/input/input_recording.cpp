@@ -19,14 +19,17 @@ struct RecordField {
     void* at;
     size_t size;
 };
-#define OV_FIELD(name) RecordField{&name, sizeof name}
+#define OV_FIELD(name)                                                                                       \
+    RecordField {                                                                                            \
+        &name, sizeof name                                                                                   \
+    }
 constexpr RecordField kRecordFields[] = {
-    OV_FIELD(_IO_LastChar),      OV_FIELD(_IO_InputString),    OV_FIELD(_IO_LastKey),
-    OV_FIELD(_IO_CurrentKey),    OV_FIELD(_IO_KeyDown),        OV_FIELD(_IO_KeyReleased),
-    OV_FIELD(_IO_KeyPressed),    OV_FIELD(_IO_LastButton),     OV_FIELD(_IO_CurrentButton),
-    OV_FIELD(_IO_ButtonDown),    OV_FIELD(_IO_ButtonReleased), OV_FIELD(_IO_ButtonPressed),
-    OV_FIELD(_IO_WheelUp),       OV_FIELD(_IO_WheelDown),      OV_FIELD(g_IO_MousePos),
-    OV_FIELD(g_MouseX),          OV_FIELD(g_MouseY),
+    OV_FIELD(_IO_LastChar),   OV_FIELD(_IO_InputString),    OV_FIELD(_IO_LastKey),
+    OV_FIELD(_IO_CurrentKey), OV_FIELD(_IO_KeyDown),        OV_FIELD(_IO_KeyReleased),
+    OV_FIELD(_IO_KeyPressed), OV_FIELD(_IO_LastButton),     OV_FIELD(_IO_CurrentButton),
+    OV_FIELD(_IO_ButtonDown), OV_FIELD(_IO_ButtonReleased), OV_FIELD(_IO_ButtonPressed),
+    OV_FIELD(_IO_WheelUp),    OV_FIELD(_IO_WheelDown),      OV_FIELD(g_IO_MousePos),
+    OV_FIELD(g_MouseX),       OV_FIELD(g_MouseY),
 };
 #undef OV_FIELD
 

@@ -100,15 +100,15 @@ public:
     // Bytes one frame holds for these flags.
     static int FrameSize(int flags);
 
-    char* m_pName = nullptr;      // written into a new header; set by a load
-    int32_t m_HeaderValue = 0;    // written after the random state; always 0
-    int32_t m_RecordBuffer = -1;  // buffer-table index of the recording, -1 none
-    int32_t m_PlayBuffer = -1;    // buffer-table index of the loaded recording, -1 none
-    int32_t m_FrameTotal = 0;     // frames recorded, or read from a header
+    char* m_pName = nullptr;        // written into a new header; set by a load
+    int32_t m_HeaderValue = 0;      // written after the random state; always 0
+    int32_t m_RecordBuffer = -1;    // buffer-table index of the recording, -1 none
+    int32_t m_PlayBuffer = -1;      // buffer-table index of the loaded recording, -1 none
+    int32_t m_FrameTotal = 0;       // frames recorded, or read from a header
     int32_t m_FrameCountOffset = 0; // the header's frame-count slot in the record buffer
-    int32_t m_PlayLength = 0;     // bytes of the loaded recording
-    int32_t m_Flags = 0;          // what a frame holds
-    int32_t m_FrameCounter = 0;   // frames recorded or played since the start
+    int32_t m_PlayLength = 0;       // bytes of the loaded recording
+    int32_t m_Flags = 0;            // what a frame holds
+    int32_t m_FrameCounter = 0;     // frames recorded or played since the start
     bool m_playing = false;
     bool m_recording = false;
 };

@@ -2,6 +2,7 @@
 // a buffer, saves it compressed, and plays it back over the live input.
 #include "engine/host/input/input_recording.h"
 
+#include <bit>
 #include <cstring>
 
 #include "engine/builtins/buffer.h"
@@ -18,16 +19,18 @@
 
 namespace {
 
-constexpr int kMouseFrameBytes = 84;     // x, y, last, current, 5 x 3 button flags, 2 wheel flags
+constexpr int kMouseFrameBytes = 84;      // x, y, last, current, 5 x 3 button flags, 2 wheel flags
 constexpr int kKeyboardFrameBytes = 3092; // last, current, 256 x 3 key flags, 3 any-special flags
-constexpr int kSystemEvent = 75;         // the asynchronous "system" event
+constexpr int kSystemEvent = 75;          // the asynchronous "system" event
 // Playback ends once fewer bytes than this are left after a frame.
 constexpr int kPlayTail = 16;
+// The header's bytes up to the name: version, seed, index, 16 state words,
+// header value, frame count, flags.
+constexpr int kHeaderFixedBytes = 4 + 4 + 4 + 16 * 4 + 4 + 4 + 4;
 
 // One frame's fields in recording order. Writer and reader walk the same
 // list, so the two stay mirror images.
-template <class Io>
-void WalkFrame(Io& io, int flags) {
+template <class Io> void WalkFrame(Io& io, int flags) {
     const int mice = (flags & kInputSinkAllMice) ? 10 : (flags & kInputSinkMouse) ? 1 : 0;
     for (int d = 0; d < mice; ++d) {
         io.Int(g_MousePosX[d]);
@@ -57,27 +60,27 @@ void WalkFrame(Io& io, int flags) {
     }
 }
 
-// Typed s32 writes and reads of the buffer (alignment 1, so no padding).
+// A frame is gathered in (or taken from) a block of s32 values and moves in
+// and out of the buffer whole (alignment 1; the host is little-endian like
+// the buffer's typed values).
+static_assert(std::endian::native == std::endian::little);
+constexpr int kMaxFrameValues = (10 * kMouseFrameBytes + kKeyboardFrameBytes) / 4;
+
 struct FrameWriter {
-    IBuffer* buffer;
-    RValue value;
-    void Int(int32_t x) {
-        InitInt32(value, x);
-        buffer->Write(eBuffer_S32, &value);
-    }
+    int32_t* out;
+    void Int(int32_t x) { *out++ = x; }
     void UInt(uint32_t x) { Int((int32_t)x); }
     void Flag(uint8_t x) { Int(x != 0); }
     void Flag(bool x) { Int(x); }
 };
 
 struct FrameReader {
-    IBuffer* buffer;
-    RValue value;
-    FrameReader(IBuffer* b) : buffer(b) { InitUndefined(value); }
-    ~FrameReader() { FREE_RValue(&value); }
+    const uint8_t* in;
     int32_t Next() {
-        if (buffer->Read(eBuffer_S32, &value) != 0 || value.kind != VALUE_INT32) return 0;
-        return value.v32;
+        int32_t v;
+        memcpy(&v, in, 4);
+        in += 4;
+        return v;
     }
     void Int(int32_t& x) { x = Next(); }
     void Flag(uint8_t& x) { x = Next() != 0; }
@@ -89,15 +92,12 @@ void PostPlaybackStopped() {
     CreateAsynEventWithDSMap(map, kSystemEvent);
 }
 
-// The header's bytes up to the name: version, seed, index, 16 state words,
-// header value, frame count, flags.
-constexpr int kHeaderFixedBytes = 4 + 4 + 4 + 16 * 4 + 4 + 4 + 4;
-
 // The file's bytes inflated into a new fixed buffer (its index), or -1 with a
 // message when the file is missing or does not inflate within the bound.
 int LoadRecordingFile(const char* file) {
     unsigned length = 0;
-    unsigned char* data = LoadSave::ReadBundleFile(file, &length);
+    unsigned char* data = nullptr;
+    if (LoadSave::BundleFileExists(file)) data = LoadSave::ReadBundleFile(file, &length);
     if (data == nullptr) data = LoadSave::ReadSaveFile(file, &length);
     if (data == nullptr) {
         dbg_csol.Output("Unable to load file unable to playback input %s\n", file);
@@ -147,7 +147,8 @@ void cInputSink::StartRecording(int flags) {
     m_recording = true;
     m_Flags = flags;
     IBuffer* buffer = GetIBuffer(m_RecordBuffer);
-    FrameWriter out{buffer, {}};
+    int32_t header[kHeaderFixedBytes / 4];
+    FrameWriter out{header};
     RndState random;
     GetRndState(random);
     out.Int(kInputSinkVersion);
@@ -156,9 +157,10 @@ void cInputSink::StartRecording(int flags) {
     for (uint32_t word : random.state)
         out.UInt(word);
     out.Int(m_HeaderValue);
-    m_FrameCountOffset = buffer->GetCursor();
+    m_FrameCountOffset = (int32_t)((out.out - header) * 4);
     out.Int(0);
     out.Int(m_Flags);
+    buffer->Write(header, 4, kHeaderFixedBytes / 4);
     buffer->Write(m_pName);
     m_FrameCounter = 0;
     // A new recording counts its own frames: the header's count is this
@@ -178,8 +180,10 @@ void cInputSink::RecordFrame() {
     }
     ++m_FrameTotal;
     ++m_FrameCounter;
-    FrameWriter out{buffer, {}};
+    int32_t frame[kMaxFrameValues];
+    FrameWriter out{frame};
     WalkFrame(out, m_Flags);
+    buffer->Write(frame, 4, (int)(out.out - frame));
 }
 
 void cInputSink::StopRecording() {
@@ -194,8 +198,7 @@ void cInputSink::SaveRecording(const char* file) {
         return;
     }
     buffer->SetCursor(m_FrameCountOffset);
-    FrameWriter out{buffer, {}};
-    out.Int(m_FrameTotal);
+    buffer->Write(&m_FrameTotal, 4, 1);
     const int length = buffer->GetUsedSize();
     buffer->SetCursor(length);
 
@@ -223,20 +226,18 @@ void cInputSink::LoadPlaybackBuffer(const char* file) {
     const int index = LoadRecordingFile(file);
     if (index < 0) return;
     IBuffer* buffer = GetIBuffer(index);
-    if (buffer->GetSize() < 4) {
-        dbg_csol.Output("Input playback %s is too short\n", file);
-        FreeIBuffer(index);
-        return;
-    }
-    FrameReader in(buffer);
-    const int32_t version = in.Next();
-    if (version == kInputSinkVersion && buffer->GetSize() <= kHeaderFixedBytes) {
+    const int size = buffer->GetSize();
+    FrameReader in{buffer->GetData()};
+    const int32_t version = size >= 4 ? in.Next() : 0;
+    // A header cut short is refused; a name needs at least its 0 byte.
+    if (size < 4 || (version == kInputSinkVersion && size <= kHeaderFixedBytes)) {
         dbg_csol.Output("Input playback %s is too short\n", file);
         FreeIBuffer(index);
         return;
     }
     if (m_PlayBuffer != -1) FreeIBuffer(m_PlayBuffer);
     m_PlayBuffer = index;
+    buffer->SetCursor(4);
     if (version != kInputSinkVersion) {
         dbg_csol.Output("Version mismatch in input playback %d to %d \n", version, kInputSinkVersion);
         // Frames of another version are not read: playback of it ends at once.
@@ -252,9 +253,10 @@ void cInputSink::LoadPlaybackBuffer(const char* file) {
     in.Next(); // the header value: its meaning is not settled, readers skip it
     m_FrameTotal = in.Next();
     m_Flags = in.Next();
+    buffer->SetCursor(kHeaderFixedBytes);
     OvStrFree(m_pName);
     m_pName = buffer->ReadString();
-    m_PlayLength = buffer->GetSize();
+    m_PlayLength = size;
     m_FrameCounter = 0;
     dbg_csol.Output("Found input playback of %d frames \n", m_FrameTotal);
 }
@@ -292,8 +294,9 @@ void cInputSink::PlaybackFrame() {
         return;
     }
     ++m_FrameCounter;
-    FrameReader in(buffer);
+    FrameReader in{buffer->GetData() + position};
     WalkFrame(in, m_Flags);
+    buffer->SetCursor((int)(in.in - buffer->GetData()));
 }
 
 void cInputSink::StopPlayback() {

@@ -61,8 +61,7 @@ bool Get(IBuffer* buffer, eBuffer_Type type, RValue& v, int32_t& value) {
 }
 
 // The slot's fields in section order.
-template <class Fn>
-void ForEachField(SVirtualKeyDef& k, Fn fn) {
+template <class Fn> void ForEachField(SVirtualKeyDef& k, Fn fn) {
     int32_t flags = k.flags, index = k.index;
     fn(eBuffer_S16, flags);
     fn(eBuffer_S16, index);
@@ -176,9 +175,8 @@ bool VirtualKeys_DeSerialise(IBuffer* buffer) {
         loaded = static_cast<SVirtualKeyDef*>(
             MemoryManager::Alloc(count * sizeof(SVirtualKeyDef), __FILE__, __LINE__, true));
         for (int i = 0; ok && i < count; ++i)
-            ForEachField(loaded[i], [&](eBuffer_Type type, int32_t& field) {
-                ok = ok && Get(buffer, type, v, field);
-            });
+            ForEachField(loaded[i],
+                         [&](eBuffer_Type type, int32_t& field) { ok = ok && Get(buffer, type, v, field); });
         if (!ok) dbg_csol.Output("Virtual keys: the saved table ends before its last slot\n");
     }
     if (ok) {
