@@ -15,6 +15,7 @@
 #include "engine/host/app/host.h"
 #include "engine/host/app/host_setup.h"
 #include "engine/host/input/io_state.h"
+#include "engine/host/input/virtual_keys.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/room_commands.h"
 #include "engine/runner/frame/room_lifecycle.h"
@@ -152,11 +153,12 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_RunnerFrameServices.ioClear, IO_Clear);
     EXPECT_EQ(g_SupportServices.expandCompressedFile, Command_Unzip);
     EXPECT_EQ(g_RunnerFrameServices.ioStartStep, IO_Start_Step);
+    EXPECT_EQ(g_RunnerFrameServices.deleteVirtualKeys, DeleteAllVirtualKeys);
     EXPECT_EQ(g_MMErrorHandler, MMErrorHandler);
     EXPECT_EQ(g_pAssertHook, OvAssertDefault);
-    const std::set<std::string> owned = {"objectName",       "gcEngineRoots",         "showMessage",
-                                         "ioClear",          "freeRunningRooms",      "initLLVM",
-                                         "functionMethodForName", "expandCompressedFile", "ioStartStep"};
+    const std::set<std::string> owned = {
+        "objectName", "gcEngineRoots",         "showMessage",          "ioClear",     "freeRunningRooms",
+        "initLLVM",   "functionMethodForName", "expandCompressedFile", "ioStartStep", "deleteVirtualKeys"};
     for (const ServiceEntry& e : services.entries) {
         if (owned.count(e.name) != 0) {
             EXPECT_NE(e.current, e.fallback) << e.table << "." << e.name;
