@@ -217,10 +217,11 @@ TEST_F(VirtualKeys, BrokenSavedSectionsLeaveTheTableAsItWas) {
     Buffer_Standard good(0, eBuffer_Format_Grow, 1);
     VirtualKeys_Serialise(&good);
     auto section = [&](int32_t marker, int32_t count, int cutTo) {
+        std::vector<uint8_t> bytes(good.GetData(), good.GetData() + good.GetUsedSize());
+        memcpy(bytes.data(), &marker, 4);
+        memcpy(bytes.data() + 4, &count, 4);
         auto* buffer = new Buffer_Standard(cutTo, eBuffer_Format_Fixed, 1);
-        memcpy(buffer->GetData(), good.GetData(), (size_t)cutTo);
-        memcpy(buffer->GetData(), &marker, 4);
-        memcpy(buffer->GetData() + 4, &count, 4);
+        memcpy(buffer->GetData(), bytes.data(), (size_t)cutTo);
         return buffer;
     };
     struct Case {
