@@ -19,19 +19,16 @@ struct RecordField {
     void* at;
     size_t size;
 };
-#define OV_FIELD(name)                                                                                       \
-    RecordField {                                                                                            \
-        &name, sizeof name                                                                                   \
-    }
+template <class T> constexpr RecordField Field(T& value) {
+    return {&value, sizeof value};
+}
 constexpr RecordField kRecordFields[] = {
-    OV_FIELD(_IO_LastChar),   OV_FIELD(_IO_InputString),    OV_FIELD(_IO_LastKey),
-    OV_FIELD(_IO_CurrentKey), OV_FIELD(_IO_KeyDown),        OV_FIELD(_IO_KeyReleased),
-    OV_FIELD(_IO_KeyPressed), OV_FIELD(_IO_LastButton),     OV_FIELD(_IO_CurrentButton),
-    OV_FIELD(_IO_ButtonDown), OV_FIELD(_IO_ButtonReleased), OV_FIELD(_IO_ButtonPressed),
-    OV_FIELD(_IO_WheelUp),    OV_FIELD(_IO_WheelDown),      OV_FIELD(g_IO_MousePos),
-    OV_FIELD(g_MouseX),       OV_FIELD(g_MouseY),
+    Field(_IO_LastChar),      Field(_IO_InputString), Field(_IO_LastKey),        Field(_IO_CurrentKey),
+    Field(_IO_KeyDown),       Field(_IO_KeyReleased), Field(_IO_KeyPressed),     Field(_IO_LastButton),
+    Field(_IO_CurrentButton), Field(_IO_ButtonDown),  Field(_IO_ButtonReleased), Field(_IO_ButtonPressed),
+    Field(_IO_WheelUp),       Field(_IO_WheelDown),   Field(g_IO_MousePos),      Field(g_MouseX),
+    Field(g_MouseY),
 };
-#undef OV_FIELD
 
 constexpr size_t RecordSize() {
     size_t total = 0;

@@ -49,7 +49,8 @@ constexpr int32_t kInputSinkKeyboard = 0x4; // the keyboard
 // The recording's version word.
 constexpr int32_t kInputSinkVersion = 20817;
 // Largest decompressed recording a load accepts (a bound against packed
-// bombs; about 18 minutes of every device at 60 steps a second).
+// bombs) and so the largest a recording grows to: about 18 minutes of every
+// device at 60 steps a second.
 constexpr int64_t kInputSinkMaxPlayBytes = 256LL * 1024 * 1024;
 
 // Recording (zlib-compressed as a whole; inside, s32/u32 little-endian):
@@ -72,7 +73,9 @@ public:
     // recording, or while an unsaved record buffer exists.
     void StartRecording(int flags);
     // Appends this step's chosen input (after the live input, gamepads and
-    // virtual keys were polled).
+    // virtual keys were polled). A frame that would take the recording past
+    // kInputSinkMaxPlayBytes stops the recording instead (logged); the
+    // buffer stays for SaveRecording.
     void RecordFrame();
     // Pauses the recording; the buffer stays for SaveRecording.
     void StopRecording();

@@ -14,7 +14,6 @@
 #include "engine/support/console.h"
 #include "engine/support/ds/ds_handles.h"
 #include "engine/support/files/load_save.h"
-#include "engine/support/memory/memory_manager.h"
 #include "engine/support/random.h"
 
 namespace {
@@ -28,10 +27,15 @@ constexpr int kPlayTail = 16;
 // header value, frame count, flags.
 constexpr int kHeaderFixedBytes = 4 + 4 + 4 + 16 * 4 + 4 + 4 + 4;
 
+// Mouse devices a frame holds: 0..9 with 0x2, else device 0 with 0x1.
+int RecordedMice(int flags) {
+    return (flags & kInputSinkAllMice) ? 10 : (flags & kInputSinkMouse) ? 1 : 0;
+}
+
 // One frame's fields in recording order. Writer and reader walk the same
 // list, so the two stay mirror images.
 template <class Io> void WalkFrame(Io& io, int flags) {
-    const int mice = (flags & kInputSinkAllMice) ? 10 : (flags & kInputSinkMouse) ? 1 : 0;
+    const int mice = RecordedMice(flags);
     for (int d = 0; d < mice; ++d) {
         io.Int(g_MousePosX[d]);
         io.Int(g_MousePosY[d]);
@@ -116,16 +120,14 @@ int LoadRecordingFile(const char* file) {
     return index;
 }
 
+cInputSink s_inputSink;
+
 } // namespace
 
-namespace {
-cInputSink s_inputSink;
-} // namespace
 cInputSink* g_pInputSink = &s_inputSink;
 
 int cInputSink::FrameSize(int flags) {
-    const int mice = (flags & kInputSinkAllMice) ? 10 : (flags & kInputSinkMouse) ? 1 : 0;
-    return mice * kMouseFrameBytes + ((flags & kInputSinkKeyboard) ? kKeyboardFrameBytes : 0);
+    return RecordedMice(flags) * kMouseFrameBytes + ((flags & kInputSinkKeyboard) ? kKeyboardFrameBytes : 0);
 }
 
 // --- recording -------------------------------------------------------------------------
@@ -176,6 +178,13 @@ void cInputSink::RecordFrame() {
     IBuffer* buffer = GetIBuffer(m_RecordBuffer);
     if (buffer == nullptr) {
         dbg_csol.Output("Unable to find RecordBuffer, can't record frame\n");
+        return;
+    }
+    // A recording stops where a load would refuse it: past that size it
+    // could not be played back.
+    if (buffer->GetUsedSize() + (int64_t)FrameSize(m_Flags) > kInputSinkMaxPlayBytes) {
+        dbg_csol.Output("Input recording is full after %d frames, recording stopped\n", m_FrameTotal);
+        m_recording = false;
         return;
     }
     ++m_FrameTotal;

@@ -223,6 +223,22 @@ TEST_F(Recording, SavesKeepAFailedRecordingAndCountOnlyItsOwnFrames) {
     EXPECT_TRUE(Logged("Found input playback of 2 frames \n"));
 }
 
+TEST_F(Recording, ARecordingStopsWhereALoadWouldRefuseIt) {
+    const int flags = kInputSinkAllMice | kInputSinkKeyboard;
+    Sink().StartRecording(flags);
+    const int fit = (int)((kInputSinkMaxPlayBytes - RecordedBytes()) / cInputSink::FrameSize(flags));
+    for (int i = 0; i < fit; ++i)
+        Sink().RecordFrame();
+    ASSERT_TRUE(Sink().m_recording);
+    Sink().RecordFrame();
+    EXPECT_FALSE(Sink().m_recording);
+    EXPECT_EQ(Sink().m_FrameTotal, fit);
+    EXPECT_LE(RecordedBytes(), kInputSinkMaxPlayBytes);
+    EXPECT_TRUE(
+        Logged("Input recording is full after " + std::to_string(fit) + " frames, recording stopped\n"));
+    EXPECT_NE(Sink().m_RecordBuffer, -1) << "kept for a save";
+}
+
 // Writes bytes deflated as the sink saves them into the save area.
 void WritePacked(const fs::path& path, const std::vector<uint8_t>& bytes) {
     CStream plain((int64_t)bytes.size());
