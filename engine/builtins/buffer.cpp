@@ -120,6 +120,12 @@ int IBuffer::Write(eBuffer_Type type, RValue* value) {
     const void* src = bytes;
     int n;
     switch (type) {
+    case eBuffer_S16: {
+        uint16_t u = static_cast<uint16_t>(ValueAsInt64(value));
+        memcpy(bytes, &u, 2);
+        n = 2;
+        break;
+    }
     case eBuffer_U32:
     case eBuffer_S32: {
         uint32_t u = static_cast<uint32_t>(ValueAsInt64(value));
@@ -156,11 +162,7 @@ int IBuffer::Write(eBuffer_Type type, RValue* value) {
     default:
         return -1;
     }
-    if (!PrepareWrite(n)) return -2;
-    memcpy(m_pData + m_BufferIndex, src, static_cast<size_t>(n));
-    m_BufferIndex += n;
-    if (m_BufferIndex > m_UsedSize) m_UsedSize = m_BufferIndex < m_Size ? m_BufferIndex : m_Size;
-    return 0;
+    return Write(src, n, 1);
 }
 
 int IBuffer::Read(eBuffer_Type type, RValue* out) {
@@ -187,6 +189,9 @@ int IBuffer::Read(eBuffer_Type type, RValue* out) {
     }
     int n;
     switch (type) {
+    case eBuffer_S16:
+        n = 2;
+        break;
     case eBuffer_U32:
     case eBuffer_S32:
     case eBuffer_F32:
@@ -204,6 +209,12 @@ int IBuffer::Read(eBuffer_Type type, RValue* out) {
         return -1;
     }
     switch (type) {
+    case eBuffer_S16: {
+        int16_t i;
+        memcpy(&i, at, 2);
+        SetInt32(*out, i);
+        break;
+    }
     case eBuffer_U32: {
         uint32_t u;
         memcpy(&u, at, 4);
@@ -236,6 +247,16 @@ int IBuffer::Read(eBuffer_Type type, RValue* out) {
     }
     }
     m_BufferIndex += n;
+    return 0;
+}
+
+int IBuffer::Write(const void* data, int size, int count) {
+    const int64_t n = (int64_t)size * count;
+    if (n <= 0) return 0;
+    if (n > 0x7FFFFFFF || !PrepareWrite((int)n)) return -2;
+    memcpy(m_pData + m_BufferIndex, data, (size_t)n);
+    m_BufferIndex += (int)n;
+    if (m_BufferIndex > m_UsedSize) m_UsedSize = m_BufferIndex < m_Size ? m_BufferIndex : m_Size;
     return 0;
 }
 

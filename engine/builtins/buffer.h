@@ -1,7 +1,8 @@
 // IBuffer: the engine's byte buffer, read and written as typed little-endian
 // values at a cursor. This build holds the typed operations that value
-// serialisation uses (u32, s32, f32, f64, string, u64) over fixed and growing
-// storage; the other kinds, types and operations join it later.
+// serialisation and the saved virtual keys use (s16, u32, s32, f32, f64,
+// string, u64) over fixed and growing storage; the other kinds, types and
+// operations join it later.
 //
 // Fields (in order): storage block, allocated size (size + alignment), data
 // pointer (storage rounded up to the alignment), size, alignment (power of
@@ -59,11 +60,15 @@ public:
     // not grow has no room (nothing is written).
     virtual int Write(eBuffer_Type type, RValue* value);
     // Reads one value at the (aligned) cursor into *out, which must hold a valid
-    // value (its reference is released first). u32 and u64 give int64, s32
-    // gives int32, f32 and f64 a number, string a new string. 0 on success; -1 when the
+    // value (its reference is released first). u32 and u64 give int64, s16 and
+    // s32 give int32, f32 and f64 a number, string a new string. 0 on success; -1 when the
     // value does not fit in the rest of the buffer (*out is then the number -3)
     // or for a type not handled here (*out is the number 0).
     virtual int Read(eBuffer_Type type, RValue* out);
+
+    // Copies size * count raw bytes to the (aligned) cursor. 0 on success; -2
+    // when a buffer that does not grow has no room (nothing is written).
+    int Write(const void* data, int size, int count);
 
     // Writes a text as a string; a null text is written as the byte 4 and a zero byte.
     int Write(const char* text);
@@ -107,6 +112,11 @@ public:
     using IBuffer::IBuffer;
 };
 
-// The buffer table: destroys the buffer in slot index and empties the slot
-// (nothing for an empty or unknown slot). Main thread.
+// The buffer table (main thread). CreateBuffer: a new buffer of size bytes
+// of that kind and alignment in the first free slot; its index. GetIBuffer:
+// the buffer in a slot, null for an empty or unknown slot. FreeIBuffer:
+// destroys the buffer in slot index and empties the slot (nothing for an
+// empty or unknown slot).
+int CreateBuffer(int size, eBuffer_Format kind, int alignment);
+IBuffer* GetIBuffer(int index);
 void FreeIBuffer(int index);

@@ -15,6 +15,7 @@
 #include "engine/host/app/window.h"
 #include "engine/host/http/http_request.h"
 #include "engine/host/input/io_state.h"
+#include "engine/host/input/virtual_keys.h"
 #include "engine/host/media/host_music.h"
 #include "engine/host/media/host_sound.h"
 #include "engine/host/media/video_backend.h"
@@ -42,6 +43,7 @@ void Host_InstallServices() {
     g_RunnerFrameServices.ioClear = IO_Clear;
     g_RunnerFrameServices.ioStartStep = IO_Start_Step;
     g_RunnerFrameServices.gamePadRestart = FrGamePad::GamePadRestart;
+    g_RunnerFrameServices.deleteVirtualKeys = DeleteAllVirtualKeys;
 }
 
 void Host_Reset() {

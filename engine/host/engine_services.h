@@ -13,8 +13,8 @@
 #include "engine/support/services.h"
 
 // Fills the entries of the lower services tables that the host provides (the
-// message window, the game module's link record, the input poll and the
-// input state's clear).
+// message window, the game module's link record, the input poll, the
+// input state's clear and the deletion of every virtual key at room end).
 void Host_InstallServices();
 // Back to the start values (tests): no main window, the input state and the
 // request records cleared, HTTP transfers abandoned, the host's settings from "options.ini" dropped.

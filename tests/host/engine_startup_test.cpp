@@ -18,6 +18,7 @@
 #include "engine/host/app/host.h"
 #include "engine/host/app/host_setup.h"
 #include "engine/host/input/io_state.h"
+#include "engine/host/input/virtual_keys.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/room_commands.h"
 #include "engine/runner/frame/room_lifecycle.h"
@@ -161,6 +162,7 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_RunnerFrameServices.renderStatesRestoreAndSave, RenderStates_RestoreAndSave);
     EXPECT_EQ(g_RunnerFrameServices.renderStatesReset, RenderStates_Reset);
     EXPECT_EQ(g_RunnerFrameServices.applyTextureInterpolation, RenderStates_ApplyTextureInterpolation);
+    EXPECT_EQ(g_RunnerFrameServices.deleteVirtualKeys, DeleteAllVirtualKeys);
     EXPECT_EQ(g_MMErrorHandler, MMErrorHandler);
     EXPECT_EQ(g_pAssertHook, OvAssertDefault);
     const std::set<std::string> owned = {"objectName",
@@ -175,7 +177,8 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "renderStateForce",
                                          "renderStatesRestoreAndSave",
                                          "renderStatesReset",
-                                         "applyTextureInterpolation"};
+                                         "applyTextureInterpolation",
+                                         "deleteVirtualKeys"};
     for (const ServiceEntry& e : services.entries) {
         if (owned.count(e.name) != 0) {
             EXPECT_NE(e.current, e.fallback) << e.table << "." << e.name;

@@ -11,6 +11,7 @@
 #include "engine/host/app/app_delegate.h"
 #include "engine/host/app/window.h"
 #include "engine/host/http/http_client.h"
+#include "engine/host/input/virtual_keys.h"
 #include "engine/runner/frame/runner.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/support/memory/memory_manager.h"
@@ -42,7 +43,9 @@ void ProcessMessages() {}
 void Terminate() {}
 void INITIALIZE_PlatformSpecific() {}
 void FINALIZE_PlatformSpecific() {}
-void IO_Render() {}
+void IO_Render() {
+    VirtualKeys_Render();
+}
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "engine/host/input/virtual_keys.h"
 #include "engine/runner/load/command_line.h"
 #include "engine/support/console.h"
-#include "engine/support/memory/memory_manager.h"
 #include "engine/support/utf8.h"
 
 uint8_t _IO_KeyDown[256];
@@ -59,47 +58,9 @@ void ClearTypedText() {
     g_IO_String_Curr = 0;
 }
 
-void CloseFrameRecordFile() {
-    if (g_hIOFile == nullptr) return;
-    fclose(g_hIOFile);
-    g_hIOFile = nullptr;
-}
-
-// Opens the frame-record file the command line asked for: both options play
-// the file and record nothing; the file is unbuffered so that every record
-// reaches it at once.
-void OpenFrameRecordFile() {
-    CloseFrameRecordFile();
-    if (!g_IO_Record && !g_IO_Playback) return;
-    if (g_pIO_RecordFileName == nullptr) return;
-    const char* mode = "rb";
-    if (g_IO_Record && g_IO_Playback) {
-        g_IO_Record = false;
-    } else if (g_IO_Record) {
-        mode = "w+b";
-    }
-    g_hIOFile = fopen(g_pIO_RecordFileName, mode);
-    if (g_hIOFile == nullptr) {
-        rel_csol.Output("Unable to open input record file %s\n", g_pIO_RecordFileName);
-        return;
-    }
-    setvbuf(g_hIOFile, nullptr, _IONBF, 0);
-}
-
-void MakeVirtualKeyTable() {
-    MemoryManager::Free(g_pVirtualKeys);
-    g_pVirtualKeys = static_cast<SVirtualKeyDef*>(
-        MemoryManager::Alloc(kVirtualKeySlots * sizeof(SVirtualKeyDef), __FILE__, __LINE__, true));
-    g_NumSoftwareKeys = kVirtualKeySlots;
-    for (int i = 0; i < kVirtualKeySlots; ++i)
-        g_pVirtualKeys[i].index = (int16_t)i;
-}
-
 void ReleaseFileAndTable() {
-    CloseFrameRecordFile();
-    MemoryManager::Free(g_pVirtualKeys);
-    g_pVirtualKeys = nullptr;
-    g_NumSoftwareKeys = 0;
+    IO_CloseRecordFile();
+    VirtualKeys_Free();
 }
 
 // The recorder's share of a live step: record it, or replace it by the
@@ -120,8 +81,8 @@ void IO_Init() {
     memset(g_InputEvents, 0, sizeof g_InputEvents);
     IO_Clear();
     IO_Keymap_Clear();
-    OpenFrameRecordFile();
-    MakeVirtualKeyTable();
+    IO_OpenRecordFile();
+    VirtualKeys_Create(kVirtualKeySlots);
     GamepadInitM();
 }
 
@@ -132,6 +93,7 @@ void IO_Quit() {
 
 void IO_Reset() {
     ReleaseFileAndTable();
+    memset(g_IO_MousePos, 0, sizeof g_IO_MousePos);
     memset(g_InputEvents, 0, sizeof g_InputEvents);
     memset(g_mac_keysDown, 0, sizeof g_mac_keysDown);
     memset(g_mac_keysDownEdge, 0, sizeof g_mac_keysDownEdge);
@@ -148,7 +110,7 @@ void IO_Reset() {
     IO_Keymap_Clear();
     g_IOFrameCount = 0;
     g_ProfileFrameRequested = false;
-    g_pInputSink->m_playing = g_pInputSink->m_recording = false;
+    InputSink_Reset();
 }
 
 void IO_Start_Step() {

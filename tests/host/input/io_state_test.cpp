@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,20 +57,16 @@ TEST_F(InputState, PollIsWiredAndRunsTheDevicesInOrder) {
     Step();
     EXPECT_EQ(g_IOFrameCount, 2);
     EXPECT_EQ(FrGamePad::msGamePadCount, 4) << "the poll started the gamepad driver";
-    const std::vector<std::string> perStep = {"ProcessVirtualKeys"};
-    std::vector<std::string> expected = perStep;
-    expected.insert(expected.end(), perStep.begin(), perStep.end());
-    EXPECT_EQ(g_stubCalls, expected) << "idle sink: neither records nor plays";
+    EXPECT_TRUE(g_stubCalls.empty()) << "idle sink: neither records nor plays";
 
-    g_pInputSink->m_recording = true;
-    g_pInputSink->m_playing = true; // recording wins
-    g_stubCalls.clear();
+    // Recording wins over playing: the sink records this step's frame.
+    g_pInputSink->StartRecording(0);
+    g_pInputSink->m_playing = true;
     Step();
-    EXPECT_EQ(g_stubCalls, (std::vector<std::string>{"ProcessVirtualKeys", "cInputSink::RecordFrame"}));
-    g_pInputSink->m_recording = false;
-    g_stubCalls.clear();
+    EXPECT_EQ(g_pInputSink->m_FrameCounter, 1);
+    g_pInputSink->StopRecording();
     Step();
-    EXPECT_EQ(g_stubCalls.back(), "cInputSink::PlaybackFrame");
+    EXPECT_EQ(g_pInputSink->m_FrameCounter, 1) << "not recording: the sink plays";
 }
 
 TEST_F(InputState, ButtonHeldOverThreePollsReadsPressedOnce) {
@@ -255,20 +252,24 @@ TEST_F(InputState, FrameRecordFileOpensAsTheCommandLineAsks) {
     IO_Init();
     ASSERT_NE(g_hIOFile, nullptr);
     g_stubCalls.clear();
+    g_MouseX = 77;
     Step();
-    EXPECT_EQ(g_stubCalls.front(), "ProcessVirtualKeys") << "live input while recording";
-    EXPECT_EQ(g_stubCalls.back(), "IO_Record");
+    EXPECT_EQ(g_MousePosX[0], 77) << "live input while recording";
     IO_Quit();
     EXPECT_EQ(g_hIOFile, nullptr);
+    EXPECT_EQ(std::filesystem::file_size(path), 5146u) << "one record a step";
 
     g_IO_Playback = true; // both: plays the file, records nothing
+    g_MouseX = 0;
     IO_Init();
     EXPECT_FALSE(g_IO_Record);
     ASSERT_NE(g_hIOFile, nullptr);
     g_stubCalls.clear();
     Step();
-    EXPECT_EQ(g_stubCalls, (std::vector<std::string>{"IO_Playback_Update"})) << "no live input while playing";
+    EXPECT_TRUE(g_stubCalls.empty()) << "no live input while playing";
+    EXPECT_EQ(g_MouseX, 77);
     IO_Quit();
+    EXPECT_EQ(std::filesystem::file_size(path), 5146u) << "played, not written";
 }
 
 } // namespace

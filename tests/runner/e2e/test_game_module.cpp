@@ -10,6 +10,7 @@
 
 #include "tests/runner/e2e/test_game_layout.h"
 
+#include "engine/host/input/io_state.h"
 #include "engine/support/console.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/runner/frame/room_commands.h"
@@ -118,6 +119,8 @@ void Persistent_Create(CInstance* self, CInstance*) {
 }
 void Persistent_Step(CInstance* self, CInstance*) {
     Log("step", self);
+    // Input replayed from a frame-record file shows here.
+    if (IO_Key_Pressed('A')) rel_csol.Output("E2E key_pressed A io_frame=%d\n", g_IOFrameCount);
 }
 void TimelineMoment(CInstance* self, CInstance*) {
     Log("timeline", self);

@@ -393,6 +393,43 @@ TEST_F(EndToEnd, RoomChangeRequestCutsOffThatStepsDrawing) {
         EXPECT_EQ(log[i].rfind("draw", 0), std::string::npos) << log[i];
 }
 
+// "-record" writes one raw input record a step of a headless run; "-record"
+// with "-playback" plays that file (here with a key press put into its second
+// record) and writes nothing.
+TEST_F(EndToEnd, RecordedRunPlaysBack) {
+    fs::path game = dir_ / "game.win";
+    WriteGame(game.string());
+    const fs::path record = dir_ / "input.rec";
+    RunResult r = RunGame(game, "-record '" + record.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.all;
+    ASSERT_TRUE(fs::exists(record)) << r.all;
+    constexpr size_t kRecord = 5146, kKeyDown = 4112, kKeyPressed = 4624;
+    const size_t size = fs::file_size(record);
+    ASSERT_GE(size, 2 * kRecord);
+    EXPECT_EQ(size % kRecord, 0u);
+    EXPECT_EQ(r.all.find("key_pressed"), std::string::npos) << "no live input headless";
+    {
+        std::fstream f(record, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(kRecord + kKeyDown + 'A');
+        f.put(1);
+        f.seekp(kRecord + kKeyPressed + 'A');
+        f.put(1);
+    }
+    auto contents = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string recorded = contents(record);
+
+    const fs::path other = dir_ / "other.rec";
+    RunResult p = RunGame(game, "-record '" + other.string() + "' -playback '" + record.string() + "'");
+    ASSERT_EQ(p.status, 0) << p.all;
+    EXPECT_EQ(Count(p.log, "key_pressed A io_frame=2"), 1) << p.all;
+    EXPECT_EQ(p.all.find("key_pressed A io_frame=3"), std::string::npos) << "pressed in one step only";
+    EXPECT_EQ(contents(record), recorded) << "played, not written";
+    EXPECT_FALSE(fs::exists(other));
+}
+
 TEST_F(EndToEnd, ExitSwitchRunsTheNamedGameAfterThisOne) {
     fs::path game = dir_ / "game.win";
     WriteGame(game.string());
