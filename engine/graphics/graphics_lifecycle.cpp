@@ -13,6 +13,7 @@
 #include "engine/graphics/gl/vertex_formats.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/graphics_start.h"
+#include "engine/graphics/image/image_decoders.h"
 #include "engine/graphics/sprite.h"
 #include "engine/graphics/texture_load.h"
 #include "engine/support/stub_log.h"
@@ -58,4 +59,5 @@ void Graphics_Reset() {
     g_DisplayHeight = 768;
     GLApi_UseNone();
     WindowGlue_Reset();
+    ImageDecoders_Reset();
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/graphics/gl/shader_manager.h"
+#include "engine/graphics/image/image_decoders.h"
 #include "engine/graphics/view_calls.h"
 #include "engine/host/os/bundle_resources.h"
 #include "engine/host/view/gl_surface.h"
