@@ -1,13 +1,18 @@
-// Image decoding of one 2048 x 2048 page: the PNG reader beside libpng's
-// simplified read of the same file. Bytes processed are the decoded RGBA bytes.
+// Image decoding of one 2048 x 2048 page: the QOI variant, plain and
+// bzip2-packed, beside a memcpy of the decoded size; the PNG reader beside
+// libpng's simplified read of the same file. Bytes processed are the decoded
+// RGBA bytes (MB/s in the bytes_per_second column).
 #include <benchmark/benchmark.h>
 #include <png.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/graphics/image/image_decoders.h"
+#include "tools/datafile/image_encoders.h"
+#include "tools/datafile/qoif_writer.h"
 
 namespace {
 
@@ -36,22 +41,48 @@ std::vector<uint8_t> SheetPixels() {
 }
 
 const std::vector<uint8_t>& SheetPNG() {
-    static const std::vector<uint8_t> file = [] {
-        std::vector<uint8_t> pixels = SheetPixels();
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = kSide;
-        image.height = kSide;
-        image.format = PNG_FORMAT_RGBA;
-        png_alloc_size_t size = 0;
-        png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-        std::vector<uint8_t> out(size);
-        png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
-        out.resize(size);
-        return out;
-    }();
+    static const std::vector<uint8_t> file = EncodePNG(SheetPixels().data(), kSide, kSide, PNG_FORMAT_RGBA);
     return file;
 }
+
+const std::vector<uint8_t>& SheetQOIF(bool packed) {
+    static const std::vector<uint8_t> plain = EncodeQOIF(SheetPixels().data(), kSide, kSide);
+    static const std::vector<uint8_t> bzip = EncodePackedQOIF(SheetPixels().data(), kSide, kSide);
+    return packed ? bzip : plain;
+}
+
+void ReadQOIF(benchmark::State& state, bool packed) {
+    const std::vector<uint8_t>& file = SheetQOIF(packed);
+    for (auto _ : state) {
+        int w = 0, h = 0;
+        unsigned char* pixels = ReadQOIFFile(file.data(), unsigned(file.size()), &w, &h, false);
+        benchmark::DoNotOptimize(pixels);
+        FreeQOIFFile(pixels);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kSide) * kSide * 4);
+    state.counters["file_bytes"] = double(file.size());
+}
+void BM_ReadQOIFFile2048(benchmark::State& state) {
+    ReadQOIF(state, false);
+}
+void BM_ReadPackedQOIFFile2048(benchmark::State& state) {
+    ReadQOIF(state, true);
+}
+BENCHMARK(BM_ReadQOIFFile2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPackedQOIFFile2048)->Unit(benchmark::kMillisecond);
+
+// The floor: copying the decoded size into a new buffer.
+void BM_Memcpy2048(benchmark::State& state) {
+    const std::vector<uint8_t> pixels = SheetPixels();
+    for (auto _ : state) {
+        auto* out = static_cast<unsigned char*>(std::malloc(pixels.size()));
+        std::memcpy(out, pixels.data(), pixels.size());
+        benchmark::DoNotOptimize(out);
+        std::free(out);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kSide) * kSide * 4);
+}
+BENCHMARK(BM_Memcpy2048)->Unit(benchmark::kMillisecond);
 
 void BM_ReadPNGFile2048(benchmark::State& state) {
     const std::vector<uint8_t>& file = SheetPNG();

@@ -31,6 +31,7 @@
 #include "engine/support/console.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/ov_assert.h"
+#include "fuzz/seed_option.h"
 #include "tools/datafile/writer.h"
 
 namespace {
@@ -266,12 +267,7 @@ void WriteSeeds(const std::string& dir) {
 
 // libFuzzer calls this before fuzzing; "--write-seeds DIR" writes the corpus and stops.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    for (int i = 1; i + 1 < *argc; ++i) {
-        if (strcmp((*argv)[i], "--write-seeds") == 0) {
-            WriteSeeds((*argv)[i + 1]);
-            exit(0);
-        }
-    }
+    HandleWriteSeeds(*argc, *argv, WriteSeeds);
     InstallFuzzServices();
     // Each process writes its inputs to a game file of its own.
     char dir[] = "/tmp/loader_fuzz_XXXXXX";

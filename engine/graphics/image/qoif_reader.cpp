@@ -134,10 +134,12 @@ unsigned char* Unpack(const unsigned char* data, unsigned size, int64_t pixels, 
     auto* out = static_cast<unsigned char*>(MemoryManager::Alloc(stated, __FILE__, __LINE__, false));
     if (out == nullptr) return nullptr;
     unsigned length = stated;
+    // bzip2's normal mode: it unpacks a page more than twice as fast as the
+    // small-memory mode for about 1.3 MB more while it runs.
     const int result =
         BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out), &length,
                                    const_cast<char*>(reinterpret_cast<const char*>(data + kHeaderSize)),
-                                   size - unsigned(kHeaderSize), 1, 0);
+                                   size - unsigned(kHeaderSize), 0, 0);
     if (result != BZ_OK || length != stated) {
         MemoryManager::Free(out);
         return nullptr;
@@ -159,8 +161,8 @@ unsigned char* Decode(const unsigned char* data, unsigned size, int, int* width,
         packed ? int64_t(ReadU32(data + 8)) - int64_t(kHeaderSize) : size - kHeaderSize;
     if (!SizeAllowed(w, h) || pixels > chunkBytes * kMostPixelsPerByte) return nullptr;
 
-    unsigned char* out = AllocPixels(w, h, false);
-    if (out == nullptr) return nullptr;
+    // A packed file is unpacked before the pixels are allocated, so a broken
+    // stream costs no image-sized buffer.
     const unsigned char* file = data;
     uint32_t fileSize = size;
     unsigned char* unpacked = nullptr;
@@ -170,9 +172,11 @@ unsigned char* Decode(const unsigned char* data, unsigned size, int, int* width,
     }
     // The file decoded must be a "fioq" of the outer header's size, so that
     // its pixels fit the buffer made for that size.
-    if (file == nullptr || !HasTag(file, "fioq") || ReadU16(file + 4) != w || ReadU16(file + 6) != h) {
+    unsigned char* out = nullptr;
+    if (file != nullptr && HasTag(file, "fioq") && ReadU16(file + 4) == w && ReadU16(file + 6) == h)
+        out = AllocPixels(w, h, false);
+    if (out == nullptr) {
         MemoryManager::Free(unpacked);
-        MemoryManager::Free(out);
         return nullptr;
     }
     uint32_t* first = reinterpret_cast<uint32_t*>(out);

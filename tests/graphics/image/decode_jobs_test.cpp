@@ -13,6 +13,7 @@
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/threads/job_manager.h"
 #include "tests/graphics/image/image_files.h"
+#include "tools/datafile/image_encoders.h"
 #include "tools/datafile/qoif_writer.h"
 
 namespace {
@@ -60,17 +61,7 @@ protected:
 };
 
 Bytes PNGOf(const Bytes& rgba, int width, int height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(width);
-    image.height = png_uint_32(height);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    Bytes out(size);
-    png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
+    return EncodePNG(rgba.data(), width, height, PNG_FORMAT_RGBA);
 }
 
 TEST_F(DecodeJobsTest, PNGAndQOIPagesDecodeOnAWorkerAndCallBack) {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/graphics/image/image_decoders.h"
-#include "engine/support/memory/memory_manager.h"
 #include "tests/graphics/image/image_files.h"
 
 namespace {
@@ -14,11 +13,7 @@ namespace {
 using imagetest::Bytes;
 
 Bytes Decode(const Bytes& file, int* w, int* h) {
-    unsigned char* pixels = ReadGIFFile(file.data(), unsigned(file.size()), w, h, false);
-    if (pixels == nullptr) return {};
-    Bytes out(pixels, pixels + size_t(*w) * *h * 4);
-    MemoryManager::Free(pixels);
-    return out;
+    return imagetest::DecodeWith(ReadGIFFile, file, w, h);
 }
 
 TEST(GIFReader, TransparentIndexAndSmallFirstImageAtItsOffset) {
@@ -93,9 +88,7 @@ TEST(GIFReader, BrokenForeignAndImagelessFilesGiveNull) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         imagetest::ConsoleLines lines;
-        int w = 0, h = 0;
-        EXPECT_EQ(ReadGIFFile(c.bytes.data(), unsigned(c.bytes.size()), &w, &h, false), nullptr);
-        EXPECT_EQ(w, -1);
+        imagetest::ExpectRefused(ReadGIFFile, c.bytes);
         EXPECT_EQ(lines.Has("ReadGIF :: a GIF error occured\n"), c.logged);
     }
 }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/support/console.h"
+#include "engine/support/memory/memory_manager.h"
 
 namespace imagetest {
 
@@ -98,6 +99,27 @@ template <class F> Bytes MakePixels(int width, int height, F f) {
             for (int c = 0; c < 4; ++c)
                 out.push_back(uint8_t(f(x, y, c)));
     return out;
+}
+
+// The readers that return a new buffer (JPEG, GIF, QOI).
+using Reader = unsigned char* (*)(const void* data, unsigned size, int* width, int* height, bool flag);
+
+// What a reader makes of a file: its pixels copied out (the buffer freed),
+// or nothing.
+inline Bytes DecodeWith(Reader read, const Bytes& file, int* width, int* height) {
+    unsigned char* pixels = read(file.data(), unsigned(file.size()), width, height, false);
+    if (pixels == nullptr) return {};
+    Bytes out(pixels, pixels + size_t(*width) * size_t(*height) * 4);
+    MemoryManager::Free(pixels);
+    return out;
+}
+
+// A refused file: no pixels and -1, -1.
+inline void ExpectRefused(Reader read, const Bytes& file) {
+    int width = 0, height = 0;
+    EXPECT_EQ(read(file.data(), unsigned(file.size()), &width, &height, false), nullptr);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
 }
 
 // Collects the console's lines while alive.

@@ -3,26 +3,15 @@
 // cut-short files, other data and component counts the reader refuses.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <jpeglib.h>
-
 #include <string>
 
 #include "engine/graphics/image/image_decoders.h"
-#include "engine/support/memory/memory_manager.h"
 #include "tests/graphics/image/image_files.h"
+#include "tools/datafile/image_encoders.h"
 
 namespace {
 
 using imagetest::Bytes;
-
-Bytes Decode(const Bytes& file, int* w, int* h) {
-    unsigned char* pixels = ReadJPEGFile(file.data(), unsigned(file.size()), w, h, false);
-    if (pixels == nullptr) return {};
-    Bytes out(pixels, pixels + size_t(*w) * *h * 4);
-    MemoryManager::Free(pixels);
-    return out;
-}
 
 // ImageMagick's decode in `format` widened the way the reader widens it.
 // CMYK comes as the file's four bytes: ImageMagick writes them inverted (the
@@ -64,38 +53,11 @@ TEST(JPEGReader, GreyRGBAndCMYKFilesDecodeAsImageMagickDecodesThem) {
             imagetest::Convert("-size 33x17 -depth 8 rgba:" + raw + " -alpha off " + c.options + " " + jpg));
         const Bytes file = imagetest::ReadBytes(jpg);
         int w = 0, h = 0;
-        const Bytes pixels = Decode(file, &w, &h);
+        const Bytes pixels = imagetest::DecodeWith(ReadJPEGFile, file, &w, &h);
         EXPECT_EQ(w, 33);
         EXPECT_EQ(h, 17);
         EXPECT_EQ(pixels, Expected(jpg, c.format));
     }
-}
-
-// A 2-component JPEG made with libjpeg itself (ImageMagick writes none).
-Bytes TwoComponentJPEG() {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = 8;
-    info.image_height = 8;
-    info.input_components = 2;
-    info.in_color_space = JCS_UNKNOWN;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    unsigned char row[16] = {};
-    while (info.next_scanline < 8) {
-        JSAMPROW rows[1] = {row};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes file(out, out + size);
-    std::free(out);
-    return file;
 }
 
 TEST(JPEGReader, CutShortForeignAndTwoComponentFilesGiveNull) {
@@ -112,17 +74,15 @@ TEST(JPEGReader, CutShortForeignAndTwoComponentFilesGiveNull) {
         {"cut before the end marker", Bytes(file.begin(), file.end() - 2)},
         {"cut in the header", Bytes(file.begin(), file.begin() + 20)},
         {"not a JPEG", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}},
-        {"two components", TwoComponentJPEG()},
+        // libjpeg writes one (ImageMagick does not).
+        {"two components", EncodeJPEG(Bytes(8 * 8 * 2, 0x40).data(), 8, 8, 2, false)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        int w = 0, h = 0;
-        EXPECT_EQ(ReadJPEGFile(c.bytes.data(), unsigned(c.bytes.size()), &w, &h, false), nullptr);
-        EXPECT_EQ(w, -1);
-        EXPECT_EQ(h, -1);
+        imagetest::ExpectRefused(ReadJPEGFile, c.bytes);
     }
     int w = 0, h = 0;
-    EXPECT_EQ(Decode(file, &w, &h).size(), 40u * 30 * 4);
+    EXPECT_EQ(imagetest::DecodeWith(ReadJPEGFile, file, &w, &h).size(), 40u * 30 * 4);
 }
 
 } // namespace

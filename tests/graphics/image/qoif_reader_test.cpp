@@ -11,11 +11,12 @@
 
 #include "engine/graphics/image/image_decoders.h"
 #include "engine/support/memory/memory_manager.h"
+#include "tests/graphics/image/image_files.h"
 #include "tools/datafile/qoif_writer.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using imagetest::Bytes;
 
 // A "fioq" header of the given size followed by chunk bytes.
 Bytes File(int width, int height, const Bytes& chunks, const char* tag = "fioq") {
@@ -27,11 +28,7 @@ Bytes File(int width, int height, const Bytes& chunks, const char* tag = "fioq")
 }
 
 Bytes Decode(const Bytes& file, int* w, int* h) {
-    unsigned char* pixels = ReadQOIFFile(file.data(), unsigned(file.size()), w, h, false);
-    if (pixels == nullptr) return {};
-    Bytes out(pixels, pixels + size_t(*w) * *h * 4);
-    FreeQOIFFile(pixels);
-    return out;
+    return imagetest::DecodeWith(ReadQOIFFile, file, w, h);
 }
 
 Bytes Repeat(const Bytes& pixel, size_t times) {
@@ -101,10 +98,7 @@ TEST(QOIFReader, RefusedHeadersGiveNullAndMinusOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        int w = 0, h = 0;
-        EXPECT_EQ(ReadQOIFFile(c.file.data(), unsigned(c.file.size()), &w, &h, false), nullptr);
-        EXPECT_EQ(w, -1);
-        EXPECT_EQ(h, -1);
+        imagetest::ExpectRefused(ReadQOIFFile, c.file);
     }
     int w = 0, h = 0;
     EXPECT_EQ(ReadQOIFFile(nullptr, 100, &w, &h, false), nullptr);
@@ -193,9 +187,7 @@ TEST(QOIFReader, DamagedOrMismatchedPackedFilesGiveNullWithoutLeaks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int64_t inUse = MemoryManager::m_InUse;
-        int w = 0, h = 0;
-        EXPECT_EQ(ReadQOIFFile(c.file.data(), unsigned(c.file.size()), &w, &h, false), nullptr);
-        EXPECT_EQ(w, -1);
+        imagetest::ExpectRefused(ReadQOIFFile, c.file);
         EXPECT_EQ(MemoryManager::m_InUse, inUse);
     }
     int w = 0, h = 0;
