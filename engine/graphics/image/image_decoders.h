@@ -99,5 +99,6 @@ unsigned char* ReadGIFFile(const void* data, unsigned size, int* width, int* hei
 // or negative size.
 void HalfTextureRGBA(int dw, int dh, unsigned char* dst, int sw, int sh, const unsigned char* src);
 
-// Tests and shutdown: drops the cached PNG decode and sets the scale to 1.
+// Back to the start (Graphics_Reset, for tests): drops the cached PNG decode
+// and sets the scale to 1.
 void ImageDecoders_Reset();

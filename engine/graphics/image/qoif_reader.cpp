@@ -134,8 +134,8 @@ unsigned char* Unpack(const unsigned char* data, unsigned size, int64_t pixels, 
     auto* out = static_cast<unsigned char*>(MemoryManager::Alloc(stated, __FILE__, __LINE__, false));
     if (out == nullptr) return nullptr;
     unsigned length = stated;
-    // bzip2's normal mode: it unpacks a page more than twice as fast as the
-    // small-memory mode for about 1.3 MB more while it runs.
+    // bzip2's normal mode: it unpacks a page one and a half to two times as
+    // fast as the small-memory mode, for about 1.3 MB more while it runs.
     const int result =
         BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out), &length,
                                    const_cast<char*>(reinterpret_cast<const char*>(data + kHeaderSize)),
