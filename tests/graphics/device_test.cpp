@@ -67,7 +67,6 @@ TEST_F(DeviceTest, DepthClearKeepsTheColourAndClearsDepthToOneAndStencilToTheVal
 }
 
 TEST_F(DeviceTest, ClearRestoresTheCallersRequestedStates) {
-    if (!gltest::StateCacheKeepsValues()) GTEST_SKIP() << "needs the full render-state cache";
     g_States.SetRenderState(4, 0); // depth writes off
     g_States.SetRenderState(12, 1);
     g_States.Flush();

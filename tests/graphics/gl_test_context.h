@@ -75,16 +75,6 @@ private:
     bool ok_ = false;
 };
 
-// Whether the render-state cache keeps requested values (the full cache) or
-// answers 0 to everything; tests of state handling need the full one.
-inline bool StateCacheKeepsValues() {
-    const unsigned before = g_States.GetRenderState(13);
-    g_States.SetRenderState(13, before == 0 ? 1u : 0u);
-    const bool keeps = g_States.GetRenderState(13) != before;
-    g_States.SetRenderState(13, before);
-    return keeps;
-}
-
 // A clean engine whose graphics device runs on a headless context of
 // kWidth x kHeight pixels, sized as the host's view sizes the drawable.
 class DeviceTest : public ::testing::Test {
