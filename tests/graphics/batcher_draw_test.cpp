@@ -95,12 +95,8 @@ TEST_F(BatcherDraw, DepthClearBetweenBatchesKeepsColourAndTheCallersStates) {
     EXPECT_EQ(GR_D3D_GetPixel(8, 8), 0xFFFF00FFu) << "red added to blue";
     EXPECT_EQ(GR_D3D_GetPixel(40, 8), 0xFFFFFF00u) << "green added to blue";
     EXPECT_EQ(GR_D3D_GetPixel(24, 30), kBlue) << "colour untouched by the depth clear";
-    float depth = 0;
-    uint8_t stencil = 0;
-    glReadPixels(24, 10, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-    glReadPixels(24, 10, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
-    EXPECT_FLOAT_EQ(depth, 1.0f);
-    EXPECT_EQ(stencil, 5);
+    EXPECT_FLOAT_EQ(gltest::DepthAt(24, 10), 1.0f);
+    EXPECT_EQ(gltest::StencilAt(24, 10), 5);
 }
 
 // User formats feed the built-in program of their components, whatever the

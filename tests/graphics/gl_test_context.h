@@ -110,6 +110,19 @@ struct Vertex24 {
     float u, v;
 };
 
+// The depth and stencil values of the pixel at (x, y), y counted from the
+// bottom as GL does.
+inline float DepthAt(int x, int y) {
+    float depth = 0;
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    return depth;
+}
+inline int StencilAt(int x, int y) {
+    uint8_t stencil = 0;
+    glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
+    return stencil;
+}
+
 // A 1 x 1 opaque white texture bound on the active unit; the caller deletes
 // it.
 inline GLuint BindWhiteTexture() {

@@ -125,9 +125,29 @@ protected:
         }
     }
 
+    // Hands the arguments to the process globals (the fixture keeps them)
+    // and launches the delegate on them.
+    void Launch(Mac_RunnerAppDelegate& d, std::vector<std::string> args) {
+        args_ = std::move(args);
+        argv_.clear();
+        for (std::string& a : args_)
+            argv_.push_back(a.data());
+        g_argc = (int)argv_.size();
+        g_argv = argv_.data();
+        ASSERT_TRUE(d.applicationDidFinishLaunching());
+    }
+    // Steps the launched delegate until the game runs (state 11).
+    static void StepToRunning(Mac_RunnerAppDelegate& d) {
+        for (int i = 0; i < 10 && d.engineState != 11; ++i)
+            d.timerFunc();
+        ASSERT_EQ(d.engineState, 11);
+    }
+
     std::optional<testsupport::TempSaveArea> area_;
     std::string game_;
     std::string commandLine_;
+    std::vector<std::string> args_;
+    std::vector<char*> argv_;
 };
 
 TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
@@ -277,18 +297,10 @@ TEST_F(EngineStartup, ExitNameBecomesTheKeptCommandLineOfTheNextStart) {
 TEST_F(EngineStartup, DelegateRunsTheGameFromTheArgumentsUntilTheWindowCloses) {
     const std::string odd = (area_->Folder() / "My \"Odd\" game.win").string();
     WriteGame(odd);
-    std::vector<std::string> args = {"velmora", "-headless", "-runTest", "-game", odd};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    g_argc = (int)argv.size();
-    g_argv = argv.data();
     Mac_RunnerAppDelegate d;
-    ASSERT_TRUE(d.applicationDidFinishLaunching());
+    Launch(d, {"velmora", "-headless", "-runTest", "-game", odd});
     EXPECT_EQ(d.engineState, 5);
-    for (int i = 0; i < 10 && d.engineState != 11; ++i)
-        d.timerFunc();
-    ASSERT_EQ(d.engineState, 11);
+    StepToRunning(d);
     EXPECT_TRUE(Run_Running);
     EXPECT_STREQ(g_pGameName, odd.c_str());
     EXPECT_GE(LineAt("CommandLine: -headless -runTest -game " + odd + " -game \"" + odd + "\" "), 0);
@@ -312,17 +324,9 @@ TEST_F(EngineStartup, DelegateRunsTheGameFromTheArgumentsUntilTheWindowCloses) {
 // frame draws reaches that context. Room drawing is a stand-in, so the
 // frame's draw step here clears to the room's colour as the room would.
 TEST_F(EngineStartup, HeadlessDeviceRunsOnTheViewsContextAndAFramesClearReachesIt) {
-    std::vector<std::string> args = {"velmora", "-headless", "-runTest", "-game", game_};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    g_argc = (int)argv.size();
-    g_argv = argv.data();
     Mac_RunnerAppDelegate d;
-    ASSERT_TRUE(d.applicationDidFinishLaunching());
-    for (int i = 0; i < 10 && d.engineState != 11; ++i)
-        d.timerFunc();
-    ASSERT_EQ(d.engineState, 11);
+    Launch(d, {"velmora", "-headless", "-runTest", "-game", game_});
+    StepToRunning(d);
     ASSERT_NE(d.glView->getContext(), nullptr) << "no headless GL context";
 
     const long version = LineAt("OpenGL: version string ");
