@@ -86,7 +86,10 @@ int64_t JobWorker::AddNewJob(JobFunction work, JobFunction drop, int64_t argumen
     if (work == nullptr) return -1;
     JobRecord* job = static_cast<JobRecord*>(OV_ALLOC(sizeof(JobRecord)));
     if (job == nullptr) return -1;
-    job->id = s_nextJobId.fetch_add(1);
+    // The id is kept here: once queued, a worker may run and free the job
+    // before this returns.
+    const int64_t id = s_nextJobId.fetch_add(1);
+    job->id = id;
     job->work = work;
     job->drop = drop;
     job->argument = argument;
@@ -118,7 +121,7 @@ int64_t JobWorker::AddNewJob(JobFunction work, JobFunction drop, int64_t argumen
     if (queued > m_peak) m_peak = queued;
     m_pQueueLock->Unlock();
     Wake();
-    return job->id;
+    return id;
 }
 
 void JobWorker::Wake() {
