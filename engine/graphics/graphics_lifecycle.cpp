@@ -6,6 +6,7 @@
 #include "engine/graphics/gl/device.h"
 #include "engine/graphics/gl/gl_api.h"
 #include "engine/graphics/gl/matrices.h"
+#include "engine/graphics/gl/render_targets.h"
 #include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/gl/shader_manager.h"
 #include "engine/graphics/gl/textures.h"
@@ -46,6 +47,7 @@ void Graphics_Reset() {
     g_States = RenderStateManager();
     KeptRenderStates_Reset();
     Textures_Reset();
+    RenderTargets_Reset();
     g_DefaultTextureStage = 0;
     BuiltinShaders_Reset();
     ShaderManager_Reset();

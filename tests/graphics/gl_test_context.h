@@ -75,16 +75,6 @@ private:
     bool ok_ = false;
 };
 
-// Whether the render-state cache keeps requested values (the full cache) or
-// answers 0 to everything; tests of state handling need the full one.
-inline bool StateCacheKeepsValues() {
-    const unsigned before = g_States.GetRenderState(13);
-    g_States.SetRenderState(13, before == 0 ? 1u : 0u);
-    const bool keeps = g_States.GetRenderState(13) != before;
-    g_States.SetRenderState(13, before);
-    return keeps;
-}
-
 // A clean engine whose graphics device runs on a headless context of
 // kWidth x kHeight pixels, sized as the host's view sizes the drawable.
 class DeviceTest : public ::testing::Test {
@@ -119,6 +109,19 @@ struct Vertex24 {
     uint32_t colour;
     float u, v;
 };
+
+// The depth and stencil values of the pixel at (x, y), y counted from the
+// bottom as GL does.
+inline float DepthAt(int x, int y) {
+    float depth = 0;
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    return depth;
+}
+inline int StencilAt(int x, int y) {
+    uint8_t stencil = 0;
+    glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
+    return stencil;
+}
 
 // A 1 x 1 opaque white texture bound on the active unit; the caller deletes
 // it.

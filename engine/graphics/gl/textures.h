@@ -53,6 +53,10 @@ void InitTextureResources();
 void FreeTextureResources();
 // Forgets the cached bindings: binds the blank texture on the active stage.
 void _InvalidateTextureState();
+// Marks the active stage's cached binding stale (a texture was bound outside
+// the texture layer): the batcher binds that stage's texture again, forced,
+// before its next draw.
+void SetLastTextureDirty();
 // Back to the start values (tests): no bindings, default settings, the
 // blank texture forgotten.
 void Textures_Reset();

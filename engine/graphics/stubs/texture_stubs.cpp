@@ -29,9 +29,8 @@ bool g_bForceSurfaceFlush = false;
 
 namespace {
 
-GLuint s_blank = 0;    // the white texture's GL name; 0 until made
-bool s_blankBound[8];  // the white texture is bound on the stage
-int s_activeStage = 0; // the active texture unit
+GLuint s_blank = 0;   // the white texture's GL name; 0 until made
+bool s_blankBound[8]; // the white texture is bound on the stage
 
 // The settings' start values: the sampler states' defaults.
 struct DefaultSettings {
@@ -56,7 +55,6 @@ void Textures_Reset() {
     g_TexParamUpdateID = 0;
     g_ForceTextureSet = false;
     s_blank = 0;
-    s_activeStage = 0;
     g_CurrActiveTexture = 0;
     g_bForceSurfaceFlush = false;
 }
@@ -67,9 +65,8 @@ void Graphics::SetTexture(int stage, Texture* texture) {
     _pLastTexture[stage] = texture;
     if (!g_ForceTextureSet && s_blankBound[stage]) return;
     if (!g_GraphicsInitialised) return;
-    if (stage != s_activeStage) {
+    if (stage != g_CurrActiveTexture) {
         g_GL.ActiveTexture(GL_TEXTURE0 + GLenum(stage));
-        s_activeStage = stage;
         g_CurrActiveTexture = stage;
     }
     if (s_blank == 0) {
@@ -102,4 +99,13 @@ OV_STUB_VOID(FreeTextureResources)
 void _InvalidateTextureState() {
     StubCall("_InvalidateTextureState");
     std::fill_n(s_blankBound, 8, false);
+}
+
+// The stage's texture unit holds something else now: its next bind must
+// happen.
+void SetLastTextureDirty() {
+    StubCall("SetLastTextureDirty");
+    if (unsigned(g_CurrActiveTexture) > 7u) return;
+    g_LastTextureDirty[g_CurrActiveTexture] = true;
+    s_blankBound[g_CurrActiveTexture] = false;
 }
