@@ -1,19 +1,12 @@
 // The graphics core's calls that the host's view makes around every frame and
-// for the splash: the render-buffer stack, the PNG reader
-// and the texture-binding cache. Main thread only, with a current GL context.
-// Least forms in stubs/view_calls_stubs.cpp until their owners exist.
+// for the splash: the render-buffer stack (gl/render_targets.h), the PNG
+// reader and the texture-binding cache. Main thread only, with a current GL
+// context. Least forms of the PNG reader and the binding cache in
+// stubs/view_calls_stubs.cpp until their owners exist.
 #pragma once
 
-// --- render-buffer stack -----------------------------------------------------
-// Saves the live binding one place up; false when the 100 places are full.
-bool pushRenderBufferStack();
-// Drops back one place, never below 0.
-void popRenderBufferStack();
-// The places in use (0 when nothing is saved).
-int countRenderBufferStack();
-// Binds a framebuffer (0: the window's own) as the live target of the given
-// size (-1 when unknown).
-void bindFBO(int framebuffer, int width, int height);
+// pushRenderBufferStack, popRenderBufferStack, countRenderBufferStack, bindFBO.
+#include "engine/graphics/gl/render_targets.h"
 
 // Shaders: LoadShader and BindShader are the shader manager's
 // (gl/shader_manager.h).

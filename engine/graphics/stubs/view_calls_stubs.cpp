@@ -1,11 +1,8 @@
 // Stand-ins for the graphics core's calls of the view (view_calls.h) until the
-// render targets, the shader manager, the image decoders and the texture
-// layer exist: a counting render-buffer stack that binds framebuffers, a plain
-// shader compile, a libpng decode with no texture scale, and no binding cache.
-// Each reports its call (stub_log.h).
+// image decoders and the texture layer exist: a libpng decode with no texture
+// scale, and no binding cache. Each reports its call (stub_log.h).
 #include "engine/graphics/view_calls.h"
 
-#include <epoxy/gl.h>
 #include <png.h>
 
 #include <cstdlib>
@@ -16,36 +13,12 @@
 #include "engine/support/stub_log.h"
 
 namespace {
-constexpr int kStackPlaces = 100;
-int s_stackCount = 0;
-
 // The one cached decode of ReadPNGFile.
 unsigned char* s_pngPixels = nullptr;
 int s_pngWidth = -1, s_pngHeight = -1;
 // Larger images are refused rather than allocated: no texture is that big.
 constexpr png_uint_32 kMaxPNGSide = 16384;
 } // namespace
-
-bool pushRenderBufferStack() {
-    StubCall("pushRenderBufferStack");
-    if (s_stackCount >= kStackPlaces - 1) return false;
-    ++s_stackCount;
-    return true;
-}
-
-void popRenderBufferStack() {
-    StubCall("popRenderBufferStack");
-    if (s_stackCount > 0) --s_stackCount;
-}
-
-int countRenderBufferStack() {
-    return s_stackCount;
-}
-
-void bindFBO(int framebuffer, int, int) {
-    StubCall("bindFBO");
-    if (framebuffer >= 0) glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)framebuffer);
-}
 
 unsigned char* ReadPNGFile(const void* data, unsigned size, int* width, int* height, bool) {
     StubCall("ReadPNGFile");
