@@ -141,6 +141,14 @@ TEST(PlatformBitmap, SetDIBAdoptsABlockWhoseRowsFit) {
     bad.SetDIB(makeBlock(100, 100, 64), 64);
     EXPECT_EQ(bad.i_pixels, nullptr);
     EXPECT_EQ(bad.GetWidth(), 0);
+    // Sizing it afterwards gives it rows of its own size.
+    bad.SetWidth(2);
+    bad.SetHeight(2);
+    void* last = nullptr;
+    bad.LockBits(1, &last, nullptr);
+    ASSERT_NE(last, nullptr);
+    memset(last, 1, 8);
+    EXPECT_EQ(bad.i_blockLength, 52 + 2 * 8);
 }
 
 TEST(BitmapLoader, OneFrameOfCopiedPixelsAndNoneFromFiles) {

@@ -107,7 +107,9 @@ void TBitmap::Changed() {
     if (i_block == nullptr) return;
     // A block made for another size or format is resized, so that the rows
     // the new size describes lie inside it.
-    const int offset = i_block->dataOffset;
+    // An adopted block whose header had no room before its rows gets the
+    // standard layout.
+    const int offset = i_block->dataOffset < (int)sizeof(SDIB) ? kBitmapDataOffset : i_block->dataOffset;
     const int64_t need = BlockBytes(offset, i_stride, i_height);
     if (need != i_blockLength) {
         void* grown =
@@ -118,8 +120,8 @@ void TBitmap::Changed() {
         }
         i_block = static_cast<SDIB*>(grown);
         i_blockLength = (int32_t)need;
-        i_pixels = reinterpret_cast<unsigned char*>(i_block) + offset;
     }
+    i_pixels = reinterpret_cast<unsigned char*>(i_block) + offset;
     WriteHeader(i_block, i_width, i_height, i_pixelFormat);
     i_block->dataOffset = offset;
 }

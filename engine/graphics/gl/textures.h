@@ -1,10 +1,12 @@
-// The back end's texture binding and per-stage sampling settings, as the
-// device, the state cache, the shader manager, the clears and the batcher use
-// them: the stage settings that sampler states are stored in, the binding of
-// a texture to a stage, the marks of stages whose binding must be
-// re-established before a draw, flushing from the GPU and the blank
-// texture's resources. Main thread only. Until textures are uploaded
-// (stubs/texture_stubs.cpp), every bind binds one 1 x 1 opaque white texture.
+// The back end's texture records, texture binding and per-stage sampling
+// settings, as the device, the state cache, the shader manager, the clears,
+// the batcher, render targets and the built-in images use them: the record
+// and its creation and deletion, the stage settings that sampler states are
+// stored in, the binding of a texture to a stage, the marks of stages whose
+// binding must be re-established before a draw, flushing from the GPU and the
+// blank texture's resources. Main thread only. Until textures are uploaded
+// (stubs/texture_stubs.cpp), every bind binds one 1 x 1 opaque white texture
+// and only render targets get GL objects.
 #pragma once
 
 #include <cstdint>
