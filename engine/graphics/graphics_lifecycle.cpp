@@ -1,6 +1,7 @@
 // The graphics subsystem's services table, installer and reset.
 #include "engine/graphics/graphics_lifecycle.h"
 
+#include "engine/graphics/bitmap/rom_disk.h"
 #include "engine/graphics/display_state.h"
 #include "engine/graphics/gl/builtin_shaders.h"
 #include "engine/graphics/gl/device.h"
@@ -8,6 +9,7 @@
 #include "engine/graphics/gl/matrices.h"
 #include "engine/graphics/gl/render_targets.h"
 #include "engine/graphics/gl/render_state_manager.h"
+#include "engine/graphics/gl/render_targets.h"
 #include "engine/graphics/gl/shader_manager.h"
 #include "engine/graphics/gl/textures.h"
 #include "engine/graphics/gl/vertex_batcher.h"
@@ -52,6 +54,7 @@ void Graphics_Reset() {
     BuiltinShaders_Reset();
     ShaderManager_Reset();
     Matrices_Reset();
+    RenderTargets_Reset();
     Device_Reset();
     g_SupportVBOs = true;
     g_DeviceWidth = g_ClientWidth = 0;
@@ -60,4 +63,6 @@ void Graphics_Reset() {
     g_DisplayHeight = 768;
     GLApi_UseNone();
     WindowGlue_Reset();
+    RomDisk::ms_pRomDiskBase = nullptr;
+    RomDisk::ms_nRomDiskSize = 0;
 }

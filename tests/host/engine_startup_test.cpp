@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/bitmap/builtin_images.h"
+#include "engine/graphics/bitmap/rom_disk.h"
 #include "engine/graphics/display_state.h"
 #include "engine/graphics/gl/builtin_shaders.h"
 #include "engine/graphics/gl/device.h"
@@ -236,10 +238,13 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
         ASSERT_GE(found, 0) << "missing or out of order: " << line;
         at = found + 1;
     }
+    // The built-in image table is the program's own.
+    EXPECT_EQ(RomDisk::ms_pRomDiskBase, g_RomDisk);
+    EXPECT_GT(RomDisk::ms_nRomDiskSize, 0);
     // Each module step that has no owner yet ran its stand-in, in order.
-    ExpectCalledInOrder({"RomDisk::Init", "INITIALIZE_Graphics_Draw", "INITIALIZE_Graphics_Window",
-                         "INITIALIZE_Particle_Main", "INITIALIZE_Path", "CCameraManager_SetupFRLFunctions",
-                         "Part_CreateTextures", "Debug_InitRemoteInterface", "VM::Init"});
+    ExpectCalledInOrder({"INITIALIZE_Graphics_Draw", "INITIALIZE_Graphics_Window", "INITIALIZE_Particle_Main",
+                         "INITIALIZE_Path", "CCameraManager_SetupFRLFunctions", "Part_CreateTextures",
+                         "Debug_InitRemoteInterface", "VM::Init"});
     Host_EndEngine();
 }
 

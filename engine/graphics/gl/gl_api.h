@@ -99,7 +99,23 @@
     X(void, TexImage2D,                                                                                      \
       (GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border, GLenum f, GLenum t,   \
        const void* p),                                                                                       \
-      (target, level, internal, w, h, border, f, t, p))
+      (target, level, internal, w, h, border, f, t, p))                                                      \
+    /* render targets (framebuffers) */                                                                      \
+    X(void, GenFramebuffers, (GLsizei n, GLuint * names), (n, names))                                        \
+    X(void, DeleteFramebuffers, (GLsizei n, const GLuint* names), (n, names))                                \
+    X(void, FramebufferTexture2D,                                                                            \
+      (GLenum target, GLenum attachment, GLenum texTarget, GLuint tex, GLint level),                         \
+      (target, attachment, texTarget, tex, level))                                                           \
+    X(GLenum, CheckFramebufferStatus, (GLenum target), (target))                                             \
+    X(void, GenRenderbuffers, (GLsizei n, GLuint * names), (n, names))                                       \
+    X(void, DeleteRenderbuffers, (GLsizei n, const GLuint* names), (n, names))                               \
+    X(void, BindRenderbuffer, (GLenum target, GLuint rb), (target, rb))                                      \
+    X(void, RenderbufferStorage, (GLenum target, GLenum internal, GLsizei w, GLsizei h),                     \
+      (target, internal, w, h))                                                                              \
+    X(void, FramebufferRenderbuffer, (GLenum target, GLenum attachment, GLenum rbTarget, GLuint rb),         \
+      (target, attachment, rbTarget, rb))                                                                    \
+    X(void, DrawBuffer, (GLenum buffer), (buffer))                                                           \
+    X(void, DrawBuffers, (GLsizei n, const GLenum* buffers), (n, buffers))
 
 struct GLApi {
 #define OV_GL_MEMBER(ret, name, params, args) ret(*name) params;

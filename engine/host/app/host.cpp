@@ -22,6 +22,7 @@ bool g_fDoFirstShow = true;
 
 void CreateDesktopWindow(int width, int height) {
     SetWindowSize(width, height);
+    g_WindowClientX = g_WindowClientY = 0;
     g_WindowWidth = width;
     g_WindowHeight = height;
     wind_regionwidth = width;
