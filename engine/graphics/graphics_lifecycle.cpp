@@ -1,12 +1,15 @@
 // The graphics subsystem's services table, installer and reset.
 #include "engine/graphics/graphics_lifecycle.h"
 
+#include "engine/graphics/bitmap/rom_disk.h"
 #include "engine/graphics/display_state.h"
 #include "engine/graphics/gl/builtin_shaders.h"
 #include "engine/graphics/gl/device.h"
 #include "engine/graphics/gl/gl_api.h"
 #include "engine/graphics/gl/matrices.h"
+#include "engine/graphics/gl/render_targets.h"
 #include "engine/graphics/gl/render_state_manager.h"
+#include "engine/graphics/gl/render_targets.h"
 #include "engine/graphics/gl/shader_manager.h"
 #include "engine/graphics/gl/textures.h"
 #include "engine/graphics/gl/vertex_batcher.h"
@@ -47,10 +50,12 @@ void Graphics_Reset() {
     g_States = RenderStateManager();
     KeptRenderStates_Reset();
     Textures_Reset();
+    RenderTargets_Reset();
     g_DefaultTextureStage = 0;
     BuiltinShaders_Reset();
     ShaderManager_Reset();
     Matrices_Reset();
+    RenderTargets_Reset();
     Device_Reset();
     g_SupportVBOs = true;
     g_DeviceWidth = g_ClientWidth = 0;
@@ -59,5 +64,7 @@ void Graphics_Reset() {
     g_DisplayHeight = 768;
     GLApi_UseNone();
     WindowGlue_Reset();
+    RomDisk::ms_pRomDiskBase = nullptr;
+    RomDisk::ms_nRomDiskSize = 0;
     ImageDecoders_Reset();
 }

@@ -32,6 +32,11 @@ public:
     void GetScaledBoundingBox(float xscale, float yscale, float& left, float& top, float& right,
                               float& bottom) const;
 
+    // Draws frame subimg (wrapped over the frame count) stretched to w x h with
+    // its top-left corner at (x, y), tinted with an engine colour and alpha;
+    // nothing for w or h of 0 or less.
+    void DrawStretched(int subimg, float x, float y, float w, float h, unsigned int colour, float alpha);
+
     // --- collision masks (sprite_collision.cpp) ------------------------------
     // Whether mask pixel (px, py) of a frame is set; outside the frame false;
     // no mask: every pixel is set. The frame wraps over the frame count.

@@ -1,11 +1,17 @@
-// Background assets as the room's legacy background slots see them: their size.
+// Background assets as the room's legacy background slots see them: their
+// size, and their image for drawing.
 // Main thread only.
 #pragma once
 
 #include <cstdint>
 
+struct OvTPageEntry;
+
 class CBackground {
 public:
+    // The texture-page entry of the background's image, for drawing it
+    // stretched; null when it has none.
+    OvTPageEntry* GetTexture() const;
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
     int32_t m_width = 0;

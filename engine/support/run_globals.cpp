@@ -8,3 +8,4 @@ bool g_fHeadless = false;
 bool g_DebugMode = true;
 char* g_pWorkingDirectory = nullptr;
 bool option_disablesandbox = false;
+bool g_fDownloadedGame = false;

@@ -28,3 +28,7 @@ extern char* g_pWorkingDirectory;
 // Game option bit 28 (Option_Load): file names outside the save area and the
 // bundle are allowed (false).
 extern bool option_disablesandbox;
+// The game came from a package the host downloaded (its developer switch
+// "-devdownload"): its options cannot turn the sandbox off and no native
+// library is loaded for it (false).
+extern bool g_fDownloadedGame;

@@ -60,6 +60,7 @@ void Support_Reset() {
     OV_FREE(g_pWorkingDirectory);
     g_pWorkingDirectory = nullptr;
     option_disablesandbox = false;
+    g_fDownloadedGame = false;
     FINALIZE_TagManager();
     Timing_SetClock(nullptr);
     Timing_SetSleeper(nullptr);

@@ -70,7 +70,6 @@ TEST_F(BuiltinShadersTest, EveryVariationBuildsAndTheFormatPicksTheFamily) {
 }
 
 TEST_F(BuiltinShadersTest, FogAndLightsSelectTheEntryAndFillTheirUniforms) {
-    if (!gltest::StateCacheKeepsValues()) GTEST_SKIP() << "needs the full render-state cache";
     // Fog on, alpha test off: textured entry 1; an empty fog range gives 1.
     States({{13, 1}, {15, 0x0000FF}, {17, FloatBits(10)}, {18, FloatBits(10)}});
     GLSLShader* fogged = StartShaderBlock(24);
@@ -104,7 +103,6 @@ TEST_F(BuiltinShadersTest, FogAndLightsSelectTheEntryAndFillTheirUniforms) {
 }
 
 TEST_F(BuiltinShadersTest, LitQuadTakesTheLightsColourAndAlphaTestDiscardsAtTheReference) {
-    if (!gltest::StateCacheKeepsValues()) GTEST_SKIP() << "needs the full render-state cache";
     Graphics::Clear(0xFF000000, 1.0f, 0, 1);
     // A white quad facing the viewer under a red directional light.
     struct Vertex36 {

@@ -58,16 +58,11 @@ TEST_F(DeviceTest, DepthClearKeepsTheColourAndClearsDepthToOneAndStencilToTheVal
     EXPECT_EQ(GR_D3D_GetPixel(10, 10), kRed);
     EXPECT_EQ(g_LastColour, kRed);
     EXPECT_EQ(g_col, clears + 1);
-    float depth = 0;
-    uint8_t stencil = 0;
-    glReadPixels(10, 10, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-    glReadPixels(10, 10, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
-    EXPECT_FLOAT_EQ(depth, 1.0f);
-    EXPECT_EQ(stencil, 7);
+    EXPECT_FLOAT_EQ(gltest::DepthAt(10, 10), 1.0f);
+    EXPECT_EQ(gltest::StencilAt(10, 10), 7);
 }
 
 TEST_F(DeviceTest, ClearRestoresTheCallersRequestedStates) {
-    if (!gltest::StateCacheKeepsValues()) GTEST_SKIP() << "needs the full render-state cache";
     g_States.SetRenderState(4, 0); // depth writes off
     g_States.SetRenderState(12, 1);
     g_States.Flush();

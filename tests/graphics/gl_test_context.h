@@ -1,10 +1,9 @@
-// A headless OpenGL context for graphics tests: an EGL pbuffer on Mesa's
+// A headless OpenGL context for graphics tests: the view's EGL pbuffer on Mesa's
 // surfaceless platform (a compatibility-profile context), made current on
 // the calling thread with the engine's GL table filled from it. The
 // destructor puts the do-nothing table back before the context goes.
 #pragma once
 
-#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
 #include <gtest/gtest.h>
@@ -19,71 +18,28 @@
 #include "engine/graphics/gl/shader_manager.h"
 #include "engine/graphics/graphics_start.h"
 #include "engine/host/engine_services.h"
+#include "engine/host/view/gl_surface.h"
 
 namespace gltest {
 
 class GLTestContext {
 public:
-    GLTestContext(int width, int height) {
-        display_ = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) return;
-        const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
-                                        EGL_PBUFFER_BIT,
-                                        EGL_RENDERABLE_TYPE,
-                                        EGL_OPENGL_BIT,
-                                        EGL_RED_SIZE,
-                                        8,
-                                        EGL_GREEN_SIZE,
-                                        8,
-                                        EGL_BLUE_SIZE,
-                                        8,
-                                        EGL_ALPHA_SIZE,
-                                        8,
-                                        EGL_DEPTH_SIZE,
-                                        24,
-                                        EGL_STENCIL_SIZE,
-                                        8,
-                                        EGL_NONE};
-        EGLConfig config;
-        EGLint count = 0;
-        if (!eglChooseConfig(display_, configAttribs, &config, 1, &count) || count == 0) return;
-        if (!eglBindAPI(EGL_OPENGL_API)) return;
-        const EGLint surfaceAttribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-        surface_ = eglCreatePbufferSurface(display_, config, surfaceAttribs);
-        context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, nullptr);
-        if (surface_ == EGL_NO_SURFACE || context_ == EGL_NO_CONTEXT) return;
-        ok_ = eglMakeCurrent(display_, surface_, surface_, context_);
-        if (ok_) GLApi_UseEpoxy();
+    // The host view's own headless context (GLSurface), current on return;
+    // making it current fills the engine's GL table.
+    GLTestContext(int width, int height) : surface_(GLSurface::CreateHeadless(width, height)) {
+        ok_ = surface_ != nullptr && surface_->MakeCurrent();
     }
-    ~GLTestContext() {
-        GLApi_UseNone();
-        if (display_ == EGL_NO_DISPLAY) return;
-        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
-        if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
-        eglTerminate(display_);
-    }
+    // The surface puts the do-nothing table back as it releases the context.
+    ~GLTestContext() { delete surface_; }
     GLTestContext(const GLTestContext&) = delete;
     GLTestContext& operator=(const GLTestContext&) = delete;
 
     bool ok() const { return ok_; }
 
 private:
-    EGLDisplay display_ = EGL_NO_DISPLAY;
-    EGLSurface surface_ = EGL_NO_SURFACE;
-    EGLContext context_ = EGL_NO_CONTEXT;
+    GLSurface* surface_;
     bool ok_ = false;
 };
-
-// Whether the render-state cache keeps requested values (the full cache) or
-// answers 0 to everything; tests of state handling need the full one.
-inline bool StateCacheKeepsValues() {
-    const unsigned before = g_States.GetRenderState(13);
-    g_States.SetRenderState(13, before == 0 ? 1u : 0u);
-    const bool keeps = g_States.GetRenderState(13) != before;
-    g_States.SetRenderState(13, before);
-    return keeps;
-}
 
 // A clean engine whose graphics device runs on a headless context of
 // kWidth x kHeight pixels, sized as the host's view sizes the drawable.
@@ -119,6 +75,19 @@ struct Vertex24 {
     uint32_t colour;
     float u, v;
 };
+
+// The depth and stencil values of the pixel at (x, y), y counted from the
+// bottom as GL does.
+inline float DepthAt(int x, int y) {
+    float depth = 0;
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    return depth;
+}
+inline int StencilAt(int x, int y) {
+    uint8_t stencil = 0;
+    glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
+    return stencil;
+}
 
 // A 1 x 1 opaque white texture bound on the active unit; the caller deletes
 // it.

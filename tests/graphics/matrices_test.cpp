@@ -92,7 +92,6 @@ TEST_F(MatricesTest, SettingAMatrixDerivesTheProductsAndDirtiesTheFrustumOnlyFor
 }
 
 TEST_F(MatricesTest, ProjectionChangeSendsTheCullModeAgain) {
-    if (!gltest::StateCacheKeepsValues()) GTEST_SKIP() << "needs the full render-state cache";
     g_States.SetRenderState(8, 2);
     g_States.Flush();
     ASSERT_TRUE(glIsEnabled(GL_CULL_FACE));

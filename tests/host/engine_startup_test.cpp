@@ -12,11 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/bitmap/builtin_images.h"
+#include "engine/graphics/bitmap/rom_disk.h"
+#include "engine/graphics/display_state.h"
+#include "engine/graphics/gl/builtin_shaders.h"
+#include "engine/graphics/gl/device.h"
 #include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/gl/vertex_formats.h"
 #include "engine/host/app/app_delegate.h"
 #include "engine/host/app/host.h"
 #include "engine/host/app/host_setup.h"
+#include "engine/host/view/gl_view.h"
 #include "engine/host/input/io_state.h"
 #include "engine/host/input/virtual_keys.h"
 #include "engine/runner/frame/frame_loop.h"
@@ -122,9 +128,29 @@ protected:
         }
     }
 
+    // Hands the arguments to the process globals (the fixture keeps them)
+    // and launches the delegate on them.
+    void Launch(Mac_RunnerAppDelegate& d, std::vector<std::string> args) {
+        args_ = std::move(args);
+        argv_.clear();
+        for (std::string& a : args_)
+            argv_.push_back(a.data());
+        g_argc = (int)argv_.size();
+        g_argv = argv_.data();
+        ASSERT_TRUE(d.applicationDidFinishLaunching());
+    }
+    // Steps the launched delegate until the game runs (state 11).
+    static void StepToRunning(Mac_RunnerAppDelegate& d) {
+        for (int i = 0; i < 10 && d.engineState != 11; ++i)
+            d.timerFunc();
+        ASSERT_EQ(d.engineState, 11);
+    }
+
     std::optional<testsupport::TempSaveArea> area_;
     std::string game_;
     std::string commandLine_;
+    std::vector<std::string> args_;
+    std::vector<char*> argv_;
 };
 
 TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
@@ -212,10 +238,13 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
         ASSERT_GE(found, 0) << "missing or out of order: " << line;
         at = found + 1;
     }
+    // The built-in image table is the program's own.
+    EXPECT_EQ(RomDisk::ms_pRomDiskBase, g_RomDisk);
+    EXPECT_GT(RomDisk::ms_nRomDiskSize, 0);
     // Each module step that has no owner yet ran its stand-in, in order.
-    ExpectCalledInOrder({"RomDisk::Init", "INITIALIZE_Graphics_Draw", "INITIALIZE_Graphics_Window",
-                         "INITIALIZE_Particle_Main", "INITIALIZE_Path", "CCameraManager_SetupFRLFunctions",
-                         "Part_CreateTextures", "Debug_InitRemoteInterface", "VM::Init"});
+    ExpectCalledInOrder({"INITIALIZE_Graphics_Draw", "INITIALIZE_Graphics_Window", "INITIALIZE_Particle_Main",
+                         "INITIALIZE_Path", "CCameraManager_SetupFRLFunctions", "Part_CreateTextures",
+                         "Debug_InitRemoteInterface", "VM::Init"});
     Host_EndEngine();
 }
 
@@ -249,9 +278,8 @@ TEST_F(EngineStartup, ShutdownLeavesNothingOfTheGameAndASecondStartWorks) {
         // The finalisers without owners ran their stand-ins, in Quit's order.
         ExpectCalledInOrder({"ProfileDump", "CleanGestures", "QuitOvkinFunctions", "QuitNetworkingFunctions",
                              "FINALIZE_Sequence_Main", "FINALIZE_Motion_Grid", "FINALIZE_Particle_Main",
-                             "FINALIZE_Sprite_Class", "FINALIZE_Font_Main",
-                             "FINALIZE_Graphics_Text", "FINALIZE_Function_File", "Profiler_Clean", "VM::Quit",
-                             "FreeAllBuffers"});
+                             "FINALIZE_Sprite_Class", "FINALIZE_Font_Main", "FINALIZE_Graphics_Text",
+                             "FINALIZE_Function_File", "Profiler_Clean", "VM::Quit", "FreeAllBuffers"});
     }
 }
 
@@ -277,18 +305,10 @@ TEST_F(EngineStartup, ExitNameBecomesTheKeptCommandLineOfTheNextStart) {
 TEST_F(EngineStartup, DelegateRunsTheGameFromTheArgumentsUntilTheWindowCloses) {
     const std::string odd = (area_->Folder() / "My \"Odd\" game.win").string();
     WriteGame(odd);
-    std::vector<std::string> args = {"velmora", "-headless", "-runTest", "-game", odd};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    g_argc = (int)argv.size();
-    g_argv = argv.data();
     Mac_RunnerAppDelegate d;
-    ASSERT_TRUE(d.applicationDidFinishLaunching());
+    Launch(d, {"velmora", "-headless", "-runTest", "-game", odd});
     EXPECT_EQ(d.engineState, 5);
-    for (int i = 0; i < 10 && d.engineState != 11; ++i)
-        d.timerFunc();
-    ASSERT_EQ(d.engineState, 11);
+    StepToRunning(d);
     EXPECT_TRUE(Run_Running);
     EXPECT_STREQ(g_pGameName, odd.c_str());
     EXPECT_GE(LineAt("CommandLine: -headless -runTest -game " + odd + " -game \"" + odd + "\" "), 0);
@@ -302,6 +322,41 @@ TEST_F(EngineStartup, DelegateRunsTheGameFromTheArgumentsUntilTheWindowCloses) {
     EXPECT_FALSE(Run_Running);
     EXPECT_EQ(Run_Room, nullptr);
     EXPECT_EQ(g_pGameFileBuffer, nullptr) << "the shutdown ran";
+    d.destroyWindowAndView();
+    g_argc = 0;
+    g_argv = nullptr;
+}
+
+// -headless: the device starts on the view's offscreen context (the driver's
+// version is logged and the built-in programs are built there), and what a
+// frame draws reaches that context. Room drawing is a stand-in, so the
+// frame's draw step here clears to the room's colour as the room would.
+TEST_F(EngineStartup, HeadlessDeviceRunsOnTheViewsContextAndAFramesClearReachesIt) {
+    Mac_RunnerAppDelegate d;
+    Launch(d, {"velmora", "-headless", "-runTest", "-game", game_});
+    StepToRunning(d);
+    ASSERT_NE(d.glView->getContext(), nullptr) << "no headless GL context";
+
+    const long version = LineAt("OpenGL: version string ");
+    ASSERT_GE(version, 0);
+    EXPECT_NE(g_lines[(size_t)version], "OpenGL: version string \n") << "the driver answered";
+    EXPECT_TRUE(g_GraphicsInitialised);
+    EXPECT_NE(g_TexturedShaders[0], -1) << "the built-in programs were built on the context";
+
+    ASSERT_NE(Run_Room, nullptr);
+    const unsigned colour = 0xFF000000u | Run_Room->m_colour;
+    ASSERT_NE(colour, 0xFF000000u) << "the room's colour differs from the start-up black";
+    g_RunnerFrameServices.drawRoom = [] { Graphics::Clear(0xFF000000u | Run_Room->m_colour, 1.0f, 0, 3); };
+    const auto frame = g_GlobalGameFrame;
+    d.timerFunc();
+    EXPECT_EQ(g_GlobalGameFrame, frame + 1);
+    EXPECT_FALSE(begin_end) << "the frame's scene ended";
+    EXPECT_EQ(GR_D3D_GetPixel(10, 10), colour);
+    EXPECT_EQ(GR_D3D_GetPixel(g_DeviceWidth - 1, g_DeviceHeight - 1), colour);
+
+    d.windowWillClose();
+    d.timerFunc();
+    EXPECT_TRUE(d.terminated);
     d.destroyWindowAndView();
     g_argc = 0;
     g_argv = nullptr;

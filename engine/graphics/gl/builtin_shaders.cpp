@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "engine/graphics/gl/gl_api.h"
 #include "engine/graphics/gl/matrices.h"
 #include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/gl/shader_manager.h"
+#include "engine/graphics/gl/vertex_formats.h"
 #include "engine/support/memory/memory_manager.h"
 
 // --- sources ---------------------------------------------------------------------------------------------
@@ -165,8 +167,9 @@ constexpr int kLightsFor[9] = {1, 1, 2, 4, 4, 8, 8, 8, 8};
 
 constexpr float kDirectionalRange = 1000000.0f;
 
-// The attribute arrays StartShaderBlock enabled, for EndShaderBlock.
-int s_enabled[8];
+// The attribute arrays StartShaderBlock enabled, for EndShaderBlock (a user
+// format may feed one per element).
+int s_enabled[kMaxVertexElements];
 int s_enabledCount = 0;
 
 // The batcher applies every pending state before it chooses a program, so
@@ -189,7 +192,18 @@ void ColourToFloats(unsigned colour, float out[4]) {
     out[3] = 1.0f;
 }
 
-unsigned ComponentsOf(int format) {
+// The components a format feeds; for a user format the union over its
+// elements' usages (usages other than the four standard ones add nothing).
+unsigned ComponentsOf(const VertexFormat* user, int format) {
+    if (user != nullptr) {
+        unsigned components = 0;
+        for (const auto& [usage, component] : {std::pair{eVertexUsage_Position, kPosition},
+                                               {eVertexUsage_Colour, kColour},
+                                               {eVertexUsage_Normal, kNormal},
+                                               {eVertexUsage_TexCoord, kTexCoord}})
+            if (user->usageMask & (1u << usage)) components |= component;
+        return components;
+    }
     switch (format) {
     case 16:
         return kPosition | kColour;
@@ -210,9 +224,25 @@ int Log2(int lights) {
 }
 
 void EnableAttribute(int location) {
-    if (location == -1 || s_enabledCount >= 8) return;
+    if (location == -1 || s_enabledCount >= kMaxVertexElements) return;
     g_GL.EnableVertexAttribArray((GLuint)location);
     s_enabled[s_enabledCount++] = location;
+}
+
+// A program with its own attribute list and a user format: with usages, each
+// listed attribute whose usage and usage index the format has; without, the
+// first min(elements, attributes) listed locations.
+void EnableListedAttributes(const GLSLShader& program, const VertexFormat& format) {
+    if (program.attribUsages != nullptr) {
+        for (int a = 0; a < program.attribCount; ++a)
+            if (program.attribLocations[a] != -1 &&
+                format.FindElement(program.attribUsages[a], program.attribUsageIndices[a]) >= 0)
+                EnableAttribute(program.attribLocations[a]);
+        return;
+    }
+    const int n = program.attribCount < format.numElements ? program.attribCount : format.numElements;
+    for (int a = 0; a < n; ++a)
+        EnableAttribute(program.attribLocations[a]);
 }
 
 void Uniform1i(int location, int value) {
@@ -376,7 +406,8 @@ void SetLightingUniforms(GLSLShader* p, int lightCount) {
 
 GLSLShader* StartShaderBlock(int format) {
     s_enabledCount = 0;
-    const unsigned components = ComponentsOf(format);
+    const VertexFormat* user = (format & kVertexFormatIdBit) != 0 ? GetVertexFormat(format) : nullptr;
+    const unsigned components = ComponentsOf(user, format);
     const bool fog = State(kStateFog) != 0, alphaTest = State(kStateAlphaTest) != 0;
     GLSLShader* program = Shader_Get(g_ActiveUserShaderM);
     int lights = 0;
@@ -409,6 +440,10 @@ GLSLShader* StartShaderBlock(int format) {
     if (alphaTest) SetAlphaTestUniforms(program);
     if (lights > 0) SetLightingUniforms(program, lights);
 
+    if (user != nullptr && program->attribCount > 0 && program->attribLocations != nullptr) {
+        EnableListedAttributes(*program, *user);
+        return program;
+    }
     if (components & kPosition) EnableAttribute(program->standardAttribs[kAttribPosition]);
     if (components & kNormal) EnableAttribute(program->standardAttribs[kAttribNormal]);
     if (components & kColour) EnableAttribute(program->standardAttribs[kAttribColour]);

@@ -24,9 +24,11 @@
 
 struct GLSLShader;
 
-// Chooses, binds and prepares the program for a vertex format (16, 24 or
-// 36) and enables the attribute arrays the format feeds; null when no
-// program fits (nothing is drawn then).
+// Chooses, binds and prepares the program for a vertex format (16, 24, 36
+// or a user format id, whose components are its elements' usages) and
+// enables the attribute arrays the format feeds: a user program's listed
+// attributes that a user format has, else the standard ones of the
+// components. Null when no program fits (nothing is drawn then).
 GLSLShader* StartShaderBlock(int format);
 // Disables the attribute arrays StartShaderBlock enabled.
 void EndShaderBlock();

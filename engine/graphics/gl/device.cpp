@@ -13,7 +13,6 @@
 #include "engine/graphics/gl/gl_api.h"
 #include "engine/graphics/gl/matrices.h"
 #include "engine/graphics/gl/render_state_manager.h"
-#include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/gl/render_targets.h"
 #include "engine/graphics/gl/shader_manager.h"
 #include "engine/graphics/gl/textures.h"
@@ -478,6 +477,7 @@ void Graphics::SceneBegin() {
     if (begin_end || !g_GraphicsInitialised) return;
     ++g_SceneBegin;
     FrameToggle ^= 1;
+    g_MaxVertCount = 0; // the largest batch is counted per frame
     begin_end = true;
     GraphicsPerf::BeginFrame();
     g_fFlip = false;

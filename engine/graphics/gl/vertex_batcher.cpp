@@ -146,13 +146,8 @@ void BindUserLayout(const GLSLShader& s, const VertexFormat& f, const void* data
     if (s.attribUsages != nullptr) {
         for (int a = 0; a < s.attribCount; ++a) {
             if (s.attribLocations[a] == -1) continue;
-            for (int i = 0; i < f.numElements; ++i) {
-                if (f.elements[i].usage == s.attribUsages[a] &&
-                    f.nativeElements[i].usageIndex == s.attribUsageIndices[a]) {
-                    BindElement(GLuint(s.attribLocations[a]), f, i, data);
-                    break;
-                }
-            }
+            const int i = f.FindElement(s.attribUsages[a], s.attribUsageIndices[a]);
+            if (i >= 0) BindElement(GLuint(s.attribLocations[a]), f, i, data);
         }
         return;
     }

@@ -45,7 +45,7 @@ extern int g_LastVertexFormat;   // the batch's format: 16, 24, 36 or a user id
 extern int g_LastVertexSize;     // bytes per vertex of that format
 extern int g_LastBatchStart;     // first degenerate slot of a strip join still to fill; 0: none
 // Statistics.
-extern int g_MaxVertCount;     // largest vertex count of a submitted batch
+extern int g_MaxVertCount;     // largest vertex count of a submitted batch; cleared at scene begin
 extern int g_numVertexBatches; // batches submitted (empty ones too)
 extern int g_TrianglesDrawn;   // vertices drawn as points, triangles, strips and fans; cleared at scene end
 // Corner marking: textured quads' colour arrays carry the corner index in the

@@ -88,6 +88,13 @@ void VertexFormat::Add(ovVertexType type, ovVertexUsage usage, unsigned bit) {
     usageMask |= 1u << (unsigned(usage) & 31);
 }
 
+int VertexFormat::FindElement(ovVertexUsage usage, int usageIndex) const {
+    if (nativeElements == nullptr) return -1;
+    for (int i = 0; i < numElements; ++i)
+        if (elements[i].usage == usage && nativeElements[i].usageIndex == usageIndex) return i;
+    return -1;
+}
+
 void VertexFormat::EndianSwapBuffer(unsigned char* data, int count, int offset, int size, bool wrap) const {
     const int s = stride;
     if (data == nullptr || s <= 0) return;

@@ -87,6 +87,9 @@ struct VertexFormat {
     // vertices running past the end continue at the start. Nothing for null
     // data, an empty format, or wrap with a size of 0 or less.
     void EndianSwapBuffer(unsigned char* data, int count, int offset, int size, bool wrap) const;
+    // Index of the first element of that usage and usage index; -1 when none
+    // (or before the native elements are built).
+    int FindElement(ovVertexUsage usage, int usageIndex) const;
 
     static int GetTypeSize(ovVertexType type);          // bytes; 0 for an unknown type
     static int GetNumElementsInType(ovVertexType type); // 4-byte words; 0 for an unknown type

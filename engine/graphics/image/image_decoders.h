@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+struct Texture;
+
 constexpr int kMaxImageSide = 65535;
 constexpr int64_t kMaxImagePixels = int64_t(1) << 28; // 1 GiB of RGBA
 
@@ -53,6 +55,12 @@ bool ReadPNGFileHeader(const void* data, unsigned size, int* width, int* height,
 // the callback is missing or no worker took the job (no callback then).
 bool ReadPNGFileAsync(const void* data, unsigned size, ImageDecodeCallback callback, long argument,
                       bool allowScale);
+
+// The size of a texture that keeps a PNG file (the texture layer, when it
+// makes a file texture): width and height from the file's header, format 6.
+// A file that is no PNG logs "Not a PNG\n", a broken one "getTextureInfo ::
+// a PNG error occured\n"; either leaves the texture as it was.
+void getTextureInfo(Texture* texture);
 
 // --- QOI variant -----------------------------------------------------------------------------------------
 // "fioq": a 12-byte header (tag, uint16 width at 4, uint16 height at 6, 4

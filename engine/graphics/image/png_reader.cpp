@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "engine/graphics/gl/textures.h"
 #include "engine/graphics/image/image_decoders.h"
 #include "engine/graphics/image/image_local.h"
 #include "engine/support/console.h"
@@ -77,11 +78,14 @@ void SetRGBA(png_structp png, png_infop info) {
     png_read_update_info(png, info);
 }
 
+constexpr const char* kReadFailure = "ReadPNG :: a PNG error occured\n";
+
 // Runs a decode up to the header (pixels false) or to the last row, into
 // `into` when given, else into a new buffer the context owns. On failure the
-// error flag is set, the state released, the failure logged and false
-// returned. The recovery point of every libpng call is in this frame.
-bool Decode(ovPNGFile* f, bool pixels, unsigned char* into) {
+// error flag is set, the state released, "Not a PNG\n" (a wrong signature)
+// or `failure` (anything else) logged and false returned. The recovery point
+// of every libpng call is in this frame.
+bool Decode(ovPNGFile* f, bool pixels, unsigned char* into, const char* failure = kReadFailure) {
     if (f->size < 8 || png_sig_cmp(f->data, 0, 8) != 0) {
         dbg_csol.Output("Not a PNG\n");
         f->error = 1;
@@ -91,13 +95,13 @@ bool Decode(ovPNGFile* f, bool pixels, unsigned char* into) {
     if (f->png != nullptr) f->info = png_create_info_struct(f->png);
     if (f->info != nullptr) f->endInfo = png_create_info_struct(f->png);
     if (f->endInfo == nullptr) {
-        dbg_csol.Output("ReadPNG :: a PNG error occured\n");
+        dbg_csol.Output("%s", failure);
         f->error = 1;
         f->ReleaseState();
         return false;
     }
     if (setjmp(png_jmpbuf(f->png))) {
-        dbg_csol.Output("ReadPNG :: a PNG error occured\n");
+        dbg_csol.Output("%s", failure);
         f->error = 1;
         f->ReleaseState();
         if (f->ownsPixels) MemoryManager::Free(f->pixels);
@@ -201,4 +205,15 @@ bool ReadPNGFileHeader(const void* data, unsigned size, int* width, int* height,
 bool ReadPNGFileAsync(const void* data, unsigned size, ImageDecodeCallback callback, long argument,
                       bool allowScale) {
     return StartDecodeJob(data, size, allowScale ? g_TextureScale : 1, DecodeForJob, callback, argument);
+}
+
+void getTextureInfo(Texture* texture) {
+    if (texture == nullptr) return;
+    ovPNGFile f;
+    f.data = texture->fileData;
+    f.size = texture->fileData != nullptr ? texture->fileSize : 0;
+    if (!Decode(&f, false, nullptr, "getTextureInfo :: a PNG error occured\n")) return;
+    texture->width = f.width;
+    texture->height = f.height;
+    texture->format = 6;
 }

@@ -16,8 +16,10 @@
 #include "engine/graphics/gl/device.h"
 #include "engine/graphics/window_glue.h"
 #include "engine/host/app/host.h"
+#include "engine/host/app/package_download.h"
 #include "engine/host/app/vblank.h"
 #include "engine/host/app/window.h"
+#include "engine/host/dialogs/message_windows.h"
 #include "engine/host/engine_services.h"
 #include "engine/host/view/gl_view.h"
 #include "engine/runner/frame/frame_loop.h"
@@ -240,6 +242,7 @@ bool Mac_RunnerAppDelegate::applicationDidFinishLaunching() {
     bWindowResizable = true;
     bHaveInternet = NetworkReachable();
     dbg_csol.Output("Reachable = %s\n", bHaveInternet ? "have internet" : "no internet");
+    PackageDownload_ReadSwitch(g_argc, g_argv);
     startGame();
     return true;
 }
@@ -323,7 +326,7 @@ void Mac_RunnerAppDelegate::performGameStep() {
         if (glView != nullptr) glView->beginRender(false);
     }
     OvSize size{0.0, 0.0}; // for the closing endRender
-    if (windowMessage.on) {
+    if (windowMessage.active) {
         performMessageStep();
     } else {
         switch (engineState) {
@@ -467,4 +470,6 @@ void AppDelegate_Reset() {
     g_requestedExecutableFile.clear();
     g_PackageBuild = true;
     g_fFlip = false;
+    g_DevDownload = false;
+    MessageWindows_Reset();
 }

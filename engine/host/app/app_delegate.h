@@ -8,7 +8,7 @@
 // the HTTP client and calls timerFunc, which runs one step of the state
 // machine (performGameStep) unless the window is minimised. States:
 //
-//   0..4  package download (download mode)        5   engine start, first pass
+//   0..4  package download (package_download.h)   5   engine start, first pass
 //   6..8  start-up pauses of 0.2, 0.2 and 3.0 s   9   engine start, second pass
 //   11    running: one frame per step             12  shutdown (Mac_End)
 //   13    finished: the application ends (or a follow-on game named with
@@ -25,10 +25,14 @@
 #include <string>
 
 #include "engine/host/app/window_geometry.h"
+#include "engine/host/dialogs/in_view_message.h"
 
 struct SDL_Window;
 union SDL_Event;
 class OvGLView;
+class CBackground;
+class CSprite;
+struct HTTP_REQ_CONTEXT;
 
 // The process arguments as given (kept by Host_Main).
 extern int g_argc;
@@ -54,9 +58,12 @@ struct Mac_RunnerAppDelegate {
     SDL_Window* window = nullptr; // the main window; null headless
     OvGLView* glView = nullptr;   // its content view (headless: offscreen)
     bool singleStep = false;      // run one frame although the game is paused
-    struct {
-        bool on = false; // the in-view message window is up
-    } windowMessage;
+    // The in-view message window; its first member says message-window mode is on.
+    MessageWindowRecord windowMessage;
+    // The package download in progress (package_download.cpp), or null.
+    HTTP_REQ_CONTEXT* currentRequest = nullptr;
+    int downloadFailures = 0;       // downloads or expansions failed in a row
+    bool expandingDownload = false; // state 3 expands the downloaded package, not a -game zip
     bool bHaveInternet = false;
     bool bWindowResizable = false;
     bool displayLink = false;       // the blank counter of the window's display runs
@@ -108,9 +115,53 @@ struct Mac_RunnerAppDelegate {
     bool applicationShouldTerminate();
     void windowWillClose();
 
-    // --- parts of other owners ---
-    void performDownloadStep();       // the work of states 0 to 4
-    void updateRenderMessageWindow(); // the in-view message window's frame
+    // The window's pending SDL events (and a quit signal) handled now: the
+    // step timer's tick and the in-view message window's own loop.
+    void pumpEvents();
+
+    // --- the package download (package_download.cpp) ---
+    // The work of states 0 to 4.
+    void performDownloadStep();
+    void startDownload();
+    void downloadStep();
+    void expandPackage();
+
+    // --- the in-view message window and the high-score entry (in_view_message.cpp) ---
+    void enterMessageWindowMode(int kind);
+    void exitMessageWindowMode();
+    void showMessageWindow();
+    void showGetStringWindow();
+    void releaseOldMessageData();
+    int Message_ShowMessage(const char* text, const char* but1, const char* but2, const char* but3);
+    std::string Message_GetString(const char* caption, const char* def);
+    void Message_SetBackground(CBackground* background);
+    void Message_SetButtonSprite(CSprite* sprite);
+    // The text-input panel as an in-view text entry: opened without waiting;
+    // its end answers the engine's input dialog (InputQueryHandleReturn).
+    void openInputPanel(const char* label, const char* text);
+    MessageWindowRect getMesageWindowRect() const;
+    void messageRenderBackground(const MessageWindowRect& rect);
+    void messageRenderMessage(const MessageWindowRect& rect);
+    // Draws the labelled buttons; true when one of them was pressed.
+    bool messageRenderButtons(const MessageWindowRect& rect);
+    bool messageRenderButton(int slot, const MessageWindowRect& button);
+    int messageGetButtonWidth(int buttons, int width, int spacing) const;
+    int messageGetInterButtonDist(int buttons, int width) const;
+    int messageGetButtonCentreX(int index, int buttons, int width) const;
+    int messageGetButtonHeight() const;
+    void messageRenderGetString(const MessageWindowRect& rect);
+    // The text entry's keys of this frame; true when return ended it.
+    bool messageUpdateGetStringChars();
+    void updateRenderMessageWindow();
+    void beginFrameHighScore() { beginFrame(); }
+    void endFrameHighScore() { endFrame(); }
+    void processHighScoreChars();
+
+    // --- the debug window's actions (message_windows.cpp) ---
+    void debugWindowRun();
+    void debugWindowPause();
+    void debugWindowSingleStep();
+    void debugWindowSingleStop();
 
     // --- the window (window.cpp) ---
     void handleWindowEvent(const SDL_Event& event);

@@ -22,6 +22,7 @@ bool g_fDoFirstShow = true;
 
 void CreateDesktopWindow(int width, int height) {
     SetWindowSize(width, height);
+    g_WindowClientX = g_WindowClientY = 0;
     g_WindowWidth = width;
     g_WindowHeight = height;
     wind_regionwidth = width;
@@ -79,12 +80,7 @@ void InstallQuitSignals() {
 void RunTimer(Mac_RunnerAppDelegate& d) {
     int64_t next = Timing_Time() + kTimerInterval;
     while (!d.terminated) {
-        if (s_quitRequested) d.applicationShouldTerminate();
-        if (d.window != nullptr) {
-            SDL_Event event;
-            while (SDL_PollEvent(&event))
-                d.handleEvent(event);
-        }
+        d.pumpEvents();
         HttpClient_Pump();
         d.timerFunc();
         if (d.isMiniaturised()) {
@@ -102,6 +98,14 @@ void RunTimer(Mac_RunnerAppDelegate& d) {
 }
 
 } // namespace
+
+void Mac_RunnerAppDelegate::pumpEvents() {
+    if (s_quitRequested) applicationShouldTerminate();
+    if (window == nullptr) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        handleEvent(event);
+}
 
 int Host_Main(int argc, char** argv) {
     g_argc = argc;

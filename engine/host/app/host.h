@@ -44,9 +44,10 @@ struct HostWindow {
 extern HostWindow* g_pMainWindow;
 // Set when a new window must be shown on creation (true at start).
 extern bool g_fDoFirstShow;
-// Sizes the main window for the game (SetWindowSize), sets the window size
-// and the region to (width, height) and applies the window options
-// (DisplayMainWindow); the record says the window is visible.
+// Sizes the main window for the game (SetWindowSize), puts the client origin
+// at (0, 0), sets the window size and the region to (width, height) and
+// applies the window options (DisplayMainWindow); the record says the window
+// is visible.
 void CreateDesktopWindow(int width, int height);
 // Forgets the record; the window itself lives as long as the application.
 void ovDestroyWindow();

@@ -21,5 +21,8 @@ void PropagateGameName(const char* text);
 void PropagateCopyright(const char* text);
 // Nothing on this platform.
 void RestrictOrientation(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
-// Shows a modal message (here: logged on the release console).
+// The engine's modal message: logged on the release console as
+// "Farolt: <text>", then shown in the error window titled with the window
+// caption, which returns at its OK (dialogs/message_windows.h; only the log
+// line under "-headless" or without SDL video).
 void ShowMessage(const char* text);

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/graphics/view_calls.h"
+#include "engine/graphics/gl/render_targets.h"
+#include "engine/graphics/gl/textures.h"
 #include "engine/support/console.h"
 
 GLRenderTarget::GLRenderTarget(double width, double height) : m_width(width), m_height(height) {

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "engine/graphics/display_state.h"
-#include "engine/graphics/view_calls.h"
+#include "engine/graphics/gl/render_targets.h"
+#include "engine/graphics/gl/textures.h"
 #include "engine/host/app/host.h"
 #include "engine/host/view/gl_render_target.h"
 #include "engine/host/app/app_delegate.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/graphics/gl/shader_manager.h"
+#include "engine/graphics/gl/textures.h"
 #include "engine/graphics/image/image_decoders.h"
-#include "engine/graphics/view_calls.h"
 #include "engine/host/os/bundle_resources.h"
 #include "engine/host/view/gl_surface.h"
 #include "engine/support/console.h"

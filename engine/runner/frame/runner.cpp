@@ -27,7 +27,8 @@
 #include "engine/script/code/vm.h"
 #include "engine/sequence/sequence_lifecycle.h"
 #include "engine/sequence/timeline.h"
-#include "engine/support/files/rom_disk.h"
+#include "engine/graphics/bitmap/builtin_images.h"
+#include "engine/graphics/bitmap/rom_disk.h"
 #include "engine/world/world_lifecycle.h"
 #include "engine/graphics/gl/device.h"
 #include "engine/host/app/host.h"
@@ -149,7 +150,7 @@ bool Init() {
     Guarded([&] {
         g_MMErrorHandler = MMErrorHandler;
         dbg_csol.Create("Debug output window", true);
-        RomDisk::Init();
+        RomDisk::Init(g_RomDisk);
         Timing_Init();
         InitFastCRC();
         INITIALIZE_PlatformSpecific();

@@ -238,7 +238,8 @@ bool LoadFlagWord(const unsigned char* c, uint32_t length, const unsigned char* 
     option_use_front_touch = bit(24);
     option_use_rear_touch = bit(25);
     g_Collision_Compatibility_Mode = bit(27);
-    option_disablesandbox = bit(28);
+    // A downloaded game keeps the sandbox whatever its options say.
+    option_disablesandbox = bit(28) && !g_fDownloadedGame;
     g_fCopyOnWriteEnabled = bit(29);
     option_scale = S32At(c, 16);
     SetWindowColour(U32At(c, 20));

@@ -78,7 +78,8 @@ extern bool option_use_front_touch;
 extern bool option_use_rear_touch;
 extern const unsigned char* option_WADloadimage; // inside the data file
 extern bool option_CreationEventOrder;
-// option_disablesandbox lives in the floor (run_globals.h), read by the file layer.
+// option_disablesandbox lives in the floor (run_globals.h), read by the file layer;
+// a downloaded game (g_fDownloadedGame) never sets it.
 extern int32_t g_GameVersionMajor;
 extern int32_t g_GameVersionMinor;
 

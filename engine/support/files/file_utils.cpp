@@ -107,16 +107,6 @@ bool ForceDirectories(const char* path) {
     return ok;
 }
 
-void EnsureDirectoryIsCreated(const char* path) {
-    if (path == nullptr) return;
-    const char* cut = std::strrchr(path, '\\');
-    if (cut == nullptr) cut = std::strrchr(path, '/');
-    if (cut == nullptr || cut == path) return;
-    char* folder = CopyText(path, size_t(cut - path));
-    if (folder) ForceDirectories(folder);
-    OV_FREE(folder);
-}
-
 void DestroyDir(const char* path) {
     iDeleteDirectory(path);
 }

@@ -32,10 +32,6 @@ char* ExcludeTrailingPathDelimiter(char* text);
 // True when the directory exists afterwards; false for null or empty paths
 // and when the path or one of its parents cannot be created.
 bool ForceDirectories(const char* path);
-// Creates the missing folders of a file path's folder part: the text before
-// its last "\", or when it has none its last "/". Nothing for a bare name.
-// Used wherever a file is written below folders that may not exist yet.
-void EnsureDirectoryIsCreated(const char* path);
 // Deletes a directory with everything in it; errors are ignored.
 void DestroyDir(const char* path);
 

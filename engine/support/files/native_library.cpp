@@ -16,6 +16,7 @@
 #include "engine/script/value/ref_string.h"
 #include "engine/support/ds/ds_handles.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/support/run_globals.h"
 #include "engine/support/support_services.h"
 
 cOwningArrayDelete<DLL_RFunction*> function_loaded;
@@ -185,6 +186,11 @@ using RegisterCallbacksFn = void (*)(void*, void*, void*, void*);
 
 void* TryLoadModule(const char* name, char* path, size_t pathSize) {
     if (name == nullptr || path == nullptr || pathSize == 0) return nullptr;
+    if (g_fDownloadedGame) {
+        // A downloaded package's code is not checked by anyone: none of it runs.
+        rel_csol.Output("error trying to load %s - native libraries are off for a downloaded game\n", name);
+        return nullptr;
+    }
     size_t size = pathSize < kPathSize ? pathSize : kPathSize;
     if (LoadSave::SaveFileExists(name)) {
         LoadSave::_GetSaveFileName(path, (int)size, name);

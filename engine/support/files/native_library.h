@@ -65,7 +65,8 @@ extern bool ExtDisabled;
 // it: the save-area file when it exists there, else the bundle file, else the
 // name beside the executable. When a record already holds a handle for that
 // path, that handle is returned. Null on failure, logged on rel_csol as
-// "error trying to load <path> - <loader error>".
+// "error trying to load <path> - <loader error>". Nothing is loaded for a
+// downloaded game (g_fDownloadedGame, run_globals.h).
 void* TryLoadModule(const char* name, char* path, size_t pathSize);
 
 // Binds function `name` of `library`. Returns its id, or -1 when argc is not

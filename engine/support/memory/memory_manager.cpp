@@ -794,7 +794,16 @@ void* MemoryManager::bucketAlloc(size_t size, bool clear) {
     return block;
 }
 
+namespace {
+thread_local int64_t t_allocations = 0;
+} // namespace
+
+int64_t MemoryManager::ThreadAllocations() {
+    return t_allocations;
+}
+
 void* MemoryManager::_Alloc(size_t size, const char* file, int line, bool clear) {
+    ++t_allocations;
     if (void* block = bucketAlloc(size, clear)) return block;
     return AllocTracked(size, file, line, clear);
 }

@@ -132,6 +132,9 @@ public:
     static int32_t m_StandardSize;
     // Frames counted by Memory_Tick.
     static int64_t m_FrameCount;
+    // Blocks handed out to the calling thread so far (allocations, and the
+    // new block of a resize); benchmarks read it around steady work.
+    static int64_t ThreadAllocations();
 };
 
 // Size-class bookkeeping, exposed for diagnostics and tests.

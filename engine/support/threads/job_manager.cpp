@@ -86,7 +86,10 @@ int64_t JobWorker::AddNewJob(JobFunction work, JobFunction drop, int64_t argumen
     if (work == nullptr) return -1;
     JobRecord* job = static_cast<JobRecord*>(OV_ALLOC(sizeof(JobRecord)));
     if (job == nullptr) return -1;
-    job->id = s_nextJobId.fetch_add(1);
+    // The id is kept here: once queued, a worker may run and free the job
+    // before this returns.
+    const int64_t id = s_nextJobId.fetch_add(1);
+    job->id = id;
     job->work = work;
     job->drop = drop;
     job->argument = argument;
@@ -116,8 +119,6 @@ int64_t JobWorker::AddNewJob(JobFunction work, JobFunction drop, int64_t argumen
     m_tail = (m_tail + 1) % m_capacity;
     int32_t queued = m_queued.fetch_add(1) + 1;
     if (queued > m_peak) m_peak = queued;
-    // Read before the worker can run and free the job.
-    int64_t id = job->id;
     m_pQueueLock->Unlock();
     Wake();
     return id;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/graphics/gl/textures.h"
 #include "engine/graphics/image/image_decoders.h"
 #include "tests/graphics/image/image_files.h"
 
@@ -246,6 +247,38 @@ TEST_F(PNGReaderTest, BrokenFilesGiveNullAndMinusOneWithTheirMessages) {
     ASSERT_TRUE(ReadPNGFileHeader(file.data(), unsigned(file.size()), &w, &h, false));
     EXPECT_EQ(w, 32);
     EXPECT_EQ(h, 32);
+}
+
+TEST_F(PNGReaderTest, TextureInfoTakesTheSizeFromTheKeptFileOrLeavesTheTexture) {
+    if (!imagetest::HaveConvert()) return;
+    Bytes source;
+    const Bytes file = GradientPNG(m_folder, 12, 7, &source);
+    const Bytes cut(file.begin(), file.begin() + 20), other = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
+    Texture texture;
+    texture.format = 11;
+    texture.fileData = file.data();
+    texture.fileSize = uint32_t(file.size());
+    getTextureInfo(&texture);
+    EXPECT_EQ(texture.width, 12);
+    EXPECT_EQ(texture.height, 7);
+    EXPECT_EQ(texture.format, 6u);
+
+    const struct {
+        const Bytes* bytes;
+        const char* message;
+    } cases[] = {{&cut, "getTextureInfo :: a PNG error occured\n"}, {&other, "Not a PNG\n"}};
+    for (const auto& c : cases) {
+        imagetest::ConsoleLines lines;
+        Texture kept;
+        kept.width = 3;
+        kept.format = 11;
+        kept.fileData = c.bytes->data();
+        kept.fileSize = uint32_t(c.bytes->size());
+        getTextureInfo(&kept);
+        EXPECT_EQ(kept.width, 3);
+        EXPECT_EQ(kept.format, 11u);
+        EXPECT_TRUE(lines.Has(c.message)) << c.message;
+    }
 }
 
 TEST(HalfTextureRGBA, AveragesFourNeighboursRoundingDownAndWorksInPlace) {

@@ -207,11 +207,11 @@ TEST_F(StateMachine, MessageWindowSkipsTheStateWorkButNotTheShutdown) {
     std::vector<std::string> stubs;
     static std::vector<std::string>* s_stubs = &stubs;
     g_pStubCallListener = [](const char* fn, const char*) { s_stubs->push_back(fn); };
-    d_.windowMessage.on = true;
+    d_.windowMessage.active = true;
     g_calls.clear();
     d_.timerFunc();
     EXPECT_TRUE(g_calls.empty()) << "no frame while the message window is up";
-    EXPECT_NE(std::find(stubs.begin(), stubs.end(), "updateRenderMessageWindow"), stubs.end());
+    EXPECT_NE(std::find(stubs.begin(), stubs.end(), "GR_Text_Draw"), stubs.end()) << "the window is drawn";
     d_.windowWillClose();
     d_.timerFunc();
     EXPECT_EQ(g_calls, std::vector<std::string>{"end"});

@@ -2,7 +2,6 @@
 // into a real texture of an offscreen GL context, read back.
 #include "engine/host/view/pvrtc_decoder.h"
 
-#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "engine/host/view/gl_surface.h"
 
 namespace {
 
@@ -237,30 +238,14 @@ TEST(PVRHeader, CutOrLyingHeadersAreRefused) {
 class PVRUpload : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        EGLint major = 0, minor = 0;
-        if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, &major, &minor))
-            GTEST_SKIP() << "no surfaceless EGL display";
-        ASSERT_TRUE(eglBindAPI(EGL_OPENGL_API));
-        const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                     EGL_NONE};
-        EGLConfig config = nullptr;
-        EGLint count = 0;
-        ASSERT_TRUE(eglChooseConfig(m_display, attributes, &config, 1, &count));
-        ASSERT_EQ(count, 1);
-        m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, nullptr);
-        ASSERT_NE(m_context, EGL_NO_CONTEXT);
-        ASSERT_TRUE(eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context));
+        m_surface = GLSurface::CreateHeadless(4, 4);
+        if (m_surface == nullptr) GTEST_SKIP() << "no surfaceless EGL context";
         glGenTextures(1, &m_texture);
         glBindTexture(GL_TEXTURE_2D, m_texture);
     }
     void TearDown() override {
-        if (m_context != EGL_NO_CONTEXT) {
-            glDeleteTextures(1, &m_texture);
-            eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-            eglDestroyContext(m_display, m_context);
-        }
-        if (m_display != EGL_NO_DISPLAY) eglTerminate(m_display);
+        if (m_surface != nullptr) glDeleteTextures(1, &m_texture);
+        delete m_surface;
     }
     // The bound texture's level 0 with its size.
     static std::vector<uint8_t> Level0(int* width, int* height) {
@@ -270,8 +255,7 @@ protected:
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
     }
-    EGLDisplay m_display = EGL_NO_DISPLAY;
-    EGLContext m_context = EGL_NO_CONTEXT;
+    GLSurface* m_surface = nullptr;
     GLuint m_texture = 0;
 };
 

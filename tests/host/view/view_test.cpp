@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/graphics/display_state.h"
+#include "engine/graphics/gl/render_targets.h"
 #include "engine/graphics/image/image_decoders.h"
-#include "engine/graphics/view_calls.h"
 #include "engine/host/engine_services.h"
 #include "engine/host/view/gl_render_target.h"
 #include "engine/host/view/gl_surface.h"

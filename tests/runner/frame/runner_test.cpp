@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/graphics/display_state.h"
 #include "engine/host/app/host.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/room_lifecycle.h"
@@ -69,6 +70,7 @@ TEST_F(RunnerTest, FirstPassLoadsHeaderAndCreatesWindowOnce) {
         ResetLoader();
         Cap().lines.clear();
         UseSmallGame(debugOutput ? "-debugoutput" : "");
+        g_WindowClientX = g_WindowClientY = 7;
         BeginToEnd();
         EXPECT_EQ(HasLine("Create Error Form\n"), debugOutput);
         EXPECT_TRUE(HasLine("Get Resolution\n"));
@@ -78,6 +80,8 @@ TEST_F(RunnerTest, FirstPassLoadsHeaderAndCreatesWindowOnce) {
         EXPECT_EQ(g_pMainWindow->width, 320);
         EXPECT_EQ(g_pMainWindow->height, 200);
         EXPECT_TRUE(g_pMainWindow->visible);
+        EXPECT_EQ(g_WindowClientX, 0);
+        EXPECT_EQ(g_WindowClientY, 0);
         EXPECT_NE(g_pJobMan, nullptr);
     }
 }

@@ -240,7 +240,7 @@ TEST_F(ScriptMain, ScriptWithoutCodeStopsThePreparation) {
         std::string(Error_LastMessage()),
         "COMPILATION ERROR in Script: frl_Script_lost\ncode index 7 is not in the game module's code table");
     EXPECT_FALSE(PrepareGame());
-    EXPECT_TRUE(HasLine("Failed to compile the scripts.\n"));
+    EXPECT_TRUE(HasLine("Farolt: Failed to compile the scripts.\n"));
 }
 
 TEST_F(ScriptMain, GlobalScriptThatEndsTheGameStopsTheRest) {

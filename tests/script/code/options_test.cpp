@@ -225,6 +225,13 @@ TEST_F(OptionsTest, FlagWordLayoutReadsEveryBit) {
     EXPECT_EQ(option_WADloadimage, file_->Data() + 8);
 }
 
+TEST_F(OptionsTest, DownloadedGameKeepsTheSandbox) {
+    g_fDownloadedGame = true;
+    ASSERT_TRUE(LoadFlagWord(1ull << 28));
+    g_fDownloadedGame = false;
+    EXPECT_FALSE(option_disablesandbox);
+}
+
 TEST_F(OptionsTest, OtherFlagWordVersionChangesNothing) {
     EXPECT_FALSE(LoadFlagWord(~0ull, 3));
     EXPECT_EQ(option_scale, 100);

@@ -109,25 +109,6 @@ TEST_F(TempFolder, ForceDirectoriesCreatesNestedFolders) {
     EXPECT_FALSE(ForceDirectories(""));
 }
 
-TEST_F(TempFolder, EnsureDirectoryIsCreatedMakesTheFolderPartOfAFilePath) {
-    // The last backslash wins over slashes; the file itself is not made.
-    const std::string file = (root / "shots" / "day 1").string() + "\\sub/name.png";
-    EnsureDirectoryIsCreated(file.c_str());
-    EXPECT_TRUE(fs::is_directory(root / "shots" / "day 1"));
-    EXPECT_FALSE(fs::exists(root / "shots" / "day 1" / "sub"));
-    const std::string plain = (root / "a" / "b" / "c.txt").string();
-    EnsureDirectoryIsCreated(plain.c_str());
-    EXPECT_TRUE(fs::is_directory(root / "a" / "b"));
-    EXPECT_FALSE(fs::exists(root / "a" / "b" / "c.txt"));
-
-    fs::path cwd = fs::current_path();
-    fs::current_path(root);
-    EnsureDirectoryIsCreated("bare.txt"); // nothing to make
-    EnsureDirectoryIsCreated(nullptr);
-    fs::current_path(cwd);
-    EXPECT_FALSE(fs::exists(root / "bare.txt"));
-}
-
 TEST_F(TempFolder, ForceDirectoriesFailsWhenAParentCannotBeMade) {
     std::ofstream(root / "file") << "x";
     std::string below = (root / "file" / "sub" / "deeper").string();

@@ -230,6 +230,24 @@ TEST_F(MemoryManagerTracked, StatisticsFollowAllocAndFree) {
     EXPECT_EQ(after.peak, during.peak) << "the peak keeps the highest total";
 }
 
+// Blocks handed to this thread: allocations and a resize's new block count;
+// frees and same-size resizes do not.
+TEST_F(MemoryManagerTracked, ThreadAllocationsCountBlocksHandedToThisThread) {
+    // The size class's page exists before counting starts.
+    MemoryManager::Free(MemoryManager::Alloc(24, __FILE__, __LINE__, false));
+    const int64_t start = MemoryManager::ThreadAllocations();
+    void* p = MemoryManager::Alloc(600, __FILE__, __LINE__, false);
+    void* q = MemoryManager::Alloc(24, __FILE__, __LINE__, false);
+    EXPECT_EQ(MemoryManager::ThreadAllocations(), start + 2);
+    MemoryManager::SetLength(&p, 600, __FILE__, __LINE__);
+    EXPECT_EQ(MemoryManager::ThreadAllocations(), start + 2) << "same size: the same block";
+    MemoryManager::SetLength(&p, 5000, __FILE__, __LINE__);
+    EXPECT_EQ(MemoryManager::ThreadAllocations(), start + 3);
+    MemoryManager::Free(p);
+    MemoryManager::Free(q);
+    EXPECT_EQ(MemoryManager::ThreadAllocations(), start + 3);
+}
+
 TEST_F(MemoryManagerTracked, IsAllocatedKnowsOnlyManagedBlocks) {
     void* tracked = MemoryManager::Alloc(2000, __FILE__, __LINE__, false);
     void* small = MemoryManager::Alloc(16, __FILE__, __LINE__, false);
