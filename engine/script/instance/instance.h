@@ -39,6 +39,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/script/object/object_base.h"
@@ -379,6 +380,10 @@ private:
     // This instance's entry in the id table, or null (kept by the table).
     HashNode<CInstance>* m_pIDNode = nullptr;
 };
+
+// How many instances ahead a walk over an array of instances starts loading
+// their step fields: enough to cover a miss to main memory.
+constexpr size_t kInstanceFetchAhead = 8;
 
 // Starts loading the fields a step reads of every instance (the first group
 // of the field list, with the base's kind just before it) into the cache, so

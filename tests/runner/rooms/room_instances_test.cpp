@@ -6,10 +6,12 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/runner/frame/instance_bookkeeping.h"
+#include "engine/runner/rooms/active_walk.h"
 #include "engine/runner/rooms/collision_hooks.h"
 #include "engine/support/console.h"
 #include "engine/runner/load/header_chunk.h"
@@ -205,6 +207,83 @@ TEST_F(RoomInstancesTest, ActiveOrderMatchesTheWalkFromTheTail) {
             delete inst;
         }
         ASSERT_EQ(room_->m_pFirstActive, nullptr);
+    }
+}
+
+// The frame's walk over the active list (through its order array) against
+// the plain walk along the links, on two rooms that the same random
+// creations, removals and depth changes build; the visits themselves create,
+// remove and re-sort instances too, with the same choices in both rooms (equal
+// seeds), so both walks must meet the same instances in the same order.
+TEST_F(RoomInstancesTest, ActiveWalkVisitsWhatThePlainWalkVisits) {
+    g_isTarsel = false;
+    struct Side {
+        Side(CRoom* r, unsigned seed) : room(r), rng(seed) {}
+        CRoom* room;
+        std::mt19937 rng;
+        std::vector<CInstance*> linked; // in the active list
+        std::vector<CInstance*> made;   // freed at the end
+        int nextId = 1;
+
+        void Change() {
+            const unsigned op = rng() % 4;
+            if (linked.empty() || op == 0) {
+                CInstance* inst = CInstance::Alloc(0, 0, nextId++, -1, false);
+                inst->i_depth = (float)(rng() % 5);
+                Room_InsertActiveSorted(room, inst);
+                linked.push_back(inst);
+                made.push_back(inst);
+                return;
+            }
+            const size_t i = rng() % linked.size();
+            CInstance* inst = linked[i];
+            Room_UnlinkActive(room, inst);
+            if (op == 1) {
+                linked.erase(linked.begin() + (std::ptrdiff_t)i);
+                return;
+            }
+            inst->i_depth = (float)(rng() % 5); // re-sorted, maybe to the tail
+            Room_InsertActiveSorted(room, inst);
+        }
+    };
+    auto ids = [](CRoom* room) {
+        std::vector<int> out;
+        for (CInstance* i = room->m_pFirstActive; i != nullptr; i = i->m_pNextInRoom)
+            out.push_back(i->i_id);
+        return out;
+    };
+    for (unsigned seed : {1u, 2u, 3u}) {
+        CRoom other;
+        Side array(room_, seed);
+        Side plain(&other, seed);
+        for (int round = 0; round < 300; ++round) {
+            for (int n = (int)(array.rng() % 6); n > 0; --n)
+                array.Change();
+            for (int n = (int)(plain.rng() % 6); n > 0; --n)
+                plain.Change();
+            std::vector<int> viaArray, viaLinks;
+            Room_ForEachActive(room_, [&](CInstance* inst) {
+                viaArray.push_back(inst->i_id);
+                if (array.rng() % 8 == 0) array.Change();
+            });
+            for (CInstance* inst = other.m_pFirstActive; inst != nullptr; inst = inst->m_pNextInRoom) {
+                viaLinks.push_back(inst->i_id);
+                if (plain.rng() % 8 == 0) plain.Change();
+            }
+            ASSERT_EQ(viaArray, viaLinks) << "seed " << seed << ", round " << round;
+            const std::vector<int> order = ids(room_);
+            ASSERT_EQ(order, ids(&other));
+            std::vector<int> fromArray;
+            for (CInstance* inst : Room_ActiveOrder(room_))
+                fromArray.push_back(inst->i_id);
+            ASSERT_EQ(fromArray, order) << "seed " << seed << ", round " << round;
+        }
+        for (Side* side : {&array, &plain}) {
+            for (CInstance* inst : side->linked)
+                Room_UnlinkActive(side->room, inst);
+            for (CInstance* inst : side->made)
+                delete inst;
+        }
     }
 }
 
