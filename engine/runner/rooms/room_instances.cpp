@@ -399,16 +399,21 @@ void CRoom::CleanPersistent() {
 namespace {
 
 // Deletes the instances of one of the room's lists that carry the destroyed
-// flag, counting each off the marked count.
+// flag, counting each off the marked count. They leave their objects' lists
+// together first (as ClearList does): one by one, each would search those
+// lists from the head. Deleting runs no script, so nothing sees the order
+// of the steps.
 void DeleteDestroyed(CRoom* room, CInstance* first) {
-    for (CInstance* inst = first; inst != nullptr;) {
-        CInstance* next = inst->m_pNextInRoom;
-        if (inst->m_Instflags & INSTFLAG_DESTROYED) {
-            g_InstanceChangeDepth.Remove(inst);
-            room->DeleteInstance(inst, true);
-            --g_InstanceMarkedCount;
-        }
-        inst = next;
+    std::vector<CInstance*> doomed;
+    for (CInstance* inst = first; inst != nullptr; inst = inst->m_pNextInRoom)
+        if (inst->m_Instflags & INSTFLAG_DESTROYED) doomed.push_back(inst);
+    if (doomed.empty()) return;
+    CObjectFr::RemoveInstances(doomed.data(), doomed.size());
+    for (CInstance* inst : doomed) {
+        inst->m_pObject = nullptr;
+        g_InstanceChangeDepth.Remove(inst);
+        room->DeleteInstance(inst, true);
+        --g_InstanceMarkedCount;
     }
 }
 

@@ -361,6 +361,56 @@ TEST_F(RoomInstancesTest, RemoveMarkedDeletesFromBothListsAndThePendingLists) {
     EXPECT_EQ(g_InstanceMarkedCount, 0);
 }
 
+// Marked instances leave their objects' own and recursive lists together;
+// what stays keeps its order, in both of the room's lists.
+TEST_F(RoomInstancesTest, RemoveMarkedKeepsTheOrderOfEveryObjectList) {
+    const int parent = Object();
+    const int child = Object();
+    const int lone = Object();
+    Object_Data(child)->m_ParentIndex = parent;
+    Object_Data(child)->m_pParent = Object_Data(parent);
+    auto ids = [](const SLinkedList& list) {
+        std::vector<int> out;
+        for (SLinkedListNode* n = list.m_pFirst; n != nullptr; n = n->m_pNext)
+            out.push_back(n->m_pObj->i_id);
+        return out;
+    };
+    auto lists = [&] {
+        std::vector<std::vector<int>> out;
+        for (int obj : {parent, child, lone})
+            for (const SLinkedList* list :
+                 {&Object_Data(obj)->m_Instances, &Object_Data(obj)->m_Instances_Recursive})
+                out.push_back(ids(*list));
+        return out;
+    };
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        const int objects[] = {parent, child, lone};
+        std::vector<CInstance*> made;
+        for (int i = 0; i < 400; ++i)
+            made.push_back(room_->AddInstance(0, 0, (int)(rng() % 9), objects[rng() % 3]));
+        for (CInstance* inst : made)
+            if (rng() % 10 == 0) inst->SetDeactivated(true);
+        room_->UpdateActive();
+        std::set<int> marked;
+        for (CInstance* inst : made)
+            if (rng() % 3 == 0) {
+                marked.insert(inst->i_id);
+                Mark(inst);
+            }
+        std::vector<std::vector<int>> want = lists();
+        for (std::vector<int>& list : want)
+            list.erase(
+                std::remove_if(list.begin(), list.end(), [&](int id) { return marked.count(id) != 0; }),
+                list.end());
+        room_->RemoveMarked(false);
+        EXPECT_EQ(lists(), want) << "seed " << seed;
+        EXPECT_EQ(room_->m_ActiveCount + room_->m_InactiveCount, (int32_t)(made.size() - marked.size()));
+        room_->ClearInstances();
+        room_->ClearDeactiveInstances();
+    }
+}
+
 TEST_F(RoomInstancesTest, DeletingAnInstanceDeactivatedThisStepKeepsBothListsWhole) {
     CInstance* a = room_->AddInstance(0, 0, 1, -1);
     CInstance* b = room_->AddInstance(0, 0, 2, -1);
