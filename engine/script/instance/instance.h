@@ -156,6 +156,10 @@ public:
     // Enters inst under id at the tail of the id's chain. An entry the
     // instance already has is dropped first. A null instance is not entered.
     Node* Insert(int id, CInstance* inst);
+    // Find(id); when the entry found is likely's own (likely a live instance
+    // or null), likely is returned without reading the entry's node, which
+    // in a large table is one memory access fewer.
+    CInstance* Find(int id, CInstance* likely) const;
     // Drops inst's entry, if it has one.
     void Remove(CInstance* inst);
     // Drops every entry; the instances stay.
@@ -394,6 +398,12 @@ inline void Instance_PrefetchHot(const CInstance* inst) {
     __builtin_prefetch(first);
     __builtin_prefetch(first + 64);
     __builtin_prefetch(reinterpret_cast<const char*>(&inst->i_imagespeed));
+}
+
+inline CInstance* CInstanceIDTable::Find(int id, CInstance* likely) const {
+    Node* n = FindNode(id);
+    if (n == nullptr) return nullptr;
+    return likely != nullptr && n == likely->m_pIDNode ? likely : n->m_pObj;
 }
 
 // The id table, made on first use.
