@@ -207,7 +207,7 @@ bool Room_UnlinkActive(CRoom* room, CInstance* inst) {
     // Unlink refuses (and asserts) on an empty count; the index must then
     // not count the instance as gone either.
     if (room->m_ActiveCount > 0) room->m_activeDepthIndex.Unlinking(inst);
-    const bool current = room->m_activeOrderVersion == room->m_activeVersion &&
+    const bool current = room->m_activeOrderVersion == room->m_activeVersion && room->m_ActiveCount > 0 &&
                          !room->m_activeOrder.empty() && room->m_activeOrder.back() == inst;
     Unlink(room->m_pFirstActive, room->m_pLastActive, room->m_ActiveCount, inst);
     ++room->m_activeVersion;
@@ -464,6 +464,7 @@ void CRoom::ClearInstances() {
     m_ActiveCount = 0;
     m_activeDepthIndex.Clear();
     ++m_activeVersion;
+    std::vector<CInstance*>().swap(m_activeOrder);
 }
 
 void CRoom::ClearDeactiveInstances() {

@@ -265,6 +265,7 @@ void SLinkedList::Clear() {
     m_pFirst = m_pLast = nullptr;
     m_Count = 0;
     ++m_Version;
+    std::vector<SLinkedListEntry>().swap(m_order);
 }
 
 // --- CObjectFr -------------------------------------------------------------------------------

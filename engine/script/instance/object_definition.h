@@ -147,7 +147,7 @@ struct SLinkedList {
     // instance) removes the instance's first `count` nodes, as many as there
     // are when fewer, in one walk of the list. The counts are used up.
     void RemoveSorted(SLinkedListDrop* drops, size_t n);
-    // Releases every node.
+    // Releases every node and the order array.
     void Clear();
 
 private:
