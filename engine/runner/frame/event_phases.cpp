@@ -46,7 +46,8 @@ template <typename Fn> void WalkEventInstances(int type, int number, int64_t cou
         const size_t n = order.size();
         SLinkedListNode* node = nullptr; // the successor, once the array is left
         for (size_t k = 0; k < n; ++k) {
-            if (k + kInstanceFetchAhead < n) Instance_PrefetchHot(order[k + kInstanceFetchAhead].instance);
+            if (k + kInstanceFetchAhead < n && order[k + kInstanceFetchAhead].instance != nullptr)
+                Instance_PrefetchDispatch(order[k + kInstanceFetchAhead].instance);
             SLinkedListNode* next = k + 1 < n ? order[k + 1].node : nullptr;
             CInstance* inst = order[k].instance;
             if (inst != nullptr && !Skipped(inst, counter)) fn(inst);

@@ -25,7 +25,7 @@ template <typename Fn> void Room_ForEachActive(CRoom* room, Fn&& fn) {
     const uint64_t version = room->m_activeVersion;
     const size_t n = order.size();
     for (size_t k = 0; k < n; ++k) {
-        if (k + kInstanceFetchAhead < n) Instance_PrefetchHot(order[k + kInstanceFetchAhead]);
+        if (k + kInstanceFetchAhead < n) Instance_PrefetchStep(order[k + kInstanceFetchAhead]);
         CInstance* inst = order[k];
         fn(inst);
         if (room->m_activeVersion == version) continue;

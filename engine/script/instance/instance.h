@@ -400,6 +400,23 @@ inline void Instance_PrefetchHot(const CInstance* inst) {
     __builtin_prefetch(reinterpret_cast<const char*>(&inst->i_imagespeed));
 }
 
+// Starts loading what dispatching an event to the instance reads of it (its
+// kind, creation stamp, flags and object index), and nothing more: a walk
+// over many instances is bound by the memory it moves.
+inline void Instance_PrefetchDispatch(const CInstance* inst) {
+    __builtin_prefetch(reinterpret_cast<const char*>(&inst->m_kind));
+    __builtin_prefetch(reinterpret_cast<const char*>(&inst->i_objectindex));
+}
+
+// Starts loading what the step's walks over the active list read of the
+// instance: the fields from the flags to the object pointer (position,
+// motion, path, image), through addresses less than a cache line apart.
+inline void Instance_PrefetchStep(const CInstance* inst) {
+    __builtin_prefetch(reinterpret_cast<const char*>(&inst->m_Instflags));
+    __builtin_prefetch(reinterpret_cast<const char*>(&inst->i_xprevious));
+    __builtin_prefetch(reinterpret_cast<const char*>(&inst->m_pObject));
+}
+
 inline CInstance* CInstanceIDTable::Find(int id, CInstance* likely) const {
     Node* n = FindNode(id);
     if (n == nullptr) return nullptr;
