@@ -1,7 +1,6 @@
 #include "engine/runner/frame/event_phases.h"
 
 #include <cmath>
-#include <vector>
 
 #include "engine/graphics/sprite.h"
 #include "engine/runner/rooms/room.h"
@@ -41,15 +40,19 @@ template <typename Fn> void WalkEventInstances(int type, int number, int64_t cou
         CObjectFr* object = Object_Data(obj_has_event[type][number].indexes[i]);
         if (object == nullptr) continue;
         SLinkedList& list = object->m_Instances;
-        const std::vector<SLinkedListEntry>& order = list.Order();
+        // The array stays in place while the list does not change, and the
+        // walk leaves it at the first change.
+        const SLinkedListOrder order = list.Order();
+        const SLinkedListEntry* entries = order.entries;
+        const size_t n = order.count;
         const uint64_t version = list.m_Version;
-        const size_t n = order.size();
+        const size_t fetchEnd = n > kInstanceFetchAhead ? n - kInstanceFetchAhead : 0;
         SLinkedListNode* node = nullptr; // the successor, once the array is left
         for (size_t k = 0; k < n; ++k) {
-            if (k + kInstanceFetchAhead < n && order[k + kInstanceFetchAhead].instance != nullptr)
-                Instance_PrefetchDispatch(order[k + kInstanceFetchAhead].instance);
-            SLinkedListNode* next = k + 1 < n ? order[k + 1].node : nullptr;
-            CInstance* inst = order[k].instance;
+            if (k < fetchEnd && entries[k + kInstanceFetchAhead].instance != nullptr)
+                Instance_PrefetchDispatch(entries[k + kInstanceFetchAhead].instance);
+            SLinkedListNode* next = entries[k + 1].node;
+            CInstance* inst = entries[k].instance;
             if (inst != nullptr && !Skipped(inst, counter)) fn(inst);
             if (list.m_Version != version) {
                 node = next;

@@ -21,12 +21,16 @@
 #include "engine/script/instance/instance.h"
 
 template <typename Fn> void Room_ForEachActive(CRoom* room, Fn&& fn) {
+    // The array stays in place while the list does not change, and the walk
+    // leaves it at the first change.
     const std::vector<CInstance*>& order = Room_ActiveOrder(room);
-    const uint64_t version = room->m_activeVersion;
+    CInstance* const* items = order.data();
     const size_t n = order.size();
+    const uint64_t version = room->m_activeVersion;
+    const size_t fetchEnd = n > kInstanceFetchAhead ? n - kInstanceFetchAhead : 0;
     for (size_t k = 0; k < n; ++k) {
-        if (k + kInstanceFetchAhead < n) Instance_PrefetchStep(order[k + kInstanceFetchAhead]);
-        CInstance* inst = order[k];
+        if (k < fetchEnd) Instance_PrefetchStep(items[k + kInstanceFetchAhead]);
+        CInstance* inst = items[k];
         fn(inst);
         if (room->m_activeVersion == version) continue;
         for (inst = inst->m_pNextInRoom; inst != nullptr; inst = inst->m_pNextInRoom) {

@@ -204,16 +204,18 @@ void SLinkedList::Append(CInstance* instance) {
     const bool current = m_orderVersion == m_Version;
     ++m_Version;
     if (current) {
-        m_order.push_back({node, instance});
+        m_order.back() = {node, instance};
+        m_order.push_back({nullptr, nullptr});
         m_orderVersion = m_Version;
     }
 }
 
 void SLinkedList::BuildOrder() {
     m_order.clear();
-    m_order.reserve((size_t)(m_Count > 0 ? m_Count : 0));
+    m_order.reserve((size_t)(m_Count > 0 ? m_Count : 0) + 1);
     for (SLinkedListNode* n = m_pFirst; n != nullptr; n = n->m_pNext)
         m_order.push_back({n, n->m_pObj});
+    m_order.push_back({nullptr, nullptr});
     m_orderVersion = m_Version;
 }
 

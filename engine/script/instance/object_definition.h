@@ -124,6 +124,12 @@ struct SLinkedListEntry {
     SLinkedListNode* node;
     CInstance* instance;
 };
+// The list's nodes head to tail: count entries, then one empty entry (both
+// null), so that a walk reads its successor's entry without a bounds check.
+struct SLinkedListOrder {
+    const SLinkedListEntry* entries;
+    size_t count;
+};
 struct SLinkedList {
     SLinkedListNode* m_pFirst = nullptr;
     SLinkedListNode* m_pLast = nullptr;
@@ -135,9 +141,9 @@ struct SLinkedList {
     SLinkedList& operator=(const SLinkedList&) = delete;
 
     // The nodes head to tail, valid until the list changes (m_Version moves).
-    const std::vector<SLinkedListEntry>& Order() {
+    SLinkedListOrder Order() {
         if (m_orderVersion != m_Version) BuildOrder();
-        return m_order;
+        return {m_order.data(), m_order.size() - 1};
     }
 
     void Append(CInstance* instance);
@@ -154,8 +160,8 @@ private:
     void Unlink(SLinkedListNode* node);
     void BuildOrder();
 
-    std::vector<SLinkedListEntry> m_order;
-    uint64_t m_orderVersion = 0; // m_Version m_order was built at; 0 never
+    std::vector<SLinkedListEntry> m_order; // with the empty entry at the end once built
+    uint64_t m_orderVersion = 0;           // m_Version m_order was built at; 0 never
 };
 
 class CObjectFr {

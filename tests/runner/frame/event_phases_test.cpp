@@ -135,8 +135,10 @@ TEST_F(EventPhasesTest, PassVisitsWhatThePlainWalkVisits) {
             }
             ASSERT_EQ(array.visits, plain.visits) << "seed " << seed << ", pass " << pass;
             std::vector<CInstance*> fromArray;
-            for (const SLinkedListEntry& e : array.list->Order())
-                fromArray.push_back(e.instance);
+            const SLinkedListOrder order = array.list->Order();
+            for (size_t k = 0; k < order.count; ++k)
+                fromArray.push_back(order.entries[k].instance);
+            EXPECT_EQ(order.entries[order.count].node, nullptr);
             ASSERT_EQ(fromArray, array.listed) << "seed " << seed << ", pass " << pass;
         }
         for (Side* side : {&array, &plain}) {
