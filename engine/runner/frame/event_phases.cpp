@@ -27,15 +27,39 @@ bool Skipped(const CInstance* inst, int64_t counter) {
 }
 
 // The walk of the dispatch pattern (event_phases.h), fn called for every
-// instance that passes the tests. The next node and its instance are fetched
-// into the cache while the current instance's event runs.
+// instance that passes the tests. The plain walk of an object's list takes
+// each node's successor before the event runs; this one steps through the
+// list's node array instead, fetching instances ahead, for as long as the
+// list stays as it was. When an event changes the list, the walk goes on
+// from the successor it took before that event along the links, exactly as
+// the plain walk does.
 template <typename Fn> void WalkEventInstances(int type, int number, int64_t counter, Fn&& fn) {
     if (type < 0 || type > MAX_EVENT_TYPE || number < 0 || number >= EVENT_NUMBERS) return;
     // The lists are read afresh on every object: an event may rebuild them.
     for (int i = 0; i < obj_numb_event[type][number]; ++i) {
         CObjectFr* object = Object_Data(obj_has_event[type][number].indexes[i]);
         if (object == nullptr) continue;
-        for (SLinkedListNode* node = object->m_Instances.m_pFirst; node != nullptr;) {
+        SLinkedList& list = object->m_Instances;
+        // The array stays in place while the list does not change, and the
+        // walk leaves it at the first change.
+        const SLinkedListOrder order = list.Order();
+        const SLinkedListEntry* entries = order.entries;
+        const size_t n = order.count;
+        const uint64_t version = list.m_Version;
+        const size_t fetchEnd = n > kInstanceFetchAhead ? n - kInstanceFetchAhead : 0;
+        SLinkedListNode* node = nullptr; // the successor, once the array is left
+        for (size_t k = 0; k < n; ++k) {
+            if (k < fetchEnd && entries[k + kInstanceFetchAhead].instance != nullptr)
+                Instance_PrefetchDispatch(entries[k + kInstanceFetchAhead].instance);
+            SLinkedListNode* next = entries[k + 1].node;
+            CInstance* inst = entries[k].instance;
+            if (inst != nullptr && !Skipped(inst, counter)) fn(inst);
+            if (list.m_Version != version) {
+                node = next;
+                break;
+            }
+        }
+        while (node != nullptr) {
             SLinkedListNode* next = node->m_pNext;
             if (next != nullptr) {
                 __builtin_prefetch(next->m_pNext);

@@ -5,6 +5,7 @@
 
 #include "engine/graphics/sprite.h"
 #include "engine/runner/load/header_chunk.h"
+#include "engine/runner/rooms/active_walk.h"
 #include "engine/runner/rooms/instance_change_lists.h"
 #include "engine/runner/layers/layer_manager.h"
 #include "engine/runner/layers/layer_update.h"
@@ -239,15 +240,14 @@ bool HandleInstanceMovement(bool anyOnPath) {
     // Instances made by end-of-path events carry a later stamp and get no
     // end-of-path event of their own in this phase.
     const int64_t stamp = CInstance::ms_CurrentCreateCounter++;
-    for (CInstance* inst = room->m_pFirstActive; inst != nullptr; inst = inst->m_pNextInRoom) {
-        Instance_PrefetchHot(inst->m_pNextInRoom);
+    Room_ForEachActive(room, [stamp](CInstance* inst) {
         // The three steps below would leave such an instance exactly as it is.
-        if (!inst->CanMove()) continue;
+        if (!inst->CanMove()) return;
         inst->Adapt_Speed();
         if (inst->Adapt_Path() && inst->m_CreateCounter <= stamp)
             Perform_Event(inst, inst, EVENT_OTHER, OTHER_END_OF_PATH);
         inst->SetPosition(inst->i_x + inst->i_hspeed, inst->i_y + inst->i_vspeed);
-    }
+    });
     return false;
 }
 

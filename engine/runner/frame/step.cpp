@@ -2,6 +2,7 @@
 #include "engine/runner/frame/step.h"
 
 #include "engine/runner/frame/async_events.h"
+#include "engine/runner/rooms/active_walk.h"
 #include "engine/runner/frame/event_phases.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/input_events.h"
@@ -97,8 +98,7 @@ void DoAStep_Update() {
     if (room != nullptr) {
         // Successor read after the instance: animation-end events only mark
         // instances for removal, so the current one stays linked.
-        for (CInstance* inst = room->m_pFirstActive; inst != nullptr; inst = inst->m_pNextInRoom) {
-            Instance_PrefetchHot(inst->m_pNextInRoom);
+        Room_ForEachActive(room, [&](CInstance* inst) {
             inst->i_xprevious = inst->i_x;
             inst->i_yprevious = inst->i_y;
             if (CPathAndTimeline* rec = inst->pPath) {
@@ -107,7 +107,7 @@ void DoAStep_Update() {
             }
             Instance_Animate(inst);
             if (inst->m_Instflags & INSTFLAG_TIMELINE_RUNNING) anyTimeline = true;
-        }
+        });
         room->UpdateLayers();
     }
 

@@ -153,7 +153,7 @@ void CLayerManager::RemoveInstanceFromLayer(CRoom* room, CLayer* layer, CInstanc
                         layer->m_id);
         return;
     }
-    RemoveElement(room, layer, element, false);
+    RemoveElement(room, layer, element, false, instance);
     instance->m_Instflags &= ~INSTFLAG_ON_LAYER;
     instance->m_nLayerID = -1;
     RemoveIfEmptyDynamic(room, layer);

@@ -556,11 +556,11 @@ void CLayerManager::AddElementToLayer(CRoom* room, CLayer* layer, CLayerElementB
 }
 
 void CLayerManager::RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* element,
-                                  bool destroyInstance) {
+                                  bool destroyInstance, CInstance* likely) {
     if (room == nullptr || layer == nullptr || element == nullptr) return;
     room->m_elementMap.Delete(element->m_id);
     if (room->m_pLastElement == element) room->m_pLastElement = nullptr;
-    CleanElementRuntimeData(room, element);
+    CleanElementRuntimeData(room, element, likely);
     switch (element->m_type) {
     case eLayerElementType_Background:
         RemoveBackgroundElement(layer, static_cast<CLayerBackgroundElement*>(element));

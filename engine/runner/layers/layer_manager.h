@@ -209,8 +209,11 @@ public:
     static void AddElementToLayer(CRoom* room, CLayer* layer, CLayerElementBase* element, bool atEnd);
     // Takes the element off the layer and the room's maps, cleans its runtime
     // data and returns it to its pool (an instance element's instance is
-    // destroyed when destroyInstance is set).
-    static void RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool destroyInstance);
+    // destroyed when destroyInstance is set). likely: a live instance the
+    // element probably belongs to, which spares an id-table read when so
+    // (see CleanElementRuntimeData); null when the caller has none.
+    static void RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool destroyInstance,
+                              CInstance* likely = nullptr);
     // The same by element id; with removeEmptyDynamic a dynamic layer left
     // empty is removed too.
     static void RemoveElement(CRoom* room, int elementID, bool removeEmptyDynamic, bool destroyInstance);
@@ -248,7 +251,11 @@ public:
     static void DuplicateRoomLayers(CRoom* dest, CRoom* source);
     static void CleanRoomLayers(CRoom* room);
     static void BuildElementRuntimeData(CRoom* room, CLayer* layer, CLayerElementBase* element);
-    static void CleanElementRuntimeData(CRoom* room, CLayerElementBase* element);
+    // Cleaning an instance element clears the layer link of the instance the
+    // id table gives for the element's instance id; likely (a live instance
+    // or null) is taken for it without reading the table's entry when the
+    // entry is likely's own.
+    static void CleanElementRuntimeData(CRoom* room, CLayerElementBase* element, CInstance* likely = nullptr);
 
     // --- instances on layers (layer_instances.cpp) -------------------------------------------
     static void AddInstance(CRoom* room, CInstance* instance);

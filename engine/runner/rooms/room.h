@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/runner/load/header_chunk.h"
 #include "engine/runner/layers/layer_manager.h"
@@ -116,6 +117,13 @@ public:
     // Sort depth -> first and last instance of its run in m_active; kept by
     // the list primitives (room_instances.h).
     CActiveDepthIndex m_activeDepthIndex;
+    // Advances on every change of m_active (the list primitives, ClearInstances).
+    uint64_t m_activeVersion = 1;
+    // m_active head to tail as an array, for the walks of every frame
+    // (active_walk.h); describes the list while m_activeOrderVersion equals
+    // m_activeVersion (0: never built).
+    std::vector<CInstance*> m_activeOrder;
+    uint64_t m_activeOrderVersion = 0;
     // Deactivated instances (m_deactive), in deactivation order.
     CInstance* m_pFirstInactive = nullptr;
     CInstance* m_pLastInactive = nullptr;

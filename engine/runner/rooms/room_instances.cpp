@@ -193,6 +193,13 @@ void Room_InsertActiveSorted(CRoom* room, CInstance* inst) {
         linkAfter(WalkFromTail(room, depth));
         index.Linked(inst);
     }
+    // A current order array stays current when the instance went to the tail.
+    const bool current = room->m_activeOrderVersion == room->m_activeVersion;
+    ++room->m_activeVersion;
+    if (current && inst->m_pNextInRoom == nullptr) {
+        room->m_activeOrder.push_back(inst);
+        room->m_activeOrderVersion = room->m_activeVersion;
+    }
 }
 
 bool Room_UnlinkActive(CRoom* room, CInstance* inst) {
@@ -200,8 +207,27 @@ bool Room_UnlinkActive(CRoom* room, CInstance* inst) {
     // Unlink refuses (and asserts) on an empty count; the index must then
     // not count the instance as gone either.
     if (room->m_ActiveCount > 0) room->m_activeDepthIndex.Unlinking(inst);
+    const bool current = room->m_activeOrderVersion == room->m_activeVersion && room->m_ActiveCount > 0 &&
+                         !room->m_activeOrder.empty() && room->m_activeOrder.back() == inst;
     Unlink(room->m_pFirstActive, room->m_pLastActive, room->m_ActiveCount, inst);
+    ++room->m_activeVersion;
+    if (current) {
+        room->m_activeOrder.pop_back();
+        room->m_activeOrderVersion = room->m_activeVersion;
+    }
     return true;
+}
+
+const std::vector<CInstance*>& Room_ActiveOrder(CRoom* room) {
+    if (room->m_activeOrderVersion != room->m_activeVersion) {
+        std::vector<CInstance*>& order = room->m_activeOrder;
+        order.clear();
+        order.reserve((size_t)(room->m_ActiveCount > 0 ? room->m_ActiveCount : 0));
+        for (CInstance* inst = room->m_pFirstActive; inst != nullptr; inst = inst->m_pNextInRoom)
+            order.push_back(inst);
+        room->m_activeOrderVersion = room->m_activeVersion;
+    }
+    return room->m_activeOrder;
 }
 
 bool Room_UnlinkDeactive(CRoom* room, CInstance* inst) {
@@ -373,16 +399,21 @@ void CRoom::CleanPersistent() {
 namespace {
 
 // Deletes the instances of one of the room's lists that carry the destroyed
-// flag, counting each off the marked count.
+// flag, counting each off the marked count. They leave their objects' lists
+// together first (as ClearList does): one by one, each would search those
+// lists from the head. Deleting runs no script, so nothing sees the order
+// of the steps.
 void DeleteDestroyed(CRoom* room, CInstance* first) {
-    for (CInstance* inst = first; inst != nullptr;) {
-        CInstance* next = inst->m_pNextInRoom;
-        if (inst->m_Instflags & INSTFLAG_DESTROYED) {
-            g_InstanceChangeDepth.Remove(inst);
-            room->DeleteInstance(inst, true);
-            --g_InstanceMarkedCount;
-        }
-        inst = next;
+    std::vector<CInstance*> doomed;
+    for (CInstance* inst = first; inst != nullptr; inst = inst->m_pNextInRoom)
+        if (inst->m_Instflags & INSTFLAG_DESTROYED) doomed.push_back(inst);
+    if (doomed.empty()) return;
+    CObjectFr::RemoveInstances(doomed.data(), doomed.size());
+    for (CInstance* inst : doomed) {
+        inst->m_pObject = nullptr;
+        g_InstanceChangeDepth.Remove(inst);
+        room->DeleteInstance(inst, true);
+        --g_InstanceMarkedCount;
     }
 }
 
@@ -432,6 +463,8 @@ void CRoom::ClearInstances() {
     m_pFirstActive = m_pLastActive = nullptr;
     m_ActiveCount = 0;
     m_activeDepthIndex.Clear();
+    ++m_activeVersion;
+    std::vector<CInstance*>().swap(m_activeOrder);
 }
 
 void CRoom::ClearDeactiveInstances() {

@@ -43,6 +43,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/support/containers/run_index.h"
 
@@ -125,6 +126,10 @@ bool Room_UnlinkDeactive(CRoom* room, CInstance* instance);
 // Appends to the deactivated list and sets flag 0x80000. The instance must be
 // in neither list.
 void Room_AppendDeactive(CRoom* room, CInstance* instance);
+// The active list head to tail as an array (CRoom::m_activeOrder), rebuilt
+// from the links when the list changed since it was last built; valid until
+// the list changes. Room_ForEachActive (active_walk.h) walks it.
+const std::vector<CInstance*>& Room_ActiveOrder(CRoom* room);
 
 // Back to a clean state (tests): counters to 0, rollback frames to -1, hooks
 // and the carried list to null.

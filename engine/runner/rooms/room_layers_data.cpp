@@ -484,7 +484,7 @@ void BuildSequenceElementRuntimeData(CRoom* room, CLayerSequenceElement* e) {
     e->m_runtimeDataBuilt = true;
 }
 
-void CleanRuntimeData(CRoom* room, CLayerElementBase* element) {
+void CleanRuntimeData(CRoom* room, CLayerElementBase* element, CInstance* likely) {
     switch (element->m_type) {
     case eLayerElementType_Sequence: {
         auto* e = static_cast<CLayerSequenceElement*>(element);
@@ -497,8 +497,8 @@ void CleanRuntimeData(CRoom* room, CLayerElementBase* element) {
         break;
     case eLayerElementType_Instance: {
         auto* e = static_cast<CLayerInstanceElement*>(element);
-        if (e->m_instanceID >= 0) {
-            if (CInstance* inst = Instance_Find(e->m_instanceID)) {
+        if (e->m_instanceID >= 0 && CInstance::ms_ID2Instance != nullptr) {
+            if (CInstance* inst = CInstance::ms_ID2Instance->Find(e->m_instanceID, likely)) {
                 inst->m_Instflags &= ~INSTFLAG_ON_LAYER;
                 inst->m_nLayerID = -1;
             }
@@ -762,9 +762,9 @@ void CLayerManager::CleanRoomLayerRuntimeData(CRoom* room) {
     ReleaseScriptInstance();
 }
 
-void CLayerManager::CleanElementRuntimeData(CRoom* room, CLayerElementBase* element) {
+void CLayerManager::CleanElementRuntimeData(CRoom* room, CLayerElementBase* element, CInstance* likely) {
     if (element == nullptr || !element->m_runtimeDataBuilt) return;
-    CleanRuntimeData(room, element);
+    CleanRuntimeData(room, element, likely);
     element->m_runtimeDataBuilt = false;
 }
 

@@ -39,6 +39,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/script/object/object_base.h"
@@ -155,6 +156,10 @@ public:
     // Enters inst under id at the tail of the id's chain. An entry the
     // instance already has is dropped first. A null instance is not entered.
     Node* Insert(int id, CInstance* inst);
+    // Find(id); when the entry found is likely's own (likely a live instance
+    // or null), likely is returned without reading the entry's node, which
+    // in a large table is one memory access fewer.
+    CInstance* Find(int id, CInstance* likely) const;
     // Drops inst's entry, if it has one.
     void Remove(CInstance* inst);
     // Drops every entry; the instances stay.
@@ -380,6 +385,10 @@ private:
     HashNode<CInstance>* m_pIDNode = nullptr;
 };
 
+// How many instances ahead a walk over an array of instances starts loading
+// their step fields: enough to cover a miss to main memory.
+constexpr size_t kInstanceFetchAhead = 8;
+
 // Starts loading the fields a step reads of every instance (the first group
 // of the field list, with the base's kind just before it) into the cache, so
 // that a walk over instances finds them there; null is allowed.
@@ -389,6 +398,29 @@ inline void Instance_PrefetchHot(const CInstance* inst) {
     __builtin_prefetch(first);
     __builtin_prefetch(first + 64);
     __builtin_prefetch(reinterpret_cast<const char*>(&inst->i_imagespeed));
+}
+
+// Starts loading what dispatching an event to the instance reads of it (its
+// kind, creation stamp, flags and object index), and nothing more: a walk
+// over many instances is bound by the memory it moves.
+inline void Instance_PrefetchDispatch(const CInstance* inst) {
+    __builtin_prefetch(reinterpret_cast<const char*>(&inst->m_kind));
+    __builtin_prefetch(reinterpret_cast<const char*>(&inst->i_objectindex));
+}
+
+// Starts loading what the step's walks over the active list read of the
+// instance: the fields from the flags to the object pointer (position,
+// motion, path, image), through addresses less than a cache line apart.
+inline void Instance_PrefetchStep(const CInstance* inst) {
+    __builtin_prefetch(reinterpret_cast<const char*>(&inst->m_Instflags));
+    __builtin_prefetch(reinterpret_cast<const char*>(&inst->i_xprevious));
+    __builtin_prefetch(reinterpret_cast<const char*>(&inst->m_pObject));
+}
+
+inline CInstance* CInstanceIDTable::Find(int id, CInstance* likely) const {
+    Node* n = FindNode(id);
+    if (n == nullptr) return nullptr;
+    return likely != nullptr && n == likely->m_pIDNode ? likely : n->m_pObj;
 }
 
 // The id table, made on first use.

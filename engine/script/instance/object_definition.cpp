@@ -200,6 +200,23 @@ void SLinkedList::Append(CInstance* instance) {
         m_pFirst = node;
     m_pLast = node;
     ++m_Count;
+    // A current order stays current with the new tail added.
+    const bool current = m_orderVersion == m_Version;
+    ++m_Version;
+    if (current) {
+        m_order.back() = {node, instance};
+        m_order.push_back({nullptr, nullptr});
+        m_orderVersion = m_Version;
+    }
+}
+
+void SLinkedList::BuildOrder() {
+    m_order.clear();
+    m_order.reserve((size_t)(m_Count > 0 ? m_Count : 0) + 1);
+    for (SLinkedListNode* n = m_pFirst; n != nullptr; n = n->m_pNext)
+        m_order.push_back({n, n->m_pObj});
+    m_order.push_back({nullptr, nullptr});
+    m_orderVersion = m_Version;
 }
 
 void SLinkedList::Unlink(SLinkedListNode* n) {
@@ -213,6 +230,7 @@ void SLinkedList::Unlink(SLinkedListNode* n) {
         m_pLast = n->m_pPrev;
     MemoryManager::Free(n);
     --m_Count;
+    ++m_Version;
 }
 
 bool SLinkedList::Remove(CInstance* instance) {
@@ -248,6 +266,8 @@ void SLinkedList::Clear() {
     }
     m_pFirst = m_pLast = nullptr;
     m_Count = 0;
+    ++m_Version;
+    std::vector<SLinkedListEntry>().swap(m_order);
 }
 
 // --- CObjectFr -------------------------------------------------------------------------------

@@ -40,6 +40,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/support/containers/hash_map.h"
 #include "engine/support/containers/hash_table.h"
@@ -100,6 +101,14 @@ public:
 
 // A doubly linked list of instance pointers; nodes come from the memory
 // manager and are appended at the end.
+//
+// Walks that run every frame read the list through Order(), an array of its
+// nodes in list order, so that they step through contiguous memory and can
+// fetch instances ahead instead of chasing one node at a time. m_Version
+// advances on every change of the list; the array is rebuilt from the links
+// when it was built at another version, except that an append to a current
+// array extends it. A walk that sees m_Version move under it goes on along
+// the links (the array no longer describes the list).
 struct SLinkedListNode {
     SLinkedListNode* m_pNext;
     SLinkedListNode* m_pPrev;
@@ -110,10 +119,32 @@ struct SLinkedListDrop {
     CInstance* instance;
     int32_t count;
 };
+// One position of SLinkedList::Order(): the node and the instance it holds.
+struct SLinkedListEntry {
+    SLinkedListNode* node;
+    CInstance* instance;
+};
+// The list's nodes head to tail: count entries, then one empty entry (both
+// null), so that a walk reads its successor's entry without a bounds check.
+struct SLinkedListOrder {
+    const SLinkedListEntry* entries;
+    size_t count;
+};
 struct SLinkedList {
     SLinkedListNode* m_pFirst = nullptr;
     SLinkedListNode* m_pLast = nullptr;
     int32_t m_Count = 0;
+    uint64_t m_Version = 1;
+
+    SLinkedList() = default;
+    SLinkedList(const SLinkedList&) = delete;
+    SLinkedList& operator=(const SLinkedList&) = delete;
+
+    // The nodes head to tail, valid until the list changes (m_Version moves).
+    SLinkedListOrder Order() {
+        if (m_orderVersion != m_Version) BuildOrder();
+        return {m_order.data(), m_order.size() - 1};
+    }
 
     void Append(CInstance* instance);
     // Removes the first node holding the instance; false when none does.
@@ -122,11 +153,15 @@ struct SLinkedList {
     // instance) removes the instance's first `count` nodes, as many as there
     // are when fewer, in one walk of the list. The counts are used up.
     void RemoveSorted(SLinkedListDrop* drops, size_t n);
-    // Releases every node.
+    // Releases every node and the order array.
     void Clear();
 
 private:
     void Unlink(SLinkedListNode* node);
+    void BuildOrder();
+
+    std::vector<SLinkedListEntry> m_order; // with the empty entry at the end once built
+    uint64_t m_orderVersion = 0;           // m_Version m_order was built at; 0 never
 };
 
 class CObjectFr {

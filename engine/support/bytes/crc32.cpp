@@ -4,7 +4,10 @@
 namespace {
 
 constexpr uint32_t kPolynomial = 0xEDB88320u;
-uint32_t g_crcTable[256];
+// g_crcTable[0] is the byte table; g_crcTable[k][b] is the register after
+// byte b followed by k zero bytes, so eight bytes fold in with eight
+// independent lookups instead of a chain of eight dependent steps.
+uint32_t g_crcTable[8][256];
 bool g_crcTableBuilt = false;
 
 uint32_t EntryBitByBit(uint32_t i) {
@@ -15,7 +18,27 @@ uint32_t EntryBitByBit(uint32_t i) {
 }
 
 inline uint32_t Step(uint32_t r, uint8_t b) {
-    return (r >> 8) ^ g_crcTable[(r ^ b) & 0xFF];
+    return (r >> 8) ^ g_crcTable[0][(r ^ b) & 0xFF];
+}
+
+inline uint32_t Load32(const uint8_t* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+// The register after the eight bytes at p, as eight Steps would leave it.
+inline uint32_t Step8(uint32_t r, const uint8_t* p) {
+    const uint32_t lo = Load32(p) ^ r;
+    const uint32_t hi = Load32(p + 4);
+    return g_crcTable[7][lo & 0xFF] ^ g_crcTable[6][(lo >> 8) & 0xFF] ^ g_crcTable[5][(lo >> 16) & 0xFF] ^
+           g_crcTable[4][lo >> 24] ^ g_crcTable[3][hi & 0xFF] ^ g_crcTable[2][(hi >> 8) & 0xFF] ^
+           g_crcTable[1][(hi >> 16) & 0xFF] ^ g_crcTable[0][hi >> 24];
+}
+
+uint32_t SlicedEntry(int k, uint32_t i) {
+    uint32_t r = g_crcTable[0][i];
+    for (int z = 0; z < k; ++z)
+        r = (r >> 8) ^ g_crcTable[0][r & 0xFF];
+    return r;
 }
 
 } // namespace
@@ -24,7 +47,10 @@ void InitFastCRC() {
     // A function-local static makes the one build safe when two threads race here.
     static const bool built = [] {
         for (uint32_t i = 0; i < 256; ++i)
-            g_crcTable[i] = EntryBitByBit(i);
+            g_crcTable[0][i] = EntryBitByBit(i);
+        for (int k = 1; k < 8; ++k)
+            for (uint32_t i = 0; i < 256; ++i)
+                g_crcTable[k][i] = SlicedEntry(k, i);
         g_crcTableBuilt = true;
         return true;
     }();
@@ -34,7 +60,10 @@ void InitFastCRC() {
 bool CheckFastCRC() {
     if (!g_crcTableBuilt) return false;
     for (uint32_t i = 0; i < 256; ++i)
-        if (g_crcTable[i] != EntryBitByBit(i)) return false;
+        if (g_crcTable[0][i] != EntryBitByBit(i)) return false;
+    for (int k = 1; k < 8; ++k)
+        for (uint32_t i = 0; i < 256; ++i)
+            if (g_crcTable[k][i] != SlicedEntry(k, i)) return false;
     return true;
 }
 
@@ -54,6 +83,8 @@ uint32_t CalcCRC(const void* bytes, int n, uint32_t start) {
     if (!bytes || n <= 0) return start;
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     uint32_t r = start;
+    for (; n >= 8; n -= 8, p += 8)
+        r = Step8(r, p);
     // Two bytes per iteration; an odd length finishes with one more.
     int pairs = n / 2;
     for (int i = 0; i < pairs; ++i, p += 2) {

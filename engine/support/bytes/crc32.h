@@ -13,7 +13,8 @@
 
 // Builds the shared table once; later calls (from any thread) do nothing.
 void InitFastCRC();
-// Recomputes every entry bit by bit; true when all 256 match the table.
+// Recomputes every entry bit by bit (the byte table, and the tables that fold
+// in eight bytes at once from it); true when all match.
 bool CheckFastCRC();
 
 // Over the bytes of a zero-terminated text (null: 0xFFFFFFFF / start unchanged).

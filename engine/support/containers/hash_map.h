@@ -207,6 +207,12 @@ public:
     }
     bool DeleteCheckKey(const K& key) { return Delete(key); }
 
+    // Empties every slot (the size stays); the delete callback is not called.
+    void Clear() {
+        memset(static_cast<void*>(m_elements), 0, sizeof(Element) * (size_t)m_curSize);
+        m_numUsed = 0;
+    }
+
     // Doubles the slot count and re-inserts every entry.
     void Grow() {
         Element* old = m_elements;

@@ -4,7 +4,8 @@
 //
 // Runs. Nodes of equal key lie next to each other in a sorted list; the
 // index maps each key to the first and the last node of its run:
-//   m_runs   std::map<Key, Run>   key -> {first, last} node of that key
+//   m_runs   std::map<Key, Run>       key -> {first, last} node of that key
+//   m_exact  CHashMap<int, iterator>  key code -> the key's entry in m_runs
 // LastAtMost(k) is the node a sorted insertion of key k goes behind (the last
 // node whose key is at most k; null: the list head), RunOf gives a run's
 // ends.
@@ -24,13 +25,26 @@
 //   static Key KeyOf(const Node*);
 //   static Node* Next(const Node*);
 //   static Node* Prev(const Node*);
+//
+// Exact lookups. Beside the ordered map, m_exact maps each key's code (the
+// key itself for int keys; for float keys its bits, with -0 read as 0, so
+// that codes are equal exactly when keys compare equal) to the key's entry
+// in m_runs. RunOf, the unlinking of a run's end and a sorted insertion
+// behind an existing run then cost one hash probe instead of a search down
+// the tree; only a key that starts a new run searches the tree.
+//
 // Not thread-safe; the map's nodes come from the global allocation
-// operators (the memory manager).
+// operators (the memory manager), the exact index's slots from the memory
+// manager.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <map>
+#include <type_traits>
+
+#include "engine/support/containers/hash_map.h"
 
 template <typename Node, typename Key, typename Access> class RunIndex {
 public:
@@ -61,8 +75,8 @@ public:
     // The first and the last node of exactly this key; both null when no
     // node has it.
     Run RunOf(Key key) const {
-        auto it = m_runs.find(key);
-        return it != m_runs.end() ? it->second : Run{nullptr, nullptr};
+        const Iter* it = FindExact(key);
+        return it != nullptr ? (*it)->second : Run{nullptr, nullptr};
     }
 
     // A sorted insertion with one search of the index: link(after) must link
@@ -71,15 +85,18 @@ public:
     // must be ordered.
     template <typename LinkFn> void InsertSorted(Node* node, LinkFn link) {
         const Key key = Access::KeyOf(node);
+        // Behind the last node of at most its key and before one above it:
+        // the list stays sorted and no count changes.
+        if (const Iter* it = FindExact(key)) {
+            Run& run = (*it)->second;
+            link(run.last);
+            run.last = node;
+            return;
+        }
         auto above = m_runs.upper_bound(key);
         auto run = above == m_runs.begin() ? m_runs.end() : std::prev(above);
         link(run != m_runs.end() ? run->second.last : nullptr);
-        // Behind the last node of at most its key and before one above it:
-        // the list stays sorted and no count changes.
-        if (run != m_runs.end() && run->first == key)
-            run->second.last = node;
-        else
-            m_runs.emplace_hint(above, key, Run{node, node});
+        AddExact(m_runs.emplace_hint(above, key, Run{node, node}));
     }
 
     void Linked(Node* node) {
@@ -97,10 +114,14 @@ public:
         }
         // Sorted before and after: the node lies within or at an end of the
         // run of its key, or makes a new run.
-        auto [it, fresh] = m_runs.try_emplace(key, Run{node, node});
-        if (fresh) return;
-        if (it->second.last == prev) it->second.last = node;
-        if (it->second.first == next) it->second.first = node;
+        const Iter* found = FindExact(key);
+        if (found == nullptr) {
+            AddExact(m_runs.try_emplace(key, Run{node, node}).first);
+            return;
+        }
+        Run& run = (*found)->second;
+        if (run.last == prev) run.last = node;
+        if (run.first == next) run.first = node;
     }
 
     void Unlinking(Node* node) {
@@ -116,12 +137,14 @@ public:
         // run's ends stay.
         if (prev != nullptr && next != nullptr && Access::KeyOf(prev) == key && Access::KeyOf(next) == key)
             return;
-        auto it = m_runs.find(key);
-        if (it == m_runs.end()) return;
+        const Iter* found = FindExact(key);
+        if (found == nullptr) return;
+        Iter it = *found;
         Run& run = it->second;
-        if (run.first == node && run.last == node)
+        if (run.first == node && run.last == node) {
+            m_exact.Delete(ExactCode(key));
             m_runs.erase(it);
-        else if (run.first == node)
+        } else if (run.first == node)
             run.first = next;
         else if (run.last == node)
             run.last = prev;
@@ -129,36 +152,70 @@ public:
 
     // Forgets everything (the owner emptied its list without unlinking).
     void Clear() {
-        m_runs.clear();
+        ClearRuns();
         m_unordered = 0;
         m_unorderedKeys = 0;
         m_valid = true;
     }
 
 private:
+    using Iter = typename std::map<Key, Run>::iterator;
+    static_assert(std::is_trivially_copyable_v<Iter>, "the exact index copies map positions bitwise");
+    static_assert(std::is_same_v<Key, int> || std::is_same_v<Key, float>, "keys are int or float");
+
+    // Equal for keys that compare equal (ordered keys only). A float's bits
+    // are mixed (each step can be undone, so distinct keys keep distinct
+    // codes): whole numbers have zero low bits, and the hash map picks a
+    // slot by the low bits of its hash.
+    static int ExactCode(Key key) {
+        if constexpr (std::is_same_v<Key, float>) {
+            if (key == 0.0f) return 0;
+            uint32_t bits;
+            std::memcpy(&bits, &key, sizeof bits);
+            bits ^= bits >> 16;
+            bits *= 0x7FEB352Du;
+            bits ^= bits >> 15;
+            return (int)bits;
+        } else {
+            return key;
+        }
+    }
+
+    const Iter* FindExact(Key key) const {
+        int pos = m_exact.FindPosition(ExactCode(key));
+        return pos < 0 ? nullptr : &m_exact.m_elements[pos].v;
+    }
+    void AddExact(Iter it) { m_exact.Insert(ExactCode(it->first), it); }
+
+    void ClearRuns() {
+        m_runs.clear();
+        m_exact.Clear();
+    }
+
     static int32_t OutOfOrder(const Node* a, const Node* b) {
         return !(Access::KeyOf(a) <= Access::KeyOf(b));
     }
 
     void Drop() {
-        m_runs.clear();
+        ClearRuns();
         m_valid = false;
     }
 
     void Rebuild(Node* head) {
-        m_runs.clear();
+        ClearRuns();
         for (Node* n = head; n != nullptr; n = Access::Next(n)) {
             auto last = m_runs.empty() ? m_runs.end() : std::prev(m_runs.end());
             if (last != m_runs.end() && last->first == Access::KeyOf(n))
                 last->second.last = n;
             else
-                m_runs.emplace_hint(m_runs.end(), Access::KeyOf(n), Run{n, n});
+                AddExact(m_runs.emplace_hint(m_runs.end(), Access::KeyOf(n), Run{n, n}));
         }
         m_valid = true;
     }
 
     std::map<Key, Run> m_runs;
-    int32_t m_unordered = 0;     // adjacent pairs out of order
-    int32_t m_unorderedKeys = 0; // nodes whose key is NaN
-    bool m_valid = true;         // m_runs describes the list
+    CHashMap<int, Iter, 4> m_exact; // key code -> its entry in m_runs
+    int32_t m_unordered = 0;        // adjacent pairs out of order
+    int32_t m_unorderedKeys = 0;    // nodes whose key is NaN
+    bool m_valid = true;            // m_runs describes the list
 };

@@ -49,6 +49,14 @@ template <typename Fn> void ForEachNode(const Hash<MapStore>* hash, Fn fn) {
             if (!fn(n)) return;
 }
 
+// The value comparison at the data-structure tolerance; two plain numbers
+// (the common key) are compared inline, by the rule OvCompareVal applies to them.
+inline bool KeysEqual(const RValue& stored, const RValue& key) {
+    if ((stored.kind & MASK_KIND_RVALUE) == VALUE_REAL && (key.kind & MASK_KIND_RVALUE) == VALUE_REAL)
+        return OvCompareNumbers(stored.val, key.val, theprec) == 0;
+    return OvCompareVal(stored, key, theprec, false) == 0;
+}
+
 // The entry of key by the map's own identity (hash and comparison), or null:
 // the first node of its bucket's chain with the key's hash and an equal key.
 // The walk starts at the first node with that hash (from the table's index);
@@ -56,7 +64,7 @@ template <typename Fn> void ForEachNode(const Hash<MapStore>* hash, Fn fn) {
 MapNode* FindNodeOf(const Hash<MapStore>* hash, const RValue* key) {
     uint32_t h = CDS_Map::HashKey(key);
     for (MapNode* n = hash->FindNode((int)h); n != nullptr; n = n->m_pNext)
-        if ((uint32_t)n->m_ID == h && OvCompareVal(n->m_pObj->m_key, *key, theprec, false) == 0) return n;
+        if ((uint32_t)n->m_ID == h && KeysEqual(n->m_pObj->m_key, *key)) return n;
     return nullptr;
 }
 

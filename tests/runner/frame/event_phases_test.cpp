@@ -1,9 +1,15 @@
 // Event phases: the dispatch pattern (instances created during a pass wait
-// for the next), alarms, the outside-room and boundary events, view events
+// for the next; the walk through the node array), alarms, the outside-room and boundary events, view events
 // and timelines.
 #include "engine/runner/frame/event_phases.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <vector>
 
 #include "tests/runner/lifecycle_fixture.h"
 
@@ -60,6 +66,87 @@ TEST_F(EventPhasesTest, InstancesCreatedDuringAPassWaitForTheNext) {
     HandleStep(0);
     EXPECT_EQ(IdsOf(EVENT_STEP, 0), (std::vector<int>{maker->i_id, made->i_id}));
     EXPECT_TRUE(IdsOf(EVENT_STEP, 1).empty()) << "only the asked step number";
+}
+
+// A pass steps through each object's node array; against the plain walk
+// along the links (successor taken before each visit) over a second list
+// built alike, while the visits append instances and take out the current
+// one or ones met before, with the same choices on both sides (equal seeds).
+TEST_F(EventPhasesTest, PassVisitsWhatThePlainWalkVisits) {
+    const int walked = Object({{EVENT_STEP, 0}});
+    const int mirror = Object({});
+    Create_Object_Lists();
+    struct Side {
+        Side(SLinkedList* l, unsigned seed) : list(l), rng(seed) {}
+        SLinkedList* list;
+        std::mt19937 rng;
+        std::vector<CInstance*> listed; // one node each, in list order
+        std::vector<CInstance*> made;
+        std::set<CInstance*> met; // during the current pass
+        std::vector<int> visits;
+        int nextId = 1;
+
+        void Append() {
+            CInstance* inst = CInstance::Alloc(0, 0, nextId++, -1, false);
+            list->Append(inst);
+            listed.push_back(inst);
+            made.push_back(inst);
+        }
+        void Take(size_t i) {
+            list->Remove(listed[i]);
+            listed.erase(listed.begin() + (std::ptrdiff_t)i);
+        }
+        void Change() {
+            if (listed.empty() || rng() % 3 == 0)
+                Append();
+            else
+                Take(rng() % listed.size());
+        }
+        void Visit(CInstance* inst) {
+            visits.push_back(inst->i_id);
+            met.insert(inst);
+            const unsigned op = rng() % 12;
+            if (op == 0) {
+                Append();
+            } else if ((op == 1 || op == 2) && !listed.empty()) {
+                const size_t i =
+                    op == 1 ? (size_t)(std::find(listed.begin(), listed.end(), inst) - listed.begin())
+                            : rng() % listed.size();
+                if (i < listed.size() && met.count(listed[i]) != 0) Take(i);
+            }
+        }
+    };
+    const EventInstanceFn visit = [](CInstance* inst, void* side) { static_cast<Side*>(side)->Visit(inst); };
+    for (unsigned seed : {1u, 2u, 3u}) {
+        Side array(&Object_Data(walked)->m_Instances, seed);
+        Side plain(&Object_Data(mirror)->m_Instances, seed);
+        for (int pass = 0; pass < 300; ++pass) {
+            for (Side* side : {&array, &plain}) {
+                for (int n = (int)(side->rng() % 5); n > 0; --n)
+                    side->Change();
+                side->met.clear();
+                side->visits.clear();
+            }
+            ForEachEventInstance(EVENT_STEP, 0, INT64_MAX, visit, &array);
+            for (SLinkedListNode* node = plain.list->m_pFirst; node != nullptr;) {
+                SLinkedListNode* next = node->m_pNext;
+                plain.Visit(node->m_pObj);
+                node = next;
+            }
+            ASSERT_EQ(array.visits, plain.visits) << "seed " << seed << ", pass " << pass;
+            std::vector<CInstance*> fromArray;
+            const SLinkedListOrder order = array.list->Order();
+            for (size_t k = 0; k < order.count; ++k)
+                fromArray.push_back(order.entries[k].instance);
+            EXPECT_EQ(order.entries[order.count].node, nullptr);
+            ASSERT_EQ(fromArray, array.listed) << "seed " << seed << ", pass " << pass;
+        }
+        for (Side* side : {&array, &plain}) {
+            side->list->Clear();
+            for (CInstance* inst : side->made)
+                delete inst;
+        }
+    }
 }
 
 TEST_F(EventPhasesTest, AlarmsCountDownOnlyForObjectsWithTheAlarm) {

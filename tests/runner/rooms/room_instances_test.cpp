@@ -6,10 +6,12 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/runner/frame/instance_bookkeeping.h"
+#include "engine/runner/rooms/active_walk.h"
 #include "engine/runner/rooms/collision_hooks.h"
 #include "engine/support/console.h"
 #include "engine/runner/load/header_chunk.h"
@@ -208,6 +210,83 @@ TEST_F(RoomInstancesTest, ActiveOrderMatchesTheWalkFromTheTail) {
     }
 }
 
+// The frame's walk over the active list (through its order array) against
+// the plain walk along the links, on two rooms that the same random
+// creations, removals and depth changes build; the visits themselves create,
+// remove and re-sort instances too, with the same choices in both rooms (equal
+// seeds), so both walks must meet the same instances in the same order.
+TEST_F(RoomInstancesTest, ActiveWalkVisitsWhatThePlainWalkVisits) {
+    g_isTarsel = false;
+    struct Side {
+        Side(CRoom* r, unsigned seed) : room(r), rng(seed) {}
+        CRoom* room;
+        std::mt19937 rng;
+        std::vector<CInstance*> linked; // in the active list
+        std::vector<CInstance*> made;   // freed at the end
+        int nextId = 1;
+
+        void Change() {
+            const unsigned op = rng() % 4;
+            if (linked.empty() || op == 0) {
+                CInstance* inst = CInstance::Alloc(0, 0, nextId++, -1, false);
+                inst->i_depth = (float)(rng() % 5);
+                Room_InsertActiveSorted(room, inst);
+                linked.push_back(inst);
+                made.push_back(inst);
+                return;
+            }
+            const size_t i = rng() % linked.size();
+            CInstance* inst = linked[i];
+            Room_UnlinkActive(room, inst);
+            if (op == 1) {
+                linked.erase(linked.begin() + (std::ptrdiff_t)i);
+                return;
+            }
+            inst->i_depth = (float)(rng() % 5); // re-sorted, maybe to the tail
+            Room_InsertActiveSorted(room, inst);
+        }
+    };
+    auto ids = [](CRoom* room) {
+        std::vector<int> out;
+        for (CInstance* i = room->m_pFirstActive; i != nullptr; i = i->m_pNextInRoom)
+            out.push_back(i->i_id);
+        return out;
+    };
+    for (unsigned seed : {1u, 2u, 3u}) {
+        CRoom other;
+        Side array(room_, seed);
+        Side plain(&other, seed);
+        for (int round = 0; round < 300; ++round) {
+            for (int n = (int)(array.rng() % 6); n > 0; --n)
+                array.Change();
+            for (int n = (int)(plain.rng() % 6); n > 0; --n)
+                plain.Change();
+            std::vector<int> viaArray, viaLinks;
+            Room_ForEachActive(room_, [&](CInstance* inst) {
+                viaArray.push_back(inst->i_id);
+                if (array.rng() % 8 == 0) array.Change();
+            });
+            for (CInstance* inst = other.m_pFirstActive; inst != nullptr; inst = inst->m_pNextInRoom) {
+                viaLinks.push_back(inst->i_id);
+                if (plain.rng() % 8 == 0) plain.Change();
+            }
+            ASSERT_EQ(viaArray, viaLinks) << "seed " << seed << ", round " << round;
+            const std::vector<int> order = ids(room_);
+            ASSERT_EQ(order, ids(&other));
+            std::vector<int> fromArray;
+            for (CInstance* inst : Room_ActiveOrder(room_))
+                fromArray.push_back(inst->i_id);
+            ASSERT_EQ(fromArray, order) << "seed " << seed << ", round " << round;
+        }
+        for (Side* side : {&array, &plain}) {
+            for (CInstance* inst : side->linked)
+                Room_UnlinkActive(side->room, inst);
+            for (CInstance* inst : side->made)
+                delete inst;
+        }
+    }
+}
+
 TEST_F(RoomInstancesTest, CreationTakesNewIdsAndRegistersTheInstance) {
     int obj = Object();
     CInstance* a = room_->AddInstance(10, 20, obj);
@@ -280,6 +359,56 @@ TEST_F(RoomInstancesTest, RemoveMarkedDeletesFromBothListsAndThePendingLists) {
     EXPECT_EQ(Instance_Find(idd), nullptr);
     EXPECT_EQ(g_InstanceChangeDepth.m_count, 0);
     EXPECT_EQ(g_InstanceMarkedCount, 0);
+}
+
+// Marked instances leave their objects' own and recursive lists together;
+// what stays keeps its order, in both of the room's lists.
+TEST_F(RoomInstancesTest, RemoveMarkedKeepsTheOrderOfEveryObjectList) {
+    const int parent = Object();
+    const int child = Object();
+    const int lone = Object();
+    Object_Data(child)->m_ParentIndex = parent;
+    Object_Data(child)->m_pParent = Object_Data(parent);
+    auto ids = [](const SLinkedList& list) {
+        std::vector<int> out;
+        for (SLinkedListNode* n = list.m_pFirst; n != nullptr; n = n->m_pNext)
+            out.push_back(n->m_pObj->i_id);
+        return out;
+    };
+    auto lists = [&] {
+        std::vector<std::vector<int>> out;
+        for (int obj : {parent, child, lone})
+            for (const SLinkedList* list :
+                 {&Object_Data(obj)->m_Instances, &Object_Data(obj)->m_Instances_Recursive})
+                out.push_back(ids(*list));
+        return out;
+    };
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        const int objects[] = {parent, child, lone};
+        std::vector<CInstance*> made;
+        for (int i = 0; i < 400; ++i)
+            made.push_back(room_->AddInstance(0, 0, (int)(rng() % 9), objects[rng() % 3]));
+        for (CInstance* inst : made)
+            if (rng() % 10 == 0) inst->SetDeactivated(true);
+        room_->UpdateActive();
+        std::set<int> marked;
+        for (CInstance* inst : made)
+            if (rng() % 3 == 0) {
+                marked.insert(inst->i_id);
+                Mark(inst);
+            }
+        std::vector<std::vector<int>> want = lists();
+        for (std::vector<int>& list : want)
+            list.erase(
+                std::remove_if(list.begin(), list.end(), [&](int id) { return marked.count(id) != 0; }),
+                list.end());
+        room_->RemoveMarked(false);
+        EXPECT_EQ(lists(), want) << "seed " << seed;
+        EXPECT_EQ(room_->m_ActiveCount + room_->m_InactiveCount, (int32_t)(made.size() - marked.size()));
+        room_->ClearInstances();
+        room_->ClearDeactiveInstances();
+    }
 }
 
 TEST_F(RoomInstancesTest, DeletingAnInstanceDeactivatedThisStepKeepsBothListsWhole) {

@@ -128,7 +128,7 @@ TEST_F(InstanceTest, IdTableFindsEveryIdOfManyInstances) {
 
 // Random entering (new, again under another id, by SetID), removal (also of
 // instances without an entry) and clearing, checked against a plain map of
-// ids to their entries in entry order.
+// ids to their entries in entry order; lookups with a likely instance too.
 TEST_F(InstanceTest, IdTableMatchesAPlainMapOfIdsOverRandomChanges) {
     // Ids spread over three times the chains, shared now and then. The entries
     // grow past the chains' count (lookups then go through the index), and
@@ -178,6 +178,12 @@ TEST_F(InstanceTest, IdTableMatchesAPlainMapOfIdsOverRandomChanges) {
                 CInstance* expected =
                     (it == oracle.end() || it->second.empty()) ? nullptr : it->second.front();
                 ASSERT_EQ(Instance_Find(100000 + i), expected) << "step " << step << " id " << 100000 + i;
+                // A likely answer (the entry's own instance, a later entry of
+                // the id, one without an entry) changes nothing.
+                ASSERT_EQ(table->Find(100000 + i, inst), expected) << "step " << step << " id " << 100000 + i;
+                if (expected != nullptr) {
+                    ASSERT_EQ(table->Find(100000 + i, expected), expected);
+                }
             }
         }
         EXPECT_GT(most, CInstanceIDTable::kBuckets);

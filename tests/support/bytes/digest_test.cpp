@@ -144,6 +144,31 @@ TEST(DigestCrc, KnownValuesAndOverloadsAgree) {
     EXPECT_EQ(CalcCRC((const void*)"789", 3, CalcCRC((const void*)"123456", 6)), ~0xCBF43926u);
 }
 
+// Byte ranges of every length and alignment against the register computed
+// bit by bit: eight bytes at a time must give what one byte at a time gives.
+TEST(DigestCrc, RangesMatchTheBitwiseRegister) {
+    InitFastCRC();
+    auto bitwise = [](const uint8_t* p, int n, uint32_t r) {
+        for (int i = 0; i < n; ++i) {
+            r ^= p[i];
+            for (int bit = 0; bit < 8; ++bit)
+                r = (r & 1) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
+        }
+        return r;
+    };
+    uint8_t bytes[64];
+    for (int i = 0; i < 64; ++i)
+        bytes[i] = (uint8_t)(i * 37 + 11);
+    for (int offset = 0; offset < 8; ++offset)
+        for (int n = 0; n <= 40; ++n) {
+            EXPECT_EQ(CalcCRC(bytes + offset, n), bitwise(bytes + offset, n, 0xFFFFFFFFu))
+                << offset << " " << n;
+            EXPECT_EQ(CalcCRC(bytes + offset, n, 0x12345678u), bitwise(bytes + offset, n, 0x12345678u));
+        }
+    const double key = 3.25;
+    EXPECT_EQ(CalcCRC(&key, 8), bitwise(reinterpret_cast<const uint8_t*>(&key), 8, 0xFFFFFFFFu));
+}
+
 TEST(DigestMurmur, PublishedVectors) {
     const struct {
         const char* bytes;

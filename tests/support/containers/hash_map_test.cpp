@@ -1,5 +1,5 @@
 // CHashMap: growth, replace, Robin Hood lookups, backward-shift delete, shrink,
-// key hashes, and keys whose hashes collide in the stored 31 bits; and the
+// clear, key hashes, and keys whose hashes collide in the stored 31 bits; and the
 // chained integer-keyed table Hash<T>.
 #include <gtest/gtest.h>
 
@@ -167,6 +167,22 @@ TEST(HashMap, ShrinkRebuildsAtTheTargetOrLeavesALargerTargetAlone) {
             EXPECT_EQ(*map.Find(k), k + 100);
         }
     }
+}
+
+TEST(HashMap, ClearEmptiesEverySlotAndKeepsTheSize) {
+    IntMap map;
+    for (int k = 0; k < 40; ++k)
+        map.Insert(k, k);
+    const int size = map.m_curSize;
+    map.Clear();
+    EXPECT_EQ(map.m_numUsed, 0);
+    EXPECT_EQ(map.m_curSize, size);
+    for (int k = 0; k < 40; ++k)
+        EXPECT_EQ(map.Find(k), nullptr) << k;
+    map.Insert(7, 70);
+    ASSERT_NE(map.Find(7), nullptr);
+    EXPECT_EQ(*map.Find(7), 70);
+    EXPECT_EQ(map.m_numUsed, 1);
 }
 
 TEST(HashMap, TextKeysCompareByContent) {
