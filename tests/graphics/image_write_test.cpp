@@ -50,8 +50,18 @@ TEST(CreateBMP, RowsArePaddedAndStoredBottomUp) {
     EXPECT_EQ(memcmp(file + 54, packed, 12), 0);
     MemoryManager::Free(file);
 
+    // Refused: a negative width, a stride that would read past each pixel's
+    // three bytes, and no pixels.
     EXPECT_EQ(CreateBMP(packed, -1, 1, &size, 3), nullptr);
     EXPECT_EQ(size, 0);
+    EXPECT_EQ(CreateBMP(packed, 4, 1, &size, 2), nullptr);
+    EXPECT_EQ(CreateBMP(nullptr, 4, 1, &size, 3), nullptr);
+}
+
+TEST(WritePNG32, NoPixelsWritesNothing) {
+    testsupport::TempSaveArea area("image_write_null");
+    EXPECT_FALSE(WritePNG32("none.png", nullptr, 2, 2));
+    EXPECT_FALSE(std::filesystem::exists(area.SaveArea() + "none.png"));
 }
 
 TEST(WritePNG32, WritesIntoTheSaveAreaMakingItsFolders) {

@@ -83,6 +83,8 @@ void StageEnd(png_structp png, PNGJob*) {
 unsigned char* EncodePNG32(const unsigned char* pixels, int width, int height, int* size,
                            bool stageNewlines) {
     *size = 0;
+    // No pixels for a non-empty image: nothing to encode.
+    if (pixels == nullptr && width > 0 && height > 0) return nullptr;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGError, PNGWarning);
     if (png == nullptr) {
         rel_csol.Output("[write_png_file] png_create_write_struct failed\n");
@@ -140,7 +142,10 @@ bool WritePNG32(const char* name, const unsigned char* pixels, int width, int he
 
 unsigned char* CreateBMP(const unsigned char* pixels, int width, int height, int* size, int pixelStride) {
     *size = 0;
-    if (width < 0 || height < 0 || width > INT32_MAX / 4) return nullptr;
+    // Each pixel's three bytes are read at its stride, so a stride below 3
+    // would read past the source.
+    if (width < 0 || height < 0 || width > INT32_MAX / 4 || pixelStride < 3) return nullptr;
+    if (pixels == nullptr && width > 0 && height > 0) return nullptr;
     const int64_t rowSize = ((int64_t)width * 3 + 3) / 4 * 4;
     const int64_t total = 54 + rowSize * height;
     if (total > INT32_MAX) return nullptr;
