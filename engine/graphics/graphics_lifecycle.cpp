@@ -25,10 +25,19 @@ namespace {
 
 OV_DEFAULT_VOID(DefaultInvalidateFrozenVBs, "InvalidateFrozenVBs")
 OV_DEFAULT_VOID(DefaultGraphicsResetM, "GraphicsResetM")
+OV_DEFAULT_VOID(DefaultTextureDebugReady, "TextureDebugReady", Texture*)
+OV_DEFAULT_VOID(DefaultTextureDebugFlushed, "TextureDebugFlushed", Texture*)
+bool DefaultUploadPVRTTexture(int, int, const void*, size_t) {
+    StubDefault("GLUploadPVRTTexture");
+    return false;
+}
 
 #define OV_GRAPHICS_SERVICES(X)                                                                              \
     X(invalidateFrozenVBs, DefaultInvalidateFrozenVBs)                                                       \
-    X(graphicsResetM, DefaultGraphicsResetM)
+    X(graphicsResetM, DefaultGraphicsResetM)                                                                 \
+    X(textureDebugReady, DefaultTextureDebugReady)                                                           \
+    X(textureDebugFlushed, DefaultTextureDebugFlushed)                                                       \
+    X(uploadPVRTTexture, DefaultUploadPVRTTexture)
 
 } // namespace
 

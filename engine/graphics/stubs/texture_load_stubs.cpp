@@ -3,6 +3,7 @@
 // reader writes, so that what the loader hands over can be checked; the group
 // steps accept their call and report it (stub_log.h).
 #include "engine/graphics/texture_load.h"
+#include "engine/graphics/texture/texture_groups.h"
 
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/stub_log.h"
@@ -58,3 +59,5 @@ void GR_Texture_FreeAll() {
     s_textures = nullptr;
     s_textureCount = 0;
 }
+
+void GR_Refresh_Texture_Status(int) {}
