@@ -17,7 +17,7 @@
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/sprite.h"
-#include "engine/graphics/texture_load.h"
+#include "engine/graphics/texture/texture_slots.h"
 #include "engine/support/stub_log.h"
 #include "engine/graphics/window_glue.h"
 
@@ -49,7 +49,7 @@ void Graphics_InstallServices() {
 
 void Graphics_Reset() {
     Sprite_FreeAll();
-    GR_Texture_FreeAll();
+    TextureSlots_Reset();
     g_ApplicationWidth = 0;
     g_ApplicationHeight = 0;
     // Formats first: their shutdown flushes the batcher.
@@ -59,7 +59,6 @@ void Graphics_Reset() {
     KeptRenderStates_Reset();
     Textures_Reset();
     RenderTargets_Reset();
-    g_DefaultTextureStage = 0;
     BuiltinShaders_Reset();
     ShaderManager_Reset();
     Matrices_Reset();
