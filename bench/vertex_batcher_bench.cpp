@@ -17,6 +17,7 @@
 #include "engine/graphics/gl/gl_api.h"
 #include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/gl/shader_manager.h"
+#include "engine/graphics/gl/textures.h"
 #include "engine/graphics/gl/vertex_batcher.h"
 #include "engine/support/memory/memory_manager.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int kQuads = 100000;
 
-char g_pageA, g_pageB;
+Texture g_pageA, g_pageB;
 int64_t g_drawCalls = 0;
 
 // Programs build (names from 1 up, every compile and link succeeds, the

@@ -18,7 +18,7 @@
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/image/image_decoders.h"
 #include "engine/graphics/sprite.h"
-#include "engine/graphics/texture_load.h"
+#include "engine/graphics/texture/texture_slots.h"
 #include "engine/support/stub_log.h"
 #include "engine/graphics/window_glue.h"
 
@@ -26,10 +26,19 @@ namespace {
 
 OV_DEFAULT_VOID(DefaultInvalidateFrozenVBs, "InvalidateFrozenVBs")
 OV_DEFAULT_VOID(DefaultGraphicsResetM, "GraphicsResetM")
+OV_DEFAULT_VOID(DefaultTextureDebugReady, "TextureDebugReady", Texture*)
+OV_DEFAULT_VOID(DefaultTextureDebugFlushed, "TextureDebugFlushed", Texture*)
+bool DefaultUploadPVRTTexture(int, int, const void*, size_t) {
+    StubDefault("GLUploadPVRTTexture");
+    return false;
+}
 
 #define OV_GRAPHICS_SERVICES(X)                                                                              \
     X(invalidateFrozenVBs, DefaultInvalidateFrozenVBs)                                                       \
-    X(graphicsResetM, DefaultGraphicsResetM)
+    X(graphicsResetM, DefaultGraphicsResetM)                                                                 \
+    X(textureDebugReady, DefaultTextureDebugReady)                                                           \
+    X(textureDebugFlushed, DefaultTextureDebugFlushed)                                                       \
+    X(uploadPVRTTexture, DefaultUploadPVRTTexture)
 
 } // namespace
 
@@ -41,7 +50,7 @@ void Graphics_InstallServices() {
 
 void Graphics_Reset() {
     Sprite_FreeAll();
-    GR_Texture_FreeAll();
+    TextureSlots_Reset();
     g_ApplicationWidth = 0;
     g_ApplicationHeight = 0;
     // Formats first: their shutdown flushes the batcher.
@@ -51,7 +60,6 @@ void Graphics_Reset() {
     KeptRenderStates_Reset();
     Textures_Reset();
     RenderTargets_Reset();
-    g_DefaultTextureStage = 0;
     BuiltinShaders_Reset();
     ShaderManager_Reset();
     Matrices_Reset();

@@ -4,7 +4,11 @@
 // entries. Main thread only.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/support/services.h"
+
+struct Texture;
 
 struct GraphicsServices {
     // InvalidateFrozenVBs: destroys the GPU copy of every frozen script
@@ -12,6 +16,15 @@ struct GraphicsServices {
     void (*invalidateFrozenVBs)();
     // GraphicsResetM: the host's half of a device reset. Default: nothing.
     void (*graphicsResetM)();
+    // TextureDebugReady / TextureDebugFlushed: the texture debug messages of
+    // a texture that became resident / was flushed, called only while
+    // g_TextureDebugMessages is not 0. Default: nothing.
+    void (*textureDebugReady)(Texture* texture);
+    void (*textureDebugFlushed)(Texture* texture);
+    // GLUploadPVRTTexture: decodes a "PVR!" file of width x height and
+    // uploads it to the bound GL texture; false when it cannot. Default:
+    // false, nothing uploaded.
+    bool (*uploadPVRTTexture)(int width, int height, const void* file, size_t fileSize);
 };
 extern GraphicsServices g_GraphicsServices;
 

@@ -13,7 +13,7 @@
 #include "engine/graphics/gl/vertex_formats.h"
 #include "engine/graphics/graphics_lifecycle.h"
 #include "engine/graphics/sprite.h"
-#include "engine/graphics/texture_load.h"
+#include "engine/graphics/texture/texture_slots.h"
 #include "engine/net/net_lifecycle.h"
 #include "engine/render/background.h"
 #include "engine/render/render_lifecycle.h"
