@@ -18,6 +18,8 @@
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/image/image_decoders.h"
 #include "engine/graphics/sprite.h"
+#include "engine/graphics/texture/texture_groups.h"
+#include "engine/graphics/texture/texture_load_manager.h"
 #include "engine/graphics/texture/texture_slots.h"
 #include "engine/support/stub_log.h"
 #include "engine/graphics/window_glue.h"
@@ -32,13 +34,23 @@ bool DefaultUploadPVRTTexture(int, int, const void*, size_t) {
     StubDefault("GLUploadPVRTTexture");
     return false;
 }
+int DefaultSkeletonAtlasPageCount(CSkeletonSprite*) {
+    StubDefault("CSkeletonSprite::GetAtlasPageCount");
+    return 0;
+}
+int DefaultSkeletonAtlasTextureID(CSkeletonSprite*, int) {
+    StubDefault("CSkeletonSprite::GetAtlasTextureID");
+    return -1;
+}
 
 #define OV_GRAPHICS_SERVICES(X)                                                                              \
     X(invalidateFrozenVBs, DefaultInvalidateFrozenVBs)                                                       \
     X(graphicsResetM, DefaultGraphicsResetM)                                                                 \
     X(textureDebugReady, DefaultTextureDebugReady)                                                           \
     X(textureDebugFlushed, DefaultTextureDebugFlushed)                                                       \
-    X(uploadPVRTTexture, DefaultUploadPVRTTexture)
+    X(uploadPVRTTexture, DefaultUploadPVRTTexture)                                                           \
+    X(skeletonAtlasPageCount, DefaultSkeletonAtlasPageCount)                                                 \
+    X(skeletonAtlasTextureID, DefaultSkeletonAtlasTextureID)
 
 } // namespace
 
@@ -51,6 +63,9 @@ void Graphics_InstallServices() {
 void Graphics_Reset() {
     Sprite_FreeAll();
     TextureSlots_Reset();
+    TextureLoadManager_Reset();
+    TextureGroupInfo_Free();
+    EmbeddedImages_Free();
     g_ApplicationWidth = 0;
     g_ApplicationHeight = 0;
     // Formats first: their shutdown flushes the batcher.

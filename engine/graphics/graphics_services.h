@@ -8,6 +8,7 @@
 
 #include "engine/support/services.h"
 
+class CSkeletonSprite;
 struct Texture;
 
 struct GraphicsServices {
@@ -25,6 +26,11 @@ struct GraphicsServices {
     // uploads it to the bound GL texture; false when it cannot. Default:
     // false, nothing uploaded.
     bool (*uploadPVRTTexture)(int width, int height, const void* file, size_t fileSize);
+    // The atlas pages of a skeleton sprite's skeleton: how many, and the
+    // texture id of page i (CSkeletonSprite::GetAtlasTextureID). Default: no
+    // pages.
+    int (*skeletonAtlasPageCount)(CSkeletonSprite* skeleton);
+    int (*skeletonAtlasTextureID)(CSkeletonSprite* skeleton, int page);
 };
 extern GraphicsServices g_GraphicsServices;
 

@@ -2,9 +2,12 @@
 // order, and the host's own installer and reset.
 #include "engine/host/engine_services.h"
 
+#include "engine/graphics/graphics_services.h"
+
 #include "engine/audio/audio_lifecycle.h"
 #include "engine/builtins/builtins_lifecycle.h"
 #include "engine/graphics/graphics_lifecycle.h"
+#include "engine/graphics/graphics_services.h"
 #include "engine/host/app/app_delegate.h"
 #include "engine/host/app/host.h"
 #include "engine/host/app/host_setup.h"
@@ -16,6 +19,7 @@
 #include "engine/host/http/http_request.h"
 #include "engine/host/input/io_state.h"
 #include "engine/host/input/virtual_keys.h"
+#include "engine/host/view/pvrtc_decoder.h"
 #include "engine/host/media/host_music.h"
 #include "engine/host/media/host_sound.h"
 #include "engine/host/media/video_backend.h"
@@ -44,6 +48,8 @@ void Host_InstallServices() {
     g_RunnerFrameServices.ioStartStep = IO_Start_Step;
     g_RunnerFrameServices.gamePadRestart = FrGamePad::GamePadRestart;
     g_RunnerFrameServices.deleteVirtualKeys = DeleteAllVirtualKeys;
+    g_GraphicsServices.graphicsResetM = GraphicsResetM;
+    g_GraphicsServices.uploadPVRTTexture = GLUploadPVRTTexture;
 }
 
 void Host_Reset() {
@@ -87,6 +93,7 @@ ServiceEntryList Engine_ListServices() {
     ScriptServices_List(list);
     RunnerDataServices_List(list);
     RunnerFrameServices_List(list);
+    GraphicsServices_List(list);
     return list;
 }
 

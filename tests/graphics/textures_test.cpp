@@ -367,14 +367,15 @@ TEST_F(Textures, TheLiveRenderTargetIsNotBound) {
 }
 
 TEST_F(Textures, FreeingReleasesTheKeptFileUnlessItIsABuiltInImage) {
-    // Large enough to be a tracked block, whose release the manager can tell.
-    std::vector<uint8_t> bytes = texfiles::Raw(128, 128, 0, std::vector<uint8_t>(128 * 128 * 4));
+    // A large file, counted in the manager's bytes in use while it lives.
+    std::vector<uint8_t> bytes = texfiles::Raw(256, 256, 0, std::vector<uint8_t>(256 * 256 * 4));
+    const int64_t before = MemoryManager::m_InUse;
     unsigned char* data = texfiles::Managed(bytes);
     Texture* t = Graphics::CreateTextureFromFile(data, (int)bytes.size(), nullptr, 6, true);
     Graphics::SetTexture(0, t);
-    ASSERT_TRUE(MemoryManager::IsAllocated(data));
+    ASSERT_GE(MemoryManager::m_InUse - before, (int64_t)bytes.size());
     Graphics::FreeTexture(t);
-    EXPECT_FALSE(MemoryManager::IsAllocated(data));
+    EXPECT_LT(MemoryManager::m_InUse - before, (int64_t)bytes.size()) << "the file went with the texture";
     EXPECT_EQ(_pLastTexture[0], nullptr);
 
     RomDisk::Init(g_RomDisk);

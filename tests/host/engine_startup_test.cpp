@@ -204,7 +204,9 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "renderStatesRestoreAndSave",
                                          "renderStatesReset",
                                          "applyTextureInterpolation",
-                                         "deleteVirtualKeys"};
+                                         "deleteVirtualKeys",
+                                         "graphicsResetM",
+                                         "uploadPVRTTexture"};
     for (const ServiceEntry& e : services.entries) {
         if (owned.count(e.name) != 0) {
             EXPECT_NE(e.current, e.fallback) << e.table << "." << e.name;

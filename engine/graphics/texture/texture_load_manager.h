@@ -157,8 +157,9 @@ public:
     // The pending request with that id, or null.
     STextureLoadRequest* GetTextureLoadRequest(int id);
     STextureGroupLoadRequest* GetTextureGroupLoadRequest(int id);
-    // Id of the first pending request for the texture or group (only those
-    // with upload set when uploadOnly), else -1.
+    // Id of the first request still in progress (not yet done, aborted or
+    // failed) for the texture or group (only those with upload set when
+    // uploadOnly), else -1.
     int GetTextureLoadRequestInProgress(int slot, bool uploadOnly);
     int GetTextureGroupLoadRequestInProgress(int group, bool uploadOnly);
 

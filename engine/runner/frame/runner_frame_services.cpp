@@ -3,6 +3,7 @@
 #include "engine/runner/frame/runner_frame_services.h"
 
 #include "engine/graphics/gl/render_state_manager.h"
+#include "engine/graphics/texture/texture_load_manager.h"
 #include "engine/runner/frame/async_events.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/instance_bookkeeping.h"
@@ -159,6 +160,7 @@ void RunnerFrame_InstallServices() {
     g_RunnerFrameServices.renderStatesRestoreAndSave = RenderStates_RestoreAndSave;
     g_RunnerFrameServices.renderStatesReset = RenderStates_Reset;
     g_RunnerFrameServices.applyTextureInterpolation = RenderStates_ApplyTextureInterpolation;
+    g_RunnerFrameServices.textureLoadProcess = TextureLoadManager_Process;
 }
 
 void RunnerFrame_Reset() {
