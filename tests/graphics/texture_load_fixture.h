@@ -2,11 +2,15 @@
 // load manager, texture group and lazy slot tests: groups come from a "TGIN"
 // chunk made by the writer and read by the reader; page files are written
 // into the save area and removed afterwards; the worker can be held so that
-// decodes stay in progress.
+// decodes stay in progress. Each test has a save area of its own, so tests
+// running at the same time do not see each other's page files.
 #pragma once
+
+#include <stdlib.h>
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +31,13 @@ namespace texload {
 class TextureLoadTest : public gltest::DeviceTest {
 protected:
     void SetUp() override {
+        char folder[] = "/tmp/farolt-texload-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        saveArea_ = folder;
+        const char* xdg = getenv("XDG_DATA_HOME");
+        oldXdg_ = xdg != nullptr ? xdg : "";
+        setenv("XDG_DATA_HOME", saveArea_.c_str(), 1);
+        LoadSave_ResetPrefixes();
         DeviceTest::SetUp();
         jobs_ = new JobManager();
         jobs_->Init(3); // one worker
@@ -42,11 +53,16 @@ protected:
         jobs_->Terminate(); // every decode has called back
         delete jobs_;
         g_pJobMan = nullptr;
-        for (const std::string& name : files_)
-            LoadSave::RemoveSaveFile(name.c_str());
         g_pConsoleListener = nullptr;
         DeviceTest::TearDown();
         delete g_pTexLoadMan;
+        std::error_code ignored;
+        std::filesystem::remove_all(saveArea_, ignored);
+        if (oldXdg_.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", oldXdg_.c_str(), 1);
+        LoadSave_ResetPrefixes();
     }
 
     // Reads the groups from a "TGIN" chunk (page lists hold texture ids) and
@@ -79,9 +95,8 @@ protected:
         r->groupFileIndex = (uint32_t)fileIndex;
         return id;
     }
-    void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    static void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         ASSERT_TRUE(LoadSave::WriteFile(name.c_str(), bytes.data(), (int)bytes.size()));
-        files_.push_back(name);
     }
     // Frames of the manager until done() holds (at most limit); the count.
     static int FramesUntil(const std::function<bool()>& done, int limit = 2000) {
@@ -127,7 +142,7 @@ protected:
     static inline std::atomic<bool> running_{false};
     JobManager* jobs_ = nullptr;
     std::vector<uint8_t> image_;
-    std::vector<std::string> files_;
+    std::string saveArea_, oldXdg_;
 };
 
 } // namespace texload
