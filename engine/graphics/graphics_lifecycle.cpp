@@ -2,6 +2,7 @@
 #include "engine/graphics/graphics_lifecycle.h"
 
 #include "engine/graphics/bitmap/rom_disk.h"
+#include "engine/graphics/camera/camera_manager.h"
 #include "engine/graphics/display_state.h"
 #include "engine/graphics/gl/builtin_shaders.h"
 #include "engine/graphics/gl/device.h"
@@ -40,6 +41,7 @@ void Graphics_InstallServices() {
 }
 
 void Graphics_Reset() {
+    CameraManager_Reset();
     Sprite_FreeAll();
     GR_Texture_FreeAll();
     g_ApplicationWidth = 0;

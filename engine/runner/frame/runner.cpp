@@ -9,6 +9,7 @@
 
 #include "engine/audio/audio_runtime.h"
 #include "engine/builtins/builtins_lifecycle.h"
+#include "engine/graphics/camera/camera_manager.h"
 #include "engine/graphics/camera_setup.h"
 #include "engine/graphics/gl/vertex_formats.h"
 #include "engine/graphics/graphics_lifecycle.h"
@@ -300,7 +301,7 @@ void _ReportSpineError(const char* text) {
 void Runner_GCEngineRoots(CGCGeneration* gen) {
     if (Run_Room == nullptr) return;
     gen->AddDynamicRoot(CLayerManager::m_pScriptInstance, true);
-    gen->AddDynamicRoot(CCameraManager_Instance(), true);
+    gen->AddDynamicRoot(g_CM.GetScriptInstance(), true);
     gen->AddDynamicRoot(Debug_DummyInstance(), true);
 }
 
