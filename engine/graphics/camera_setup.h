@@ -4,6 +4,3 @@
 
 // Creates the default camera and stores its id in g_DefaultCameraID.
 void CreateDefaultCamera();
-// Registers the camera builtins; the only builtins registered before the game
-// file is read (Init).
-void CCameraManager_SetupFRLFunctions();

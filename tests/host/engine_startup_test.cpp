@@ -223,6 +223,8 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_States.Depth(), 1);
     int id = -1;
     EXPECT_TRUE(Code_Function_Find("vertex_format_begin", &id));
+    EXPECT_TRUE(Code_Function_Find("camera_create_view", &id));
+    EXPECT_TRUE(Code_Function_Find("view_set_surface_id", &id));
 
     // The collector's engine roots: while a room runs, the layer manager's
     // script instance survives a full collection with nothing else holding it.
@@ -256,8 +258,7 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_GT(RomDisk::ms_nRomDiskSize, 0);
     // Each module step that has no owner yet ran its stand-in, in order.
     ExpectCalledInOrder({"INITIALIZE_Graphics_Draw", "INITIALIZE_Graphics_Window", "INITIALIZE_Particle_Main",
-                         "INITIALIZE_Path", "CCameraManager_SetupFRLFunctions", "Part_CreateTextures",
-                         "Debug_InitRemoteInterface", "VM::Init"});
+                         "INITIALIZE_Path", "Part_CreateTextures", "Debug_InitRemoteInterface", "VM::Init"});
     Host_EndEngine();
 }
 

@@ -10,7 +10,6 @@
 #include "engine/audio/audio_runtime.h"
 #include "engine/builtins/builtins_lifecycle.h"
 #include "engine/graphics/camera/camera_manager.h"
-#include "engine/graphics/camera_setup.h"
 #include "engine/graphics/gl/vertex_formats.h"
 #include "engine/graphics/graphics_lifecycle.h"
 #include "engine/graphics/sprite.h"
@@ -165,7 +164,7 @@ bool Init() {
         INITIALIZE_Path();
         INITIALIZE_Score();
         INITIALIZE_Main();
-        CCameraManager_SetupFRLFunctions();
+        CCameraManager::SetupFRLFunctions();
         ProcessMessages();
         done = true;
     });
