@@ -71,13 +71,14 @@ TEST_F(CameraManagerTest, NewCamerasTakeTheFirstFreeSlotFromTheScriptStartAndDou
 
 TEST_F(CameraManagerTest, DestroyingTheActiveCameraClearsIt) {
     CCamera* a = g_CM.CreateCamera();
-    EXPECT_EQ(g_CM.SetActiveCamera(a->GetID()), a);
+    const int id = a->GetID();
+    EXPECT_EQ(g_CM.SetActiveCamera(id), a);
     EXPECT_EQ(g_CM.SetActiveCamera(7), nullptr) << "an unknown id clears it";
-    g_CM.SetActiveCamera(a->GetID());
-    g_CM.DestroyCamera(a->GetID());
+    g_CM.SetActiveCamera(id);
+    g_CM.DestroyCamera(id);
     EXPECT_EQ(g_CM.GetActiveCamera(), nullptr);
     g_CM.DestroyCamera(-1);
-    g_CM.DestroyCamera(a->GetID()); // already gone: nothing
+    g_CM.DestroyCamera(id); // already gone: nothing
 }
 
 TEST_F(CameraManagerTest, RoomCamerasComeFromTheDefaultIdAndTheViews) {
