@@ -2,6 +2,7 @@
 #include "engine/graphics/graphics_lifecycle.h"
 
 #include "engine/graphics/bitmap/rom_disk.h"
+#include "engine/graphics/camera/camera_manager.h"
 #include "engine/graphics/display_state.h"
 #include "engine/graphics/gl/builtin_shaders.h"
 #include "engine/graphics/gl/device.h"
@@ -61,6 +62,7 @@ void Graphics_InstallServices() {
 }
 
 void Graphics_Reset() {
+    CameraManager_Reset();
     Sprite_FreeAll();
     TextureSlots_Reset();
     TextureLoadManager_Reset();

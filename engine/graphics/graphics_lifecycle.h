@@ -4,13 +4,14 @@
 #pragma once
 
 // Puts the graphics services table (graphics_services.h) back to its
-// defaults; fills no entry of the lower tables yet (sprite playback facts and
-// the camera corners wait for their owners). The program calls it at
+// defaults; fills no entry of the lower tables yet (sprite playback facts
+// wait for their owner). The program calls it at
 // start-up after the runner data side's.
 void Graphics_InstallServices();
 // Back to the start values (tests): no sprites, no texture slots, no
 // application-surface size, no programs, the device closed, the drawable and
-// display sizes and the matrices, viewport and lights as at start; the window values at their start.
+// display sizes and the matrices, viewport and lights as at start; the window values at their start;
+// no cameras.
 void Graphics_Reset();
 
 // Module start-up (Init) and shutdown (Quit) of the drawing state, the

@@ -14,6 +14,7 @@
 
 #include "engine/graphics/bitmap/builtin_images.h"
 #include "engine/graphics/bitmap/rom_disk.h"
+#include "engine/graphics/camera/camera_manager.h"
 #include "engine/graphics/display_state.h"
 #include "engine/graphics/gl/builtin_shaders.h"
 #include "engine/graphics/gl/device.h"
@@ -189,6 +190,9 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_RunnerFrameServices.renderStatesReset, RenderStates_Reset);
     EXPECT_EQ(g_RunnerFrameServices.applyTextureInterpolation, RenderStates_ApplyTextureInterpolation);
     EXPECT_EQ(g_RunnerFrameServices.deleteVirtualKeys, DeleteAllVirtualKeys);
+    EXPECT_EQ(g_RunnerFrameServices.cameraRoomStart, Camera_RoomStart);
+    EXPECT_EQ(g_RunnerFrameServices.cameraRoomEnd, Camera_RoomEnd);
+    EXPECT_EQ(g_RunnerFrameServices.viewCameraCorners, Camera_ViewCorners);
     EXPECT_EQ(g_MMErrorHandler, MMErrorHandler);
     EXPECT_EQ(g_pAssertHook, OvAssertDefault);
     const std::set<std::string> owned = {"objectName",
@@ -206,7 +210,10 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "applyTextureInterpolation",
                                          "deleteVirtualKeys",
                                          "graphicsResetM",
-                                         "uploadPVRTTexture"};
+                                         "uploadPVRTTexture",
+                                         "cameraRoomStart",
+                                         "cameraRoomEnd",
+                                         "viewCameraCorners"};
     for (const ServiceEntry& e : services.entries) {
         if (owned.count(e.name) != 0) {
             EXPECT_NE(e.current, e.fallback) << e.table << "." << e.name;
@@ -218,14 +225,22 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_States.Depth(), 1);
     int id = -1;
     EXPECT_TRUE(Code_Function_Find("vertex_format_begin", &id));
+    EXPECT_TRUE(Code_Function_Find("camera_create_view", &id));
+    EXPECT_TRUE(Code_Function_Find("view_set_surface_id", &id));
 
     // The collector's engine roots: while a room runs, the layer manager's
     // script instance survives a full collection with nothing else holding it.
     CInstance* scriptSelf = CInstance::Alloc(0, 0, 0, -1, false);
     const int slot = scriptSelf->m_slot;
     CLayerManager::m_pScriptInstance = scriptSelf;
+    // The camera manager's script instance, made at room start (the game is
+    // in the newer runner mode), is kept the same way.
+    CInstance* cameraSelf = g_CM.GetScriptInstance();
+    ASSERT_NE(cameraSelf, nullptr);
+    const int cameraSlot = cameraSelf->m_slot;
     DoFullGC();
     EXPECT_EQ(g_slotObjects.m_pObjects[slot], scriptSelf) << "kept as a dynamic root";
+    EXPECT_EQ(g_slotObjects.m_pObjects[cameraSlot], cameraSelf) << "kept as a dynamic root";
 
     // The start-up lines, in order.
     long at = 0;
@@ -245,8 +260,7 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_GT(RomDisk::ms_nRomDiskSize, 0);
     // Each module step that has no owner yet ran its stand-in, in order.
     ExpectCalledInOrder({"INITIALIZE_Graphics_Draw", "INITIALIZE_Graphics_Window", "INITIALIZE_Particle_Main",
-                         "INITIALIZE_Path", "CCameraManager_SetupFRLFunctions", "Part_CreateTextures",
-                         "Debug_InitRemoteInterface", "VM::Init"});
+                         "INITIALIZE_Path", "Part_CreateTextures", "Debug_InitRemoteInterface", "VM::Init"});
     Host_EndEngine();
 }
 

@@ -198,13 +198,17 @@ void SetViewExtents(float x, float y, float w, float h, float angle) {
     g_roomExtents = {x + (w - rw) / 2, y + (h - rh) / 2, x + (w + rw) / 2, y + (h + rh) / 2};
 }
 
-void GR_D3D_Set_View_Area(float x, float y, float w, float h, float angle) {
+void StoreViewArea(float x, float y, float w, float h, float angle) {
     g_ViewAreaX = x;
     g_ViewAreaY = y;
     g_ViewAreaW = w;
     g_ViewAreaH = h;
     g_ViewAreaA = angle;
     SetViewExtents(x, y, w, h, angle);
+}
+
+void GR_D3D_Set_View_Area(float x, float y, float w, float h, float angle) {
+    StoreViewArea(x, y, w, h, angle);
 
     const float a = -angle * kDegToRad;
     const ovVector3 eye = {x + w / 2, y + h / 2, -16000.0f};

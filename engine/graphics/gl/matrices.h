@@ -102,6 +102,8 @@ void GR_D3D_Set_View_Area(float x, float y, float w, float h, float angle);
 // The room extents alone: padded by 0.999 when unrotated, else the bounding
 // box of the rotated area.
 void SetViewExtents(float x, float y, float w, float h, float angle);
+// Stores the view area in g_ViewArea* and derives the room extents from it.
+void StoreViewArea(float x, float y, float w, float h, float angle);
 // DirtyRoomExtents (display_state.h) marks g_transRoomExtents stale;
 // this recomputes it when stale.
 void UpdateTransRoomExtents();

@@ -9,7 +9,7 @@
 
 #include "engine/audio/audio_runtime.h"
 #include "engine/builtins/builtins_lifecycle.h"
-#include "engine/graphics/camera_setup.h"
+#include "engine/graphics/camera/camera_manager.h"
 #include "engine/graphics/gl/vertex_formats.h"
 #include "engine/graphics/graphics_lifecycle.h"
 #include "engine/graphics/sprite.h"
@@ -165,7 +165,7 @@ bool Init() {
         INITIALIZE_Path();
         INITIALIZE_Score();
         INITIALIZE_Main();
-        CCameraManager_SetupFRLFunctions();
+        CCameraManager::SetupFRLFunctions();
         ProcessMessages();
         done = true;
     });
@@ -305,7 +305,7 @@ void _ReportSpineError(const char* text) {
 void Runner_GCEngineRoots(CGCGeneration* gen) {
     if (Run_Room == nullptr) return;
     gen->AddDynamicRoot(CLayerManager::m_pScriptInstance, true);
-    gen->AddDynamicRoot(CCameraManager_Instance(), true);
+    gen->AddDynamicRoot(g_CM.GetScriptInstance(), true);
     gen->AddDynamicRoot(Debug_DummyInstance(), true);
 }
 

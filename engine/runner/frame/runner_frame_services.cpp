@@ -2,6 +2,7 @@
 // its reset.
 #include "engine/runner/frame/runner_frame_services.h"
 
+#include "engine/graphics/camera/camera_manager.h"
 #include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/texture/texture_load_manager.h"
 #include "engine/runner/frame/async_events.h"
@@ -161,6 +162,9 @@ void RunnerFrame_InstallServices() {
     g_RunnerFrameServices.renderStatesReset = RenderStates_Reset;
     g_RunnerFrameServices.applyTextureInterpolation = RenderStates_ApplyTextureInterpolation;
     g_RunnerFrameServices.textureLoadProcess = TextureLoadManager_Process;
+    g_RunnerFrameServices.cameraRoomStart = Camera_RoomStart;
+    g_RunnerFrameServices.cameraRoomEnd = Camera_RoomEnd;
+    g_RunnerFrameServices.viewCameraCorners = Camera_ViewCorners;
 }
 
 void RunnerFrame_Reset() {

@@ -128,7 +128,7 @@ extern RunnerFrameServices g_RunnerFrameServices;
 
 // Puts the table back to its defaults, fills the entries whose owners are
 // built (the render-state hooks and the texture interpolation of the state
-// cache) and fills the entries of the lower tables that the driving side
+// cache, the camera manager's room start and end and view corners) and fills the entries of the lower tables that the driving side
 // provides: the collector's engine roots (g_ScriptServices.gcEngineRoots),
 // the release of the running rooms (g_RunnerDataServices.freeRunningRooms)
 // and the memory manager's error handler (g_MMErrorHandler).

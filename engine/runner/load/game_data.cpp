@@ -15,6 +15,7 @@
 #include "engine/host/app/host_setup.h"
 #include "engine/support/files/load_save.h"
 #include "engine/render/asset_load.h"
+#include "engine/graphics/camera/camera_manager.h"
 #include "engine/graphics/camera_setup.h"
 #include "engine/runner/load/code_chunks.h"
 #include "engine/runner/load/command_line.h"
@@ -391,7 +392,7 @@ bool LoadGameData(void* imagePtr, unsigned int length) {
     Room_Init();
     Option_Init();
     if (g_isTarsel) {
-        CCameraManager_Clean();
+        g_CM.Clean();
         CreateDefaultCamera();
     }
 

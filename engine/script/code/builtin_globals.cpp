@@ -324,10 +324,6 @@ template <typename T, T CViewFr::*F> bool SV_ViewExtent(CInstance* inst, int ind
     DirtyRoomExtents();
     return true;
 }
-bool GV_ViewCamera(CInstance*, int index, RValue* r) {
-    CViewFr* view = View(index);
-    return AnswerReal(r, view != nullptr ? view->m_cameraID : 0);
-}
 bool GV_ViewCurrent(CInstance*, int, RValue* r) {
     return AnswerReal(r, Current_View);
 }
@@ -569,23 +565,23 @@ const GlobalRow kGlobalRows[] = {
     BACK_ROW("background_alpha", float, m_alpha, SV_Back),
     {"view_enabled", GV_RoomBool<&CRoom::m_enableViews>, SV_RoomBool<&CRoom::m_enableViews>},
     {"view_current", GV_ViewCurrent, nullptr},
-    VIEW_ROW("view_visible", bool, m_visible, SV_View),
+    {"view_visible", GV_ViewVisible, SV_ViewVisible},
     VIEW_ROW("view_xview", float, m_xview, SV_ViewExtent),
     VIEW_ROW("view_yview", float, m_yview, SV_ViewExtent),
     VIEW_ROW("view_wview", float, m_wview, SV_ViewExtent),
     VIEW_ROW("view_hview", float, m_hview, SV_ViewExtent),
-    VIEW_ROW("view_xport", int32_t, m_xport, SV_ViewExtent),
-    VIEW_ROW("view_yport", int32_t, m_yport, SV_ViewExtent),
-    VIEW_ROW("view_wport", int32_t, m_wport, SV_ViewExtent),
-    VIEW_ROW("view_hport", int32_t, m_hport, SV_ViewExtent),
+    {"view_xport", GV_ViewXport, SV_ViewXport},
+    {"view_yport", GV_ViewYport, SV_ViewYport},
+    {"view_wport", GV_ViewWport, SV_ViewWport},
+    {"view_hport", GV_ViewHport, SV_ViewHport},
     VIEW_ROW("view_angle", float, m_angle, SV_ViewExtent),
     VIEW_ROW("view_hborder", int32_t, m_hborder, SV_View),
     VIEW_ROW("view_vborder", int32_t, m_vborder, SV_View),
     VIEW_ROW("view_hspeed", int32_t, m_followHSpeed, SV_View),
     VIEW_ROW("view_vspeed", int32_t, m_followVSpeed, SV_View),
     VIEW_ROW("view_object", int32_t, m_followObject, SV_View),
-    VIEW_ROW("view_surface_id", int32_t, m_surfaceID, SV_View),
-    {"view_camera", GV_ViewCamera, SV_View<int32_t, &CViewFr::m_cameraID>},
+    {"view_surface_id", GV_ViewSurfaceID, SV_ViewSurfaceID},
+    {"view_camera", GV_ViewCamera, SV_ViewCamera},
     {"mouse_x", GV_MouseX, nullptr},
     {"mouse_y", GV_MouseY, nullptr},
     {"mouse_button", GV_MouseButton, SV_MouseButton},
@@ -627,6 +623,30 @@ const GlobalRow kGlobalRows[] = {
 #undef VIEW_ROW
 
 } // namespace
+
+// --- the view rows the view builtins share ----------------------------------------------------
+#define VIEW_ACCESSORS(Name, T, field, setter)                                                               \
+    bool GV_View##Name(CInstance* inst, int index, RValue* r) {                                              \
+        return GV_View<T, &CViewFr::field>(inst, index, r);                                                  \
+    }                                                                                                        \
+    bool SV_View##Name(CInstance* inst, int index, RValue* v) {                                              \
+        return setter<T, &CViewFr::field>(inst, index, v);                                                   \
+    }
+VIEW_ACCESSORS(Visible, bool, m_visible, SV_View)
+VIEW_ACCESSORS(Xport, int32_t, m_xport, SV_ViewExtent)
+VIEW_ACCESSORS(Yport, int32_t, m_yport, SV_ViewExtent)
+VIEW_ACCESSORS(Wport, int32_t, m_wport, SV_ViewExtent)
+VIEW_ACCESSORS(Hport, int32_t, m_hport, SV_ViewExtent)
+VIEW_ACCESSORS(SurfaceID, int32_t, m_surfaceID, SV_View)
+#undef VIEW_ACCESSORS
+
+bool GV_ViewCamera(CInstance*, int index, RValue* r) {
+    CViewFr* view = View(index);
+    return AnswerReal(r, view != nullptr ? view->m_cameraID : 0);
+}
+bool SV_ViewCamera(CInstance* inst, int index, RValue* v) {
+    return SV_View<int32_t, &CViewFr::m_cameraID>(inst, index, v);
+}
 
 void InitGlobalVariables() {
     g_nStartGlobalVariables = builtin_numb;

@@ -19,12 +19,34 @@
 #include "engine/script/value/rvalue.h"
 #include "engine/support/run_globals.h"
 
+class CInstance;
+
 // The running script's arguments: at least 16 addressable values (set by code
 // execution, the interpreter and event dispatch), and how many were passed.
 extern RValue* Argument;
 extern int32_t g_ArgumentCount;
 // g_pWorkingDirectory lives in the floor (run_globals.h), which the file
 // layer reads.
+
+// The accessors of the view rows (view_visible, the four ports,
+// view_surface_id, view_camera) that the view builtins call too. Index and
+// value as the rows take them; without a room the getters give -1 (the camera
+// getter 0) and the setters store nothing; the port setters mark the room
+// extents stale.
+bool GV_ViewVisible(CInstance* inst, int index, RValue* r);
+bool SV_ViewVisible(CInstance* inst, int index, RValue* v);
+bool GV_ViewXport(CInstance* inst, int index, RValue* r);
+bool SV_ViewXport(CInstance* inst, int index, RValue* v);
+bool GV_ViewYport(CInstance* inst, int index, RValue* r);
+bool SV_ViewYport(CInstance* inst, int index, RValue* v);
+bool GV_ViewWport(CInstance* inst, int index, RValue* r);
+bool SV_ViewWport(CInstance* inst, int index, RValue* v);
+bool GV_ViewHport(CInstance* inst, int index, RValue* r);
+bool SV_ViewHport(CInstance* inst, int index, RValue* v);
+bool GV_ViewSurfaceID(CInstance* inst, int index, RValue* r);
+bool SV_ViewSurfaceID(CInstance* inst, int index, RValue* v);
+bool GV_ViewCamera(CInstance* inst, int index, RValue* r);
+bool SV_ViewCamera(CInstance* inst, int index, RValue* v);
 
 // Records g_nStartGlobalVariables, registers the global rows in their fixed
 // order, then the platform's and the rollback session's read-only rows.
