@@ -49,10 +49,6 @@ float GR_Window_Views_Mouse_Get_Y(int device) {
     return ToRoom(device, false);
 }
 
-// The drawing colour and the colour the game options give it at start.
-uint32_t Draw_Color = 0xFF000000u;
-uint32_t g_InitialDrawColor = 0xFFFFFFFFu;
-
 // The window's background colour; there is no window yet, so it is not kept.
 void GR_Window_Set_Color(unsigned int colour) {
     (void)colour;

@@ -3,6 +3,7 @@
 
 #include "engine/graphics/bitmap/rom_disk.h"
 #include "engine/graphics/display_state.h"
+#include "engine/graphics/draw_primitives.h"
 #include "engine/graphics/gl/builtin_shaders.h"
 #include "engine/graphics/gl/device.h"
 #include "engine/graphics/gl/gl_api.h"
@@ -18,6 +19,7 @@
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/image/image_decoders.h"
 #include "engine/graphics/sprite.h"
+#include "engine/graphics/texture_entries.h"
 #include "engine/graphics/texture_load.h"
 #include "engine/support/stub_log.h"
 #include "engine/graphics/window_glue.h"
@@ -64,6 +66,8 @@ void Graphics_Reset() {
     g_DisplayHeight = 768;
     GLApi_UseNone();
     WindowGlue_Reset();
+    DrawPrimitives_Reset();
+    TextureEntries_Reset();
     RomDisk::ms_pRomDiskBase = nullptr;
     RomDisk::ms_nRomDiskSize = 0;
     ImageDecoders_Reset();

@@ -18,6 +18,23 @@ struct RTexture {
     int32_t m_flags; // the page flags' bit 0 handed to creation
 };
 
+// A texture-page entry: one image placed on a page, 22 bytes of
+// little-endian s16 used in place in the game data ("TPAG").
+//   0 x, 2 y, 4 w, 6 h       the rectangle on the page
+//   8 xoff, 10 yoff          the trimmed image inside the untrimmed frame
+//   12 cropw, 14 croph       the size the trimmed image is drawn at
+//   16 ow, 18 oh             the whole frame before trimming
+//   20 tp                    the page's texture id (the loader rewrites the
+//                            page number into it)
+struct OvTPageEntry {
+    int16_t x, y, w, h;
+    int16_t xoff, yoff;
+    int16_t cropw, croph;
+    int16_t ow, oh;
+    int16_t tp;
+};
+static_assert(sizeof(OvTPageEntry) == 22);
+
 // The texture stage (0..7) that slot binds and the vertex batcher bind to: 0
 // at start and after the graphics settings are reset; the shader front end
 // sets it to the active user shader's base-texture stage.
@@ -28,6 +45,9 @@ extern int g_DefaultTextureStage;
 int GR_Texture_Create(const unsigned char* data, uint32_t length, bool flag, int flag2);
 // The slot, or null for an id that holds none.
 RTexture* GR_Texture_Get(int id);
+// Whether the slot's texture is present (a slot made with image data), or-ed
+// with acceptInUse; false for an id that holds none. Nothing is loaded yet.
+bool GR_Texture_Exists(int id, bool acceptInUse, bool forceLoad, bool synchronous, bool wholeGroup);
 // Starts the texture slots (graphics start).
 void GR_Texture_Init();
 // A new slot holding a w x h texture: size = w x h x 4 means 32-bit RGBA

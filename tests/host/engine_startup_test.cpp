@@ -15,6 +15,7 @@
 #include "engine/graphics/bitmap/builtin_images.h"
 #include "engine/graphics/bitmap/rom_disk.h"
 #include "engine/graphics/display_state.h"
+#include "engine/graphics/draw_primitives.h"
 #include "engine/graphics/gl/builtin_shaders.h"
 #include "engine/graphics/gl/device.h"
 #include "engine/graphics/gl/render_state_manager.h"
@@ -241,9 +242,12 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     // The built-in image table is the program's own.
     EXPECT_EQ(RomDisk::ms_pRomDiskBase, g_RomDisk);
     EXPECT_GT(RomDisk::ms_nRomDiskSize, 0);
+    // The drawing state's start: 24-step circles, the game's draw colour.
+    EXPECT_EQ(GR_Draw_Get_Circle_Precision(), 24);
+    EXPECT_EQ(Draw_Color, g_InitialDrawColor);
     // Each module step that has no owner yet ran its stand-in, in order.
-    ExpectCalledInOrder({"INITIALIZE_Graphics_Draw", "INITIALIZE_Graphics_Window", "INITIALIZE_Particle_Main",
-                         "INITIALIZE_Path", "CCameraManager_SetupFRLFunctions", "Part_CreateTextures",
+    ExpectCalledInOrder({"INITIALIZE_Graphics_Window", "INITIALIZE_Particle_Main", "INITIALIZE_Path",
+                         "CCameraManager_SetupFRLFunctions", "Part_CreateTextures",
                          "Debug_InitRemoteInterface", "VM::Init"});
     Host_EndEngine();
 }

@@ -47,6 +47,11 @@ RTexture* GR_Texture_Get(int id) {
     return id >= 0 && id < s_textureCount ? s_textures[id] : nullptr;
 }
 
+bool GR_Texture_Exists(int id, bool acceptInUse, bool, bool, bool) {
+    const RTexture* t = GR_Texture_Get(id);
+    return t != nullptr && (t->m_hasTexture || acceptInUse);
+}
+
 void FINALIZE_Graphics_Texture() {
     GR_Texture_FreeAll();
 }
