@@ -12,9 +12,6 @@ extern int32_t m_MultisampleAvail;
 
 // Surface number of the application surface (-1 before it is made).
 extern int32_t g_ApplicationSurface;
-// Marks the room extents carried through the inverse world matrix stale
-// (gl/matrices.h recomputes them when read).
-void DirtyRoomExtents();
 // Sizes the host's view writes: the window frame in points, the drawable
 // (client and device, always written together) and the main display.
 extern int32_t g_WindowWidth, g_WindowHeight;

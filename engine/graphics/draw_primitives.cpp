@@ -12,12 +12,12 @@
 #include "engine/graphics/surfaces.h"
 #include "engine/graphics/texture_entries.h"
 #include "engine/graphics/texture_load.h"
+#include "engine/graphics/world_transform.h"
 #include "engine/script/code/ov_error.h"
 
 uint32_t Draw_Color = 0xFF000000u;
 int Draw_Alpha = 255;
 uint32_t g_InitialDrawColor = 0xFFFFFFFFu;
-float GR_Depth = 0.0f;
 float g_CoordFixScaleX = 1.0f, g_CoordFixScaleY = 1.0f;
 
 int g_circle_steps = 24;

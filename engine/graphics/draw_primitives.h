@@ -17,7 +17,7 @@
 // times 255, truncated (0.5 gives 127).
 //
 // Every shape but user primitives draws with the solid white texture, so the
-// vertex colour alone shows; z is GR_Depth. Points, lines, width lines,
+// vertex colour alone shows; z is GR_Depth (world_transform.h). Points, lines, width lines,
 // triangles, outlined rectangles, arrows and buttons move every position by
 // 0.01 * g_CoordFixScaleX / Y (the coordinate fix) so that lines land on
 // pixel centres; filled rectangles, ellipses, circles, rounded rectangles and
@@ -35,8 +35,6 @@ struct OvTPageEntry;
 extern uint32_t Draw_Color;         // [0xFF000000] vertex colour: the colour with the alpha on top
 extern int Draw_Alpha;              // [255]
 extern uint32_t g_InitialDrawColor; // [0xFFFFFFFF] the game's initial draw colour (options chunk)
-// The z of every vertex drawn here, within -16000..16000 (world_transform.h).
-extern float GR_Depth;
 extern float g_CoordFixScaleX, g_CoordFixScaleY; // [1, 1] scale of the coordinate fix
 
 // Circle precision: segments per full turn (4..64, a multiple of 4) and the

@@ -20,6 +20,7 @@
 #include "engine/graphics/image/image_decoders.h"
 #include "engine/graphics/sprite.h"
 #include "engine/graphics/texture_entries.h"
+#include "engine/graphics/world_transform.h"
 #include "engine/graphics/texture_load.h"
 #include "engine/support/stub_log.h"
 #include "engine/graphics/window_glue.h"
@@ -28,10 +29,46 @@ namespace {
 
 OV_DEFAULT_VOID(DefaultInvalidateFrozenVBs, "InvalidateFrozenVBs")
 OV_DEFAULT_VOID(DefaultGraphicsResetM, "GraphicsResetM")
+OV_DEFAULT_VOID(DefaultRequestGraphicsReset, "g_DoReset")
+OV_DEFAULT_VOID(DefaultWindowCenter, "Window_Center")
+OV_DEFAULT_VOID(DefaultSetWindowPosition, "SetWindowPosition", int, int)
+OV_DEFAULT_VOID(DefaultSetWindowSize, "SetWindowSize", int, int)
+OV_DEFAULT_VOID(DefaultHideMouseCursor, "HideMouseCursor")
+OV_DEFAULT_VOID(DefaultShowMouseCursor, "ShowMouseCursor")
+OV_DEFAULT_VOID(DefaultPropagateGameName, "PropagateGameName", const char*)
+
+int DefaultSetMousePosition(int, int) {
+    StubDefault("SetMousePosition");
+    return 0;
+}
+int DefaultGetWindowX() {
+    StubDefault("GetWindowX");
+    return 0;
+}
+int DefaultGetWindowY() {
+    StubDefault("GetWindowY");
+    return 0;
+}
+int DefaultDisplayGetVisibleRects(double** out, double, double, double, double) {
+    StubDefault("Display_Get_Visible_Rects");
+    if (out != nullptr) *out = nullptr;
+    return 0;
+}
 
 #define OV_GRAPHICS_SERVICES(X)                                                                              \
     X(invalidateFrozenVBs, DefaultInvalidateFrozenVBs)                                                       \
-    X(graphicsResetM, DefaultGraphicsResetM)
+    X(graphicsResetM, DefaultGraphicsResetM)                                                                 \
+    X(requestGraphicsReset, DefaultRequestGraphicsReset)                                                     \
+    X(setMousePosition, DefaultSetMousePosition)                                                             \
+    X(windowCenter, DefaultWindowCenter)                                                                     \
+    X(setWindowPosition, DefaultSetWindowPosition)                                                           \
+    X(setWindowSize, DefaultSetWindowSize)                                                                   \
+    X(getWindowX, DefaultGetWindowX)                                                                         \
+    X(getWindowY, DefaultGetWindowY)                                                                         \
+    X(displayGetVisibleRects, DefaultDisplayGetVisibleRects)                                                 \
+    X(hideMouseCursor, DefaultHideMouseCursor)                                                               \
+    X(showMouseCursor, DefaultShowMouseCursor)                                                               \
+    X(propagateGameName, DefaultPropagateGameName)
 
 } // namespace
 
@@ -43,6 +80,7 @@ void Graphics_InstallServices() {
 
 void Graphics_Reset() {
     Sprite_FreeAll();
+    CSprite::ms_ignoreCull = false;
     GR_Texture_FreeAll();
     g_ApplicationWidth = 0;
     g_ApplicationHeight = 0;
@@ -67,6 +105,7 @@ void Graphics_Reset() {
     GLApi_UseNone();
     WindowGlue_Reset();
     DrawPrimitives_Reset();
+    WorldTransform_Reset();
     TextureEntries_Reset();
     RomDisk::ms_pRomDiskBase = nullptr;
     RomDisk::ms_nRomDiskSize = 0;

@@ -5,6 +5,7 @@
 #include "engine/audio/audio_lifecycle.h"
 #include "engine/builtins/builtins_lifecycle.h"
 #include "engine/graphics/graphics_lifecycle.h"
+#include "engine/graphics/graphics_services.h"
 #include "engine/host/app/app_delegate.h"
 #include "engine/host/app/host.h"
 #include "engine/host/app/host_setup.h"
@@ -44,6 +45,16 @@ void Host_InstallServices() {
     g_RunnerFrameServices.ioStartStep = IO_Start_Step;
     g_RunnerFrameServices.gamePadRestart = FrGamePad::GamePadRestart;
     g_RunnerFrameServices.deleteVirtualKeys = DeleteAllVirtualKeys;
+    g_GraphicsServices.setMousePosition = SetMousePosition;
+    g_GraphicsServices.windowCenter = Window_Center;
+    g_GraphicsServices.setWindowPosition = SetWindowPosition;
+    g_GraphicsServices.setWindowSize = SetWindowSize;
+    g_GraphicsServices.getWindowX = GetWindowX;
+    g_GraphicsServices.getWindowY = GetWindowY;
+    g_GraphicsServices.displayGetVisibleRects = Display_Get_Visible_Rects;
+    g_GraphicsServices.hideMouseCursor = HideMouseCursor;
+    g_GraphicsServices.showMouseCursor = ShowMouseCursor;
+    g_GraphicsServices.propagateGameName = PropagateGameName;
 }
 
 void Host_Reset() {
@@ -86,6 +97,7 @@ ServiceEntryList Engine_ListServices() {
     SupportServices_List(list);
     ScriptServices_List(list);
     RunnerDataServices_List(list);
+    GraphicsServices_List(list);
     RunnerFrameServices_List(list);
     return list;
 }

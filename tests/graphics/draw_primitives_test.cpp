@@ -15,6 +15,7 @@
 #include "engine/graphics/gl/device.h"
 #include "engine/graphics/texture_entries.h"
 #include "engine/graphics/texture_load.h"
+#include "engine/graphics/world_transform.h"
 #include "engine/runner/load/game_data.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/support/memory/memory_manager.h"

@@ -20,9 +20,12 @@
 #include "engine/graphics/gl/device.h"
 #include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/gl/vertex_formats.h"
+#include "engine/graphics/graphics_services.h"
+#include "engine/graphics/window_glue.h"
 #include "engine/host/app/app_delegate.h"
 #include "engine/host/app/host.h"
 #include "engine/host/app/host_setup.h"
+#include "engine/host/app/window.h"
 #include "engine/host/view/gl_view.h"
 #include "engine/host/input/io_state.h"
 #include "engine/host/input/virtual_keys.h"
@@ -190,6 +193,18 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_RunnerFrameServices.renderStatesReset, RenderStates_Reset);
     EXPECT_EQ(g_RunnerFrameServices.applyTextureInterpolation, RenderStates_ApplyTextureInterpolation);
     EXPECT_EQ(g_RunnerFrameServices.deleteVirtualKeys, DeleteAllVirtualKeys);
+    EXPECT_EQ(g_RunnerFrameServices.setWindowCursor, GR_Window_Set_Cursor);
+    EXPECT_EQ(g_GraphicsServices.requestGraphicsReset, RequestGraphicsReset);
+    EXPECT_EQ(g_GraphicsServices.setMousePosition, SetMousePosition);
+    EXPECT_EQ(g_GraphicsServices.windowCenter, Window_Center);
+    EXPECT_EQ(g_GraphicsServices.setWindowPosition, SetWindowPosition);
+    EXPECT_EQ(g_GraphicsServices.setWindowSize, SetWindowSize);
+    EXPECT_EQ(g_GraphicsServices.getWindowX, GetWindowX);
+    EXPECT_EQ(g_GraphicsServices.getWindowY, GetWindowY);
+    EXPECT_EQ(g_GraphicsServices.displayGetVisibleRects, Display_Get_Visible_Rects);
+    EXPECT_EQ(g_GraphicsServices.hideMouseCursor, HideMouseCursor);
+    EXPECT_EQ(g_GraphicsServices.showMouseCursor, ShowMouseCursor);
+    EXPECT_EQ(g_GraphicsServices.propagateGameName, PropagateGameName);
     EXPECT_EQ(g_MMErrorHandler, MMErrorHandler);
     EXPECT_EQ(g_pAssertHook, OvAssertDefault);
     const std::set<std::string> owned = {"objectName",
@@ -205,7 +220,19 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "renderStatesRestoreAndSave",
                                          "renderStatesReset",
                                          "applyTextureInterpolation",
-                                         "deleteVirtualKeys"};
+                                         "deleteVirtualKeys",
+                                         "setWindowCursor",
+                                         "requestGraphicsReset",
+                                         "setMousePosition",
+                                         "windowCenter",
+                                         "setWindowPosition",
+                                         "setWindowSize",
+                                         "getWindowX",
+                                         "getWindowY",
+                                         "displayGetVisibleRects",
+                                         "hideMouseCursor",
+                                         "showMouseCursor",
+                                         "propagateGameName"};
     for (const ServiceEntry& e : services.entries) {
         if (owned.count(e.name) != 0) {
             EXPECT_NE(e.current, e.fallback) << e.table << "." << e.name;

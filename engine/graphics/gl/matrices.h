@@ -102,8 +102,9 @@ void GR_D3D_Set_View_Area(float x, float y, float w, float h, float angle);
 // The room extents alone: padded by 0.999 when unrotated, else the bounding
 // box of the rotated area.
 void SetViewExtents(float x, float y, float w, float h, float angle);
-// DirtyRoomExtents (display_state.h) marks g_transRoomExtents stale;
-// this recomputes it when stale.
+// Marks g_transRoomExtents stale (a world, view or projection change).
+void DirtyRoomExtents();
+// Recomputes g_transRoomExtents when stale.
 void UpdateTransRoomExtents();
 
 // Back to the start values (tests); no GL call.

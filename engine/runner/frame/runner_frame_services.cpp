@@ -3,6 +3,8 @@
 #include "engine/runner/frame/runner_frame_services.h"
 
 #include "engine/graphics/gl/render_state_manager.h"
+#include "engine/graphics/graphics_services.h"
+#include "engine/graphics/window_glue.h"
 #include "engine/runner/frame/async_events.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/instance_bookkeeping.h"
@@ -159,6 +161,8 @@ void RunnerFrame_InstallServices() {
     g_RunnerFrameServices.renderStatesRestoreAndSave = RenderStates_RestoreAndSave;
     g_RunnerFrameServices.renderStatesReset = RenderStates_Reset;
     g_RunnerFrameServices.applyTextureInterpolation = RenderStates_ApplyTextureInterpolation;
+    g_RunnerFrameServices.setWindowCursor = GR_Window_Set_Cursor;
+    g_GraphicsServices.requestGraphicsReset = RequestGraphicsReset;
 }
 
 void RunnerFrame_Reset() {

@@ -250,7 +250,7 @@ void CallDisposeProperty(OvObjectBase* obj);
 extern bool Run_Running;
 
 // Current drawing depth, read by GetInstanceDepth for non-instances (defined
-// by the graphics core, draw_primitives.h).
+// by the graphics core, world_transform.h).
 extern float GR_Depth;
 
 // --- object slot table ---------------------------------------------------------
