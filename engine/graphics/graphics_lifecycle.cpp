@@ -2,6 +2,7 @@
 #include "engine/graphics/graphics_lifecycle.h"
 
 #include "engine/graphics/bitmap/rom_disk.h"
+#include "engine/graphics/camera.h"
 #include "engine/graphics/display_state.h"
 #include "engine/graphics/draw_primitives.h"
 #include "engine/graphics/gl/builtin_shaders.h"
@@ -20,6 +21,7 @@
 #include "engine/graphics/image/image_decoders.h"
 #include "engine/graphics/sprite.h"
 #include "engine/graphics/texture_entries.h"
+#include "engine/graphics/views.h"
 #include "engine/graphics/world_transform.h"
 #include "engine/graphics/texture_load.h"
 #include "engine/support/stub_log.h"
@@ -106,6 +108,8 @@ void Graphics_Reset() {
     WindowGlue_Reset();
     DrawPrimitives_Reset();
     WorldTransform_Reset();
+    Views_Reset();
+    g_CM.Clean();
     TextureEntries_Reset();
     RomDisk::ms_pRomDiskBase = nullptr;
     RomDisk::ms_nRomDiskSize = 0;

@@ -20,12 +20,32 @@ extern int32_t gMainWindowCursor;
 // maxima) means no limit.
 extern int32_t g_WindowMinWidth, g_WindowMaxWidth, g_WindowMinHeight, g_WindowMaxHeight;
 
-// The game window's caption: a copy of the caption last set, null until one
-// is (the host's error window takes it as its title).
+// The game window's caption: a copy of the caption last set (memory
+// manager), null until one is (the host's error window takes it as its title).
 extern char* g_pWindowCaption;
+// The window colour: what the room drawing clears to, with alpha 0xFF.
+// [0xFF000000]
+extern uint32_t g_OutsideViewColour;
+// The game has placed the window itself (GR_Window_Set_Rectangle). [false]
+extern bool g_DontMoveWindow;
 
 int GR_Window_Get_Region_Width();
 int GR_Window_Get_Region_Height();
+// Store a size limit, then pass it to the host's side (which applies none).
+void GR_Window_Set_Min_Width(int w);
+void GR_Window_Set_Max_Width(int w);
+void GR_Window_Set_Min_Height(int h);
+void GR_Window_Set_Max_Height(int h);
+// Places and sizes the window, which the game then keeps where it put it.
+void GR_Window_Set_Rectangle(int x, int y, int w, int h);
+// The window colour (an engine colour; read back without alpha).
+void GR_Window_Set_Color(unsigned int colour);
+unsigned int GR_Window_Get_Color();
+// Keeps a copy of the caption (null or empty: "") and passes it to the host,
+// when the game data's tool version is 2 or 3 or when forced; otherwise
+// nothing happens.
+void GR_Window_Set_Caption(const char* text, bool force);
+const char* GR_Window_Get_Caption();
 
 // Stores the wish and asks the frame loop for a full graphics reset at the
 // start of the next frame, which switches the window.
@@ -54,5 +74,5 @@ int GR_Display_Get_Visible_Rects(double left, double top, double right, double b
 void GR_Window_Set_Cursor(int id);
 int GR_Window_Get_Cursor();
 
-// Back to the start values (tests).
+// Back to the start values (tests); the caption copy is freed.
 void WindowGlue_Reset();

@@ -273,9 +273,8 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(GR_Draw_Get_Circle_Precision(), 24);
     EXPECT_EQ(Draw_Color, g_InitialDrawColor);
     // Each module step that has no owner yet ran its stand-in, in order.
-    ExpectCalledInOrder({"INITIALIZE_Graphics_Window", "INITIALIZE_Particle_Main", "INITIALIZE_Path",
-                         "CCameraManager_SetupFRLFunctions", "Part_CreateTextures",
-                         "Debug_InitRemoteInterface", "VM::Init"});
+    ExpectCalledInOrder({"INITIALIZE_Particle_Main", "INITIALIZE_Path", "CCameraManager_SetupFRLFunctions",
+                         "Part_CreateTextures", "Debug_InitRemoteInterface", "VM::Init"});
     Host_EndEngine();
 }
 
