@@ -1,16 +1,18 @@
 // The vertex batcher under 100,000 textured quads a frame (6 vertices of
 // format 24 each, colours from the quad colour array), against a GL table
 // that only counts (counting_gl.h). One texture for every quad (a few large
-// batches), and a texture that alternates per quad (one batch per quad). One iteration is one frame ending in
-// a flush; "per_quad" is the time per quad, "draws" the draw calls a frame makes, "allocs" the memory-manager
-// allocations of the timed frames after the warm-up frame. The reference writes the same vertices with a
-// plain loop into an array.
+// batches), and a texture that alternates per quad (one batch per quad). One
+// iteration is one frame ending in a flush; "per_quad" is the time per quad,
+// "draws" the draw calls a frame makes, "allocs" the memory-manager
+// allocations of the timed frames after the warm-up frame. The reference
+// writes the same vertices with a plain loop into an array.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
 #include "bench/counting_gl.h"
+#include "engine/graphics/gl/textures.h"
 #include "engine/graphics/gl/vertex_batcher.h"
 #include "engine/support/memory/memory_manager.h"
 
@@ -18,7 +20,7 @@ namespace {
 
 constexpr int kQuads = 100000;
 
-char g_pageA, g_pageB;
+Texture g_pageA, g_pageB;
 
 // The six vertices of one quad as the texture-page routines write them.
 inline void WriteQuad(SVertex_Float* v, float x, float y, const uint32_t* c) {

@@ -11,7 +11,7 @@
 #include "engine/graphics/graphics_lifecycle.h"
 #include "engine/graphics/surfaces.h"
 #include "engine/graphics/texture_entries.h"
-#include "engine/graphics/texture_load.h"
+#include "engine/graphics/texture/texture_slots.h"
 #include "engine/graphics/world_transform.h"
 #include "engine/script/code/ov_error.h"
 
@@ -214,17 +214,11 @@ uint32_t Channel(double value) {
     return (uint32_t)((int64_t)r & 0xFF);
 }
 
-// The back-end texture and page size of a texture slot; null and 0 x 0 for
-// an id that holds none. The slots keep no back-end texture of their own
-// yet: drawing binds the blank texture for them.
-struct SlotPage {
-    void* texture;
-    float width, height;
-};
-SlotPage PageOf(int id) {
-    const RTexture* slot = GR_Texture_Get(id);
-    if (slot == nullptr) return {nullptr, 0.0f, 0.0f};
-    return {nullptr, (float)slot->m_width, (float)slot->m_height};
+// The back-end texture of a texture slot as drawing reaches it (a
+// placeholder may stand in while the page loads); null when there is none.
+void* SlotTexture(int id) {
+    const RTexture* slot = GR_Texture_Get(id, false, false, false, true);
+    return slot != nullptr ? slot->texture : nullptr;
 }
 
 void AddPrimVertex(float x, float y, uint32_t colour, float u, float v) {
@@ -511,9 +505,12 @@ void GR_Draw_Primitive_Begin(int kind, int64_t texture) {
         if (const OvTPageEntry* entry = TextureEntry_FromScript(texture)) {
             g_pPrimTPE = entry;
             g_PrimTexture = entry->tp;
-            const SlotPage page = PageOf(entry->tp);
-            g_PrimTexturewidth = page.width;
-            g_PrimTextureheight = page.height;
+            // The page's size is the slot's own, known before the page is
+            // loaded (and when it cannot be).
+            if (const RTexture* page = GR_Texture_Get_NoLoad(entry->tp)) {
+                g_PrimTexturewidth = (float)page->pageWidth;
+                g_PrimTextureheight = (float)page->pageHeight;
+            }
             return;
         }
     }
@@ -560,7 +557,7 @@ void GR_Draw_Primitive_End() {
         return;
     }
     if (whole <= 0) return;
-    void* texture = g_PrimTexture >= 0 ? PageOf(g_PrimTexture).texture : nullptr;
+    void* texture = g_PrimTexture >= 0 ? SlotTexture(g_PrimTexture) : nullptr;
     void* out = Graphics::AllocVerts(g_PrimType, texture, 24, n);
     std::memcpy(out, prim_v, sizeof(SVertex_Float) * (size_t)n);
 }

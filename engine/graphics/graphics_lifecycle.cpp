@@ -20,10 +20,12 @@
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/image/image_decoders.h"
 #include "engine/graphics/sprite.h"
+#include "engine/graphics/texture/texture_groups.h"
+#include "engine/graphics/texture/texture_load_manager.h"
+#include "engine/graphics/texture/texture_slots.h"
 #include "engine/graphics/texture_entries.h"
 #include "engine/graphics/views.h"
 #include "engine/graphics/world_transform.h"
-#include "engine/graphics/texture_load.h"
 #include "engine/support/stub_log.h"
 #include "engine/graphics/window_glue.h"
 
@@ -31,6 +33,21 @@ namespace {
 
 OV_DEFAULT_VOID(DefaultInvalidateFrozenVBs, "InvalidateFrozenVBs")
 OV_DEFAULT_VOID(DefaultGraphicsResetM, "GraphicsResetM")
+OV_DEFAULT_VOID(DefaultTextureDebugReady, "TextureDebugReady", Texture*)
+OV_DEFAULT_VOID(DefaultTextureDebugFlushed, "TextureDebugFlushed", Texture*)
+bool DefaultUploadPVRTTexture(int, int, const void*, size_t) {
+    StubDefault("GLUploadPVRTTexture");
+    return false;
+}
+int DefaultSkeletonAtlasPageCount(CSkeletonSprite*) {
+    StubDefault("CSkeletonSprite::GetAtlasPageCount");
+    return 0;
+}
+int DefaultSkeletonAtlasTextureID(CSkeletonSprite*, int) {
+    StubDefault("CSkeletonSprite::GetAtlasTextureID");
+    return -1;
+}
+
 OV_DEFAULT_VOID(DefaultRequestGraphicsReset, "g_DoReset")
 OV_DEFAULT_VOID(DefaultWindowCenter, "Window_Center")
 OV_DEFAULT_VOID(DefaultSetWindowPosition, "SetWindowPosition", int, int)
@@ -60,6 +77,11 @@ int DefaultDisplayGetVisibleRects(double** out, double, double, double, double) 
 #define OV_GRAPHICS_SERVICES(X)                                                                              \
     X(invalidateFrozenVBs, DefaultInvalidateFrozenVBs)                                                       \
     X(graphicsResetM, DefaultGraphicsResetM)                                                                 \
+    X(textureDebugReady, DefaultTextureDebugReady)                                                           \
+    X(textureDebugFlushed, DefaultTextureDebugFlushed)                                                       \
+    X(uploadPVRTTexture, DefaultUploadPVRTTexture)                                                           \
+    X(skeletonAtlasPageCount, DefaultSkeletonAtlasPageCount)                                                 \
+    X(skeletonAtlasTextureID, DefaultSkeletonAtlasTextureID)                                                 \
     X(requestGraphicsReset, DefaultRequestGraphicsReset)                                                     \
     X(setMousePosition, DefaultSetMousePosition)                                                             \
     X(windowCenter, DefaultWindowCenter)                                                                     \
@@ -83,7 +105,10 @@ void Graphics_InstallServices() {
 void Graphics_Reset() {
     Sprite_FreeAll();
     CSprite::ms_ignoreCull = false;
-    GR_Texture_FreeAll();
+    TextureSlots_Reset();
+    TextureLoadManager_Reset();
+    TextureGroupInfo_Free();
+    EmbeddedImages_Free();
     g_ApplicationWidth = 0;
     g_ApplicationHeight = 0;
     // Formats first: their shutdown flushes the batcher.
@@ -93,7 +118,6 @@ void Graphics_Reset() {
     KeptRenderStates_Reset();
     Textures_Reset();
     RenderTargets_Reset();
-    g_DefaultTextureStage = 0;
     BuiltinShaders_Reset();
     ShaderManager_Reset();
     Matrices_Reset();

@@ -5,7 +5,12 @@
 // entries. Main thread only.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/support/services.h"
+
+class CSkeletonSprite;
+struct Texture;
 
 struct GraphicsServices {
     // InvalidateFrozenVBs: destroys the GPU copy of every frozen script
@@ -13,6 +18,20 @@ struct GraphicsServices {
     void (*invalidateFrozenVBs)();
     // GraphicsResetM: the host's half of a device reset. Default: nothing.
     void (*graphicsResetM)();
+    // TextureDebugReady / TextureDebugFlushed: the texture debug messages of
+    // a texture that became resident / was flushed, called only while
+    // g_TextureDebugMessages is not 0. Default: nothing.
+    void (*textureDebugReady)(Texture* texture);
+    void (*textureDebugFlushed)(Texture* texture);
+    // GLUploadPVRTTexture: decodes a "PVR!" file of width x height and
+    // uploads it to the bound GL texture; false when it cannot. Default:
+    // false, nothing uploaded.
+    bool (*uploadPVRTTexture)(int width, int height, const void* file, size_t fileSize);
+    // The atlas pages of a skeleton sprite's skeleton: how many, and the
+    // texture id of page i (CSkeletonSprite::GetAtlasTextureID). Default: no
+    // pages.
+    int (*skeletonAtlasPageCount)(CSkeletonSprite* skeleton);
+    int (*skeletonAtlasTextureID)(CSkeletonSprite* skeleton, int page);
     // Asks the frame loop for a full graphics reset at the start of the next
     // frame (g_DoReset = 1). Default: nothing.
     void (*requestGraphicsReset)();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct OvBBox;
+struct OvTPageEntry;
 class CSequence;
 class CSkeletonSprite;
 
@@ -86,6 +87,15 @@ public:
     // Collision masks: m_numb frames of m_height rows of m_width bytes, non-zero
     // where set; null when every pixel is set. Not owned.
     const uint8_t* m_pMasks = nullptr;
+    // The texture-page entry of each frame (in the game data); null for
+    // sprites without entries. Not owned here.
+    OvTPageEntry** m_ppTPE = nullptr;
+    // A run-time sprite's own frame textures: a length-and-array pair of
+    // texture ids (-1 none). Not owned here.
+    struct {
+        int32_t length = 0;
+        int32_t* arr = nullptr;
+    } m_textures;
 };
 
 // Adds a sprite (the table takes ownership) and returns its index.

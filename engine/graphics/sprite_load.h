@@ -1,4 +1,4 @@
-// Sprite and embedded-image loading as the data-file loader calls it.
+// Sprite loading as the data-file loader calls it.
 // Main thread; called during the full load and the graphics start.
 #pragma once
 
@@ -8,8 +8,3 @@ void Sprite_Init();
 // Reads the "SPRT" chunk: body of length bytes inside image [image, image + imageSize).
 bool Sprite_Load(const unsigned char* body, uint32_t length, const unsigned char* image, uint32_t imageSize);
 void Sprite_InitTextures();
-// Reads the "EMBI" chunk.
-bool EmbeddedImages_Load(const unsigned char* body, uint32_t length, const unsigned char* image,
-                         uint32_t imageSize);
-// Makes the texture used when a page is missing.
-void SetupFallbackTexture();

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/graphics/texture_load.h"
+#include "engine/graphics/texture/texture_slots.h"
 #include "engine/runner/load/game_data.h"
 
 namespace {

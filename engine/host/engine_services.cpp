@@ -17,6 +17,7 @@
 #include "engine/host/http/http_request.h"
 #include "engine/host/input/io_state.h"
 #include "engine/host/input/virtual_keys.h"
+#include "engine/host/view/pvrtc_decoder.h"
 #include "engine/host/media/host_music.h"
 #include "engine/host/media/host_sound.h"
 #include "engine/host/media/video_backend.h"
@@ -45,6 +46,8 @@ void Host_InstallServices() {
     g_RunnerFrameServices.ioStartStep = IO_Start_Step;
     g_RunnerFrameServices.gamePadRestart = FrGamePad::GamePadRestart;
     g_RunnerFrameServices.deleteVirtualKeys = DeleteAllVirtualKeys;
+    g_GraphicsServices.graphicsResetM = GraphicsResetM;
+    g_GraphicsServices.uploadPVRTTexture = GLUploadPVRTTexture;
     g_GraphicsServices.setMousePosition = SetMousePosition;
     g_GraphicsServices.windowCenter = Window_Center;
     g_GraphicsServices.setWindowPosition = SetWindowPosition;
@@ -97,8 +100,8 @@ ServiceEntryList Engine_ListServices() {
     SupportServices_List(list);
     ScriptServices_List(list);
     RunnerDataServices_List(list);
-    GraphicsServices_List(list);
     RunnerFrameServices_List(list);
+    GraphicsServices_List(list);
     return list;
 }
 

@@ -14,7 +14,7 @@
 #include "engine/graphics/draw_primitives.h"
 #include "engine/graphics/gl/device.h"
 #include "engine/graphics/texture_entries.h"
-#include "engine/graphics/texture_load.h"
+#include "engine/graphics/texture/texture_slots.h"
 #include "engine/graphics/world_transform.h"
 #include "engine/runner/load/game_data.h"
 #include "engine/script/code/ov_error.h"
@@ -101,7 +101,10 @@ TEST_F(DrawPrimitives, RectangleCornersAndCoordinateFix) {
     std::vector<Batch> point = drawcap::Take();
     ASSERT_EQ(point.size(), 1u);
     EXPECT_EQ(point[0].At<Vertex16>(0).z, 12.5f);
+    ASSERT_NE(g_SolidWhiteTexturePtr, nullptr);
     EXPECT_EQ(point[0].texture, g_SolidWhiteTexturePtr);
+    EXPECT_EQ(g_SolidWhiteTexturePtr, GR_Texture_Get_NoLoad(g_SolidWhiteTexture)->texture)
+        << "the back-end texture, not its slot";
 }
 
 TEST_F(DrawPrimitives, ColourAndAlphaState) {
@@ -322,6 +325,27 @@ TEST_F(UserPrimitives, WholePrimitivesOnlyAndAtMost1001Vertices) {
     GR_Draw_Vertex(0, 0);
     GR_Draw_Primitive_End();
     EXPECT_TRUE(drawcap::Take().empty());
+}
+
+TEST_F(UserPrimitives, TextureIdsDrawWithTheirTexture) {
+    const uint32_t green[4] = {kGreen, kGreen, kGreen, kGreen};
+    const int id = GR_Texture_Create_And_Fill(2, 2, reinterpret_cast<const unsigned char*>(green), 16);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_Draw_Clear(kBlack);
+    OvFRL_draw_set_colour(0xFFFFFF); // the texture shows untinted
+    ASSERT_EQ(BeginError(5, id), "");
+    GR_Draw_Vertex_Texture(0, 0, 0, 0);
+    GR_Draw_Vertex_Texture(20, 0, 1, 0);
+    GR_Draw_Vertex_Texture(0, 20, 0, 1);
+    GR_Draw_Vertex_Texture(20, 20, 1, 1);
+    GR_Draw_Primitive_End();
+    std::vector<Batch> strip = drawcap::Take();
+    ASSERT_TRUE(GR_D3D_Finish_Frame(true));
+    ASSERT_EQ(strip.size(), 1u);
+    EXPECT_EQ(strip[0].texture, GR_Texture_Get_NoLoad(id)->texture);
+    EXPECT_EQ(GR_D3D_GetPixel(10, 10), kGreen);
+    EXPECT_EQ(GR_D3D_GetPixel(30, 10), kBlack);
 }
 
 TEST_F(UserPrimitives, OnlyKnownEntriesPassAsAddresses) {

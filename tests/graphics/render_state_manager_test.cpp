@@ -23,27 +23,22 @@ namespace {
 using glrec::Calls;
 using glrec::Line;
 
-int g_samplerUpdates = 0;
-
 class RenderStates : public glrec::GLRecordingTest {
 protected:
     void SetUp() override {
         GLRecordingTest::SetUp();
-        g_samplerUpdates = 0;
-        g_pStubCallListener = [](const char* fn, const char*) {
-            if (std::strcmp(fn, "UpdateCurrentTextureSettings") == 0) ++g_samplerUpdates;
-        };
+        updatesBase_ = g_TexParamUpdateID;
     }
-    void TearDown() override {
-        g_pStubCallListener = nullptr;
-        GLRecordingTest::TearDown();
-    }
+    // Every applied sampler state re-applies its stage's texture settings
+    // once, raising the sampler-change counter.
+    int SamplerUpdates() const { return g_TexParamUpdateID - updatesBase_; }
     // Everything applied; nothing recorded yet.
-    static void Settle() {
+    void Settle() {
         g_States.Force();
         Calls().clear();
-        g_samplerUpdates = 0;
+        updatesBase_ = g_TexParamUpdateID;
     }
+    int updatesBase_ = 0;
 };
 
 TEST_F(RenderStates, BlendRequestReachesGLAtTheNextFlushAsOneSeparateCall) {
@@ -85,7 +80,7 @@ TEST_F(RenderStates, RequestingTheAppliedValueAgainLeavesNothingPending) {
     }
     g_States.Flush();
     EXPECT_TRUE(Calls().empty());
-    EXPECT_EQ(g_samplerUpdates, 0);
+    EXPECT_EQ(SamplerUpdates(), 0);
 }
 
 TEST_F(RenderStates, PendingStatesApplyInIndexOrder) {
@@ -100,7 +95,7 @@ TEST_F(RenderStates, PendingStatesApplyInIndexOrder) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{Line("Enable", GL_DEPTH_TEST), Line("ColorMask", 1, 1, 1, 0),
                                                  Line("StencilFunc", GL_EQUAL, 0, 0xFFFFFFFFu),
                                                  Line("StencilMask", 0xFFu)}));
-    EXPECT_EQ(g_samplerUpdates, 2);
+    EXPECT_EQ(SamplerUpdates(), 2);
     EXPECT_EQ(g_TextureWrapModeU[3], 0);
     EXPECT_EQ(g_TextureMipBias[7], 0.5f);
 }
@@ -109,7 +104,7 @@ TEST_F(RenderStates, ForceAfterResetSendsEveryStateAndUnusedOnesMakeNoCall) {
     g_States.Reset();
     const int updates = g_TexParamUpdateID;
     g_States.Force();
-    EXPECT_EQ(g_samplerUpdates, 80);
+    EXPECT_EQ(SamplerUpdates(), 80);
     EXPECT_EQ(g_TexParamUpdateID - updates, 80);
     // One call for each applied state (1, 4, 6 to 9, 12, 24 to 32, 34, 35);
     // states that are kept or not applied make none.

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "engine/graphics/gl/render_state_manager.h"
+#include "engine/graphics/gl/device.h"
 #include "engine/graphics/gl/shader_manager.h"
+#include "engine/graphics/gl/textures.h"
 #include "engine/graphics/gl/vertex_formats.h"
 #include "engine/support/ov_assert.h"
 #include "engine/support/stub_log.h"
@@ -20,23 +22,24 @@ namespace {
 
 using glrec::Calls;
 
-char g_texA, g_texB;
+// Two textures already on the GPU (GL names 21 and 22).
+Texture g_texA, g_texB;
 void* const kTexA = &g_texA;
 void* const kTexB = &g_texB;
+const std::string kBindA = glrec::Line("BindTexture", GL_TEXTURE_2D, 21);
 
 class Batcher : public glrec::GLRecordingTest {
 protected:
     void SetUp() override {
         GLRecordingTest::SetUp();
         // Texture binds of a flush go into the call list, so a batch's
-        // submission shows among the GL calls.
-        g_pStubCallListener = [](const char* fn, const char*) {
-            if (std::strcmp(fn, "Graphics::SetTexture") == 0) Calls().push_back("SetTexture");
-        };
-    }
-    void TearDown() override {
-        g_pStubCallListener = nullptr;
-        GLRecordingTest::TearDown();
+        // submission shows among the GL calls; binds need a device.
+        g_texA = Texture();
+        g_texB = Texture();
+        g_texA.glTexture = 21;
+        g_texB.glTexture = 22;
+        g_GraphicsInitialised = true;
+        g_GL.BindTexture = [](GLenum target, GLuint name) { glrec::Record("BindTexture", target, name); };
     }
     // A store that holds a few thousand vertices, every state applied, and
     // nothing counted or recorded yet.
@@ -118,7 +121,7 @@ TEST_F(Batcher, StateRequestBetweenReservationsDrawsTheFirstBatchWithTheOldState
     EXPECT_EQ(g_numVertexBatches, 1);
     EXPECT_EQ(g_CurrentVertexCount, 6);
     ASSERT_GE(Calls().size(), 2u);
-    EXPECT_EQ(Calls()[0], "SetTexture") << "the first batch is submitted before the states change";
+    EXPECT_EQ(Calls()[0], kBindA) << "the first batch is submitted before the states change";
     EXPECT_EQ(Calls().back(), glrec::Line("BlendFuncSeparate", GL_ONE, GL_ONE, GL_ONE, GL_ONE));
 
     // A pending shader change splits the batch the same way and is committed.
@@ -243,7 +246,7 @@ TEST_F(Batcher, DrawArrayFromVBFlushesThenDrawsFromTheBoundBuffer) {
     Graphics::DrawArrayFromVB(4, 3, 0, 24, kTexB, &vb);
     EXPECT_EQ(g_numVertexBatches, 1);
     EXPECT_EQ(g_TrianglesDrawn, 9);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetTexture", "SetTexture",
+    EXPECT_EQ(Calls(), (std::vector<std::string>{kBindA, glrec::Line("BindTexture", GL_TEXTURE_2D, 22),
                                                  glrec::Line("BindBuffer", GL_ARRAY_BUFFER, 7),
                                                  glrec::Line("BindBuffer", GL_ARRAY_BUFFER, 0)}));
 }

@@ -221,6 +221,8 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "renderStatesReset",
                                          "applyTextureInterpolation",
                                          "deleteVirtualKeys",
+                                         "graphicsResetM",
+                                         "uploadPVRTTexture",
                                          "setWindowCursor",
                                          "requestGraphicsReset",
                                          "setMousePosition",

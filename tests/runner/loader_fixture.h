@@ -11,7 +11,7 @@
 
 #include "engine/graphics/graphics_start.h"
 #include "engine/host/engine_services.h"
-#include "engine/graphics/texture_load.h"
+#include "engine/graphics/texture/texture_slots.h"
 #include "engine/support/stub_log.h"
 #include "engine/runner/load/code_chunks.h"
 #include "engine/runner/load/command_line.h"

@@ -1,6 +1,8 @@
 // Typed chunk builders: each turns a description into a chunk body in the loader's layout.
 #include "tools/datafile/writer.h"
 
+#include <array>
+
 namespace datafile {
 
 namespace {
@@ -226,6 +228,51 @@ Chunk TexturePageEntriesChunk(const std::vector<TexturePageEntry>& entries) {
         if (!e.label.empty()) b.Mark(e.label);
         for (int16_t v : {e.x, e.y, e.w, e.h, e.xoff, e.yoff, e.cropw, e.croph, e.ow, e.oh, e.page})
             b.S16(v);
+    }
+    return c;
+}
+
+Chunk TextureGroupsChunk(const std::vector<TextureGroup>& groups, uint32_t version) {
+    Chunk c{"TGIN", {}};
+    ByteBuilder& b = c.body;
+    b.U32(version);
+    size_t table = OffsetTable(b, groups.size(), "texture groups");
+    std::vector<std::array<size_t, 5>> list_fields(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const TextureGroup& g = groups[i];
+        b.LocalAt(table + 4 * i, b.Pos());
+        b.U32Str(g.name);
+        StrOrNull(b, g.directory);
+        b.U32Str(g.extension);
+        b.U32(g.load_type);
+        for (size_t& field : list_fields[i])
+            field = b.ReserveU32();
+    }
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const TextureGroup& g = groups[i];
+        const std::vector<int32_t>* lists[5] = {&g.pages, &g.sprites, &g.skeletons, &g.fonts, &g.tilesets};
+        for (size_t k = 0; k < 5; ++k) {
+            b.Align(4);
+            b.LocalAt(list_fields[i][k], b.Pos());
+            b.U32(Count(lists[k]->size(), "texture group list entries"));
+            for (int32_t v : *lists[k])
+                b.S32(v);
+        }
+    }
+    return c;
+}
+
+Chunk EmbeddedImagesChunk(const std::vector<EmbeddedImageEntry>& images, uint32_t version) {
+    Chunk c{"EMBI", {}};
+    ByteBuilder& b = c.body;
+    b.U32(version);
+    b.U32(Count(images.size(), "embedded images"));
+    for (const EmbeddedImageEntry& image : images) {
+        b.U32Str(image.name);
+        if (image.entry_label.empty())
+            b.U32(0);
+        else
+            b.U32Ref(image.entry_label);
     }
     return c;
 }

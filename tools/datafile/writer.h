@@ -161,6 +161,27 @@ struct TexturePageEntry {
 };
 Chunk TexturePageEntriesChunk(const std::vector<TexturePageEntry>& entries);
 
+// "TGIN": u32 version, u32 n, n record offsets; 36-byte records {name,
+// directory (0: none), extension, u32 load type, then the offsets of the
+// page, sprite, skeleton-sprite, font and tileset lists}; each list is a u32
+// count and its s32 entries, 4-aligned, after the records.
+struct TextureGroup {
+    std::string name;
+    std::optional<std::string> directory;
+    std::string extension = ".png";
+    uint32_t load_type = 0;
+    std::vector<int32_t> pages, sprites, skeletons, fonts, tilesets;
+};
+Chunk TextureGroupsChunk(const std::vector<TextureGroup>& groups, uint32_t version = 1);
+
+// "EMBI": u32 version, u32 n, then n pairs {name offset, entry offset}; the
+// entry is a labelled texture-page entry of "TPAG" (empty label: offset 0).
+struct EmbeddedImageEntry {
+    std::string name;
+    std::string entry_label;
+};
+Chunk EmbeddedImagesChunk(const std::vector<EmbeddedImageEntry>& images, uint32_t version = 1);
+
 // ---------------------------------------------------------------------------
 // "SCPT": u32 n, n record offsets (0 for an empty slot); records {name, u32 code
 // index} or, with `source` set, {name, offset of the source text}.

@@ -115,7 +115,12 @@
     X(void, FramebufferRenderbuffer, (GLenum target, GLenum attachment, GLenum rbTarget, GLuint rb),         \
       (target, attachment, rbTarget, rb))                                                                    \
     X(void, DrawBuffer, (GLenum buffer), (buffer))                                                           \
-    X(void, DrawBuffers, (GLsizei n, const GLenum* buffers), (n, buffers))
+    X(void, DrawBuffers, (GLsizei n, const GLenum* buffers), (n, buffers))                                   \
+    /* textures (upload) */                                                                                  \
+    X(void, TexSubImage2D,                                                                                   \
+      (GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum f, GLenum t,               \
+       const void* p),                                                                                       \
+      (target, level, x, y, w, h, f, t, p))
 
 struct GLApi {
 #define OV_GL_MEMBER(ret, name, params, args) ret(*name) params;

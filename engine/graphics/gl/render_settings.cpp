@@ -7,7 +7,7 @@
 #include "engine/graphics/gl/textures.h"
 #include "engine/graphics/gl/vertex_batcher.h"
 #include "engine/graphics/gl/device.h"
-#include "engine/graphics/texture_load.h"
+#include "engine/graphics/texture/texture_slots.h"
 
 namespace {
 

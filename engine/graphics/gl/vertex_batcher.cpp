@@ -10,7 +10,7 @@
 #include "engine/graphics/gl/shader_manager.h"
 #include "engine/graphics/gl/textures.h"
 #include "engine/graphics/gl/vertex_formats.h"
-#include "engine/graphics/texture_load.h"
+#include "engine/graphics/texture/texture_slots.h"
 #include "engine/support/console.h"
 #include "engine/support/containers/bit_utils.h"
 #include "engine/support/memory/memory_manager.h"

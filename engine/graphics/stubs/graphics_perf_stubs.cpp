@@ -19,3 +19,14 @@ void GraphicsPerf::Push(uint32_t, const char*) {}
 void GraphicsPerf::Pop() {}
 void GraphicsPerf::BeginDebugDraw() {}
 void GraphicsPerf::EndDebugDraw() {}
+
+float GraphicsPerf::ms_heightFont = 14.0f;
+
+int GraphicsPerf::oprintf(float, float, uint32_t, uint32_t, const char* format, ...) {
+    StubCall("GraphicsPerf::oprintf", format);
+    return 0;
+}
+
+int GraphicsPerf::strwidth(const char*, int) {
+    return 0;
+}

@@ -1,4 +1,4 @@
-// Stand-ins for the sprite and embedded-image readers (sprite_load.h) until
+// Stand-ins for the sprite readers (sprite_load.h) until
 // sprites are loaded: each accepts its call and reports it (stub_log.h).
 #include "engine/graphics/sprite_load.h"
 
@@ -7,5 +7,3 @@
 OV_STUB_VOID(Sprite_Init)
 OV_STUB_READER(Sprite_Load)
 OV_STUB_VOID(Sprite_InitTextures)
-OV_STUB_READER(EmbeddedImages_Load)
-OV_STUB_VOID(SetupFallbackTexture)

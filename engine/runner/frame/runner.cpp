@@ -13,7 +13,8 @@
 #include "engine/graphics/gl/vertex_formats.h"
 #include "engine/graphics/graphics_lifecycle.h"
 #include "engine/graphics/sprite.h"
-#include "engine/graphics/texture_load.h"
+#include "engine/graphics/texture/texture_load_manager.h"
+#include "engine/graphics/texture/texture_slots.h"
 #include "engine/net/net_lifecycle.h"
 #include "engine/render/background.h"
 #include "engine/render/render_lifecycle.h"
@@ -182,6 +183,10 @@ void BeginToEnd() {
                 g_pJobMan = new JobManager();
                 g_pJobMan->Init();
                 g_pJobMan->Start();
+            }
+            if (g_pTexLoadMan == nullptr) {
+                g_pTexLoadMan = new TextureLoadManager();
+                g_pTexLoadMan->Init();
             }
         }
         // Sets bucketsShouldInit: small requests come from the size classes

@@ -3,6 +3,7 @@
 #include "engine/runner/frame/runner_frame_services.h"
 
 #include "engine/graphics/gl/render_state_manager.h"
+#include "engine/graphics/texture/texture_load_manager.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/window_glue.h"
 #include "engine/runner/frame/async_events.h"
@@ -161,6 +162,7 @@ void RunnerFrame_InstallServices() {
     g_RunnerFrameServices.renderStatesRestoreAndSave = RenderStates_RestoreAndSave;
     g_RunnerFrameServices.renderStatesReset = RenderStates_Reset;
     g_RunnerFrameServices.applyTextureInterpolation = RenderStates_ApplyTextureInterpolation;
+    g_RunnerFrameServices.textureLoadProcess = TextureLoadManager_Process;
     g_RunnerFrameServices.setWindowCursor = GR_Window_Set_Cursor;
     g_GraphicsServices.requestGraphicsReset = RequestGraphicsReset;
 }

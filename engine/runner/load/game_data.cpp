@@ -10,7 +10,8 @@
 #include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/sprite_load.h"
-#include "engine/graphics/texture_load.h"
+#include "engine/graphics/texture/texture_groups.h"
+#include "engine/graphics/texture/texture_slots.h"
 #include "engine/host/app/host_setup.h"
 #include "engine/support/files/load_save.h"
 #include "engine/render/asset_load.h"
@@ -128,10 +129,16 @@ void NotifyDispatch(int pass, const char* tag, const char* reader) {
 bool ReadAudioWavs(const unsigned char* b, uint32_t l, const unsigned char* i, uint32_t s) {
     return Audio_WAVs(b, l, i, s, 0);
 }
+// The two texture-group readers answer whether they took the chunk's
+// version; a version they do not read is ignored, only a corrupt chunk fails
+// the load.
 bool ReadEmbeddedImages(const unsigned char* b, uint32_t l, const unsigned char* i, uint32_t s) {
     bool ok = EmbeddedImages_Load(b, l, i, s);
     Part_SetupEmbeddedImages();
-    return ok;
+    return ok || (l >= 4 && Wad_ReadU32(b) != 1);
+}
+bool ReadTextureGroups(const unsigned char* b, uint32_t l, const unsigned char* i, uint32_t s) {
+    return TextureGroupInfo_Load(b, l, i, s) || (l >= 4 && Wad_ReadU32(b) > 1);
 }
 bool ReadNineSlice(const unsigned char*, uint32_t, const unsigned char*, uint32_t) {
     rel_csol.Output("Nine-slice resource type not handled yet\n");
@@ -185,7 +192,7 @@ const ChunkRoute kFullLoadRoutes[] = {
     {"VARI", nullptr, nullptr},
     {"FUNC", "FUNC_Load", ReadFunctions},
     {"STRG", nullptr, nullptr},
-    {"TGIN", "TextureGroupInfo_Load", TextureGroupInfo_Load},
+    {"TGIN", "TextureGroupInfo_Load", ReadTextureGroups},
     {"AUDO", "Audio_WAVs", ReadAudioWavs},
     {"EMBI", "EmbeddedImages_Load", ReadEmbeddedImages},
     {"FEDS", "EffectDefs_Load", EffectDefs_Load},

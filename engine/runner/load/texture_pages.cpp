@@ -3,7 +3,8 @@
 
 #include <cstring>
 
-#include "engine/graphics/texture_load.h"
+#include "engine/graphics/texture/texture_groups.h"
+#include "engine/graphics/texture/texture_slots.h"
 #include "engine/support/console.h"
 #include "engine/runner/load/game_data.h"
 #include "engine/support/memory/memory_manager.h"
@@ -98,21 +99,19 @@ bool Texture_Load(const unsigned char* body, uint32_t length, const unsigned cha
             Wad_ReportCorrupt("TXTR", rec + 24, "page data outside the file");
             return false;
         }
-        int id =
-            GR_Texture_Create(dataAt != 0 ? image + dataAt : nullptr, dataLength, false, (int)(flags & 1));
+        const int id =
+            GR_Texture_Create(dataAt != 0 ? image + dataAt : nullptr, dataLength, false, (flags & 1) != 0);
         g_OvTextures[i] = id;
-        RTexture* t = GR_Texture_Get(id);
+        RTexture* t = GR_Texture_Get_NoLoad(id);
         if (t == nullptr) continue;
-        t->m_pageNumber = (int32_t)i;
-        t->m_indexInGroup = (int32_t)groupIndex;
-        t->m_mipLevels = (int32_t)mips;
-        if (!t->m_hasTexture) {
-            t->m_width = (int32_t)width;
-            t->m_height = (int32_t)height;
-            t->m_invWidth = 1.0f / (float)width;
-            t->m_invHeight = 1.0f / (float)height;
-        } else if (mips != 0) {
-            t->m_generateMips = true;
+        t->dataIndex = (int32_t)i;
+        t->groupFileIndex = groupIndex;
+        GR_Texture_SetMipLevels(id, mips);
+        if (t->texture == nullptr) {
+            t->width = t->pageWidth = (int16_t)width;
+            t->height = t->pageHeight = (int16_t)height;
+            t->texelW = 1.0f / (float)width;
+            t->texelH = 1.0f / (float)height;
         }
     }
     if (!RemapPageEntries(wad, imageSize)) return false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/graphics/display_state.h"
+#include "engine/graphics/texture/texture_load_manager.h"
 #include "engine/host/app/host.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/room_lifecycle.h"
@@ -83,6 +84,9 @@ TEST_F(RunnerTest, FirstPassLoadsHeaderAndCreatesWindowOnce) {
         EXPECT_EQ(g_WindowClientX, 0);
         EXPECT_EQ(g_WindowClientY, 0);
         EXPECT_NE(g_pJobMan, nullptr);
+        ASSERT_NE(g_pTexLoadMan, nullptr);
+        EXPECT_TRUE(g_pTexLoadMan->initialised);
+        EXPECT_NE(g_pTexLoadMan->mutex, nullptr);
     }
 }
 
@@ -90,6 +94,7 @@ TEST_F(RunnerTest, SecondPassStartsTheGameAndReportsSkeletonErrorsOnce) {
     UseSmallGame();
     BeginToEnd();
     JobManager* jobs = g_pJobMan;
+    TextureLoadManager* textures = g_pTexLoadMan;
     for (int i = 1; i <= 3; ++i)
         _ReportSpineError(("bone " + std::to_string(i)).c_str());
     EXPECT_EQ(CountLines("Spine Error:bone 2\n"), 1);
@@ -101,6 +106,9 @@ TEST_F(RunnerTest, SecondPassStartsTheGameAndReportsSkeletonErrorsOnce) {
         exitCode = e.code;
     }
     EXPECT_EQ(g_pJobMan, jobs); // the first pass's managers stay in use
+    EXPECT_EQ(g_pTexLoadMan, textures);
+    // Every draw phase starts with a pass of the texture load manager.
+    EXPECT_EQ(g_RunnerFrameServices.textureLoadProcess, TextureLoadManager_Process);
     EXPECT_TRUE(HasLine("Init Graphics\n"));
     EXPECT_TRUE(HasLine("Do The Work\n"));
     EXPECT_FALSE(HasLine("Get Resolution\n")); // no second first pass

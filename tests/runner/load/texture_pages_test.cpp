@@ -2,6 +2,7 @@
 // and the broken-file cases.
 #include <gtest/gtest.h>
 
+#include "engine/graphics/gl/textures.h"
 #include "tests/runner/loader_fixture.h"
 
 using namespace loader_test;
@@ -59,23 +60,28 @@ TEST_F(TexturePages, CreatesSlotsAndRewritesEntries) {
     EXPECT_EQ(EntryPages(), (std::vector<int>{2, 1, 2, -1}));
     EXPECT_EQ(CountLines("what!!!!\n"), 2);
 
-    RTexture* a = GR_Texture_Get(1);
+    RTexture* a = GR_Texture_Get_NoLoad(1);
     ASSERT_NE(a, nullptr);
-    EXPECT_TRUE(a->m_hasTexture);
-    EXPECT_EQ(a->m_flags, 1);
-    EXPECT_EQ(a->m_pageNumber, 0);
-    EXPECT_EQ(a->m_indexInGroup, 7);
-    EXPECT_TRUE(a->m_generateMips);
-    EXPECT_EQ(a->m_dataLength, 4u);
-    EXPECT_EQ(memcmp(a->m_pData, "\x89PNG", 4), 0);
-    RTexture* b = GR_Texture_Get(2);
+    ASSERT_NE(a->texture, nullptr) << "the embedded file became a texture that keeps it";
+    EXPECT_EQ(a->texture->fileSize, 4u);
+    EXPECT_EQ(memcmp(a->texture->fileData, "\x89PNG", 4), 0);
+    EXPECT_EQ(a->texture->flags & kTexFlagNoScale, 0u) << "flag bit 0 lets the page be scaled";
+    EXPECT_EQ(a->texture->slotId, 1);
+    EXPECT_EQ(a->dataIndex, 0);
+    EXPECT_EQ(a->groupFileIndex, 7u);
+    EXPECT_EQ(a->mipLevels, 4u);
+    EXPECT_NE(a->texture->flags & kTexFlagWantMips, 0u);
+    EXPECT_EQ(a->texture->mipLevels, 4u);
+    RTexture* b = GR_Texture_Get_NoLoad(2);
     ASSERT_NE(b, nullptr);
-    EXPECT_FALSE(b->m_hasTexture);
-    EXPECT_EQ(b->m_pageNumber, 1);
-    EXPECT_EQ(b->m_width, 256);
-    EXPECT_EQ(b->m_height, 128);
-    EXPECT_EQ(b->m_invWidth, 1.0f / 256.0f);
-    EXPECT_EQ(b->m_invHeight, 1.0f / 128.0f);
+    EXPECT_EQ(b->texture, nullptr);
+    EXPECT_EQ(b->dataIndex, 1);
+    EXPECT_EQ(b->width, 256);
+    EXPECT_EQ(b->pageWidth, 256);
+    EXPECT_EQ(b->height, 128);
+    EXPECT_EQ(b->pageHeight, 128);
+    EXPECT_EQ(b->texelW, 1.0f / 256.0f);
+    EXPECT_EQ(b->texelH, 1.0f / 128.0f);
 }
 
 TEST_F(TexturePages, NoPagesReportsEveryEntry) {
