@@ -58,6 +58,17 @@ TEST_F(WorldTransform, WorldMatrixTransformsPoints) {
     EXPECT_NEAR(x, 0, 1e-6);
     EXPECT_NEAR(std::fabs(y), 1, 1e-6);
 
+    // A rotation about the z axis turns as the z rotation does (the axis
+    // form takes the angle negated).
+    GR_3D_Transform_Set_Rotation_Z(30);
+    const std::vector<float> aboutZ = Slot(eMatrixWorld);
+    GR_3D_Transform_Set_Rotation_Axis(0, 0, 2, 30);
+    const std::vector<float> aboutAxis = Slot(eMatrixWorld);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(aboutAxis[i], aboutZ[i], 1e-6) << i;
+    GR_3D_Transform_Add_Rotation_Axis(0, 0, 1, -30);
+    EXPECT_NEAR(Slot(eMatrixWorld)[0], 1.0f, 1e-6) << "turned back";
+
     // Every change marks the room extents for recomputing.
     UpdateTransRoomExtents();
     ASSERT_FALSE(g_transRoomExtentsDirty);
