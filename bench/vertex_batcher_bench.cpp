@@ -1,22 +1,17 @@
 // The vertex batcher under 100,000 textured quads a frame (6 vertices of
 // format 24 each, colours from the quad colour array), against a GL table
-// that only counts: every shader compiles and links, so each batch goes
-// through the program choice to one glDrawArrays, which is counted. One
-// texture for every quad (a few large batches), and a texture that alternates
-// per quad (one batch per quad). One iteration is one frame ending in a
-// flush; "per_quad" is the time per quad, "draws" the draw calls a frame
-// makes, "allocs" the memory-manager allocations of the timed frames after
-// the warm-up frame. The reference writes the same vertices with a plain
-// loop into an array.
+// that only counts (counting_gl.h). One texture for every quad (a few large
+// batches), and a texture that alternates per quad (one batch per quad). One
+// iteration is one frame ending in a flush; "per_quad" is the time per quad,
+// "draws" the draw calls a frame makes, "allocs" the memory-manager
+// allocations of the timed frames after the warm-up frame. The reference
+// writes the same vertices with a plain loop into an array.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
-#include "engine/graphics/gl/builtin_shaders.h"
-#include "engine/graphics/gl/gl_api.h"
-#include "engine/graphics/gl/render_state_manager.h"
-#include "engine/graphics/gl/shader_manager.h"
+#include "bench/counting_gl.h"
 #include "engine/graphics/gl/textures.h"
 #include "engine/graphics/gl/vertex_batcher.h"
 #include "engine/support/memory/memory_manager.h"
@@ -26,28 +21,6 @@ namespace {
 constexpr int kQuads = 100000;
 
 Texture g_pageA, g_pageB;
-int64_t g_drawCalls = 0;
-
-// Programs build (names from 1 up, every compile and link succeeds, the
-// standard attributes have locations) and draw calls are counted; every other
-// entry does nothing.
-void InstallCountingTable() {
-    static GLuint next;
-    next = 1;
-    GLApi_UseNone();
-    g_GL.CreateShader = [](GLenum) -> GLuint { return next++; };
-    g_GL.CreateProgram = []() -> GLuint { return next++; };
-    g_GL.GetShaderiv = [](GLuint, GLenum name, GLint* v) { *v = name == GL_COMPILE_STATUS ? 1 : 0; };
-    g_GL.GetProgramiv = [](GLuint, GLenum name, GLint* v) { *v = name == GL_LINK_STATUS ? 1 : 0; };
-    g_GL.GetAttribLocation = [](GLuint, const GLchar* name) -> GLint {
-        static const char* const kNames[] = {"in_Position", "in_Normal", "in_TextureCoord", "in_Colour"};
-        for (GLint i = 0; i < 4; ++i)
-            if (strcmp(name, kNames[i]) == 0) return i;
-        return -1;
-    };
-    g_GL.GetUniformLocation = [](GLuint, const GLchar*) -> GLint { return -1; };
-    g_GL.DrawArrays = [](GLenum, GLint, GLsizei) { ++g_drawCalls; };
-}
 
 // The six vertices of one quad as the texture-page routines write them.
 inline void WriteQuad(SVertex_Float* v, float x, float y, const uint32_t* c) {
@@ -70,16 +43,11 @@ void Frame(bool alternate) {
 }
 
 void RunBatcher(benchmark::State& state, bool alternate) {
-    InstallCountingTable();
-    VertexBatcher_Reset();
-    ShaderManager_Reset();
-    BuiltinShaders_Reset();
-    InitVertexBuilderResources();
-    g_States = RenderStateManager();
+    benchgl::StartBatcher();
     Frame(alternate); // warm-up: the store reaches its size
     const unsigned char* store = SrcVerts;
     const int size = g_sizeSrcVerts;
-    g_drawCalls = 0;
+    benchgl::DrawCalls() = 0;
     int64_t frames = 0;
     const int64_t allocationsBefore = MemoryManager::ThreadAllocations();
     for (auto _ : state) {
@@ -89,13 +57,10 @@ void RunBatcher(benchmark::State& state, bool alternate) {
     const int64_t allocations = MemoryManager::ThreadAllocations() - allocationsBefore;
     state.counters["per_quad"] = benchmark::Counter(
         double(kQuads), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["draws"] = frames > 0 ? double(g_drawCalls) / double(frames) : 0;
+    state.counters["draws"] = frames > 0 ? double(benchgl::DrawCalls()) / double(frames) : 0;
     state.counters["allocs"] = double(allocations);
     state.counters["regrown"] = SrcVerts != store || g_sizeSrcVerts != size ? 1 : 0;
-    VertexBatcher_Reset();
-    ShaderManager_Reset();
-    BuiltinShaders_Reset();
-    GLApi_UseNone();
+    benchgl::EndBatcher();
 }
 
 void BM_BatcherQuadsOneTexture(benchmark::State& state) {

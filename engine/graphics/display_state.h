@@ -1,5 +1,6 @@
 // Display state the script layer reads: the available multisampling, the
-// application surface, the room extents and the mouse in room coordinates.
+// application surface, the window, drawable and display sizes and the raw
+// mouse positions (views.h converts them into the room).
 // Main thread only.
 #pragma once
 
@@ -12,9 +13,6 @@ extern int32_t m_MultisampleAvail;
 
 // Surface number of the application surface (-1 before it is made).
 extern int32_t g_ApplicationSurface;
-// Marks the room extents carried through the inverse world matrix stale
-// (gl/matrices.h recomputes them when read).
-void DirtyRoomExtents();
 // Sizes the host's view writes: the window frame in points, the drawable
 // (client and device, always written together) and the main display.
 extern int32_t g_WindowWidth, g_WindowHeight;
@@ -30,7 +28,3 @@ extern int32_t g_WindowClientX, g_WindowClientY;
 // the input poll, IO_Start_Step).
 extern int32_t g_MousePosX[10];
 extern int32_t g_MousePosY[10];
-// The mouse position of a device (0 outside 0..9), converted into room
-// coordinates through the views while a room is current.
-float GR_Window_Views_Mouse_Get_X(int device);
-float GR_Window_Views_Mouse_Get_Y(int device);

@@ -4,6 +4,7 @@
 #include "engine/graphics/bitmap/rom_disk.h"
 #include "engine/graphics/camera/camera_manager.h"
 #include "engine/graphics/display_state.h"
+#include "engine/graphics/draw_primitives.h"
 #include "engine/graphics/gl/builtin_shaders.h"
 #include "engine/graphics/gl/device.h"
 #include "engine/graphics/gl/gl_api.h"
@@ -22,6 +23,9 @@
 #include "engine/graphics/texture/texture_groups.h"
 #include "engine/graphics/texture/texture_load_manager.h"
 #include "engine/graphics/texture/texture_slots.h"
+#include "engine/graphics/texture_entries.h"
+#include "engine/graphics/views.h"
+#include "engine/graphics/world_transform.h"
 #include "engine/support/stub_log.h"
 #include "engine/graphics/window_glue.h"
 
@@ -44,6 +48,32 @@ int DefaultSkeletonAtlasTextureID(CSkeletonSprite*, int) {
     return -1;
 }
 
+OV_DEFAULT_VOID(DefaultRequestGraphicsReset, "g_DoReset")
+OV_DEFAULT_VOID(DefaultWindowCenter, "Window_Center")
+OV_DEFAULT_VOID(DefaultSetWindowPosition, "SetWindowPosition", int, int)
+OV_DEFAULT_VOID(DefaultSetWindowSize, "SetWindowSize", int, int)
+OV_DEFAULT_VOID(DefaultHideMouseCursor, "HideMouseCursor")
+OV_DEFAULT_VOID(DefaultShowMouseCursor, "ShowMouseCursor")
+OV_DEFAULT_VOID(DefaultPropagateGameName, "PropagateGameName", const char*)
+
+int DefaultSetMousePosition(int, int) {
+    StubDefault("SetMousePosition");
+    return 0;
+}
+int DefaultGetWindowX() {
+    StubDefault("GetWindowX");
+    return 0;
+}
+int DefaultGetWindowY() {
+    StubDefault("GetWindowY");
+    return 0;
+}
+int DefaultDisplayGetVisibleRects(double** out, double, double, double, double) {
+    StubDefault("Display_Get_Visible_Rects");
+    if (out != nullptr) *out = nullptr;
+    return 0;
+}
+
 #define OV_GRAPHICS_SERVICES(X)                                                                              \
     X(invalidateFrozenVBs, DefaultInvalidateFrozenVBs)                                                       \
     X(graphicsResetM, DefaultGraphicsResetM)                                                                 \
@@ -51,7 +81,18 @@ int DefaultSkeletonAtlasTextureID(CSkeletonSprite*, int) {
     X(textureDebugFlushed, DefaultTextureDebugFlushed)                                                       \
     X(uploadPVRTTexture, DefaultUploadPVRTTexture)                                                           \
     X(skeletonAtlasPageCount, DefaultSkeletonAtlasPageCount)                                                 \
-    X(skeletonAtlasTextureID, DefaultSkeletonAtlasTextureID)
+    X(skeletonAtlasTextureID, DefaultSkeletonAtlasTextureID)                                                 \
+    X(requestGraphicsReset, DefaultRequestGraphicsReset)                                                     \
+    X(setMousePosition, DefaultSetMousePosition)                                                             \
+    X(windowCenter, DefaultWindowCenter)                                                                     \
+    X(setWindowPosition, DefaultSetWindowPosition)                                                           \
+    X(setWindowSize, DefaultSetWindowSize)                                                                   \
+    X(getWindowX, DefaultGetWindowX)                                                                         \
+    X(getWindowY, DefaultGetWindowY)                                                                         \
+    X(displayGetVisibleRects, DefaultDisplayGetVisibleRects)                                                 \
+    X(hideMouseCursor, DefaultHideMouseCursor)                                                               \
+    X(showMouseCursor, DefaultShowMouseCursor)                                                               \
+    X(propagateGameName, DefaultPropagateGameName)
 
 } // namespace
 
@@ -64,6 +105,7 @@ void Graphics_InstallServices() {
 void Graphics_Reset() {
     CameraManager_Reset();
     Sprite_FreeAll();
+    CSprite::ms_ignoreCull = false;
     TextureSlots_Reset();
     TextureLoadManager_Reset();
     TextureGroupInfo_Free();
@@ -89,6 +131,11 @@ void Graphics_Reset() {
     g_DisplayHeight = 768;
     GLApi_UseNone();
     WindowGlue_Reset();
+    DrawPrimitives_Reset();
+    WorldTransform_Reset();
+    Views_Reset();
+    g_CM.Clean();
+    TextureEntries_Reset();
     RomDisk::ms_pRomDiskBase = nullptr;
     RomDisk::ms_nRomDiskSize = 0;
     ImageDecoders_Reset();

@@ -10,8 +10,9 @@
 void Graphics_InstallServices();
 // Back to the start values (tests): no sprites, no texture slots, no
 // application-surface size, no programs, the device closed, the drawable and
-// display sizes and the matrices, viewport and lights as at start; the window values at their start;
-// no cameras.
+// display sizes and the matrices, viewport and lights as at start; the
+// drawing state, the world transforms, the views, the cameras and the window
+// values at their start.
 void Graphics_Reset();
 
 // Module start-up (Init) and shutdown (Quit) of the drawing state, the

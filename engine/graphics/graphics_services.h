@@ -1,5 +1,6 @@
 // The services table of the graphics core: what the device needs of the
-// rendering builtins and of the host, which lie above it. The graphics
+// rendering builtins, and what the device and the window glue need of the
+// runner's frame loop and of the host, which lie above it. The graphics
 // installer puts the defaults back; the owners' installers fill their
 // entries. Main thread only.
 #pragma once
@@ -31,6 +32,26 @@ struct GraphicsServices {
     // pages.
     int (*skeletonAtlasPageCount)(CSkeletonSprite* skeleton);
     int (*skeletonAtlasTextureID)(CSkeletonSprite* skeleton, int page);
+    // Asks the frame loop for a full graphics reset at the start of the next
+    // frame (g_DoReset = 1). Default: nothing.
+    void (*requestGraphicsReset)();
+    // The host's window functions. SetMousePosition warps the cursor to a
+    // window position (1 when it did; default 0); Window_Center,
+    // SetWindowPosition and SetWindowSize place the window; GetWindowX and
+    // GetWindowY read its place (default 0); Display_Get_Visible_Rects gives
+    // one record per display in a new C-allocated array (default: no
+    // displays, *out null); HideMouseCursor and ShowMouseCursor;
+    // PropagateGameName sets the displayed game name. Defaults do nothing.
+    int (*setMousePosition)(int x, int y);
+    void (*windowCenter)();
+    void (*setWindowPosition)(int x, int y);
+    void (*setWindowSize)(int w, int h);
+    int (*getWindowX)();
+    int (*getWindowY)();
+    int (*displayGetVisibleRects)(double** out, double left, double top, double right, double bottom);
+    void (*hideMouseCursor)();
+    void (*showMouseCursor)();
+    void (*propagateGameName)(const char* text);
 };
 extern GraphicsServices g_GraphicsServices;
 

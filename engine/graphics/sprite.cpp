@@ -8,6 +8,8 @@ CSprite** g_pSprites = nullptr;
 int g_numSprites = 0;
 } // namespace
 
+bool CSprite::ms_ignoreCull = false;
+
 CSprite::~CSprite() {
     MemoryManager::Free(m_pName);
 }

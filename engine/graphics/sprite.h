@@ -27,6 +27,10 @@ public:
     CSprite(const CSprite&) = delete;
     CSprite& operator=(const CSprite&) = delete;
 
+    // Sprites are drawn without culling against the view frustum (set by the
+    // orthographic projections, kept by the surface stack). [false]
+    static bool ms_ignoreCull;
+
     // The box of a nine-slice sprite drawn at (xscale, yscale), relative to
     // the origin. The borders of the slices stretch with the sprite here; the
     // slice layout itself belongs to the drawing code.

@@ -2,8 +2,6 @@
 // order, and the host's own installer and reset.
 #include "engine/host/engine_services.h"
 
-#include "engine/graphics/graphics_services.h"
-
 #include "engine/audio/audio_lifecycle.h"
 #include "engine/builtins/builtins_lifecycle.h"
 #include "engine/graphics/graphics_lifecycle.h"
@@ -50,6 +48,16 @@ void Host_InstallServices() {
     g_RunnerFrameServices.deleteVirtualKeys = DeleteAllVirtualKeys;
     g_GraphicsServices.graphicsResetM = GraphicsResetM;
     g_GraphicsServices.uploadPVRTTexture = GLUploadPVRTTexture;
+    g_GraphicsServices.setMousePosition = SetMousePosition;
+    g_GraphicsServices.windowCenter = Window_Center;
+    g_GraphicsServices.setWindowPosition = SetWindowPosition;
+    g_GraphicsServices.setWindowSize = SetWindowSize;
+    g_GraphicsServices.getWindowX = GetWindowX;
+    g_GraphicsServices.getWindowY = GetWindowY;
+    g_GraphicsServices.displayGetVisibleRects = Display_Get_Visible_Rects;
+    g_GraphicsServices.hideMouseCursor = HideMouseCursor;
+    g_GraphicsServices.showMouseCursor = ShowMouseCursor;
+    g_GraphicsServices.propagateGameName = PropagateGameName;
 }
 
 void Host_Reset() {

@@ -16,13 +16,17 @@
 #include "engine/graphics/bitmap/rom_disk.h"
 #include "engine/graphics/camera/camera_manager.h"
 #include "engine/graphics/display_state.h"
+#include "engine/graphics/draw_primitives.h"
 #include "engine/graphics/gl/builtin_shaders.h"
 #include "engine/graphics/gl/device.h"
 #include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/gl/vertex_formats.h"
+#include "engine/graphics/graphics_services.h"
+#include "engine/graphics/window_glue.h"
 #include "engine/host/app/app_delegate.h"
 #include "engine/host/app/host.h"
 #include "engine/host/app/host_setup.h"
+#include "engine/host/app/window.h"
 #include "engine/host/view/gl_view.h"
 #include "engine/host/input/io_state.h"
 #include "engine/host/input/virtual_keys.h"
@@ -193,6 +197,18 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_RunnerFrameServices.cameraRoomStart, Camera_RoomStart);
     EXPECT_EQ(g_RunnerFrameServices.cameraRoomEnd, Camera_RoomEnd);
     EXPECT_EQ(g_RunnerFrameServices.viewCameraCorners, Camera_ViewCorners);
+    EXPECT_EQ(g_RunnerFrameServices.setWindowCursor, GR_Window_Set_Cursor);
+    EXPECT_EQ(g_GraphicsServices.requestGraphicsReset, RequestGraphicsReset);
+    EXPECT_EQ(g_GraphicsServices.setMousePosition, SetMousePosition);
+    EXPECT_EQ(g_GraphicsServices.windowCenter, Window_Center);
+    EXPECT_EQ(g_GraphicsServices.setWindowPosition, SetWindowPosition);
+    EXPECT_EQ(g_GraphicsServices.setWindowSize, SetWindowSize);
+    EXPECT_EQ(g_GraphicsServices.getWindowX, GetWindowX);
+    EXPECT_EQ(g_GraphicsServices.getWindowY, GetWindowY);
+    EXPECT_EQ(g_GraphicsServices.displayGetVisibleRects, Display_Get_Visible_Rects);
+    EXPECT_EQ(g_GraphicsServices.hideMouseCursor, HideMouseCursor);
+    EXPECT_EQ(g_GraphicsServices.showMouseCursor, ShowMouseCursor);
+    EXPECT_EQ(g_GraphicsServices.propagateGameName, PropagateGameName);
     EXPECT_EQ(g_MMErrorHandler, MMErrorHandler);
     EXPECT_EQ(g_pAssertHook, OvAssertDefault);
     const std::set<std::string> owned = {"objectName",
@@ -213,7 +229,20 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "uploadPVRTTexture",
                                          "cameraRoomStart",
                                          "cameraRoomEnd",
-                                         "viewCameraCorners"};
+                                         "viewCameraCorners",
+
+                                         "setWindowCursor",
+                                         "requestGraphicsReset",
+                                         "setMousePosition",
+                                         "windowCenter",
+                                         "setWindowPosition",
+                                         "setWindowSize",
+                                         "getWindowX",
+                                         "getWindowY",
+                                         "displayGetVisibleRects",
+                                         "hideMouseCursor",
+                                         "showMouseCursor",
+                                         "propagateGameName"};
     for (const ServiceEntry& e : services.entries) {
         if (owned.count(e.name) != 0) {
             EXPECT_NE(e.current, e.fallback) << e.table << "." << e.name;
@@ -258,9 +287,12 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     // The built-in image table is the program's own.
     EXPECT_EQ(RomDisk::ms_pRomDiskBase, g_RomDisk);
     EXPECT_GT(RomDisk::ms_nRomDiskSize, 0);
+    // The drawing state's start: 24-step circles, the game's draw colour.
+    EXPECT_EQ(GR_Draw_Get_Circle_Precision(), 24);
+    EXPECT_EQ(Draw_Color, g_InitialDrawColor);
     // Each module step that has no owner yet ran its stand-in, in order.
-    ExpectCalledInOrder({"INITIALIZE_Graphics_Draw", "INITIALIZE_Graphics_Window", "INITIALIZE_Particle_Main",
-                         "INITIALIZE_Path", "Part_CreateTextures", "Debug_InitRemoteInterface", "VM::Init"});
+    ExpectCalledInOrder({"INITIALIZE_Particle_Main", "INITIALIZE_Path", "Part_CreateTextures",
+                         "Debug_InitRemoteInterface", "VM::Init"});
     Host_EndEngine();
 }
 

@@ -247,7 +247,9 @@ bool GR_D3D_Init(void* handle, int width, int height, int flags) {
     if (g_SolidWhiteTexture == -1) {
         static const unsigned char kWhite[4] = {0xFF, 0xFF, 0xFF, 0xFF};
         g_SolidWhiteTexture = GR_Texture_Create_And_Fill(1, 1, kWhite, 4);
-        g_SolidWhiteTexturePtr = GR_Texture_Get_NoLoad(g_SolidWhiteTexture);
+        // The back-end texture, which the batcher binds (not the slot).
+        const RTexture* white = GR_Texture_Get_NoLoad(g_SolidWhiteTexture);
+        g_SolidWhiteTexturePtr = white != nullptr ? white->texture : nullptr;
     }
     return result;
 }

@@ -104,8 +104,9 @@ void GR_D3D_Set_View_Area(float x, float y, float w, float h, float angle);
 void SetViewExtents(float x, float y, float w, float h, float angle);
 // Stores the view area in g_ViewArea* and derives the room extents from it.
 void StoreViewArea(float x, float y, float w, float h, float angle);
-// DirtyRoomExtents (display_state.h) marks g_transRoomExtents stale;
-// this recomputes it when stale.
+// Marks g_transRoomExtents stale (a world, view or projection change).
+void DirtyRoomExtents();
+// Recomputes g_transRoomExtents when stale.
 void UpdateTransRoomExtents();
 
 // Back to the start values (tests); no GL call.

@@ -5,7 +5,5 @@
 
 #include "engine/support/stub_log.h"
 
-OV_STUB_VOID(INITIALIZE_Graphics_Draw)
-OV_STUB_VOID(INITIALIZE_Graphics_Window)
 OV_STUB_VOID(FINALIZE_Sprite_Class)
 OV_STUB_VOID(FINALIZE_Graphics_Text)

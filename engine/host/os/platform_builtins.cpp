@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/graphics/display_state.h"
+#include "engine/graphics/views.h"
 #include "engine/host/os/clipboard.h"
 #include "engine/host/app/app_delegate.h"
 #include "engine/host/app/window.h"

@@ -40,6 +40,10 @@ bool Run_Paused = false;
 Mutex* g_pBufferMutex = nullptr;
 FrameWaitFn g_pFrameWait = FrameLoop_PreciseWait;
 
+void RequestGraphicsReset() {
+    g_DoReset = 1;
+}
+
 namespace {
 
 constexpr int32_t kDefaultRate = 60;

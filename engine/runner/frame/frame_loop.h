@@ -25,8 +25,11 @@ extern uint8_t g_Sync;         // swap interval the game wants (default 1; the g
 extern int32_t g_SyncInterval; // swap interval the buffer flip uses this frame
 extern float g_DisplayRefresh; // display refresh rate in Hz (default 60)
 extern int32_t g_DoReset;      // a display reset requested for the next frame
-extern bool Run_Paused;        // frames paused: only the audio and debugger ticks run
-extern Mutex* g_pBufferMutex;  // created by Run_Start when missing; held around the step
+// g_DoReset = 1: a full graphics reset at the start of the next frame (the
+// graphics core's full-screen switch asks for it).
+void RequestGraphicsReset();
+extern bool Run_Paused;       // frames paused: only the audio and debugger ticks run
+extern Mutex* g_pBufferMutex; // created by Run_Start when missing; held around the step
 // Whether a frame is presented: Draw_Automatic (room_commands.h), the run global
 // the step's draw phase reads too.
 

@@ -2,6 +2,7 @@
 #include "engine/runner/frame/input_events.h"
 
 #include "engine/graphics/display_state.h"
+#include "engine/graphics/views.h"
 #include "engine/host/app/host.h"
 #include "engine/host/input/io_state.h"
 #include "engine/runner/frame/event_phases.h"

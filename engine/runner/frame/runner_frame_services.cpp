@@ -5,6 +5,8 @@
 #include "engine/graphics/camera/camera_manager.h"
 #include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/texture/texture_load_manager.h"
+#include "engine/graphics/graphics_services.h"
+#include "engine/graphics/window_glue.h"
 #include "engine/runner/frame/async_events.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/instance_bookkeeping.h"
@@ -165,6 +167,8 @@ void RunnerFrame_InstallServices() {
     g_RunnerFrameServices.cameraRoomStart = Camera_RoomStart;
     g_RunnerFrameServices.cameraRoomEnd = Camera_RoomEnd;
     g_RunnerFrameServices.viewCameraCorners = Camera_ViewCorners;
+    g_RunnerFrameServices.setWindowCursor = GR_Window_Set_Cursor;
+    g_GraphicsServices.requestGraphicsReset = RequestGraphicsReset;
 }
 
 void RunnerFrame_Reset() {

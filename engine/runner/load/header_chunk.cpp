@@ -25,6 +25,7 @@ char* g_pGameDisplayName = nullptr;
 int Game_Id = 0;
 unsigned char Game_GUID[16] = {};
 bool g_isTarsel = false;
+int g_IDE_Version = 3;
 int g_InitialScreenSizeX = 0;
 int g_InitialScreenSizeY = 0;
 uint32_t g_InitialScreenFlags = 0;

@@ -40,6 +40,9 @@ extern char* g_pGameDisplayName; // owned copy or null
 extern int Game_Id;
 extern unsigned char Game_GUID[16];
 extern bool g_isTarsel; // newer runner mode
+// The version of the tool that built the game data; no header field carries
+// it, so it stays 3. Window captions reach the host only for 2 and 3.
+extern int g_IDE_Version;
 extern int g_InitialScreenSizeX;
 extern int g_InitialScreenSizeY;
 extern uint32_t g_InitialScreenFlags;

@@ -27,7 +27,6 @@ uint32_t OvObjectBase::ms_currentCounter = 1;
 OvObjectBase* OvObjectBase::ms_pFreeList[OBJECT_KIND_MAX] = {};
 
 bool Run_Running = false;
-float GR_Depth = 0.0f;
 
 OvSlot<OvObjectBase> g_slotObjects;
 

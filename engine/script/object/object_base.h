@@ -249,7 +249,8 @@ void CallDisposeProperty(OvObjectBase* obj);
 // Whether the game is running (set by the runner); GetDispose answers null otherwise.
 extern bool Run_Running;
 
-// Current drawing depth, read by GetInstanceDepth for non-instances.
+// Current drawing depth, read by GetInstanceDepth for non-instances (defined
+// by the graphics core, world_transform.h).
 extern float GR_Depth;
 
 // --- object slot table ---------------------------------------------------------

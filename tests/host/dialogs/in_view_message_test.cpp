@@ -1,22 +1,26 @@
 // The in-view message window: its rectangle and button layout, the buttons'
 // presses with each slot's own record, the text entry's keys and caret, the
 // answers given at once when nothing can be shown, and the high-score entry.
-// The drawing routines are stand-ins that report their arguments.
+// Rectangles are read from the batches drawn on a headless context; the
+// texture and text routines are stand-ins that report their arguments.
 #include "engine/host/dialogs/in_view_message.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/graphics/display_state.h"
+#include "engine/graphics/graphics_start.h"
 #include "engine/graphics/sprite.h"
 #include "engine/host/input/host_input.h"
 #include "engine/host/input/io_state.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/script/object/object_base.h"
+#include "tests/graphics/draw_capture.h"
+#include "tests/graphics/gl_test_context.h"
 #include "tests/host/dialogs/dialog_fixture.h"
 
 namespace {
@@ -32,25 +36,35 @@ class InViewMessage : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
+        context_.emplace(64, 48);
+        ASSERT_TRUE(context_->ok()) << "no headless OpenGL context";
+        ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
+        drawcap::Install();
         g_DeviceWidth = 800;
         g_DeviceHeight = 600;
     }
-    // The rectangles drawn, outlined (the buttons' frames) or filled.
+    void TearDown() override {
+        DialogTest::TearDown();
+        context_.reset();
+    }
+    // The rectangles drawn, outlined (the buttons' frames: a line strip whose
+    // corners carry the 0.01 fix) or filled (a fan covering the last column
+    // and row), as the corners the window asked for.
     static std::vector<Box> Rects(bool outline) {
         std::vector<Box> boxes;
-        for (const std::string& d : Details("GR_Draw_Rectangle_Ext")) {
-            Box b{};
-            char kind[16] = {};
-            unsigned colour = 0;
-            if (sscanf(d.c_str(), "%f %f %f %f %x %15s", &b.x1, &b.y1, &b.x2, &b.y2, &colour, kind) == 6 &&
-                (strcmp(kind, "outline") == 0) == outline)
-                boxes.push_back(b);
+        for (const drawcap::Batch& b : drawcap::Take()) {
+            if (b.format != 24 || b.count != 5 || b.prim != (outline ? 3 : 6)) continue;
+            const gltest::Vertex24 tl = b.At<gltest::Vertex24>(0), br = b.At<gltest::Vertex24>(2);
+            const float cover = outline ? 0.0f : 1.0f;
+            boxes.push_back({(float)std::lround(tl.x), (float)std::lround(tl.y),
+                             (float)std::lround(br.x) - cover, (float)std::lround(br.y) - cover});
         }
         return boxes;
     }
     // One frame of the window with the mouse at (x, y), button held or not.
     void Frame(int x, int y, bool down) {
         testdialogs::Calls().clear();
+        drawcap::Batches().clear();
         g_MouseX = x;
         g_MouseY = y;
         g_DoMouseButton = down ? 1 : 0;
@@ -64,6 +78,8 @@ protected:
         d_.windowMessage.buttons[2].label = b3;
         d_.enterMessageWindowMode(0);
     }
+
+    std::optional<gltest::GLTestContext> context_;
 };
 
 TEST_F(InViewMessage, WindowRectangleDefaultsToTheMiddleOfTheView) {
