@@ -21,6 +21,7 @@
 #include "engine/graphics/texture/texture_slots.h"
 #include "engine/support/files/load_save.h"
 #include "engine/support/threads/job_manager.h"
+#include "tools/datafile/image_encoders.h"
 
 namespace {
 
@@ -83,17 +84,7 @@ public:
 
 private:
     static std::vector<uint8_t> Encode(const std::vector<uint32_t>& pixels) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = kSide;
-        image.height = kSide;
-        image.format = PNG_FORMAT_RGBA;
-        png_alloc_size_t size = 0;
-        png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-        std::vector<uint8_t> out(size);
-        png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
-        out.resize(size);
-        return out;
+        return EncodePNG(reinterpret_cast<const uint8_t*>(pixels.data()), kSide, kSide, PNG_FORMAT_RGBA);
     }
 
     std::string folder_;

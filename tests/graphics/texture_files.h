@@ -10,22 +10,13 @@
 #include <vector>
 
 #include "engine/support/memory/memory_manager.h"
+#include "tools/datafile/image_encoders.h"
 
 namespace texfiles {
 
 // A PNG of w x h 32-bit RGBA pixels (red in the low byte).
 inline std::vector<uint8_t> PNG(int w, int h, const std::vector<uint32_t>& pixels) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = (png_uint_32)w;
-    image.height = (png_uint_32)h;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::vector<uint8_t> out(size);
-    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
-    out.resize(size);
-    return out;
+    return EncodePNG(reinterpret_cast<const uint8_t*>(pixels.data()), w, h, PNG_FORMAT_RGBA);
 }
 
 // A PNG of one colour.
