@@ -14,6 +14,7 @@
 #include "engine/graphics/gl/vertex_batcher.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/image/image_decoders.h"
+#include "engine/graphics/image/texture_file_kinds.h"
 #include "engine/graphics/texture/texture_groups.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/support/console.h"
@@ -63,28 +64,33 @@ uint32_t ReadLE32(const unsigned char* p) {
 
 enum class FileKind { Raw, PNG, QOI, PVR, Unknown };
 
-// The four tags at byte 0 first; only then the PVR tag at byte 44. A "RAW "
+// The kind as the decoders tell it, with QOI and packed QOI together. A "RAW "
 // file needs its 16-byte header.
 FileKind KindOf(const unsigned char* data, uint32_t size) {
-    if (data != nullptr && size >= 4) {
-        if (memcmp(data, "RAW ", 4) == 0) return size >= 16 ? FileKind::Raw : FileKind::Unknown;
-        if (memcmp(data, "\x89PNG", 4) == 0) return FileKind::PNG;
-        if (memcmp(data, "fioq", 4) == 0 || memcmp(data, "2zoq", 4) == 0) return FileKind::QOI;
-        if (size >= 48 && memcmp(data + 44, "PVR!", 4) == 0) return FileKind::PVR;
+    switch (GetTextureFileKind(data, size)) {
+    case TextureFileKind::Raw:
+        return size >= 16 ? FileKind::Raw : FileKind::Unknown;
+    case TextureFileKind::PNG:
+        return FileKind::PNG;
+    case TextureFileKind::QOIF:
+    case TextureFileKind::PackedQOIF:
+        return FileKind::QOI;
+    case TextureFileKind::PVR:
+        return FileKind::PVR;
+    case TextureFileKind::Unknown:
+        break;
     }
     return FileKind::Unknown;
 }
 
 // A "RAW " file's rows, checked to lie inside the file; null when they do not.
 const unsigned char* RawRows(const Texture* t, int* width, int* height, bool* is4444) {
-    const unsigned char* d = t->fileData;
-    const uint32_t w = ReadLE32(d + 4), h = ReadLE32(d + 8);
-    *is4444 = ReadLE32(d + 12) == 1;
-    const uint64_t bytes = uint64_t(w) * uint64_t(h) * (*is4444 ? 2u : 4u);
-    if (w == 0 || h == 0 || w > 65535 || h > 65535 || bytes > uint64_t(t->fileSize) - 16) return nullptr;
-    *width = int(w);
-    *height = int(h);
-    return d + 16;
+    RawTextureFile raw{};
+    if (!ReadRawTextureHeader(t->fileData, t->fileSize, &raw)) return nullptr;
+    *width = raw.width;
+    *height = raw.height;
+    *is4444 = raw.is4444;
+    return raw.pixels;
 }
 
 // --- list and GL objects -------------------------------------------------------------------------------
