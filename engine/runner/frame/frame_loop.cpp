@@ -259,7 +259,6 @@ void FrameLoop_Reset() {
     g_RoomSpeed = 30;
     g_bRoomSpeedSync = true;
     g_UseSleepTiming = false;
-    g_Sync = 1;
     g_SyncInterval = 1;
     g_DisplayRefresh = 60.0f;
     g_DoReset = 0;

@@ -21,7 +21,6 @@ extern int32_t g_newfps;      // frames counted in the current second
 extern int32_t g_RoomSpeed;    // frame rate used for the current frame
 extern bool g_bRoomSpeedSync;  // pacing on (default true)
 extern bool g_UseSleepTiming;  // pace by sleeping only, never by vertical sync (default false)
-extern uint8_t g_Sync;         // swap interval the game wants (default 1; the graphics device's)
 extern int32_t g_SyncInterval; // swap interval the buffer flip uses this frame
 extern float g_DisplayRefresh; // display refresh rate in Hz (default 60)
 extern int32_t g_DoReset;      // a display reset requested for the next frame
@@ -45,7 +44,7 @@ struct FramePacing {
 // room); `elapsed` is the time since the previous wait ended. The room speed of
 // a room with speed <= 0 is corrected to 1 here (stored back into the room).
 // Reads g_isTarsel, g_GameTimer (its Update is the caller's), Run_Room,
-// g_bRoomSpeedSync, g_UseSleepTiming, g_Sync and g_DisplayRefresh.
+// g_bRoomSpeedSync, g_UseSleepTiming, g_Sync (gl/device.h) and g_DisplayRefresh.
 FramePacing MainLoop_Pacing(int64_t elapsed);
 // The frame rate of the current mode: GetFPS() truncated in the newer mode
 // with a positive target rate, else 60; in the older mode the room speed
