@@ -14,9 +14,9 @@
 #include "engine/host/app/host.h"
 #include "engine/host/view/gl_render_target.h"
 #include "engine/host/app/app_delegate.h"
+#include "engine/host/app/vblank.h"
 #include "engine/host/view/gl_surface.h"
 #include "engine/host/view/ov_opengl_utility.h"
-#include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/load/command_line.h"
 #include "engine/support/console.h"
 
@@ -227,7 +227,7 @@ void OvGLView::endRender(double, double, bool flip) {
         glColorMask(mask[0], mask[1], mask[2], mask[3]);
     }
     glFinish();
-    if (!g_UseSleepTiming) WaitForVBlank(g_SyncInterval);
+    Host_EndRender();
     oglContext->Swap();
 }
 
