@@ -17,6 +17,7 @@
 #include "engine/graphics/image/texture_file_kinds.h"
 #include "engine/graphics/texture/texture_groups.h"
 #include "engine/runner/rooms/room.h"
+#include "engine/support/bytes/little_endian.h"
 #include "engine/support/console.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/ov_assert.h"
@@ -54,10 +55,6 @@ struct DefaultSettings {
 
 bool IsPowerOfTwo(int v) {
     return v > 0 && (v & (v - 1)) == 0;
-}
-
-uint32_t ReadLE32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // --- file kinds ----------------------------------------------------------------------------------------

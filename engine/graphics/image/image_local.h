@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/graphics/image/image_decoders.h"
+#include "engine/support/bytes/little_endian.h"
 
 namespace image_detail {
 
@@ -23,14 +24,6 @@ unsigned char* AllocPixels(int64_t width, int64_t height, bool clear);
 inline void NoSize(int* width, int* height) {
     if (width != nullptr) *width = -1;
     if (height != nullptr) *height = -1;
-}
-
-// Little-endian fields of a file header.
-inline uint32_t ReadU16(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-inline uint32_t ReadU32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // Decodes a whole file into a new buffer (null and -1, -1 on failure); scale

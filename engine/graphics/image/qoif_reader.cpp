@@ -128,7 +128,7 @@ size_t DecodeChunks(const unsigned char* in, const unsigned char* inEnd, uint32_
 // size; null when the stream is damaged, longer or shorter than stated, or
 // the stated size is more than a file of this many pixels can need.
 unsigned char* Unpack(const unsigned char* data, unsigned size, int64_t pixels, uint32_t* unpackedSize) {
-    const uint32_t stated = ReadU32(data + 8);
+    const uint32_t stated = ReadLE32(data + 8);
     if (stated < kHeaderSize || stated > kHeaderSize + pixels * kMostBytesPerPixel + kUnpackedSlack)
         return nullptr;
     auto* out = static_cast<unsigned char*>(MemoryManager::Alloc(stated, __FILE__, __LINE__, false));
@@ -154,11 +154,11 @@ unsigned char* Decode(const unsigned char* data, unsigned size, int, int* width,
     if (data == nullptr || size < kHeaderSize) return nullptr;
     const bool packed = HasTag(data, "2zoq");
     if (!packed && !HasTag(data, "fioq")) return nullptr;
-    const uint32_t w = ReadU16(data + 4), h = ReadU16(data + 6);
+    const uint32_t w = ReadLE16(data + 4), h = ReadLE16(data + 6);
     const int64_t pixels = int64_t(w) * h;
     // Chunk bytes: the file's own, or (packed) what the header says unpacks.
     const int64_t chunkBytes =
-        packed ? int64_t(ReadU32(data + 8)) - int64_t(kHeaderSize) : size - kHeaderSize;
+        packed ? int64_t(ReadLE32(data + 8)) - int64_t(kHeaderSize) : size - kHeaderSize;
     if (!SizeAllowed(w, h) || pixels > chunkBytes * kMostPixelsPerByte) return nullptr;
 
     // A packed file is unpacked before the pixels are allocated, so a broken
@@ -173,7 +173,7 @@ unsigned char* Decode(const unsigned char* data, unsigned size, int, int* width,
     // The file decoded must be a "fioq" of the outer header's size, so that
     // its pixels fit the buffer made for that size.
     unsigned char* out = nullptr;
-    if (file != nullptr && HasTag(file, "fioq") && ReadU16(file + 4) == w && ReadU16(file + 6) == h)
+    if (file != nullptr && HasTag(file, "fioq") && ReadLE16(file + 4) == w && ReadLE16(file + 6) == h)
         out = AllocPixels(w, h, false);
     if (out == nullptr) {
         MemoryManager::Free(unpacked);
@@ -199,8 +199,8 @@ bool ReadQOIFFileHeader(const void* data, unsigned size, int* width, int* height
         NoSize(width, height);
         return false;
     }
-    *width = int(ReadU16(static_cast<const unsigned char*>(data) + 4));
-    *height = int(ReadU16(static_cast<const unsigned char*>(data) + 6));
+    *width = int(ReadLE16(static_cast<const unsigned char*>(data) + 4));
+    *height = int(ReadLE16(static_cast<const unsigned char*>(data) + 6));
     return true;
 }
 

@@ -27,8 +27,8 @@ TextureFileKind GetTextureFileKind(const void* data, size_t size) {
 bool ReadRawTextureHeader(const void* data, size_t size, RawTextureFile* out) {
     if (GetTextureFileKind(data, size) != TextureFileKind::Raw || size < kRawHeaderSize) return false;
     const auto* bytes = static_cast<const unsigned char*>(data);
-    const uint32_t w = ReadU32(bytes + 4), h = ReadU32(bytes + 8);
-    const bool is4444 = ReadU32(bytes + 12) == 1;
+    const uint32_t w = ReadLE32(bytes + 4), h = ReadLE32(bytes + 8);
+    const bool is4444 = ReadLE32(bytes + 12) == 1;
     if (!SizeAllowed(w, h) || uint64_t(w) * h * (is4444 ? 2 : 4) > size - kRawHeaderSize) return false;
     *out = {int(w), int(h), is4444, bytes + kRawHeaderSize};
     return true;
@@ -37,7 +37,7 @@ bool ReadRawTextureHeader(const void* data, size_t size, RawTextureFile* out) {
 bool ReadPVRTextureSize(const void* data, size_t size, int* width, int* height) {
     if (GetTextureFileKind(data, size) != TextureFileKind::PVR || size < kPVRHeaderSize) return false;
     const auto* bytes = static_cast<const unsigned char*>(data);
-    const uint32_t headerSize = ReadU32(bytes), h = ReadU32(bytes + 4), w = ReadU32(bytes + 8);
+    const uint32_t headerSize = ReadLE32(bytes), h = ReadLE32(bytes + 4), w = ReadLE32(bytes + 8);
     if (headerSize < kPVRHeaderSize || headerSize > size || !SizeAllowed(w, h)) return false;
     *width = int(w);
     *height = int(h);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/support/bytes/little_endian.h"
 #include "engine/support/console.h"
 
 namespace {
@@ -15,10 +16,6 @@ constexpr int kMaxDimension = 1 << 30;
 
 bool IsPowerOfTwo(int64_t v) {
     return v > 0 && (v & (v - 1)) == 0;
-}
-
-uint32_t ReadU32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
 // A block colour with 5-bit red, green and blue and 4-bit alpha.
@@ -84,7 +81,7 @@ public:
         for (int by = 0; by < m_yBlocks; ++by) {
             for (int bx = 0; bx < m_xBlocks; ++bx) {
                 const uint8_t* p = data + 8 * (size_t)TwiddleIndex(m_xBlocks, m_yBlocks, bx, by);
-                UnpackBlock(bx, by, ReadU32(p), ReadU32(p + 4));
+                UnpackBlock(bx, by, ReadLE32(p), ReadLE32(p + 4));
             }
         }
     }
@@ -247,10 +244,10 @@ PVRHeaderResult PVRReadHeader(const void* file, size_t fileSize, PVRFileInfo* in
         return PVRHeaderResult::Invalid;
     };
     if (fileSize < kPVRHeaderSize) return invalid("the file ends inside the header");
-    const uint32_t headerSize = ReadU32(bytes);
-    const uint32_t height = ReadU32(bytes + 4);
-    const uint32_t width = ReadU32(bytes + 8);
-    const uint32_t bitCount = ReadU32(bytes + 24);
+    const uint32_t headerSize = ReadLE32(bytes);
+    const uint32_t height = ReadLE32(bytes + 4);
+    const uint32_t width = ReadLE32(bytes + 8);
+    const uint32_t bitCount = ReadLE32(bytes + 24);
     if (headerSize < kPVRHeaderSize || headerSize > fileSize) return invalid("bad header size");
     if (width > (uint32_t)kMaxDimension || height > (uint32_t)kMaxDimension || !IsPowerOfTwo(width) ||
         !IsPowerOfTwo(height))
