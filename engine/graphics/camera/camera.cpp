@@ -101,10 +101,6 @@ float LimitStep(float wanted, float old, float speed) {
     return wanted;
 }
 
-bool IsScriptNumber(uint32_t kind) {
-    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -140,15 +136,6 @@ void Camera_GCProxy::Free(bool reuse) {
 void Camera_GCProxy::ThreadFree(bool reuse, GCContext* ctx) {
     FreeVars(this, reuse, ctx);
     delete this;
-}
-
-bool ValidateValidScriptValue(const RValue& value, const char* name) {
-    const uint32_t kind = KindOf(value);
-    if (IsScriptNumber(kind) ||
-        (kind == VALUE_OBJECT && value.pObj != nullptr && JS_IsCallable_Object(value.pObj)))
-        return true;
-    OvError("%s :: invalid script reference", name);
-    return false;
 }
 
 // ---------------------------------------------------------------------------

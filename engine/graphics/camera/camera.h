@@ -63,11 +63,6 @@ public:
     CCamera* m_pCamera; // null once detached; never read then
 };
 
-// Raises "<name> :: invalid script reference" through OvError unless value is
-// a number, int32, int64 or bool, or a struct holding a callable object (a
-// method). False when it raised (and OvError returned).
-bool ValidateValidScriptValue(const RValue& value, const char* name);
-
 class CCamera {
 public:
     // Identity matrices, zero rectangle, speeds, borders and angle, target -1,

@@ -142,13 +142,7 @@ CLayer::~CLayer() {
 
 namespace {
 void SetLayerScript(RValue* slot, const RValue& script, const char* builtin) {
-    const uint32_t kind = script.kind & MASK_KIND_RVALUE;
-    const bool ok = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
-                    (kind == VALUE_OBJECT && script.pObj != nullptr && JS_IsCallable_Object(script.pObj));
-    if (!ok) {
-        OvError("%s :: invalid script reference", builtin);
-        return; // errors suppressed: the stored script stays
-    }
+    if (!ValidateValidScriptValue(script, builtin)) return; // errors suppressed: the stored script stays
     RValue copy;
     COPY_RValue(&copy, &script);
     FREE_RValue(slot);

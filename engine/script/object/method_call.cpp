@@ -201,6 +201,15 @@ bool JS_IsCallable_Object(OvObjectBase* obj) {
     return obj->m_kind == OBJECT_KIND_SCRIPTREF;
 }
 
+bool ValidateValidScriptValue(const RValue& value, const char* name) {
+    const uint32_t kind = KindOf(value);
+    if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+        (kind == VALUE_OBJECT && value.pObj != nullptr && JS_IsCallable_Object(value.pObj)))
+        return true;
+    OvError("%s :: invalid script reference", name);
+    return false;
+}
+
 void Call_Accessor_Get(OvObjectBase* self, RValue* result, RValue* accessor) {
     RValue* getter = AccessorPart(accessor, 0);
     if (getter == nullptr) return;

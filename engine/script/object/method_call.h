@@ -60,6 +60,11 @@ int Call_RValue(OvObjectBase* self, RValue* result, RValue* callee, int argc, RV
 bool JS_IsCallable(RValue& value);
 // obj's object kind is 3.
 bool JS_IsCallable_Object(OvObjectBase* obj);
+// Raises "<name> :: invalid script reference" through OvError unless value is
+// a number, int32, int64 or bool, or a struct holding a callable object (a
+// method). False when it raised (and OvError returned). Layers and cameras
+// check the scripts they are given with it.
+bool ValidateValidScriptValue(const RValue& value, const char* name);
 // Runs a script accessor's getter with self as self and other; an absent
 // getter gives undefined. Nothing for a value that is not a script accessor.
 void Call_Accessor_Get(OvObjectBase* self, RValue* result, RValue* accessor);
