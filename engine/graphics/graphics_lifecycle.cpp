@@ -19,7 +19,7 @@
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/image/image_decoders.h"
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/graphics/texture/texture_groups.h"
 #include "engine/graphics/texture/texture_load_manager.h"
 #include "engine/graphics/texture/texture_slots.h"

@@ -5,7 +5,7 @@
 
 #include "engine/graphics/gl/matrices.h"
 #include "engine/graphics/gl/render_targets.h"
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 
 float GR_Depth = 0.0f;
 float mstack[kTransformStackSize][16];

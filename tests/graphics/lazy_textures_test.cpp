@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/graphics/gl/textures.h"
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "tests/graphics/texture_load_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/graphics/gl/render_targets.h"
 #include "engine/graphics/gl/textures.h"
 #include "engine/graphics/graphics_services.h"
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/graphics/window_glue.h"
 #include "engine/graphics/world_transform.h"
 #include "engine/host/app/window.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/host/engine_services.h"
 #include "engine/runner/rooms/collision_hooks.h"
 #include "engine/support/console.h"

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/host/engine_services.h"
 #include "engine/runner/rooms/collision_hooks.h"
 #include "engine/runner/rooms/instance_change_lists.h"

@@ -3,7 +3,7 @@
 // rectangle (stub_log.h).
 #include <cstdio>
 
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/support/stub_log.h"
 
 void CSprite::DrawStretched(int subimg, float x, float y, float w, float h, unsigned int, float) {

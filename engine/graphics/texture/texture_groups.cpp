@@ -8,7 +8,7 @@
 #include "engine/graphics/gl/textures.h"
 #include "engine/graphics/graphics_perf.h"
 #include "engine/graphics/graphics_services.h"
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/graphics/texture/texture_load_manager.h"
 #include "engine/graphics/texture/texture_slots.h"
 #include "engine/runner/load/game_data.h"

@@ -5,7 +5,7 @@
 
 #include "engine/graphics/bitmap/platform_bitmap.h"
 #include "engine/graphics/gl/textures.h"
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/graphics/surfaces.h"
 #include "engine/graphics/texture/texture_groups.h"
 #include "engine/graphics/texture/texture_load_manager.h"

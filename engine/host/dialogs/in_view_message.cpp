@@ -6,7 +6,7 @@
 
 #include "engine/graphics/display_state.h"
 #include "engine/graphics/draw_primitives.h"
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/graphics/text_draw.h"
 #include "engine/graphics/texture_draw.h"
 #include "engine/host/app/app_delegate.h"

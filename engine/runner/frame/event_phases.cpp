@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/runner/frame/step.h"
 #include "engine/runner/time/time_source.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/runner/load/header_chunk.h"
 #include "engine/runner/rooms/active_walk.h"
 #include "engine/runner/rooms/instance_change_lists.h"

@@ -12,7 +12,7 @@
 #include "engine/graphics/camera/camera_manager.h"
 #include "engine/graphics/gl/vertex_formats.h"
 #include "engine/graphics/graphics_lifecycle.h"
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/graphics/texture/texture_load_manager.h"
 #include "engine/graphics/texture/texture_slots.h"
 #include "engine/net/net_lifecycle.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/render/background.h"
 #include "engine/render/skeleton.h"
 #include "engine/runner/load/header_chunk.h"

@@ -9,7 +9,7 @@
 #include "engine/builtins/ini_file.h"
 #include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/graphics_start.h"
-#include "engine/graphics/sprite_load.h"
+#include "engine/graphics/sprite/sprite_load.h"
 #include "engine/graphics/texture/texture_groups.h"
 #include "engine/graphics/texture/texture_slots.h"
 #include "engine/host/app/host_setup.h"

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "engine/graphics/display_state.h"
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/runner/rooms/collision_hooks.h"
 #include "engine/support/console.h"
 #include "engine/runner/rooms/instance_change_lists.h"

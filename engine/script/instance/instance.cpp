@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/render/skeleton.h"
 #include "engine/runner/rooms/collision_hooks.h"
 #include "engine/support/console.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/builtins/buffer.h"
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/script/instance/builtin_instance_vars.h"
 #include "engine/script/gc/gc_roots.h"
 #include "engine/script/code/ov_error.h"

@@ -14,7 +14,7 @@
 
 #include "engine/graphics/display_state.h"
 #include "engine/graphics/graphics_start.h"
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/host/input/host_input.h"
 #include "engine/host/input/io_state.h"
 #include "engine/runner/frame/frame_loop.h"

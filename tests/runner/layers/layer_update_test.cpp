@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/render/background.h"
 #include "engine/runner/load/header_chunk.h"
 #include "engine/runner/layers/layer_manager.h"

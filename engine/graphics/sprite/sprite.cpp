@@ -1,5 +1,5 @@
 // The sprite table and the sprite geometry the instance layer reads.
-#include "engine/graphics/sprite.h"
+#include "engine/graphics/sprite/sprite.h"
 
 #include "engine/support/memory/memory_manager.h"
 
