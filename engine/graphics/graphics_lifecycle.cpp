@@ -48,6 +48,36 @@ int DefaultSkeletonAtlasTextureID(CSkeletonSprite*, int) {
     return -1;
 }
 
+void DefaultSkeletonSetAllocators(void* (*)(size_t, const char*, int), void (*)(void*),
+                                  void* (*)(void*, size_t)) {
+    StubDefault("_spSetDebugMalloc");
+}
+CSkeletonSprite* DefaultSkeletonFromData(const unsigned char*, size_t, int, int, int, int, int) {
+    StubDefault("CSkeletonSprite::CSkeletonSprite");
+    return nullptr;
+}
+CSkeletonSprite* DefaultSkeletonFromDataTextures(const unsigned char*, size_t, int, int, int) {
+    StubDefault("CSkeletonSprite::CSkeletonSprite");
+    return nullptr;
+}
+bool DefaultSkeletonHasData(CSkeletonSprite*) {
+    StubDefault("CSkeletonSprite::HasData");
+    return false;
+}
+OV_DEFAULT_VOID(DefaultSkeletonDelete, "CSkeletonSprite::~CSkeletonSprite", CSkeletonSprite*)
+char* DefaultSkeletonLastError(size_t* capacity) {
+    static char buffer[1024];
+    StubDefault("g_pLastSpineError");
+    if (capacity != nullptr) *capacity = sizeof buffer;
+    return buffer;
+}
+CSequence* DefaultSpriteSequenceLoad(const unsigned char*, size_t, const unsigned char*, size_t, float*,
+                                     float*) {
+    StubDefault("LoadSequence");
+    return nullptr;
+}
+OV_DEFAULT_VOID(DefaultSpriteSequenceRelease, "CSequence::~CSequence", CSequence*)
+
 OV_DEFAULT_VOID(DefaultRequestGraphicsReset, "g_DoReset")
 OV_DEFAULT_VOID(DefaultWindowCenter, "Window_Center")
 OV_DEFAULT_VOID(DefaultSetWindowPosition, "SetWindowPosition", int, int)
@@ -82,6 +112,14 @@ int DefaultDisplayGetVisibleRects(double** out, double, double, double, double) 
     X(uploadPVRTTexture, DefaultUploadPVRTTexture)                                                           \
     X(skeletonAtlasPageCount, DefaultSkeletonAtlasPageCount)                                                 \
     X(skeletonAtlasTextureID, DefaultSkeletonAtlasTextureID)                                                 \
+    X(skeletonSetAllocators, DefaultSkeletonSetAllocators)                                                   \
+    X(skeletonFromData, DefaultSkeletonFromData)                                                             \
+    X(skeletonFromDataTextures, DefaultSkeletonFromDataTextures)                                             \
+    X(skeletonHasData, DefaultSkeletonHasData)                                                               \
+    X(skeletonDelete, DefaultSkeletonDelete)                                                                 \
+    X(skeletonLastError, DefaultSkeletonLastError)                                                           \
+    X(spriteSequenceLoad, DefaultSpriteSequenceLoad)                                                         \
+    X(spriteSequenceRelease, DefaultSpriteSequenceRelease)                                                   \
     X(requestGraphicsReset, DefaultRequestGraphicsReset)                                                     \
     X(setMousePosition, DefaultSetMousePosition)                                                             \
     X(windowCenter, DefaultWindowCenter)                                                                     \

@@ -9,6 +9,7 @@
 
 #include "engine/support/services.h"
 
+class CSequence;
 class CSkeletonSprite;
 struct Texture;
 
@@ -32,6 +33,36 @@ struct GraphicsServices {
     // pages.
     int (*skeletonAtlasPageCount)(CSkeletonSprite* skeleton);
     int (*skeletonAtlasTextureID)(CSkeletonSprite* skeleton, int page);
+    // The skeletal kit's allocation functions (Sprite_Init installs the
+    // memory manager's). Default: nothing.
+    void (*skeletonSetAllocators)(void* (*allocate)(size_t size, const char* file, int line),
+                                  void (*release)(void* block),
+                                  void* (*reallocate)(void* block, size_t size));
+    // A skeleton sprite from the data of a sprite record (size bytes at
+    // data): the one-texture form (skeleton versions 0 and 1) and the form
+    // with textureCount texture records (versions 2 and 3). The result may
+    // lack data (skeletonHasData). Default: null.
+    CSkeletonSprite* (*skeletonFromData)(const unsigned char* data, size_t size, int jsonLength,
+                                         int atlasLength, int textureBytes, int width, int height);
+    CSkeletonSprite* (*skeletonFromDataTextures)(const unsigned char* data, size_t size, int jsonLength,
+                                                 int atlasLength, int textureCount);
+    // CSkeletonSprite::HasData (false for null). Default: false.
+    bool (*skeletonHasData)(CSkeletonSprite* skeleton);
+    // Deletes a skeleton sprite (null allowed). Default: nothing.
+    void (*skeletonDelete)(CSkeletonSprite* skeleton);
+    // The kit's last-error text buffer (g_pLastSpineError) and its capacity.
+    // Default: an empty buffer of the graphics core.
+    char* (*skeletonLastError)(size_t* capacity);
+    // A sequence in no table read from the sequence record of a sprite (size
+    // bytes at record; texts at base + offset); its origin into *xOrigin and
+    // *yOrigin. With the collector on the sequence is a global root. Default:
+    // null.
+    CSequence* (*spriteSequenceLoad)(const unsigned char* record, size_t size, const unsigned char* base,
+                                     size_t imageSize, float* xOrigin, float* yOrigin);
+    // Lets go of a sprite's sequence: with the collector on it leaves the
+    // global roots (the collector frees it), otherwise it is deleted.
+    // Default: nothing.
+    void (*spriteSequenceRelease)(CSequence* sequence);
     // Asks the frame loop for a full graphics reset at the start of the next
     // frame (g_DoReset = 1). Default: nothing.
     void (*requestGraphicsReset)();

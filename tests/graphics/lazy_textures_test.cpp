@@ -90,8 +90,8 @@ TEST_F(LazyTextures, ABorrowedSlotIsNotPresentYetDrawsWithThePlaceholder) {
     frame.tp = (int16_t)spritePage_;
     OvTPageEntry* frames[] = {&frame};
     auto* sprite = new CSprite();
-    sprite->m_numb = 1;
-    sprite->m_ppTPE = frames;
+    sprite->i_numFrames = 1;
+    sprite->i_ppTPE = frames;
     g_pTexLoadMan->loadingSprite = Sprite_Add(sprite);
     const int other = LoosePage(2);
     EXPECT_EQ(GR_Texture_Get(other, false, false, false, true)->texture, Own(spritePage_));

@@ -42,15 +42,15 @@ protected:
     // A sprite of `frames` frames with the bounding box (l, t, r, b) and origin (ox, oy).
     static int Sprite(float l, float t, float r, float b, int ox = 0, int oy = 0, int frames = 1) {
         auto* s = new CSprite();
-        s->m_bboxLeft = l;
-        s->m_bboxTop = t;
-        s->m_bboxRight = r;
-        s->m_bboxBottom = b;
-        s->m_xOrigin = ox;
-        s->m_yOrigin = oy;
-        s->m_numb = frames;
-        s->m_width = (int)(r - l) + 1;
-        s->m_height = (int)(b - t) + 1;
+        s->i_bbox.left = l;
+        s->i_bbox.top = t;
+        s->i_bbox.right = r;
+        s->i_bbox.bottom = b;
+        s->i_xOrigin = ox;
+        s->i_yOrigin = oy;
+        s->i_numFrames = frames;
+        s->i_width = (int)(r - l) + 1;
+        s->i_height = (int)(b - t) + 1;
         return Sprite_Add(s);
     }
 

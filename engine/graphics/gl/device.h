@@ -116,6 +116,10 @@ bool ShadersSupported();
 // size does not fit in memory. The first two arguments are not used; w and h
 // are read, not written.
 unsigned char* GrabScreenRect(int unused1, int unused2, int x, int y, int* w, int* h);
+// The w x h rectangle at (x, y) of a texture (a Texture*): a new block of
+// 32-bit RGBA pixels, rows of w pixels, from the memory manager, which the
+// caller frees; null when it cannot be read.
+unsigned char* Texture_GrabRect(void* texture, int x, int y, int w, int h);
 } // namespace Graphics
 
 int Graphics_DisplayWidth();

@@ -18,11 +18,11 @@ constexpr int64_t kMaxSamples = 1 << 20;
 } // namespace
 
 bool CSprite::MaskPixel(int frame, int px, int py) const {
-    if (px < 0 || py < 0 || px >= m_width || py >= m_height || m_numb <= 0) return false;
+    if (px < 0 || py < 0 || px >= i_width || py >= i_height || i_numFrames <= 0) return false;
     if (m_pMasks == nullptr) return true;
     // An image index past the last frame wraps, as drawing does.
-    int f = ((frame % m_numb) + m_numb) % m_numb;
-    return m_pMasks[((int64_t)f * m_height + py) * m_width + px] != 0;
+    int f = ((frame % i_numFrames) + i_numFrames) % i_numFrames;
+    return m_pMasks[((int64_t)f * i_height + py) * i_width + px] != 0;
 }
 
 bool CSprite::SolidAt(int frame, int x, int y, float xscale, float yscale, float angle, float px,
@@ -33,8 +33,8 @@ bool CSprite::SolidAt(int frame, int x, int y, float xscale, float yscale, float
     float a = -angle * kPi / 180.0f;
     float c = cosf(a), s = sinf(a);
     float dx = px - (float)x, dy = py - (float)y;
-    float u = (dx * c + dy * s) / xscale + (float)m_xOrigin;
-    float v = (-dx * s + dy * c) / yscale + (float)m_yOrigin;
+    float u = (dx * c + dy * s) / xscale + (float)i_xOrigin;
+    float v = (-dx * s + dy * c) / yscale + (float)i_yOrigin;
     return MaskPixel(frame, (int)floorf(u), (int)floorf(v));
 }
 

@@ -82,7 +82,7 @@ void FreeGroups(TextureGroupInfo* groups, int count) {
 // The atlas pages of a listed skeleton sprite's skeleton.
 CSkeletonSprite* SkeletonOf(int spriteIndex) {
     const CSprite* sprite = Sprite_Data(spriteIndex);
-    return sprite != nullptr ? sprite->m_pSkeletonData : nullptr;
+    return sprite != nullptr ? sprite->i_pSkeleton : nullptr;
 }
 
 // One group record: strings, lists, and the textures (page list, then the

@@ -53,9 +53,9 @@ int LoadingSpritePage() {
     if (manager == nullptr || manager->loadingSprite < 0) return -1;
     const CSprite* sprite = Sprite_Data(manager->loadingSprite);
     if (sprite == nullptr) return -1;
-    if (sprite->m_ppTPE != nullptr && sprite->m_numb > 0 && sprite->m_ppTPE[0] != nullptr)
-        return sprite->m_ppTPE[0]->tp;
-    if (sprite->m_textures.length > 0 && sprite->m_textures.arr != nullptr) return sprite->m_textures.arr[0];
+    if (sprite->i_ppTPE != nullptr && sprite->i_numFrames > 0 && sprite->i_ppTPE[0] != nullptr)
+        return sprite->i_ppTPE[0]->tp;
+    if (sprite->i_textures.length > 0 && sprite->i_textures.arr != nullptr) return sprite->i_textures.arr[0];
     return -1;
 }
 

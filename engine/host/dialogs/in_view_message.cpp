@@ -209,7 +209,7 @@ int Mac_RunnerAppDelegate::messageGetInterButtonDist(int buttons, int width) con
 }
 
 int Mac_RunnerAppDelegate::messageGetButtonWidth(int buttons, int width, int spacing) const {
-    if (windowMessage.buttonSprite != nullptr) return windowMessage.buttonSprite->m_width;
+    if (windowMessage.buttonSprite != nullptr) return windowMessage.buttonSprite->i_width;
     if (buttons <= 1) return width - 2 * spacing;
     // With two or three buttons the spacing is the distance between their
     // centres, and (width - (n + 1) * spacing) / n would leave them no width.
@@ -217,7 +217,7 @@ int Mac_RunnerAppDelegate::messageGetButtonWidth(int buttons, int width, int spa
 }
 
 int Mac_RunnerAppDelegate::messageGetButtonHeight() const {
-    return windowMessage.buttonSprite != nullptr ? windowMessage.buttonSprite->m_height : 20;
+    return windowMessage.buttonSprite != nullptr ? windowMessage.buttonSprite->i_height : 20;
 }
 
 int Mac_RunnerAppDelegate::messageGetButtonCentreX(int index, int buttons, int width) const {
@@ -282,7 +282,7 @@ bool Mac_RunnerAppDelegate::messageRenderButton(int slot, const MessageWindowRec
     const bool inside = mx >= b.x && mx < b.x + b.w && my >= b.y && my < b.y + b.h;
     if (CSprite* sprite = windowMessage.buttonSprite) {
         int frame = inside ? (down ? 2 : 1) : 0;
-        if (frame >= sprite->m_numb) frame = 0;
+        if (frame >= sprite->i_numFrames) frame = 0;
         sprite->DrawStretched(frame, b.x, b.y, b.w, b.h, kWhite, 1.0f);
     } else {
         FilledRectangle(b.x, b.y, b.x + b.w, b.y + b.h,

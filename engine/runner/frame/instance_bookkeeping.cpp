@@ -31,7 +31,7 @@ constexpr int OTHER_END_OF_PATH = 8;
 // The sequence that drives the instance's sprite, or null.
 CSequence* InstanceSequence(CInstance* inst) {
     CSprite* sprite = Sprite_Data(inst->i_spriteindex);
-    return sprite != nullptr ? sprite->m_pSequence : nullptr;
+    return sprite != nullptr ? sprite->i_pSequence : nullptr;
 }
 
 void AnimationEnd(CInstance* inst) {
@@ -178,8 +178,8 @@ void SetNewSequencePosition(CInstance* inst, float position, bool jump) {
 
 void Instance_Animate(CInstance* inst) {
     CSprite* sprite = g_isTarsel ? Sprite_Data(inst->i_spriteindex) : nullptr;
-    if (sprite != nullptr && sprite->m_pSequence != nullptr) {
-        CSequence* seq = sprite->m_pSequence;
+    if (sprite != nullptr && sprite->i_pSequence != nullptr) {
+        CSequence* seq = sprite->i_pSequence;
         int frame = -1;
         // An image index that no longer matches the head was set by script:
         // move the head to the frame it names.

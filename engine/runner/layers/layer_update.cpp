@@ -52,7 +52,7 @@ void AnimateSprite(CLayerSpriteElement* e, double fps) {
     // Without its sprite, or with its playback unknown, the element keeps its frame.
     if (sprite == nullptr || !g_RunnerDataServices.spritePlayback(e->m_spriteIndex, &speed, &speedType))
         return;
-    if (CSequence* seq = sprite->m_pSequence) {
+    if (CSequence* seq = sprite->i_pSequence) {
         const double r = speedType != 0 ? 1.0 : g_GameTimer.GetFPS();
         if (r <= 0.0) return;
         const float old = e->m_sequencePos;
@@ -96,12 +96,12 @@ template <typename Pred> void RemoveTilesWhere(CRoom* room, Pred drop) {
 int _GetSpriteFrames(int index) {
     CSprite* sprite = Sprite_Data(index);
     if (sprite == nullptr) return 0;
-    if (sprite->m_kind == SPRITE_KIND_SKELETON) {
-        if (sprite->m_pSkeletonData == nullptr) return 1;
-        CSkeletonInstance skeleton(sprite->m_pSkeletonData);
+    if (sprite->i_kind == SPRITE_KIND_SKELETON) {
+        if (sprite->i_pSkeleton == nullptr) return 1;
+        CSkeletonInstance skeleton(sprite->i_pSkeleton);
         return (int)skeleton.FrameCount(sprite, 0);
     }
-    return sprite->m_numb;
+    return sprite->i_numFrames;
 }
 
 void UpdateLayer(CLayer* layer, double fps) {

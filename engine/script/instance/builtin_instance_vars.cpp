@@ -171,7 +171,7 @@ bool GV_ImageNumber(CInstance* inst, int, RValue* r) {
 template <int Which> bool GV_SpriteMetric(CInstance* inst, int, RValue* r) {
     CSprite* sprite = Sprite_Exists(inst->i_spriteindex) ? Sprite_Data(inst->i_spriteindex) : nullptr;
     if (sprite == nullptr) return AnswerReal(r, 0.0);
-    const int32_t values[4] = {sprite->m_width, sprite->m_height, sprite->m_xOrigin, sprite->m_yOrigin};
+    const int32_t values[4] = {sprite->i_width, sprite->i_height, sprite->i_xOrigin, sprite->i_yOrigin};
     float scale = (Which % 2 == 0) ? inst->i_imagescalex : inst->i_imagescaley;
     return AnswerReal(r, (float)values[Which] * scale);
 }

@@ -426,7 +426,7 @@ void CInstance::SetSpriteIndex(int sprite) {
     int frames = 0;
     CSprite* spr = Sprite_Data(sprite);
     if (spr != nullptr) {
-        frames = spr->m_numb;
+        frames = spr->i_numFrames;
         delete m_pSkeletonAnimation;
         m_pSkeletonAnimation = nullptr;
         SkeletonAnimation();
@@ -435,7 +435,7 @@ void CInstance::SetSpriteIndex(int sprite) {
     // no valid frame either.
     bool valid = std::isfinite(i_imageindex) && std::trunc(i_imageindex) < (float)frames;
     if (!valid) {
-        if (CSequenceBaseTrack* track = Sequence_SpriteFramesTrack(spr ? spr->m_pSequence : nullptr))
+        if (CSequenceBaseTrack* track = Sequence_SpriteFramesTrack(spr ? spr->i_pSequence : nullptr))
             i_sequencePos = track->m_keyframes[0].m_key;
         i_imageindex = 0.0f;
     }
@@ -444,17 +444,16 @@ void CInstance::SetSpriteIndex(int sprite) {
 
 CSkeletonInstance* CInstance::SkeletonAnimation() {
     CSprite* spr = Sprite_Data(i_spriteindex);
-    if (spr != nullptr && spr->m_kind == SPRITE_KIND_SKELETON && m_pSkeletonAnimation == nullptr) {
-        OV_ASSERT(spr->m_pSkeletonData != nullptr);
-        if (spr->m_pSkeletonData != nullptr)
-            m_pSkeletonAnimation = new CSkeletonInstance(spr->m_pSkeletonData);
+    if (spr != nullptr && spr->i_kind == SPRITE_KIND_SKELETON && m_pSkeletonAnimation == nullptr) {
+        OV_ASSERT(spr->i_pSkeleton != nullptr);
+        if (spr->i_pSkeleton != nullptr) m_pSkeletonAnimation = new CSkeletonInstance(spr->i_pSkeleton);
     }
     return m_pSkeletonAnimation;
 }
 
 void CInstance::SetImageIndexExt(float index) {
     CSprite* spr = Sprite_Data(i_spriteindex);
-    if (CSequenceBaseTrack* track = Sequence_SpriteFramesTrack(spr ? spr->m_pSequence : nullptr)) {
+    if (CSequenceBaseTrack* track = Sequence_SpriteFramesTrack(spr ? spr->i_pSequence : nullptr)) {
         float n = (float)track->getKeyframeCount();
         float w = std::fmod(std::fmod(index, n) + n, n);
         // A non-finite index has no keyframe: the sequence stays where it is.
@@ -472,8 +471,8 @@ float CInstance::GetImageIndex() {
     if (m_kind != OBJECT_KIND_INSTANCE) return 0.0f;
     CSprite* spr = Sprite_Data(i_spriteindex);
     if (m_pSkeletonAnimation != nullptr && spr != nullptr) {
-        float n = spr->m_kind == SPRITE_KIND_SKELETON ? m_pSkeletonAnimation->FrameCount(spr, 0)
-                                                      : (float)spr->m_numb;
+        float n = spr->i_kind == SPRITE_KIND_SKELETON ? m_pSkeletonAnimation->FrameCount(spr, 0)
+                                                      : (float)spr->i_numFrames;
         if (n > 0.0f) {
             if (i_lastImageNumber <= 0.0f) {
                 i_lastImageNumber = n;
@@ -491,11 +490,11 @@ float CInstance::GetImageIndex() {
 float CInstance::GetImageNumber() {
     CSprite* spr = Sprite_Data(i_spriteindex);
     if (spr == nullptr) return 0.0f;
-    if (spr->m_kind == SPRITE_KIND_SKELETON) {
+    if (spr->i_kind == SPRITE_KIND_SKELETON) {
         CSkeletonInstance* skel = SkeletonAnimation();
         return skel ? skel->FrameCount(spr, 0) : 0.0f;
     }
-    return (float)spr->m_numb;
+    return (float)spr->i_numFrames;
 }
 
 void CInstance::Set_MaskIndex(int mask) {
@@ -561,9 +560,9 @@ void CInstance::Compute_BoundingBox(bool updateTree) {
     }
     const bool compat = g_Collision_Compatibility_Mode;
     const float x = i_x, y = i_y, sx = i_imagescalex, sy = i_imagescaley;
-    const float L = spr->m_bboxLeft, T = spr->m_bboxTop, R = spr->m_bboxRight, B = spr->m_bboxBottom;
-    const float ox = (float)spr->m_xOrigin, oy = (float)spr->m_yOrigin;
-    const bool nineSlice = spr->m_pNineSlice != nullptr && spr->m_pNineSlice->enabled;
+    const float L = spr->i_bbox.left, T = spr->i_bbox.top, R = spr->i_bbox.right, B = spr->i_bbox.bottom;
+    const float ox = (float)spr->i_xOrigin, oy = (float)spr->i_yOrigin;
+    const bool nineSlice = spr->i_pNineSlice != nullptr && spr->i_pNineSlice->enabled;
 
     if (i_imageangle == 0.0f && nineSlice) {
         float l, t, r, b;
@@ -618,7 +617,7 @@ void CInstance::Compute_BoundingBox(bool updateTree) {
         i_bbox = {left, top, right, bottom};
     }
     m_Instflags &= ~INSTFLAG_BBOX_DIRTY;
-    if (spr->m_precise)
+    if (spr->i_precise)
         m_Instflags |= INSTFLAG_PRECISE;
     else
         m_Instflags &= ~INSTFLAG_PRECISE;

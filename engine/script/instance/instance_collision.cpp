@@ -44,7 +44,7 @@ CSprite* MaskSprite(const CInstance* instance) {
 // The mask sprite when it exists and has frames, else null.
 CSprite* UsableMask(const CInstance* instance) {
     CSprite* sprite = MaskSprite(instance);
-    return sprite != nullptr && sprite->m_numb > 0 ? sprite : nullptr;
+    return sprite != nullptr && sprite->i_numFrames > 0 ? sprite : nullptr;
 }
 
 // Poses a skeleton for the instance and takes its box when it has one.
@@ -118,14 +118,14 @@ void getPoints(CInstance* instance, OvSACorners& corners) {
     float sx = instance->i_imagescalex, sy = instance->i_imagescaley;
     float l = 0.0f, t = 0.0f, r = 0.0f, b = 0.0f;
     if (sprite != nullptr) {
-        if (sprite->m_pNineSlice != nullptr && sprite->m_pNineSlice->enabled) {
+        if (sprite->i_pNineSlice != nullptr && sprite->i_pNineSlice->enabled) {
             sprite->GetScaledBoundingBox(sx, sy, l, t, r, b);
         } else {
-            float ox = (float)sprite->m_xOrigin, oy = (float)sprite->m_yOrigin;
-            l = (std::min(sprite->m_bboxLeft, sprite->m_bboxRight) - ox) * sx;
-            r = (std::max(sprite->m_bboxLeft, sprite->m_bboxRight) - ox + 1.0f) * sx;
-            t = (std::min(sprite->m_bboxTop, sprite->m_bboxBottom) - oy) * sy;
-            b = (std::max(sprite->m_bboxTop, sprite->m_bboxBottom) - oy + 1.0f) * sy;
+            float ox = (float)sprite->i_xOrigin, oy = (float)sprite->i_yOrigin;
+            l = (std::min(sprite->i_bbox.left, sprite->i_bbox.right) - ox) * sx;
+            r = (std::max(sprite->i_bbox.left, sprite->i_bbox.right) - ox + 1.0f) * sx;
+            t = (std::min(sprite->i_bbox.top, sprite->i_bbox.bottom) - oy) * sy;
+            b = (std::max(sprite->i_bbox.top, sprite->i_bbox.bottom) - oy + 1.0f) * sy;
         }
     }
     float a = -instance->i_imageangle * kPi / 180.0f;
@@ -280,12 +280,12 @@ bool CInstance::Collision_Point(float x, float y, bool precise) {
     if (Destroyed(this)) return false;
     CSprite* sprite = UsableMask(this);
     if (sprite == nullptr) return false;
-    if (sprite->m_rotatedRect) {
+    if (sprite->i_rotatedRect) {
         OvSACorners corners;
         getPoints(this, corners);
         if (!sa_checkCollisionPoint(corners, {x, y})) return false;
     }
-    if (!precise || !sprite->m_precise) return true;
+    if (!precise || !sprite->i_precise) return true;
     if (m_pSkeletonAnimation != nullptr)
         return m_pSkeletonAnimation->PointCollision(Frame(this), i_x, i_y, i_imagescalex, i_imagescaley,
                                                     i_imageangle, x, y);
@@ -299,7 +299,7 @@ bool CInstance::Collision_Rectangle(float x1, float y1, float x2, float y2, bool
     if (ExtentsApart(i_bbox, minx, miny, maxx, maxy, BoxEdge()) || Destroyed(this)) return false;
     CSprite* sprite = UsableMask(this);
     if (sprite == nullptr) return false;
-    if (sprite->m_rotatedRect) {
+    if (sprite->i_rotatedRect) {
         OvSACorners corners, rect;
         getPoints(this, corners);
         RectCorners(x1, y1, x2, y2, rect);
@@ -335,7 +335,7 @@ bool CInstance::Collision_Ellipse(float x1, float y1, float x2, float y2, bool p
         return false;
     CSprite* sprite = UsableMask(this);
     if (sprite == nullptr) return false;
-    if (sprite->m_rotatedRect) {
+    if (sprite->i_rotatedRect) {
         OvSACorners corners;
         getPoints(this, corners);
         if (!sa_checkCollisionEllipse(corners, {cx, cy}, fabsf(x1 - x2) / 2.0f, fabsf(y1 - y2) / 2.0f))
@@ -374,7 +374,7 @@ bool CInstance::Collision_Line(float x1, float y1, float x2, float y2, bool prec
     if ((ya < i_bbox.top && yb < i_bbox.top) || (ya >= bottomEdge && yb >= bottomEdge)) return false;
     CSprite* sprite = UsableMask(this);
     if (sprite == nullptr) return false;
-    if (sprite->m_rotatedRect) {
+    if (sprite->i_rotatedRect) {
         OvSACorners corners;
         getPoints(this, corners);
         OvSALine line;
@@ -407,13 +407,13 @@ bool CInstance::Collision_Instance(CInstance* other, bool updateBoxes) {
     CSprite* mine = UsableMask(this);
     CSprite* theirs = UsableMask(other);
     if (mine == nullptr || theirs == nullptr) return false;
-    if (mine->m_rotatedRect || theirs->m_rotatedRect) {
+    if (mine->i_rotatedRect || theirs->i_rotatedRect) {
         OvSACorners ca, cb;
         getPoints(this, ca);
         getPoints(other, cb);
         if (!sa_checkCollision(ca, cb)) return false;
     }
-    if (mine->m_precise || theirs->m_precise) {
+    if (mine->i_precise || theirs->i_precise) {
         auto test =
             g_Collision_Compatibility_Mode ? &CSprite::OrigPreciseCollision : &CSprite::PreciseCollision;
         return (mine->*test)(Frame(this), a, Round(i_x), Round(i_y), i_imagescalex, i_imagescaley,
@@ -441,7 +441,7 @@ bool CInstance::Collision_Skeleton(CInstance* other, bool precise) {
     if (theirs == nullptr) return false;
     if (!precise) return true;
     CSprite* mine = Sprite_Data(i_spriteindex);
-    if (!(mine != nullptr && mine->m_precise) && !theirs->m_precise) return true;
+    if (!(mine != nullptr && mine->i_precise) && !theirs->i_precise) return true;
     if (other->m_pSkeletonAnimation != nullptr)
         return m_pSkeletonAnimation->SkeletonCollision(
             Frame(this), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, other->m_pSkeletonAnimation,

@@ -126,8 +126,8 @@ TEST_F(InViewMessage, ButtonLayout) {
     }
     EXPECT_EQ(d_.messageGetButtonHeight(), 20);
     CSprite sprite;
-    sprite.m_width = 64;
-    sprite.m_height = 32;
+    sprite.i_width = 64;
+    sprite.i_height = 32;
     d_.windowMessage.buttonSprite = &sprite;
     EXPECT_EQ(d_.messageGetButtonWidth(2, 400, 133), 64);
     EXPECT_EQ(d_.messageGetButtonHeight(), 32);

@@ -36,12 +36,12 @@ protected:
     // A 10 x 10 sprite with its origin at the top-left corner.
     static int BoxSprite() {
         auto* s = new CSprite();
-        s->m_bboxLeft = 0;
-        s->m_bboxTop = 0;
-        s->m_bboxRight = 9;
-        s->m_bboxBottom = 9;
-        s->m_numb = 1;
-        s->m_width = s->m_height = 10;
+        s->i_bbox.left = 0;
+        s->i_bbox.top = 0;
+        s->i_bbox.right = 9;
+        s->i_bbox.bottom = 9;
+        s->i_numFrames = 1;
+        s->i_width = s->i_height = 10;
         return Sprite_Add(s);
     }
 

@@ -158,7 +158,7 @@ protected:
             track_.m_keyframes.push_back({2.0f * k, 2.0f});
         seq_.m_pTracks = &track_;
         int sprite = Sprite(0, 0, 1, 1, 0, 0, 4);
-        Sprite_Data(sprite)->m_pSequence = &seq_;
+        Sprite_Data(sprite)->i_pSequence = &seq_;
         inst_ = Add(kActor);
         inst_->i_spriteindex = sprite;
         inst_->i_imageindex = 0.0f;
@@ -196,7 +196,7 @@ TEST_F(SequenceSpriteTest, ImageIndexMapsToSequencePositionAcrossLoops) {
     for (auto [index, pos] : cases)
         EXPECT_FLOAT_EQ(ConvertImageIndexToSequencePos(inst_, index), pos) << index;
     // A sprite without frames has no loop to place the index in.
-    Sprite_Data(inst_->i_spriteindex)->m_numb = 0;
+    Sprite_Data(inst_->i_spriteindex)->i_numFrames = 0;
     EXPECT_FLOAT_EQ(ConvertImageIndexToSequencePos(inst_, 3.0f), 3.0f);
 }
 

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         Engine_ResetForTests();
         auto* s = new CSprite();
-        s->m_numb = 10;
+        s->i_numFrames = 10;
         sprite_ = Sprite_Add(s);
         tileset_ = Background_Add(&background_);
         g_RunnerDataServices.spritePlayback = [](int, float* speed, int* type) {

@@ -138,7 +138,7 @@ TEST_F(CollisionTest, MissingOrEmptyMaskSpriteCollidesWithNothing) {
 
 TEST_F(CollisionTest, RotatedBoxStage) {
     int sprite = Sprite(0, 0, 9, 9, 5, 5);
-    Sprite_Data(sprite)->m_rotatedRect = true;
+    Sprite_Data(sprite)->i_rotatedRect = true;
     CInstance* diamond = Box(50.5f, 50.5f, sprite);
     diamond->SetImageAngle(45);
     diamond->Compute_BoundingBox(false);
@@ -210,7 +210,7 @@ TEST_F(CollisionTest, PreciseStageUsesTheMask) {
     // 4 x 4 frame with only its top-left and bottom-right pixels set.
     static const uint8_t kMask[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     int sprite = Sprite(0, 0, 3, 3);
-    Sprite_Data(sprite)->m_precise = true;
+    Sprite_Data(sprite)->i_precise = true;
     Sprite_Data(sprite)->m_pMasks = kMask;
     CInstance* a = Box(10, 10, sprite);
     EXPECT_TRUE(a->m_Instflags & INSTFLAG_PRECISE);

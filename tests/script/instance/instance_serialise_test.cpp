@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/builtins/buffer.h"
+#include "engine/graphics/sprite/sprite_table.h"
 #include "engine/support/console.h"
 #include "engine/script/instance/instance_serialise.h"
 #include "engine/script/code/ov_error.h"
@@ -235,8 +236,7 @@ TEST_F(SerialiseTest, BrokenRecordsFailAndChangeNothing) {
 
 TEST_F(SerialiseTest, DumpPrintsEveryMemberLine) {
     int sprite = Sprite(0, 0, 15, 15);
-    Sprite_Data(sprite)->m_pName = static_cast<char*>(MemoryManager::Alloc(16, __FILE__, __LINE__, true));
-    strcpy(Sprite_Data(sprite)->m_pName, "spr_hero");
+    Sprite_SetSlot(sprite, Sprite_Data(sprite), OvStrDup("spr_hero"));
     CInstance* in = Make(10.5f, 20.25f, Object(OBJ_FLAG_DEFAULT, sprite));
     in->Compute_BoundingBox(false);
     in->SetTimer(3, 7);

@@ -287,7 +287,7 @@ TEST_F(InstanceTest, SequenceFramedSpritePositionsFollowKeyframes) {
     CSequence seq;
     seq.m_pTracks = &track;
     int sprite = Sprite(0, 0, 3, 3, 0, 0, 3);
-    Sprite_Data(sprite)->m_pSequence = &seq;
+    Sprite_Data(sprite)->i_pSequence = &seq;
 
     CInstance* inst = Make();
     inst->i_imageindex = 5.0f;
@@ -352,7 +352,7 @@ TEST_F(InstanceTest, BoundingBoxCases) {
 TEST_F(InstanceTest, BoundingBoxUsesMaskAndTreeRules) {
     int small = Sprite(0, 0, 3, 3);
     int big = Sprite(2, 2, 9, 9, 5, 5);
-    Sprite_Data(big)->m_precise = true;
+    Sprite_Data(big)->i_precise = true;
     CInstance* inst = Make(50, 60);
 
     // No sprite and no mask: a point, flags cleared, the tree left alone.
