@@ -5,12 +5,16 @@
 #include <initializer_list>
 
 #include "engine/builtins/buffer.h"
+#include "engine/graphics/display_state.h"
+#include "engine/graphics/gl/device.h"
+#include "engine/graphics/gl/vertex_batcher.h"
+#include "engine/graphics/graphics_perf.h"
+#include "engine/graphics/views.h"
 #include "engine/host/input/host_input.h"
 #include "engine/host/input/io_state.h"
 #include "engine/runner/frame/gui_transform.h"
 #include "engine/support/console.h"
 #include "engine/support/memory/memory_manager.h"
-#include "engine/support/stub_log.h"
 
 SVirtualKeyDef* g_pVirtualKeys = nullptr;
 int32_t g_NumSoftwareKeys = 0;
@@ -24,6 +28,8 @@ int s_capacity = 0;
 
 // Only slots 0..31 have a bit in the touched set.
 constexpr int kActingSlots = 32;
+// The batcher's triangle list (vertex_batcher.h).
+constexpr int kTriangleList = 4;
 
 bool Inside(const SVirtualKeyDef& k, int x, int y) {
     return k.left <= x && x < k.right && k.top <= y && y < k.bottom;
@@ -143,12 +149,32 @@ void ProcessVirtualKeys() {
 
 void VirtualKeys_Render() {
     if (g_pVirtualKeys == nullptr) return;
-    for (int i = 0; i < g_NumSoftwareKeys; ++i) {
-        if (g_pVirtualKeys[i].flags & kVirtualKeyShown) {
-            StubDefault("VirtualKeys_Render");
-            return;
-        }
+    int shown = 0;
+    for (int i = 0; i < g_NumSoftwareKeys; ++i)
+        if (g_pVirtualKeys[i].flags & kVirtualKeyShown) ++shown;
+    if (shown == 0) return;
+
+    // Key edges are GUI coordinates; they map onto the application surface's
+    // place in the window (letterbox offsets on both sides).
+    const float guiW = (float)(g_GUI_Width == -1 ? g_DeviceWidth : g_GUI_Width);
+    const float guiH = (float)(g_GUI_Height == -1 ? g_DeviceHeight : g_GUI_Height);
+    GraphicsPerf::BeginDebugDraw();
+    auto* v = static_cast<SVertex_Float*>(
+        Graphics::AllocVerts(kTriangleList, g_SolidWhiteTexturePtr, (int)sizeof(SVertex_Float), shown * 6));
+    int ox = 0, oy = 0, right = 0, bottom = 0;
+    Get_FullScreenOffset(ox, oy, right, bottom);
+    const float spanX = (float)(g_DeviceWidth - 2 * ox), spanY = (float)(g_DeviceHeight - 2 * oy);
+    auto X = [&](int edge) { return guiW != 0.0f ? (float)edge / guiW * spanX + (float)ox : (float)ox; };
+    auto Y = [&](int edge) { return guiH != 0.0f ? (float)edge / guiH * spanY + (float)oy : (float)oy; };
+    for (int i = 0; i < g_NumSoftwareKeys && v != nullptr; ++i) {
+        const SVirtualKeyDef& k = g_pVirtualKeys[i];
+        if (!(k.flags & kVirtualKeyShown)) continue;
+        const float l = X(k.left), t = Y(k.top), r = X(k.right), b = Y(k.bottom);
+        const float corners[6][2] = {{l, t}, {r, t}, {r, b}, {r, b}, {l, b}, {l, t}};
+        for (const auto& c : corners)
+            *v++ = {c[0], c[1], 0.5f, 0xFFFFFFFFu, 0.0f, 0.0f};
     }
+    GraphicsPerf::EndDebugDraw();
 }
 
 void VirtualKeys_Serialise(IBuffer* buffer) {

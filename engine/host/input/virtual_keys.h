@@ -65,10 +65,10 @@ void DeleteAllVirtualKeys();
 // flags are or-ed into what the keyboard and mouse set in the same poll.
 void ProcessVirtualKeys();
 
-// Draws the shown keys after the step, inside the frame's drawing: the host's
-// IO_Render calls it. Nothing when no key is shown. Until the graphics core
-// has its debug-draw bracket and window region, shown keys are not drawn and
-// the first such frame is logged as a default ("Not built yet").
+// Draws the shown keys after the step, inside the frame's drawing (the host's
+// IO_Render calls it): opaque white rectangles in the debug-draw bracket, one
+// triangle-list reservation of 6 vertices a key, GUI edges mapped onto the
+// application surface's place in the window. Nothing when no key is shown.
 void VirtualKeys_Render();
 
 // The table in and out of a saved game state:

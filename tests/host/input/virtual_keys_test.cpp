@@ -15,11 +15,8 @@
 #include "engine/host/input/io_state.h"
 #include "engine/runner/frame/gui_transform.h"
 #include "engine/runner/frame/runner_frame_services.h"
-#include "engine/support/stub_log.h"
 
 namespace {
-
-std::vector<std::string> g_stubs;
 
 class VirtualKeys : public ::testing::Test {
 public:
@@ -32,11 +29,8 @@ protected:
     void SetUp() override {
         Engine_ResetForTests();
         IO_Init();
-        g_stubs.clear();
-        g_pStubCallListener = [](const char* fn, const char*) { g_stubs.emplace_back(fn); };
     }
     void TearDown() override {
-        g_pStubCallListener = nullptr;
         g_ScreenToGUITransform = kIdentity;
         Engine_ResetForTests();
     }
@@ -177,16 +171,6 @@ TEST_F(VirtualKeys, SlotsAreTakenInOrderAndFreedAtRoomEnd) {
     g_RunnerFrameServices.deleteVirtualKeys();
     for (int i = 0; i < g_NumSoftwareKeys; ++i)
         ASSERT_EQ(g_pVirtualKeys[i].flags, 0) << i;
-}
-
-TEST_F(VirtualKeys, RenderDrawsNothingWithoutShownKeys) {
-    Add(0, 0, 10, 10, 'A');
-    VirtualKeys_Render();
-    EXPECT_TRUE(g_stubs.empty());
-    g_pVirtualKeys[0].flags |= kVirtualKeyShown;
-    VirtualKeys_Render();
-    EXPECT_EQ(g_stubs, std::vector<std::string>{"VirtualKeys_Render"})
-        << "drawing waits for the graphics core";
 }
 
 TEST_F(VirtualKeys, SavedSectionRoundTripsAt5640Bytes) {
