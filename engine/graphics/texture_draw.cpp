@@ -104,26 +104,27 @@ void Place(Corner q[4], float x, float y, float left, float top, float right, fl
 }
 
 // Six vertices of a quad in the given corner order. Colours follow the
-// submission order (kColourEntry) unless byCorner, when each vertex takes its
-// own corner's colour.
-void WriteQuad(SVertex_Float* v, const Corner q[4], const TexRect& t, const Colours& colours,
-               const int order[6], bool byCorner) {
+// submission order (kColourEntry) unless ByCorner, when each vertex takes its
+// own corner's colour. The order is a template argument so that every
+// routine's writes unroll to plain stores.
+template <const int (&Order)[6], bool ByCorner>
+inline void WriteQuad(SVertex_Float* v, const Corner q[4], const TexRect& t, const Colours& colours) {
     const float z = GR_Depth;
     for (int i = 0; i < 6; ++i) {
-        const int k = order[i];
+        const int k = Order[i];
         v[i] = {q[k].x,
                 q[k].y,
                 z,
-                colours.c[byCorner ? k : kColourEntry[i]],
+                colours.c[ByCorner ? k : kColourEntry[i]],
                 k == TL || k == BL ? t.u0 : t.u1,
                 k == TL || k == TR ? t.v0 : t.v1};
     }
 }
 
-void SubmitQuad(Texture* texture, const Corner q[4], const TexRect& t, const Colours& colours,
-                const int order[6] = kQuadOrder, bool byCorner = false) {
+template <const int (&Order)[6] = kQuadOrder, bool ByCorner = false>
+void SubmitQuad(Texture* texture, const Corner q[4], const TexRect& t, const Colours& colours) {
     auto* v = static_cast<SVertex_Float*>(Graphics::AllocVerts(kTriangleList, texture, kVertexSize, 6));
-    WriteQuad(v, q, t, colours, order, byCorner);
+    WriteQuad<Order, ByCorner>(v, q, t, colours);
 }
 
 // GR_Texture_Draw_Part by id: width x height texture pixels from (left, top)
@@ -178,7 +179,7 @@ bool PartByEntry(OvTPageEntry* entry, float left, float top, float width, float 
     const TexRect tr = {((float)entry->x + l * rx) * slot->texelW, ((float)entry->y + t * ry) * slot->texelH,
                         ((float)entry->x + (l + g) * rx) * slot->texelW,
                         ((float)entry->y + (t + h) * ry) * slot->texelH};
-    SubmitQuad(slot->texture, q, tr, colours, kPartOrder, true);
+    SubmitQuad<kPartOrder, true>(slot->texture, q, tr, colours);
     return true;
 }
 
@@ -390,7 +391,7 @@ bool GR_Texture_Draw_Tiled(OvTPageEntry* entry, float xo, float yo, float x, flo
             Graphics::AllocVerts(kTriangleList, slot->texture, kVertexSize, (int)run));
         for (int64_t k = 0; k < run; k += 6) {
             const Corner q[4] = {{tx, ty}, {tx + spanX, ty}, {tx + spanX, ty + spanY}, {tx, ty + spanY}};
-            WriteQuad(v + k, q, t, colours, kTileOrder, false);
+            WriteQuad<kTileOrder, false>(v + k, q, t, colours);
             if (++column == columns) {
                 column = 0;
                 tx = startX;
