@@ -90,9 +90,10 @@ bool GR_Texture_Draw_Tiled(int id, float xo, float yo, float x, float y, float x
 // By entry: tiles every ow |xs| by oh |ys| over the room extents
 // (g_roomExtents) along each tiled direction; the area and the origin are not
 // used. Under a 3D active camera of the newer runtime no direction tiles; with
-// none, the frame is drawn once by GR_Texture_Draw. Nothing for |xs| or |ys|
-// below 0.0001. Runs of tiles share one batch allocation up to the batcher's
-// dynamic-vertex limit.
+// none, the frame is drawn once by GR_Texture_Draw. False, and nothing
+// drawn, for |xs| or |ys| below 0.0001; nothing for a frame of no size. Runs
+// of tiles share one batch allocation up to the batcher's dynamic-vertex
+// limit.
 bool GR_Texture_Draw_Tiled(OvTPageEntry* entry, float xo, float yo, float x, float y, float xs, float ys,
                            bool htiled, bool vtiled, float left, float top, float width, float height,
                            uint32_t colour, float alpha);
