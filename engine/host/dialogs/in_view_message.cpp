@@ -235,7 +235,7 @@ void Mac_RunnerAppDelegate::messageRenderBackground(const MessageWindowRect& r) 
         FilledRectangle(r.x, r.y, r.x + r.w, r.y + r.h, kGrey);
         return;
     }
-    const OvTPageEntry* entry = background->GetTexture();
+    OvTPageEntry* entry = background->GetTexture();
     if (entry == nullptr || background->GetWidth() <= 0 || background->GetHeight() <= 0) return;
     GR_Texture_Draw(entry, 0.0f, 0.0f, r.x, r.y, r.w / (float)background->GetWidth(),
                     r.h / (float)background->GetHeight(), 0.0f, kWhite, 1.0f);
