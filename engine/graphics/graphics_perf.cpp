@@ -90,6 +90,14 @@ SVertex_Float* Reserve(int prim, void* texture, int count) {
 void Format(char (&out)[kPerfTextBuffer], const char* format, va_list args) {
     if (vsnprintf(out, sizeof out, format, args) < 0) out[0] = '\0';
 }
+// Declares the buffer text holding the variadic arguments after format,
+// formatted with it (cut to 2047 bytes).
+#define PERF_FORMAT(text, format)                                                                            \
+    char text[kPerfTextBuffer];                                                                              \
+    va_list text##Args;                                                                                      \
+    va_start(text##Args, format);                                                                            \
+    Format(text, format, text##Args);                                                                        \
+    va_end(text##Args)
 
 int OutlinedPrint(float x, float y, uint32_t outline, uint32_t colour, const char* text) {
     GraphicsPerf::Print(x - 1, y - 1, 1, 1, outline, text, kPerfTextBuffer);
@@ -466,32 +474,20 @@ int GraphicsPerf::Print(float x, float y, float xscale, float yscale, uint32_t c
 
 int GraphicsPerf::printf(float x, float y, uint32_t colour, const char* format, ...) {
     if (format == nullptr) return 0;
-    char text[kPerfTextBuffer];
-    va_list args;
-    va_start(args, format);
-    Format(text, format, args);
-    va_end(args);
+    PERF_FORMAT(text, format);
     return Print(x, y, 1, 1, colour, text, kPerfTextBuffer);
 }
 
 int GraphicsPerf::cprintf(float y, int width, uint32_t colour, const char* format, ...) {
     if (format == nullptr) return 0;
-    char text[kPerfTextBuffer];
-    va_list args;
-    va_start(args, format);
-    Format(text, format, args);
-    va_end(args);
+    PERF_FORMAT(text, format);
     const int x = (width + 1 - strwidth(text, kPerfTextBuffer)) / 2;
     return Print((float)x, y, 1, 1, colour, text, kPerfTextBuffer);
 }
 
 int GraphicsPerf::oprintf(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...) {
     if (format == nullptr) return 0;
-    char text[kPerfTextBuffer];
-    va_list args;
-    va_start(args, format);
-    Format(text, format, args);
-    va_end(args);
+    PERF_FORMAT(text, format);
     return OutlinedPrint(x, y, outline, colour, text);
 }
 
@@ -503,11 +499,7 @@ int GraphicsPerf::coprintf(float y, uint32_t outline, uint32_t colour, const cha
 
 int GraphicsPerf::oprintf_wrap(int x, int y, uint32_t outline, uint32_t colour, const char* format, ...) {
     if (format == nullptr) return 0;
-    char text[kPerfTextBuffer];
-    va_list args;
-    va_start(args, format);
-    Format(text, format, args);
-    va_end(args);
+    PERF_FORMAT(text, format);
     int lines = 0;
     return WrapLines(x, y, outline, colour, text, &lines);
 }
@@ -520,9 +512,9 @@ int GraphicsPerf::oprintf_wrap_decode(int x, int y, uint32_t outline, uint32_t c
     for (; i + 1 < sizeof format && scrambled[i] != '\0'; ++i)
         format[i] = (char)((unsigned char)scrambled[i] ^ kPerfScrambleMask);
     format[i] = '\0';
-    char text[kPerfTextBuffer];
     va_list args;
     va_start(args, scrambled);
+    char text[kPerfTextBuffer];
     Format(text, format, args);
     va_end(args);
     int lines = 0;
@@ -550,13 +542,11 @@ void GraphicsPerf_Reset() {
     GraphicsPerf::ms_frameCount = 0;
     GraphicsPerf::ms_heightFont = 14.0f;
     GraphicsPerf::ms_FrameStarted = false;
-    GraphicsPerf::ms_BlockCount = 0;
-    GraphicsPerf::ms_StackPointer = 0;
+    GraphicsPerf::ms_BlockCount = GraphicsPerf::ms_StackPointer = 0;
     s_IgnoredPushes = 0;
     s_MemoryMax = kMemoryStart;
     s_MemoryEdge = 0.0f;
     g_curRoomFPS = 0.0f;
     g_PerfPosX = g_PerfPosY = 0;
-    g_PerfDebugCount = 0;
-    g_Called = 0;
+    g_PerfDebugCount = g_Called = 0;
 }

@@ -27,30 +27,29 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
 
 int64_t s_now = 0;
 
-class Overlay : public ::testing::Test {
+// The shared headless device, with the built-in images in place for the
+// font and a drawing region larger than the device, so that the grid, the
+// menu and "CLOSE" have room.
+class Overlay : public gltest::DeviceTest {
 protected:
-    static constexpr int kWidth = 320, kHeight = 200;
+    static constexpr int kRegionW = 320, kRegionH = 200;
 
     void SetUp() override {
-        Engine_ResetForTests();
-        context_.emplace(kWidth, kHeight);
-        ASSERT_TRUE(context_->ok()) << "no headless OpenGL context";
+        DeviceTest::SetUp();
         RomDisk::Init(g_RomDisk);
-        g_DeviceWidth = g_ClientWidth = kWidth;
-        g_DeviceHeight = g_ClientHeight = kHeight;
-        wind_regionwidth = kWidth;
-        wind_regionheight = kHeight;
-        ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0));
+        GraphicsPerf_Reset();
+        GraphicsPerf::Init();
+        wind_regionwidth = kRegionW;
+        wind_regionheight = kRegionH;
+        GraphicsPerf::ms_DisplayFlags = 0;
         s_now = 1000;
         Timing_SetClock([] { return s_now; });
-        GraphicsPerf::ms_DisplayFlags = 0;
         drawcap::Install();
     }
     void TearDown() override {
         Timing_SetClock(nullptr);
         Run_Paused = false;
-        Engine_ResetForTests();
-        context_.reset();
+        DeviceTest::TearDown();
     }
 
     // A mouse-button-1 release at the centre of grid cell (column, row), or at
@@ -62,13 +61,11 @@ protected:
         GraphicsPerf::HandleInput();
         _IO_ButtonReleased[0] = 0;
     }
-    static void Tap(int column, int row) { ReleaseAt(column * kWidth / 10 + 16, row * kHeight / 10 + 10); }
+    static void Tap(int column, int row) { ReleaseAt(column * kRegionW / 10 + 16, row * kRegionH / 10 + 10); }
     static void TapAll(const PerfTapStep* steps, int count) {
         for (int i = 0; i < count; ++i)
             Tap(steps[i].column, steps[i].row);
     }
-
-    std::optional<gltest::GLTestContext> context_;
 };
 
 // The vertices of the recorded batches in drawing order (the batcher may
@@ -295,10 +292,10 @@ TEST_F(Overlay, TheBarsShowEachBlockOnTheFrameScale) {
     ASSERT_EQ(bars.count, 12);
     const auto total = bars.At<gltest::Vertex24>(1), draw0 = bars.At<gltest::Vertex24>(6),
                draw1 = bars.At<gltest::Vertex24>(7);
-    EXPECT_NEAR(total.x, kWidth / 2.0f, 0.01f) << "Total ran two of the four frames across";
+    EXPECT_NEAR(total.x, kRegionW / 2.0f, 0.01f) << "Total ran two of the four frames across";
     EXPECT_EQ(total.colour, 0xFF000080u);
-    EXPECT_NEAR(draw0.x, kWidth / 4.0f, 0.01f);
-    EXPECT_NEAR(draw1.x, kWidth / 2.0f, 0.01f);
+    EXPECT_NEAR(draw0.x, kRegionW / 4.0f, 0.01f);
+    EXPECT_NEAR(draw1.x, kRegionW / 2.0f, 0.01f);
     EXPECT_EQ(draw0.y, 10.0f);
     EXPECT_EQ(bars.At<gltest::Vertex24>(8).y, 20.0f);
     EXPECT_EQ(draw0.z, 0.5f);
@@ -306,7 +303,7 @@ TEST_F(Overlay, TheBarsShowEachBlockOnTheFrameScale) {
     EXPECT_EQ(ticks.prim, 2);
     ASSERT_EQ(ticks.count, 10);
     for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(ticks.At<gltest::Vertex24>(2 * k).x, float(k * (kWidth / 4))) << k;
+        EXPECT_EQ(ticks.At<gltest::Vertex24>(2 * k).x, float(k * (kRegionW / 4))) << k;
         EXPECT_EQ(ticks.At<gltest::Vertex24>(2 * k).y, 8.0f);
         EXPECT_EQ(ticks.At<gltest::Vertex24>(2 * k + 1).y, 20.0f);
     }
@@ -329,7 +326,7 @@ TEST_F(Overlay, TapSequencesOpenThePanelAndTheMenuAndCloseHidesThem) {
     TapAll(g_PerfSequence1, 6);
     EXPECT_EQ(g_PerfDebugCount, 6);
     ReleaseAt(-5, 100); // left of the region
-    ReleaseAt(kWidth, 100);
+    ReleaseAt(kRegionW, 100);
     EXPECT_EQ(g_PerfDebugCount, 6) << "taps outside the grid are ignored";
     g_MousePosX[0] = 0;
     GraphicsPerf::HandleInput();
@@ -359,10 +356,10 @@ TEST_F(Overlay, TapSequencesOpenThePanelAndTheMenuAndCloseHidesThem) {
     EXPECT_EQ(GraphicsPerf::ms_DisplayFlags, 0x19u);
 
     // "CLOSE": region width - 80 < x < region width - 16, 81 <= y <= 95.
-    ReleaseAt(kWidth - 80, 88);
-    ReleaseAt(kWidth - 40, 96);
+    ReleaseAt(kRegionW - 80, 88);
+    ReleaseAt(kRegionW - 40, 96);
     EXPECT_EQ(GraphicsPerf::ms_DisplayFlags, 0x19u);
-    ReleaseAt(kWidth - 79, 81);
+    ReleaseAt(kRegionW - 79, 81);
     EXPECT_EQ(GraphicsPerf::ms_DisplayFlags, 0x10u);
 }
 
@@ -403,20 +400,25 @@ TEST_F(Overlay, TheVersionPanelAndMenuAreDrawnOverTheFrame) {
     const std::vector<drawcap::Batch> batches = drawcap::Take();
     EXPECT_EQ(overlaytext::Texts(batches, kWhite),
               (std::vector<std::string>{"OvkinRunnerv1.0(0)[r32908]", "CLOSE", "FPS:OFF", "AUDIO:OFF"}));
-    uint32_t panel = 0, below = 0;
-    glReadPixels(2, kHeight - 1 - 95, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &panel);
-    glReadPixels(2, kHeight - 1 - 105, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &below);
+    // The device shows the panel's top-left corner: the dark strip and the
+    // menu's "FPS : OFF" at (10, 10).
+    uint32_t panel = 0;
+    glReadPixels(2, kHeight - 1 - 40, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &panel);
     EXPECT_NEAR(int(panel & 0xFF), 64, 2) << "three-quarters black over white";
-    EXPECT_EQ(below, 0xFFFFFFFFu);
-    uint32_t glyph = 0;
-    // The "C" of "CLOSE" (its left stroke) is white on the dark panel.
-    bool found = false;
-    for (int dx = 0; dx < 6 && !found; ++dx)
-        for (int dy = 2; dy < 12 && !found; ++dy) {
-            glReadPixels(kWidth - 80 + dx, kHeight - 1 - (80 + dy), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &glyph);
-            found = (glyph & 0xFF) > 200;
+    const FontGlyph& f = GeneralFontTable['F' - kFontFirstCode];
+    int bright = 0, dark = 0;
+    for (int dx = 0; dx < f.width; ++dx)
+        for (int dy = 0; dy < f.height; ++dy) {
+            uint32_t pixel = 0;
+            glReadPixels(10 + dx, kHeight - 1 - (10 + dy), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+            const uint32_t red = pixel & 0xFF;
+            if (red > 200)
+                ++bright;
+            else if (red < 100)
+                ++dark;
         }
-    EXPECT_TRUE(found) << "the font texture drew";
+    EXPECT_GT(bright, 0) << "the 'F' is drawn white on the panel";
+    EXPECT_GT(dark, 0) << "through the font image, not as a solid box";
     EXPECT_EQ(g_States.Depth(), depth) << "the overlay's render states are popped";
 }
 
