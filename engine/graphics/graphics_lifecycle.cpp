@@ -16,6 +16,7 @@
 #include "engine/graphics/gl/textures.h"
 #include "engine/graphics/gl/vertex_batcher.h"
 #include "engine/graphics/gl/vertex_formats.h"
+#include "engine/graphics/graphics_perf.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/image/image_decoders.h"
@@ -85,10 +86,20 @@ OV_DEFAULT_VOID(DefaultSetWindowSize, "SetWindowSize", int, int)
 OV_DEFAULT_VOID(DefaultHideMouseCursor, "HideMouseCursor")
 OV_DEFAULT_VOID(DefaultShowMouseCursor, "ShowMouseCursor")
 OV_DEFAULT_VOID(DefaultPropagateGameName, "PropagateGameName", const char*)
+OV_DEFAULT_VOID(DefaultAudioDrawDebug, "OvAudioDrawDebug")
+OV_DEFAULT_VOID(DefaultAudioSyncDrawDebug, "OggAudioSyncDrawDebug")
 
 int DefaultSetMousePosition(int, int) {
     StubDefault("SetMousePosition");
     return 0;
+}
+bool DefaultMouseButtonReleased(int, int) {
+    StubDefault("IO_Button_Released");
+    return false;
+}
+bool DefaultRunPaused() {
+    StubDefault("Run_Paused");
+    return false;
 }
 int DefaultGetWindowX() {
     StubDefault("GetWindowX");
@@ -130,7 +141,11 @@ int DefaultDisplayGetVisibleRects(double** out, double, double, double, double) 
     X(displayGetVisibleRects, DefaultDisplayGetVisibleRects)                                                 \
     X(hideMouseCursor, DefaultHideMouseCursor)                                                               \
     X(showMouseCursor, DefaultShowMouseCursor)                                                               \
-    X(propagateGameName, DefaultPropagateGameName)
+    X(propagateGameName, DefaultPropagateGameName)                                                           \
+    X(mouseButtonReleased, DefaultMouseButtonReleased)                                                       \
+    X(runPaused, DefaultRunPaused)                                                                           \
+    X(audioDrawDebug, DefaultAudioDrawDebug)                                                                 \
+    X(audioSyncDrawDebug, DefaultAudioSyncDrawDebug)
 
 } // namespace
 
@@ -177,4 +192,5 @@ void Graphics_Reset() {
     RomDisk::ms_pRomDiskBase = nullptr;
     RomDisk::ms_nRomDiskSize = 0;
     ImageDecoders_Reset();
+    GraphicsPerf_Reset();
 }

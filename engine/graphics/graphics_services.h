@@ -83,6 +83,15 @@ struct GraphicsServices {
     void (*hideMouseCursor)();
     void (*showMouseCursor)();
     void (*propagateGameName)(const char* text);
+    // What the performance overlay reads of the layers above: IO_Button_Released
+    // (a mouse button of a device released this step; default false),
+    // Run_Paused (the frame loop is paused, no timing bars; default false),
+    // OvAudioDrawDebug and OggAudioSyncDrawDebug (the audio and sync-group
+    // debug displays drawn with the overlay's printer; default nothing).
+    bool (*mouseButtonReleased)(int button, int device);
+    bool (*runPaused)();
+    void (*audioDrawDebug)();
+    void (*audioSyncDrawDebug)();
 };
 extern GraphicsServices g_GraphicsServices;
 

@@ -58,6 +58,7 @@ void Host_InstallServices() {
     g_GraphicsServices.hideMouseCursor = HideMouseCursor;
     g_GraphicsServices.showMouseCursor = ShowMouseCursor;
     g_GraphicsServices.propagateGameName = PropagateGameName;
+    g_GraphicsServices.mouseButtonReleased = IO_Button_Released;
 }
 
 void Host_Reset() {

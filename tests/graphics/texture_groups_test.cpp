@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "engine/graphics/gl/textures.h"
-#include "engine/support/stub_log.h"
+#include "tests/graphics/draw_capture.h"
+#include "tests/graphics/overlay_text.h"
 #include "tests/graphics/texture_load_fixture.h"
 
 namespace {
@@ -72,20 +73,18 @@ TEST_F(TextureGroups, TheDebugTableListsEveryGroupButTheEnginesOwn) {
     own.name = "__Ov__hidden";
     b.name = "beta";
     LoadGroups({a, own, b});
-    std::vector<std::string> printed;
-    static std::vector<std::string>* s_printed;
-    s_printed = &printed;
-    g_pStubCallListener = [](const char* fn, const char* detail) {
-        if (std::string(fn) == "GraphicsPerf::oprintf")
-            s_printed->emplace_back(detail != nullptr ? detail : "");
-    };
+    drawcap::Install();
     TextureGroupInfo_DrawDebugDisplay();
-    EXPECT_TRUE(printed.empty()) << "only while the manager's debug display is on";
+    EXPECT_TRUE(overlaytext::Texts(drawcap::Take(), 0xFFFFFFFFu).empty())
+        << "only while the manager's debug display is on";
     g_pTexLoadMan->debugDisplay = 1;
     TextureGroupInfo_DrawDebugDisplay();
-    g_pStubCallListener = nullptr;
-    EXPECT_EQ(printed,
-              (std::vector<std::string>{"Texture Group Info", "Name:", "Status:", "%s", "%s", "%s", "%s"}))
+    // The overlay's texts read back without their spaces.
+    const std::string alpha = TextureGroupInfo_StatusName(TextureGroupInfo_GetStatus(0));
+    const std::string beta = TextureGroupInfo_StatusName(TextureGroupInfo_GetStatus(2));
+    EXPECT_EQ(
+        overlaytext::Texts(drawcap::Take(), 0xFFFFFFFFu),
+        (std::vector<std::string>{"TextureGroupInfo", "Name:", "Status:", "alpha", alpha, "beta", beta}))
         << "a name and a status for each of the two visible groups";
 }
 

@@ -21,6 +21,7 @@
 #include "engine/graphics/gl/device.h"
 #include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/gl/vertex_formats.h"
+#include "engine/graphics/graphics_perf.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/window_glue.h"
 #include "engine/host/app/app_delegate.h"
@@ -209,6 +210,9 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_GraphicsServices.hideMouseCursor, HideMouseCursor);
     EXPECT_EQ(g_GraphicsServices.showMouseCursor, ShowMouseCursor);
     EXPECT_EQ(g_GraphicsServices.propagateGameName, PropagateGameName);
+    EXPECT_EQ(g_GraphicsServices.mouseButtonReleased, IO_Button_Released);
+    EXPECT_EQ(g_RunnerFrameServices.perfPush, GraphicsPerf::Push);
+    EXPECT_EQ(g_RunnerFrameServices.perfPop, GraphicsPerf::Pop);
     EXPECT_EQ(g_MMErrorHandler, MMErrorHandler);
     EXPECT_EQ(g_pAssertHook, OvAssertDefault);
     const std::set<std::string> owned = {"objectName",
@@ -242,7 +246,11 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "displayGetVisibleRects",
                                          "hideMouseCursor",
                                          "showMouseCursor",
-                                         "propagateGameName"};
+                                         "propagateGameName",
+                                         "mouseButtonReleased",
+                                         "runPaused",
+                                         "perfPush",
+                                         "perfPop"};
     for (const ServiceEntry& e : services.entries) {
         if (owned.count(e.name) != 0) {
             EXPECT_NE(e.current, e.fallback) << e.table << "." << e.name;

@@ -15,7 +15,6 @@ int32_t Cursor_Sprite = -1;
 int32_t Transition_Kind = 0;
 int32_t Current_View = 0;
 uint8_t g_GameHeaderFlags = 0;
-float g_curRoomFPS = 0.0f;
 int32_t g_EventDataMap = -1;
 int32_t g_IAPDataMap = -1;
 int64_t g_DeltaTime = 0;

@@ -31,8 +31,6 @@ extern int32_t Current_View;
 // chunk; g_pGameFileName from the loader.
 // The first byte of the data file's header; bit 0 set for a release build.
 extern uint8_t g_GameHeaderFlags;
-// Measured frames per second of the room.
-extern float g_curRoomFPS;
 // The data maps of the generic and purchase events being dispatched (-1 when
 // none; the asynchronous event's is g_HTTP_AsyncLoad of the data-structure
 // handles) and the last frame's time in microseconds.

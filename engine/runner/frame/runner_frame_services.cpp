@@ -4,6 +4,7 @@
 
 #include "engine/graphics/camera/camera_manager.h"
 #include "engine/graphics/gl/render_state_manager.h"
+#include "engine/graphics/graphics_perf.h"
 #include "engine/graphics/texture/texture_load_manager.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/window_glue.h"
@@ -99,6 +100,10 @@ void DefaultAsyncJsonParse(RValue* out, const char* text) {
     OvCreateString(out, text);
 }
 
+bool RunPaused() {
+    return Run_Paused;
+}
+
 #define OV_RUNNER_FRAME_SERVICES(X)                                                                          \
     X(perfPush, DefaultPerfPush)                                                                             \
     X(perfPop, DefaultPerfPop)                                                                               \
@@ -159,6 +164,9 @@ void RunnerFrame_InstallServices() {
     g_RunnerDataServices.freeRunningRooms = RoomLifecycle_FreeRunningRooms;
     g_SupportServices.expandCompressedFile = Command_Unzip;
     g_MMErrorHandler = MMErrorHandler;
+    g_RunnerFrameServices.perfPush = GraphicsPerf::Push;
+    g_RunnerFrameServices.perfPop = GraphicsPerf::Pop;
+    g_GraphicsServices.runPaused = RunPaused;
     g_RunnerFrameServices.renderStateForce = RenderStates_Force;
     g_RunnerFrameServices.renderStatesRestoreAndSave = RenderStates_RestoreAndSave;
     g_RunnerFrameServices.renderStatesReset = RenderStates_Reset;

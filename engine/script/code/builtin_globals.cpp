@@ -17,6 +17,7 @@
 #include "engine/builtins/date_time.h"
 #include "engine/builtins/ovkin_variables.h"
 #include "engine/graphics/display_state.h"
+#include "engine/graphics/graphics_perf.h"
 #include "engine/graphics/views.h"
 #include "engine/graphics/gl/matrices.h"
 #include "engine/host/input/io_state.h"
