@@ -116,6 +116,14 @@ bool ShadersSupported();
 // size does not fit in memory. The first two arguments are not used; w and h
 // are read, not written.
 unsigned char* GrabScreenRect(int unused1, int unused2, int x, int y, int* w, int* h);
+// The rectangle w x h at (x, y) of a render-target texture (a Texture*), top
+// row first (surfaces are drawn without the window's flip): a new block of
+// 32-bit RGBA pixels from the memory manager, which the caller frees. Flushes
+// the batcher first and binds the current framebuffer again after. Null for
+// a texture without a framebuffer, a side that is not positive, a size that
+// does not fit in memory, or a GL error (logged "OpenGL Error: <point>:
+// 0x<code>").
+unsigned char* Surface_GrabRect(void* texture, int x, int y, int w, int h);
 } // namespace Graphics
 
 int Graphics_DisplayWidth();
