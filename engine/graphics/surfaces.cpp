@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/graphics/bitmap/platform_bitmap.h"
 #include "engine/graphics/camera/camera.h"
