@@ -2,7 +2,7 @@
 #include "engine/graphics/display_state.h"
 
 int32_t Graphics::m_MultisampleAvail = 0;
-int32_t g_ApplicationSurface = -1;
+int32_t g_ApplicationSurface = kNoApplicationSurface;
 int32_t g_WindowWidth = 0, g_WindowHeight = 0;
 int32_t g_ClientWidth = 0, g_ClientHeight = 0;
 int32_t g_DeviceWidth = 0, g_DeviceHeight = 0;

@@ -11,7 +11,9 @@ namespace Graphics {
 extern int32_t m_MultisampleAvail;
 } // namespace Graphics
 
-// Surface number of the application surface (-1 before it is made).
+// Surface number of the application surface; kNoApplicationSurface when
+// there is none (at start and after every surface is freed).
+constexpr int32_t kNoApplicationSurface = (int32_t)0xFEEEDEADu;
 extern int32_t g_ApplicationSurface;
 // Sizes the host's view writes: the window frame in points, the drawable
 // (client and device, always written together) and the main display.

@@ -2,6 +2,7 @@
 #include "engine/graphics/graphics_lifecycle.h"
 
 #include "engine/graphics/bitmap/rom_disk.h"
+#include "engine/graphics/camera/camera.h"
 #include "engine/graphics/camera/camera_manager.h"
 #include "engine/graphics/display_state.h"
 #include "engine/graphics/draw_primitives.h"
@@ -21,6 +22,7 @@
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/image/image_decoders.h"
 #include "engine/graphics/sprite/sprite.h"
+#include "engine/graphics/surfaces.h"
 #include "engine/graphics/texture/texture_groups.h"
 #include "engine/graphics/texture/texture_load_manager.h"
 #include "engine/graphics/texture/texture_slots.h"
@@ -115,6 +117,28 @@ int DefaultDisplayGetVisibleRects(double** out, double, double, double, double) 
     return 0;
 }
 
+void DefaultUpdateCamera(float x, float y, float w, float h, float angle, CCamera* camera) {
+    StubDefault("UpdateCamera");
+    if (camera == nullptr) return;
+    camera->SetViewX(x);
+    camera->SetViewY(y);
+    camera->SetViewWidth(w);
+    camera->SetViewHeight(h);
+    camera->SetViewAngle(angle);
+    camera->BuildView();
+    camera->ApplyMatrices();
+}
+void DefaultUpdateDefaultCamera(float x, float y, float w, float h, float angle) {
+    StubDefault("UpdateDefaultCamera");
+    g_GraphicsServices.updateCamera(x, y, w, h, angle, g_CM.GetCamera(g_DefaultCameraID));
+    g_CM.SetActiveCamera(g_DefaultCameraID);
+}
+OV_DEFAULT_VOID(DefaultSetGuiView, "SetGuiView")
+bool DefaultInGUIZone() {
+    StubDefault("g_InGUI_Zone");
+    return false;
+}
+
 #define OV_GRAPHICS_SERVICES(X)                                                                              \
     X(invalidateFrozenVBs, DefaultInvalidateFrozenVBs)                                                       \
     X(graphicsResetM, DefaultGraphicsResetM)                                                                 \
@@ -145,7 +169,11 @@ int DefaultDisplayGetVisibleRects(double** out, double, double, double, double) 
     X(mouseButtonReleased, DefaultMouseButtonReleased)                                                       \
     X(runPaused, DefaultRunPaused)                                                                           \
     X(audioDrawDebug, DefaultAudioDrawDebug)                                                                 \
-    X(audioSyncDrawDebug, DefaultAudioSyncDrawDebug)
+    X(audioSyncDrawDebug, DefaultAudioSyncDrawDebug) \
+    X(updateCamera, DefaultUpdateCamera)                                                                     \
+    X(updateDefaultCamera, DefaultUpdateDefaultCamera)                                                       \
+    X(setGuiView, DefaultSetGuiView)                                                                         \
+    X(inGUIZone, DefaultInGUIZone)
 
 } // namespace
 
@@ -159,6 +187,7 @@ void Graphics_Reset() {
     CameraManager_Reset();
     Sprite_FreeAll();
     CSprite::ms_ignoreCull = false;
+    Surfaces_Reset();
     TextureSlots_Reset();
     TextureLoadManager_Reset();
     TextureGroupInfo_Free();

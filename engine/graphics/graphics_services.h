@@ -10,6 +10,7 @@
 #include "engine/support/services.h"
 
 class CSequence;
+class CCamera;
 class CSkeletonSprite;
 struct Texture;
 
@@ -92,6 +93,19 @@ struct GraphicsServices {
     bool (*runPaused)();
     void (*audioDrawDebug)();
     void (*audioSyncDrawDebug)();
+
+    // The room drawing's camera and GUI functions the surface stack calls.
+    // UpdateCamera points a camera at a room rectangle and angle (degrees)
+    // and applies it, nothing for null; UpdateDefaultCamera does that to the
+    // default camera (g_DefaultCameraID) and makes it the active camera.
+    // Defaults: the rectangle and angle are stored, the camera's view built
+    // and applied. SetGuiView prepares drawing the GUI layer (default:
+    // nothing); InGUIZone answers whether the GUI draw events run
+    // (g_InGUI_Zone; default false).
+    void (*updateCamera)(float x, float y, float w, float h, float angle, CCamera* camera);
+    void (*updateDefaultCamera)(float x, float y, float w, float h, float angle);
+    void (*setGuiView)();
+    bool (*inGUIZone)();
 };
 extern GraphicsServices g_GraphicsServices;
 

@@ -310,14 +310,7 @@ tagOvRECT* CBitmap32::BoundingBox() {
 IBitmap* CBitmap32::CreateBitmap32() {
     if (!i_valid) return nullptr;
     IBitmap* bitmap = IBitmap::Create();
-    bitmap->SetPixelFormat(7);
-    bitmap->SetWidth(i_width);
-    bitmap->SetHeight(i_height);
-    int stride = 0;
-    auto* rows = static_cast<unsigned char*>(bitmap->LockBits(0, nullptr, &stride));
-    for (int y = 0; y < i_height && rows != nullptr; ++y)
-        memcpy(rows + (size_t)y * stride, Pixels() + (size_t)y * i_width, (size_t)i_width * 4);
-    bitmap->UnlockBits(rows);
+    FillBitmap32(bitmap, Pixels(), i_width, i_height);
     return bitmap;
 }
 

@@ -66,6 +66,20 @@ SDIB* CopyBlock(const SDIB* block, int length) {
 
 } // namespace
 
+bool FillBitmap32(IBitmap* bitmap, const void* pixels, int width, int height) {
+    bitmap->SetPixelFormat(7);
+    bitmap->SetWidth(width);
+    bitmap->SetHeight(height);
+    int stride = 0;
+    auto* rows = static_cast<unsigned char*>(bitmap->LockBits(0, nullptr, &stride));
+    const size_t rowBytes = (size_t)width * 4;
+    for (int y = 0; y < height && rows != nullptr; ++y)
+        memcpy(rows + (size_t)y * stride, static_cast<const unsigned char*>(pixels) + (size_t)y * rowBytes,
+               rowBytes);
+    bitmap->UnlockBits(rows);
+    return rows != nullptr;
+}
+
 TPixelFormat GetTPixelFormat(int bits) {
     switch (bits) {
     case 1:

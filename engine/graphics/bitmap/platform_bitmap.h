@@ -72,6 +72,11 @@ public:
     static IBitmap* Create();
 };
 
+// Makes bitmap a 32-bit (format 7) width x height bitmap holding the pixel
+// rows (width x 4 bytes each, top-down, no padding); false, with the rows
+// left unset, when its pixels cannot be had (a size past a block's length).
+bool FillBitmap32(IBitmap* bitmap, const void* pixels, int width, int height);
+
 // The in-memory bitmap: one block from the memory manager holding the header
 // and the rows. Size and format are set before the first LockBits; changing
 // them later resizes the block (the bytes kept as they lie, new bytes zero).

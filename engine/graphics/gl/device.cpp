@@ -559,16 +559,35 @@ void GR_D3D_End() {
 
 // --- read-backs ------------------------------------------------------------------------------------------
 
+namespace {
+
+// A block for w x h 32-bit pixels, or null when a side is not positive or the
+// size does not fit in memory. Sizes in 64 bits: w x h x 4 of two ints cannot
+// overflow there.
+unsigned char* AllocPixelRect(int w, int h) {
+    if (w <= 0 || h <= 0) return nullptr;
+    const uint64_t size = (uint64_t)w * 4 * (uint64_t)h;
+    if (size > (uint64_t)SIZE_MAX) return nullptr;
+    return static_cast<unsigned char*>(MemoryManager::Alloc((size_t)size, __FILE__, __LINE__, true));
+}
+
+// Logs the GL error flag under the read-back's label; true when one was set.
+bool ReadBackError(const char* label) {
+    const GLenum error = g_GL.GetError();
+    if (error == GL_NO_ERROR) return false;
+    dbg_csol.Output("OpenGL Error: %s: 0x%04X\n", label, error);
+    return true;
+}
+
+} // namespace
+
 unsigned char* Graphics::GrabScreenRect(int, int, int x, int y, int* pw, int* ph) {
     Graphics::Flush();
     const int w = pw != nullptr ? *pw : 0, h = ph != nullptr ? *ph : 0;
-    if (w <= 0 || h <= 0) return nullptr;
-    // Sizes in 64 bits: w x h x 4 of two ints cannot overflow there.
-    const uint64_t rowBytes = (uint64_t)w * 4, size = rowBytes * (uint64_t)h;
-    if (size > (uint64_t)SIZE_MAX) return nullptr;
+    const uint64_t rowBytes = (uint64_t)(w > 0 ? w : 0) * 4;
     const int64_t row = (int64_t)GR_Window_Get_Height() - y - h;
     if (row < INT32_MIN || row > INT32_MAX) return nullptr;
-    auto* pixels = static_cast<unsigned char*>(MemoryManager::Alloc((size_t)size, __FILE__, __LINE__, true));
+    unsigned char* pixels = AllocPixelRect(w, h);
     if (pixels == nullptr) return nullptr;
     g_GL.PixelStorei(GL_PACK_ALIGNMENT, 4);
     g_GL.ReadPixels(x, (GLint)row, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
@@ -582,6 +601,29 @@ unsigned char* Graphics::GrabScreenRect(int, int, int x, int y, int* pw, int* ph
             bottom[i] = t;
         }
     return pixels;
+}
+
+unsigned char* Graphics::Surface_GrabRect(void* surface, int x, int y, int w, int h) {
+    Graphics::Flush();
+    auto* texture = static_cast<Texture*>(surface);
+    if (texture == nullptr || texture->framebuffer < 0) return nullptr;
+    g_GL.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    g_GL.Flush();
+    unsigned char* pixels = AllocPixelRect(w, h);
+    if (pixels == nullptr) return nullptr;
+    DBG_BIND_FRAMEBUFFER(texture->framebuffer);
+    bool failed = ReadBackError("glBindFramebufferOES(1)");
+    if (!failed) {
+        g_GL.Flush();
+        g_GL.ReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        DBG_BIND_FRAMEBUFFER(g_CurrentFrameBuffer);
+        failed = ReadBackError("glReadPixels") || ReadBackError("glBindFramebufferOES(2)");
+    } else {
+        DBG_BIND_FRAMEBUFFER(g_CurrentFrameBuffer);
+    }
+    if (!failed) return pixels;
+    MemoryManager::Free(pixels);
+    return nullptr;
 }
 
 unsigned GR_D3D_GetPixel(int x, int y) {

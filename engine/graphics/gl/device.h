@@ -120,6 +120,15 @@ unsigned char* GrabScreenRect(int unused1, int unused2, int x, int y, int* w, in
 // 32-bit RGBA pixels, rows of w pixels, from the memory manager, which the
 // caller frees; null when it cannot be read.
 unsigned char* Texture_GrabRect(void* texture, int x, int y, int w, int h);
+
+// The rectangle w x h at (x, y) of a render-target texture (a Texture*), top
+// row first (surfaces are drawn without the window's flip): a new block of
+// 32-bit RGBA pixels from the memory manager, which the caller frees. Flushes
+// the batcher first and binds the current framebuffer again after. Null for
+// a texture without a framebuffer, a side that is not positive, a size that
+// does not fit in memory, or a GL error (logged "OpenGL Error: <point>:
+// 0x<code>").
+unsigned char* Surface_GrabRect(void* texture, int x, int y, int w, int h);
 } // namespace Graphics
 
 int Graphics_DisplayWidth();

@@ -14,7 +14,7 @@
 // (Score, lives, health and their captions, Transition_Kind and Current_View
 // live in run_state.h; Run_Running in object_base.h; Run_Paused in
 // frame_loop.h; g_ApplicationWidth/Height in graphics_start.h;
-// g_ApplicationSurface in display_state.h.)
+// g_ApplicationSurface and kNoApplicationSurface in display_state.h.)
 extern bool Run_Exit;
 extern bool Secure_Mode;
 extern int32_t Cursor_Subimage;
@@ -29,8 +29,6 @@ extern int32_t g_MouseTimer;
 extern bool g_InEndGame;
 // True while the remote debugger restarts the game: ending is then ignored.
 extern bool g_DebuggerRestartingGame;
-// The application surface id meaning "none".
-constexpr int32_t kNoApplicationSurface = (int32_t)0xFEEEDEADu;
 
 // Start-up values: not running, paused or exiting; transition 0; score 0
 // shown in the caption; lives -1 and health 100 not shown; no score or lives
