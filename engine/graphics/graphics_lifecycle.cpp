@@ -18,6 +18,7 @@
 #include "engine/graphics/gl/vertex_formats.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/graphics_start.h"
+#include "engine/graphics/text_draw.h"
 #include "engine/graphics/image/image_decoders.h"
 #include "engine/graphics/sprite/sprite.h"
 #include "engine/graphics/texture/texture_groups.h"
@@ -68,6 +69,14 @@ int DefaultGetWindowY() {
     StubDefault("GetWindowY");
     return 0;
 }
+bool DefaultFontExists(int) {
+    StubDefault("Font_Exists");
+    return false;
+}
+CFontFr* DefaultFontData(int) {
+    StubDefault("Font_Data");
+    return nullptr;
+}
 int DefaultDisplayGetVisibleRects(double** out, double, double, double, double) {
     StubDefault("Display_Get_Visible_Rects");
     if (out != nullptr) *out = nullptr;
@@ -92,7 +101,9 @@ int DefaultDisplayGetVisibleRects(double** out, double, double, double, double) 
     X(displayGetVisibleRects, DefaultDisplayGetVisibleRects)                                                 \
     X(hideMouseCursor, DefaultHideMouseCursor)                                                               \
     X(showMouseCursor, DefaultShowMouseCursor)                                                               \
-    X(propagateGameName, DefaultPropagateGameName)
+    X(propagateGameName, DefaultPropagateGameName)                                                           \
+    X(fontExists, DefaultFontExists)                                                                         \
+    X(fontData, DefaultFontData)
 
 } // namespace
 
@@ -132,6 +143,7 @@ void Graphics_Reset() {
     GLApi_UseNone();
     WindowGlue_Reset();
     DrawPrimitives_Reset();
+    TextDraw_Reset();
     WorldTransform_Reset();
     Views_Reset();
     g_CM.Clean();

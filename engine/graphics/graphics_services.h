@@ -9,6 +9,7 @@
 
 #include "engine/support/services.h"
 
+class CFontFr;
 class CSkeletonSprite;
 struct Texture;
 
@@ -52,6 +53,11 @@ struct GraphicsServices {
     void (*hideMouseCursor)();
     void (*showMouseCursor)();
     void (*propagateGameName)(const char* text);
+    // The font table of the rendering builtins: Font_Exists (the index is in
+    // range and its slot used) and Font_Data (the font, null out of range),
+    // for text drawing's font choice. Default: no fonts.
+    bool (*fontExists)(int index);
+    CFontFr* (*fontData)(int index);
 };
 extern GraphicsServices g_GraphicsServices;
 
