@@ -39,10 +39,7 @@ void TStringList::Clear() {
 TStringNode* TStringList::Add(uint32_t* text) {
     TStringNode* n = new TStringNode{};
     n->text = text;
-    if (last != nullptr)
-        last->next = n;
-    else
-        first = n;
+    (last != nullptr ? last->next : first) = n;
     last = n;
     ++count;
     return n;
@@ -259,19 +256,19 @@ int GR_Text_Height(const char* text, int sep, int width) {
 
 namespace {
 
-// The left edge of a line of width w drawn at x under the horizontal
-// alignment; the half is an integer division.
-float AlignedLeft(float x, int w) {
-    if (halign == 1) return x - (float)(w / 2);
-    if (halign == 2) return x - (float)w;
-    return x;
+// The left edge of a line drawn at x under the horizontal alignment (a left
+// aligned line is not measured); the half is an integer division.
+float AlignedLeft(float x, const uint32_t* line) {
+    if (halign == 0) return x;
+    const int w = thefont->TextWidth(line, 0.0f);
+    return halign == 1 ? x - (float)(w / 2) : x - (float)w;
 }
 
 // Draws the lines of a split text top to bottom from (x, y), sep apart.
 template <typename DrawLine>
 void DrawLines(const TStringList& list, float x, float y, int sep, DrawLine drawLine) {
     for (TStringNode* n = list.first; n != nullptr; n = n->next) {
-        if (n->text[0] != 0) drawLine(AlignedLeft(x, thefont->TextWidth(n->text, 0.0f)), y, n->text);
+        if (n->text[0] != 0) drawLine(AlignedLeft(x, n->text), y, n->text);
         y += (float)sep;
     }
 }
