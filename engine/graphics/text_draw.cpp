@@ -184,7 +184,8 @@ void Split_TextBlock(const char* text, int width, TStringList* list) {
         if (s >= n) break;
 
         // The characters from s whose advances add up to at most the width.
-        int stop = s, sum = 0;
+        int stop = s;
+        int64_t sum = 0; // advances come from font data; no overflow on huge ones
         if (limit > 0) {
             while (stop < n && !IsLineBreak(buffer[stop])) {
                 sum += font->GetShift(buffer[stop++]);
@@ -387,13 +388,6 @@ void GR_Text_Draw_Transformed_Color(float x, float y, const char* text, int sep,
 
 namespace {
 
-int Length(const uint32_t* text) {
-    int n = 0;
-    while (text[n] != 0)
-        ++n;
-    return n;
-}
-
 // The running state of one layout.
 struct ParagraphLayout {
     TStringList* list;
@@ -414,8 +408,9 @@ struct ParagraphLayout {
         y += lineStep;
     }
 
-    // One paragraph laid into lines of at most width.
-    void Wrap(uint32_t* p) {
+    // One paragraph, from p to its terminating 0 at end, laid into lines of
+    // at most width.
+    void Wrap(uint32_t* p, uint32_t* end) {
         while (*p == kSpace)
             ++p;
         if (*p == 0) {
@@ -435,7 +430,8 @@ struct ParagraphLayout {
                 uint32_t* rest = p + 1;
                 while (*rest == kSpace)
                     ++rest;
-                memmove(p + 1, rest, ((size_t)Length(rest) + 1) * sizeof(uint32_t));
+                memmove(p + 1, rest, ((size_t)(end - rest) + 1) * sizeof(uint32_t));
+                end -= rest - (p + 1);
             }
             // Nothing but this word (and perhaps one space) is left.
             const bool lastWord = *p == 0 || p[1] == 0;
@@ -458,7 +454,7 @@ struct ParagraphLayout {
             }
             if (*p != 0) ++p;
         }
-        AddLine(lineStart, font->TextWidthN(lineStart, Length(lineStart), charSpacing), words, true);
+        AddLine(lineStart, font->TextWidthN(lineStart, (int)(end - lineStart), charSpacing), words, true);
         y += paragraphSpacing;
     }
 };
@@ -491,7 +487,7 @@ void Split_TextBlock_IDEstyle(const char* text, TStringList* list, float width, 
         const bool last = p >= n;
         if (last && end == start) break;
         if (wrap) {
-            layout.Wrap(buffer + start);
+            layout.Wrap(buffer + start, buffer + end);
         } else {
             layout.AddLine(buffer + start, (float)thefont->TextWidth(buffer + start, charSpacing), 0, last);
             if (last) layout.y += paragraphSpacing;
