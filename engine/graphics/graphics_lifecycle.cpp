@@ -20,6 +20,7 @@
 #include "engine/graphics/graphics_perf.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/graphics_start.h"
+#include "engine/graphics/text_draw.h"
 #include "engine/graphics/image/image_decoders.h"
 #include "engine/graphics/sprite/sprite.h"
 #include "engine/graphics/surfaces.h"
@@ -111,6 +112,14 @@ int DefaultGetWindowY() {
     StubDefault("GetWindowY");
     return 0;
 }
+bool DefaultFontExists(int) {
+    StubDefault("Font_Exists");
+    return false;
+}
+CFontFr* DefaultFontData(int) {
+    StubDefault("Font_Data");
+    return nullptr;
+}
 int DefaultDisplayGetVisibleRects(double** out, double, double, double, double) {
     StubDefault("Display_Get_Visible_Rects");
     if (out != nullptr) *out = nullptr;
@@ -173,7 +182,9 @@ bool DefaultInGUIZone() {
     X(updateCamera, DefaultUpdateCamera)                                                                     \
     X(updateDefaultCamera, DefaultUpdateDefaultCamera)                                                       \
     X(setGuiView, DefaultSetGuiView)                                                                         \
-    X(inGUIZone, DefaultInGUIZone)
+    X(inGUIZone, DefaultInGUIZone) \
+    X(fontExists, DefaultFontExists)                                                                         \
+    X(fontData, DefaultFontData)
 
 } // namespace
 
@@ -214,6 +225,7 @@ void Graphics_Reset() {
     GLApi_UseNone();
     WindowGlue_Reset();
     DrawPrimitives_Reset();
+    TextDraw_Reset();
     WorldTransform_Reset();
     Views_Reset();
     g_CM.Clean();

@@ -11,6 +11,7 @@
 
 class CSequence;
 class CCamera;
+class CFontFr;
 class CSkeletonSprite;
 struct Texture;
 
@@ -106,6 +107,12 @@ struct GraphicsServices {
     void (*updateDefaultCamera)(float x, float y, float w, float h, float angle);
     void (*setGuiView)();
     bool (*inGUIZone)();
+
+    // The font table of the rendering builtins: Font_Exists (the index is in
+    // range and its slot used) and Font_Data (the font, null out of range),
+    // for text drawing's font choice. Default: no fonts.
+    bool (*fontExists)(int index);
+    CFontFr* (*fontData)(int index);
 };
 extern GraphicsServices g_GraphicsServices;
 

@@ -23,6 +23,7 @@
 #include "engine/graphics/gl/vertex_formats.h"
 #include "engine/graphics/graphics_perf.h"
 #include "engine/graphics/graphics_services.h"
+#include "engine/graphics/text_draw.h"
 #include "engine/graphics/window_glue.h"
 #include "engine/host/app/app_delegate.h"
 #include "engine/host/app/host.h"
@@ -199,6 +200,7 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_RunnerFrameServices.cameraRoomEnd, Camera_RoomEnd);
     EXPECT_EQ(g_RunnerFrameServices.viewCameraCorners, Camera_ViewCorners);
     EXPECT_EQ(g_RunnerFrameServices.setWindowCursor, GR_Window_Set_Cursor);
+    EXPECT_EQ(g_RunnerFrameServices.textResetToDefault, GR_Text_ResetToDefault);
     EXPECT_EQ(g_GraphicsServices.requestGraphicsReset, RequestGraphicsReset);
     EXPECT_EQ(g_GraphicsServices.setMousePosition, SetMousePosition);
     EXPECT_EQ(g_GraphicsServices.windowCenter, Window_Center);
@@ -236,6 +238,7 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "viewCameraCorners",
 
                                          "setWindowCursor",
+                                         "textResetToDefault",
                                          "requestGraphicsReset",
                                          "setMousePosition",
                                          "windowCenter",
@@ -315,6 +318,7 @@ TEST_F(EngineStartup, ShutdownLeavesNothingOfTheGameAndASecondStartWorks) {
         SwitchRoom(1); // the second room's layers are built from the data file too
         MainLoop_Process();
         EXPECT_TRUE(CLayerManager::m_bInitialised);
+        GR_Text_Set_Font(-1); // makes the default font, which shutdown deletes
 
         Host_EndEngine();
         // Rooms, their layers and the layer pools are gone, and so is the game.
@@ -331,11 +335,12 @@ TEST_F(EngineStartup, ShutdownLeavesNothingOfTheGameAndASecondStartWorks) {
         EXPECT_FALSE(Run_Running);
         EXPECT_EQ(g_slotObjects.m_count, 0) << "every script object freed";
         EXPECT_TRUE(g_vertexformats == nullptr || g_vertexformats->m_Count == 0);
+        EXPECT_EQ(Graphics_Text::deffont, nullptr);
         // The finalisers without owners ran their stand-ins, in Quit's order.
         ExpectCalledInOrder({"ProfileDump", "CleanGestures", "QuitOvkinFunctions", "QuitNetworkingFunctions",
                              "FINALIZE_Sequence_Main", "FINALIZE_Motion_Grid", "FINALIZE_Particle_Main",
-                             "FINALIZE_Sprite_Class", "FINALIZE_Font_Main", "FINALIZE_Graphics_Text",
-                             "FINALIZE_Function_File", "Profiler_Clean", "VM::Quit", "FreeAllBuffers"});
+                             "FINALIZE_Sprite_Class", "FINALIZE_Font_Main", "FINALIZE_Function_File",
+                             "Profiler_Clean", "VM::Quit", "FreeAllBuffers"});
     }
 }
 

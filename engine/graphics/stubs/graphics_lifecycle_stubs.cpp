@@ -6,4 +6,3 @@
 #include "engine/support/stub_log.h"
 
 OV_STUB_VOID(FINALIZE_Sprite_Class)
-OV_STUB_VOID(FINALIZE_Graphics_Text)

@@ -7,6 +7,7 @@
 #include "engine/graphics/graphics_perf.h"
 #include "engine/graphics/texture/texture_load_manager.h"
 #include "engine/graphics/graphics_services.h"
+#include "engine/graphics/text_draw.h"
 #include "engine/graphics/window_glue.h"
 #include "engine/runner/frame/async_events.h"
 #include "engine/runner/frame/frame_loop.h"
@@ -176,6 +177,7 @@ void RunnerFrame_InstallServices() {
     g_RunnerFrameServices.cameraRoomEnd = Camera_RoomEnd;
     g_RunnerFrameServices.viewCameraCorners = Camera_ViewCorners;
     g_RunnerFrameServices.setWindowCursor = GR_Window_Set_Cursor;
+    g_RunnerFrameServices.textResetToDefault = GR_Text_ResetToDefault;
     g_GraphicsServices.requestGraphicsReset = RequestGraphicsReset;
 }
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "engine/builtins/os_events.h"
+#include "engine/graphics/text_draw.h"
 #include "engine/host/app/window.h"
 #include "engine/host/engine_services.h"
 #include "engine/runner/frame/runner.h"
@@ -22,7 +22,6 @@
 #include "engine/script/value/ref_string.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/run_globals.h"
-#include "engine/support/stub_log.h"
 #include "engine/support/threads/timing.h"
 #include "tests/common/temp_save_area.h"
 
@@ -204,19 +203,16 @@ TEST_F(StateMachine, MessageWindowSkipsTheStateWorkButNotTheShutdown) {
     d_.enterState(5);
     while (d_.engineState != 11)
         d_.timerFunc();
-    std::vector<std::string> stubs;
-    static std::vector<std::string>* s_stubs = &stubs;
-    g_pStubCallListener = [](const char* fn, const char*) { s_stubs->push_back(fn); };
     d_.windowMessage.active = true;
     g_calls.clear();
+    ASSERT_EQ(Graphics_Text::deffont, nullptr);
     d_.timerFunc();
     EXPECT_TRUE(g_calls.empty()) << "no frame while the message window is up";
-    EXPECT_NE(std::find(stubs.begin(), stubs.end(), "GR_Text_Draw"), stubs.end()) << "the window is drawn";
+    EXPECT_NE(Graphics_Text::deffont, nullptr) << "the window's text is drawn (in the default font)";
     d_.windowWillClose();
     d_.timerFunc();
     EXPECT_EQ(g_calls, std::vector<std::string>{"end"});
     EXPECT_TRUE(d_.terminated);
-    g_pStubCallListener = nullptr;
 }
 
 TEST_F(StateMachine, GameThatDoesNotStartEndsWithoutFrames) {

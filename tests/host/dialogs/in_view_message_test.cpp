@@ -1,8 +1,9 @@
 // The in-view message window: its rectangle and button layout, the buttons'
 // presses with each slot's own record, the text entry's keys and caret, the
 // answers given at once when nothing can be shown, and the high-score entry.
-// Rectangles are read from the batches drawn on a headless context; the
-// texture and text routines are stand-ins that report their arguments.
+// Rectangles and text (the default font's glyph boxes) are read from the
+// batches drawn on a headless context; the texture routine is a stand-in
+// that reports its arguments.
 #include "engine/host/dialogs/in_view_message.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,14 @@ protected:
                              (float)std::lround(br.x) - cover, (float)std::lround(br.y) - cover});
         }
         return boxes;
+    }
+    // The glyph boxes of the text drawn in the default font: its triangle
+    // lists, six vertices a visible character.
+    static int GlyphBoxes(const std::vector<drawcap::Batch>& batches) {
+        int vertices = 0;
+        for (const drawcap::Batch& b : batches)
+            if (b.prim == 4 && b.format == 24) vertices += b.count;
+        return vertices / 6;
     }
     // One frame of the window with the mouse at (x, y), button held or not.
     void Frame(int x, int y, bool down) {
@@ -139,9 +148,10 @@ TEST_F(InViewMessage, TwoButtonsInSlotsZeroAndTwoAnswerWithTheirOwnRecords) {
     // Window (200, 150, 400, 300): two buttons 99 x 20 with tops at 410,
     // centred at 200 + 133 and 200 + 266.
     Frame(0, 0, false);
+    Graphics::Flush();
+    EXPECT_EQ(GlyphBoxes(drawcap::Batches()), 10) << "the message and two labels: Save? Yes No";
     const std::vector<Box> buttons = {{284, 410, 383, 430}, {417, 410, 516, 430}};
     EXPECT_EQ(Rects(true), buttons);
-    EXPECT_EQ(Details("GR_Text_Draw").size(), 3u) << "the message and two labels";
 
     Frame(420, 415, true); // down on the second button (slot 2)
     EXPECT_TRUE(d_.windowMessage.active);
