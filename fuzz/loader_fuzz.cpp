@@ -187,6 +187,38 @@ Room SeedRoom(bool layers) {
     return r;
 }
 
+// Sprites of every record form: plain with masks, plain with the count at 60,
+// extended bitmap with a sequence and a nine-slice block, vector, skeleton.
+std::vector<std::optional<Sprite>> SeedSprites() {
+    Sprite plain;
+    plain.name = "spr";
+    plain.width = plain.height = 16;
+    plain.frames = {"tpe:0", "tpe:1"};
+    plain.masks = {std::vector<uint8_t>(32, 0xF0), std::vector<uint8_t>(32, 0x0F)};
+    Sprite counted = plain;
+    counted.name = "spr_counted";
+    counted.count_at_60 = true;
+    counted.masks.clear();
+    Sprite extended = plain;
+    extended.name = "spr_extended";
+    extended.extended = true;
+    extended.sequence = SpriteSequence{"seq", 4, 4};
+    extended.nine_slice = SpriteNineSlice{2, 2, 2, 2, true, {0, 1, 2, 3, 4}};
+    Sprite vector;
+    vector.name = "spr_vector";
+    vector.extended = true;
+    vector.kind = 1;
+    vector.vector_entries = {"tpe:1"};
+    vector.vector_data = {0, 0, 0, 0};
+    Sprite skeleton;
+    skeleton.name = "spr_skeleton";
+    skeleton.extended = true;
+    skeleton.kind = 2;
+    skeleton.skeleton_json = "{}";
+    skeleton.skeleton_textures = {SkeletonTexture{1, 1, {1, 2, 3, 4}}};
+    return {plain, std::nullopt, counted, extended, vector, skeleton};
+}
+
 // A game with every chunk the writer makes, in a format version and runner mode.
 GameDataFile SeedGame(int version, int generation) {
     GameDataFile f;
@@ -219,7 +251,10 @@ GameDataFile SeedGame(int version, int generation) {
     f.Add(ObjectsChunk(objects, version));
     TexturePageEntry e;
     e.w = e.h = 16;
-    f.Add(TexturePageEntriesChunk({e, e}));
+    TexturePageEntry e2 = e;
+    e.label = "tpe:0";
+    e2.label = "tpe:1";
+    f.Add(TexturePageEntriesChunk({e, e2}));
     CodeEntry main;
     main.name = "main";
     main.bytecode = SomeBytecode();
@@ -247,8 +282,12 @@ GameDataFile SeedGame(int version, int generation) {
     t.assets = {TaggedAsset{0, 0, {std::string("player")}}};
     f.Add(TagsChunk(t));
     f.Add(RoomsChunk({SeedRoom(generation >= 2), SeedRoom(false)}));
-    for (const char* tag : {"SPRT", "BGND", "SOND", "AUDO", "PATH", "FONT", "SHDR", "TMLN", "ACRV", "SEQN",
-                            "EMBI", "TGIN", "FEDS", "NINE", "EXTN", "DAFL"})
+    // The runner reads the newer-runtime flag from header word 44: the
+    // generation, or the room count below format version 8.
+    const bool tarsel = version < 8 ? h.room_order.size() >= 2 : generation >= 2;
+    f.Add(SpritesChunk(SeedSprites(), tarsel));
+    for (const char* tag : {"BGND", "SOND", "AUDO", "PATH", "FONT", "SHDR", "TMLN", "ACRV", "SEQN", "EMBI",
+                            "TGIN", "FEDS", "NINE", "EXTN", "DAFL"})
         f.Add(RawChunk(tag, {1, 2, 3, 4}));
     f.Add(RawChunk("STAT", {}));
     return f;

@@ -1,10 +1,42 @@
 // The render subsystem's installer and reset.
 #include "engine/render/render_lifecycle.h"
 
+#include "engine/graphics/graphics_services.h"
 #include "engine/render/background.h"
+#include "engine/render/skeleton.h"
 
-void Render_InstallServices() {}
+namespace {
+
+CSkeletonSprite* SkeletonFromData(const unsigned char* data, size_t, int jsonLength, int atlasLength,
+                                  int textureBytes, int width, int height) {
+    return new CSkeletonSprite(data, jsonLength, atlasLength, textureBytes, width, height);
+}
+CSkeletonSprite* SkeletonFromDataTextures(const unsigned char* data, size_t, int jsonLength, int atlasLength,
+                                          int textureCount) {
+    return new CSkeletonSprite(data, jsonLength, atlasLength, textureCount);
+}
+bool SkeletonHasData(CSkeletonSprite* skeleton) {
+    return skeleton != nullptr && skeleton->HasData();
+}
+void SkeletonDelete(CSkeletonSprite* skeleton) {
+    delete skeleton;
+}
+char* SkeletonLastError(size_t* capacity) {
+    if (capacity != nullptr) *capacity = sizeof g_pLastSpineError;
+    return g_pLastSpineError;
+}
+
+} // namespace
+
+void Render_InstallServices() {
+    g_GraphicsServices.skeletonFromData = SkeletonFromData;
+    g_GraphicsServices.skeletonFromDataTextures = SkeletonFromDataTextures;
+    g_GraphicsServices.skeletonHasData = SkeletonHasData;
+    g_GraphicsServices.skeletonDelete = SkeletonDelete;
+    g_GraphicsServices.skeletonLastError = SkeletonLastError;
+}
 
 void Render_Reset() {
     Background_FreeAll();
+    g_pLastSpineError[0] = '\0';
 }

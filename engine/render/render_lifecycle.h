@@ -3,8 +3,9 @@
 // no other home yet. Main thread.
 #pragma once
 
-// Fills the entries of the lower services tables that render provides (none
-// yet: the tile sets' animation facts wait for their owner).
+// Fills the entries of the lower services tables that render provides: the
+// skeleton sprites the graphics core's sprite loader builds and deletes (the
+// tile sets' animation facts wait for their owner).
 void Render_InstallServices();
 // Back to the start values (tests): no backgrounds.
 void Render_Reset();

@@ -25,6 +25,8 @@ public:
 class CSequence {
 public:
     CSequenceBaseTrack* m_pTracks = nullptr; // first track, not owned
+    float m_xorigin = 0.0f;                  // origin of the sequence's canvas
+    float m_yorigin = 0.0f;
 };
 
 // The first track of a sequence when it is a sprite-frames track with at

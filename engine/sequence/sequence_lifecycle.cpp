@@ -1,9 +1,33 @@
 // The sequence subsystem's installer and reset.
 #include "engine/sequence/sequence_lifecycle.h"
 
+#include "engine/graphics/graphics_services.h"
+#include "engine/sequence/sequence.h"
+#include "engine/sequence/sequence_load.h"
 #include "engine/sequence/timeline.h"
 
-void Sequence_InstallServices() {}
+namespace {
+
+// A sprite's sequence stands in no table. Sequences are not collected
+// objects yet, so the sprite that carries one deletes it.
+CSequence* SpriteSequenceLoad(const unsigned char* record, size_t size, const unsigned char* base, size_t,
+                              float* xOrigin, float* yOrigin) {
+    auto* sequence = new CSequence();
+    LoadSequence(sequence, record, size, base);
+    if (xOrigin != nullptr) *xOrigin = sequence->m_xorigin;
+    if (yOrigin != nullptr) *yOrigin = sequence->m_yorigin;
+    return sequence;
+}
+void SpriteSequenceRelease(CSequence* sequence) {
+    delete sequence;
+}
+
+} // namespace
+
+void Sequence_InstallServices() {
+    g_GraphicsServices.spriteSequenceLoad = SpriteSequenceLoad;
+    g_GraphicsServices.spriteSequenceRelease = SpriteSequenceRelease;
+}
 
 void Sequence_Reset() {
     TimeLine_Free();

@@ -3,9 +3,9 @@
 // no other home yet. Main thread.
 #pragma once
 
-// Fills the entries of the lower services tables that sequences provide
-// (none yet: sequence instances, playback and message events wait for the
-// sequence player).
+// Fills the entries of the lower services tables that sequences provide:
+// the sequence a sprite record carries (sequence instances, playback and
+// message events wait for the sequence player).
 void Sequence_InstallServices();
 // Back to the start values (tests): no timelines.
 void Sequence_Reset();

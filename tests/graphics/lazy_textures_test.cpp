@@ -8,6 +8,7 @@
 
 #include "engine/graphics/gl/textures.h"
 #include "engine/graphics/sprite/sprite.h"
+#include "engine/support/memory/memory_manager.h"
 #include "tests/graphics/texture_load_fixture.h"
 
 namespace {
@@ -88,10 +89,12 @@ TEST_F(LazyTextures, ABorrowedSlotIsNotPresentYetDrawsWithThePlaceholder) {
     // The loading sprite's first frame comes before the fallback image.
     OvTPageEntry frame{};
     frame.tp = (int16_t)spritePage_;
-    OvTPageEntry* frames[] = {&frame};
     auto* sprite = new CSprite();
     sprite->i_numFrames = 1;
-    sprite->i_ppTPE = frames;
+    // The entry array is the sprite's (as the loader makes it); the entry is not.
+    sprite->i_ppTPE =
+        static_cast<OvTPageEntry**>(MemoryManager::Alloc(sizeof(OvTPageEntry*), __FILE__, __LINE__, true));
+    sprite->i_ppTPE[0] = &frame;
     g_pTexLoadMan->loadingSprite = Sprite_Add(sprite);
     const int other = LoosePage(2);
     EXPECT_EQ(GR_Texture_Get(other, false, false, false, true)->texture, Own(spritePage_));

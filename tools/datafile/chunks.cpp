@@ -14,11 +14,6 @@ void StrOrNull(ByteBuilder& b, const std::optional<std::string>& s) {
         b.U32(0);
 }
 
-uint32_t Count(size_t n, const char* what) {
-    if (n > 0x7FFFFFFF) throw WriteError(std::string("too many ") + what);
-    return static_cast<uint32_t>(n);
-}
-
 // u32 count then a table of `n` zero u32s to be patched; returns the table's position.
 size_t OffsetTable(ByteBuilder& b, size_t n, const char* what) {
     b.U32(Count(n, what));
@@ -28,6 +23,11 @@ size_t OffsetTable(ByteBuilder& b, size_t n, const char* what) {
 }
 
 } // namespace
+
+uint32_t Count(size_t n, const char* what) {
+    if (n > 0x7FFFFFFF) throw WriteError(std::string("too many ") + what);
+    return static_cast<uint32_t>(n);
+}
 
 uint32_t HeaderRoomOrderOffset(int version) {
     if (version < 8) return 44;

@@ -8,11 +8,6 @@ namespace datafile {
 
 namespace {
 
-uint32_t Count(size_t n, const char* what) {
-    if (n > 0x7FFFFFFF) throw WriteError(std::string("too many ") + what);
-    return static_cast<uint32_t>(n);
-}
-
 void StrOrNull(ByteBuilder& b, const std::optional<std::string>& s) {
     if (s)
         b.U32Str(*s);

@@ -41,6 +41,10 @@ struct Chunk {
     std::optional<uint32_t> length_override;
 };
 
+// A count or size as the u32 it is written as; throws WriteError naming
+// `what` when it does not fit in 31 bits.
+uint32_t Count(size_t n, const char* what);
+
 // ---------------------------------------------------------------------------
 // "GEN8" (also "GEN7"/"GENL" by tag): the header. Which fields are written
 // depends on `version`; the room order count sits at R:
@@ -181,6 +185,69 @@ struct EmbeddedImageEntry {
     std::string entry_label;
 };
 Chunk EmbeddedImagesChunk(const std::vector<EmbeddedImageEntry>& images, uint32_t version = 1);
+
+// ---------------------------------------------------------------------------
+// "SPRT": u32 n, n record offsets (nullopt: offset 0, an empty slot). Every
+// record is labelled "sprite:<slot>". Record: 0 name, 4 width, 8 height,
+// 12 bbox left, 16 right, 20 bottom, 24 top, 28 transparent, 32 smooth,
+// 36 preload, 40 bbox mode, 44 collision kind, 48 x origin, 52 y origin,
+// 56 frame count n, or -1 for the extended header.
+//   plain: n entry offsets, s32 m, m masks; with `count_at_60` 0 at 56, n at 60.
+//   extended: 60 version, 64 kind; when `tarsel` (the reader's g_isTarsel)
+//   68 f32 playback speed, 72 speed type, 76 sequence block offset (version
+//   2+), 80 nine-slice block offset (version 3+); the kind's body follows:
+//     kind 0: when tarsel n and n entry offsets (none otherwise), s32 m, masks
+//     kind 1: s32 format; format 8+: s32 e, e entry offsets; vector bytes
+//     kind 2: u32 skeleton version, s32 0, s32 JSON length, s32 atlas length;
+//             version 0-1: s32 texture bytes, width, height, JSON, atlas,
+//             texture; 2+: s32 texture count, JSON, atlas, per texture
+//             {width, height, byte size, bytes}
+//     other kinds: `raw_body`
+// Entries name "TPAG" entry labels ("" gives offset 0). Sequence block: u32 0,
+// then a sequence record {name, playback type, f32 speed, speed type, f32
+// length, x origin, y origin, f32 volume, 0 message keys, 0 tracks, 0 event
+// functions, 0 moments}. Nine-slice block: left, top, right, bottom, enabled,
+// five tile modes.
+struct SpriteSequence {
+    std::string name = "seq";
+    int32_t x_origin = 0, y_origin = 0;
+};
+struct SpriteNineSlice {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool enabled = true;
+    std::array<int32_t, 5> tile_modes{};
+};
+struct SkeletonTexture {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+};
+struct Sprite {
+    std::optional<std::string> name = "spr";
+    int32_t width = 1, height = 1;
+    int32_t bbox_left = 0, bbox_right = 0, bbox_bottom = 0, bbox_top = 0;
+    bool transparent = true, smooth = false, preload = true;
+    int32_t bbox_mode = 0;
+    int32_t collision_kind = 1;
+    int32_t x_origin = 0, y_origin = 0;
+    std::vector<std::string> frames;         // entry labels
+    std::vector<std::vector<uint8_t>> masks; // each (width + 7) / 8 * height bytes
+    bool count_at_60 = false;                // plain layout only
+    bool extended = false;
+    int32_t version = 3;
+    int32_t kind = 0;
+    float playback_speed = 30.0f;
+    int32_t playback_speed_type = 0;
+    std::optional<SpriteSequence> sequence;
+    std::optional<SpriteNineSlice> nine_slice;
+    int32_t vector_format = 8;
+    std::vector<std::string> vector_entries;
+    std::vector<uint8_t> vector_data;
+    uint32_t skeleton_version = 3;
+    std::string skeleton_json, skeleton_atlas;
+    std::vector<SkeletonTexture> skeleton_textures; // versions 0-1: the first only
+    std::vector<uint8_t> raw_body;
+};
+Chunk SpritesChunk(const std::vector<std::optional<Sprite>>& slots, bool tarsel = true);
 
 // ---------------------------------------------------------------------------
 // "SCPT": u32 n, n record offsets (0 for an empty slot); records {name, u32 code

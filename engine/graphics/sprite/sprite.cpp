@@ -79,8 +79,8 @@ void CSprite::Free() {
 namespace {
 
 void DetachProxy(Sprite_GCProxy*& proxy) {
-    if (proxy == nullptr) return;
-    proxy->Detach();
+    // After shutdown the collector has freed the proxy with everything else.
+    if (proxy != nullptr && g_pGCObjectContainer != nullptr) proxy->Detach();
     proxy = nullptr;
 }
 
@@ -108,6 +108,10 @@ void CSprite::Clear() {
         i_numLocalTPE = 0;
         i_localTPE = false;
     }
+    // The pointer array of game-data entries is the loader's allocation and
+    // belongs to the sprite; the entries it points to stay in the game data.
+    MemoryManager::Free(i_ppTPE);
+    i_ppTPE = nullptr;
     for (int i = 0; i < i_bitmaps.length; ++i) {
         delete i_bitmaps.arr[i];
         i_bitmaps.arr[i] = nullptr;
@@ -128,7 +132,6 @@ void CSprite::Clear() {
     i_numFrames = 0;
     MemoryManager::Free(i_textures.arr);
     i_textures = {0, nullptr};
-    i_ppTPE = nullptr;
     i_bbox = {0, 0, 0, 0};
     i_transparent = true;
     i_smooth = false;

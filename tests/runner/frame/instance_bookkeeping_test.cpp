@@ -156,9 +156,10 @@ protected:
         track_.m_type = SEQUENCE_TRACK_SPRITE_FRAMES;
         for (int k = 0; k < 4; ++k)
             track_.m_keyframes.push_back({2.0f * k, 2.0f});
-        seq_.m_pTracks = &track_;
+        seq_ = new CSequence(); // the sprite's from here on
+        seq_->m_pTracks = &track_;
         int sprite = Sprite(0, 0, 1, 1, 0, 0, 4);
-        Sprite_Data(sprite)->i_pSequence = &seq_;
+        Sprite_Data(sprite)->i_pSequence = seq_;
         inst_ = Add(kActor);
         inst_->i_spriteindex = sprite;
         inst_->i_imageindex = 0.0f;
@@ -181,11 +182,11 @@ protected:
         };
     }
     void TearDown() override {
-        seq_.m_pTracks = nullptr;
+        seq_->m_pTracks = nullptr;
         BookkeepingTest::TearDown();
     }
     CSequenceBaseTrack track_;
-    CSequence seq_;
+    CSequence* seq_ = nullptr;
     CInstance* inst_ = nullptr;
 };
 

@@ -73,6 +73,8 @@ TEST_F(GameData, FullLoadHandsEveryKnownChunkToItsReader) {
             f.Add(datafile::ObjectsChunk({}, 9));
         else if (!strcmp(tag, "ROOM"))
             f.Add(datafile::RoomsChunk({}));
+        else if (!strcmp(tag, "SPRT"))
+            f.Add(datafile::SpritesChunk({}));
         else
             f.Add(RawChunk(tag, Bytes4()));
     }
@@ -201,7 +203,7 @@ TEST_F(GameData, ImageOfEightBytesOrFewerIsNotWalked) {
 
 TEST_F(GameData, FileWithoutFormTagIsStillWalked) {
     GameDataFile f;
-    f.Add(RawChunk("SPRT", Bytes4()));
+    f.Add(datafile::SpritesChunk({}));
     std::vector<uint8_t> bytes = f.Build();
     memcpy(bytes.data(), "JUNK", 4);
     EXPECT_TRUE(BothWalks(bytes));
@@ -210,7 +212,7 @@ TEST_F(GameData, FileWithoutFormTagIsStillWalked) {
 
 TEST_F(GameData, MisalignedChunkHeadIsReportedByEachWalk) {
     GameDataFile f;
-    datafile::Chunk odd = RawChunk("SPRT", {1, 2, 3, 4, 5});
+    datafile::Chunk odd = RawChunk("SPRT", {0, 0, 0, 0, 5}); // no sprites, one stray byte
     odd.pad = false;
     f.Add(std::move(odd));
     f.Add(RawChunk("FONT", Bytes4()));
@@ -299,7 +301,7 @@ TEST_F(GameData, RunOfEmptyChunksIsLoggedOnceWithItsLength) {
     GameDataFile f;
     for (int i = 0; i < 3; ++i)
         f.Add(RawChunk("PAD0", {}));
-    f.Add(RawChunk("SPRT", Bytes4()));
+    f.Add(datafile::SpritesChunk({}));
     f.Add(RawChunk("PAD0", {}));
     std::vector<uint8_t> tail = f.Build();
     bytes.insert(bytes.end(), tail.begin() + 8, tail.end());

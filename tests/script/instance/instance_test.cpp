@@ -284,10 +284,10 @@ TEST_F(InstanceTest, SequenceFramedSpritePositionsFollowKeyframes) {
     CSequenceBaseTrack track;
     track.m_type = SEQUENCE_TRACK_SPRITE_FRAMES;
     track.m_keyframes = {{0.0f, 2.0f}, {2.0f, 3.0f}, {5.0f, 1.0f}};
-    CSequence seq;
-    seq.m_pTracks = &track;
+    auto* seq = new CSequence(); // the sprite's from here on
+    seq->m_pTracks = &track;
     int sprite = Sprite(0, 0, 3, 3, 0, 0, 3);
-    Sprite_Data(sprite)->i_pSequence = &seq;
+    Sprite_Data(sprite)->i_pSequence = seq;
 
     CInstance* inst = Make();
     inst->i_imageindex = 5.0f;
