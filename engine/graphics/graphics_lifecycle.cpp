@@ -19,6 +19,7 @@
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/image/image_decoders.h"
+#include "engine/graphics/sprite/nine_slice.h"
 #include "engine/graphics/sprite/sprite.h"
 #include "engine/graphics/texture/texture_groups.h"
 #include "engine/graphics/texture/texture_load_manager.h"
@@ -143,6 +144,7 @@ void Graphics_InstallServices() {
 void Graphics_Reset() {
     CameraManager_Reset();
     Sprite_FreeAll();
+    NineSlice_Reset();
     CSprite::ms_ignoreCull = false;
     TextureSlots_Reset();
     TextureLoadManager_Reset();
