@@ -131,12 +131,8 @@ struct Placement {
         ovMatrix::Multiply(m, toOrigin, spin);
         ovMatrix::Multiply(m, m, toPlace);
     }
+    // The rotated placement (callers add dx, dy themselves when not rotated).
     void Apply(float px, float py, float& x, float& y) const {
-        if (!rotated) {
-            x = px + dx;
-            y = py + dy;
-            return;
-        }
         x = px * m.m[0] + py * m.m[4] + m.m[12];
         y = px * m.m[1] + py * m.m[5] + m.m[13];
     }
@@ -158,19 +154,15 @@ struct Quad {
     float ua, ub, va, vb;
 };
 
-// The six corners of a quad as (x line, y line), 0 = a, 1 = b; the second
-// row reverses the winding for a size mirrored along one axis only.
-constexpr uint8_t kCorners[2][6][2] = {
-    {{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}},
-    {{0, 1}, {1, 0}, {0, 0}, {1, 1}, {1, 0}, {0, 1}},
-};
-
+// The six corners of a quad; the second order reverses the winding for a
+// size mirrored along one axis only. Written out so that no per-vertex
+// choice is left to branch on.
 template <typename Sink> bool EmitQuad(const Quad& q, bool flip, Sink&& sink) {
-    for (const auto& c : kCorners[flip ? 1 : 0]) {
-        if (!sink(c[0] ? q.xb : q.xa, c[1] ? q.yb : q.ya, c[0] ? q.ub : q.ua, c[1] ? q.vb : q.va))
-            return false;
-    }
-    return true;
+    if (!flip)
+        return sink(q.xa, q.ya, q.ua, q.va) && sink(q.xb, q.ya, q.ub, q.va) && sink(q.xa, q.yb, q.ua, q.vb) &&
+               sink(q.xa, q.yb, q.ua, q.vb) && sink(q.xb, q.ya, q.ub, q.va) && sink(q.xb, q.yb, q.ub, q.vb);
+    return sink(q.xa, q.yb, q.ua, q.vb) && sink(q.xb, q.ya, q.ub, q.va) && sink(q.xa, q.ya, q.ua, q.va) &&
+           sink(q.xb, q.yb, q.ub, q.vb) && sink(q.xb, q.ya, q.ub, q.va) && sink(q.xa, q.yb, q.ua, q.vb);
 }
 
 // One axis of a stretched cell trimmed against the frame's trimmed image:
@@ -303,6 +295,13 @@ void DrawDirect(const CNineSliceData& d, float x, float y, float width, float he
     lines(lay.v, src.ty, src.th, src.py, src.pageH, lay.sy, gy, v);
 
     const Placement place(x, y, angle, ignoreOrigin ? 0.0f : lay.originX, ignoreOrigin ? 0.0f : lay.originY);
+    if (!place.rotated) {
+        // A plain translation moves the lines once instead of every vertex.
+        for (float& g : gx)
+            g += place.dx;
+        for (float& g : gy)
+            g += place.dy;
+    }
     const uint32_t c = VertexColour(colour, alpha);
     const float z = GR_Depth;
     auto* out = static_cast<SVertex_Float*>(
@@ -312,9 +311,8 @@ void DrawDirect(const CNineSliceData& d, float x, float y, float width, float he
             const Quad q = {gx[col], gx[col + 1], gy[row], gy[row + 1],
                             u[col],  u[col + 1],  v[row],  v[row + 1]};
             EmitQuad(q, lay.flip, [&](float px, float py, float tu, float tv) {
-                float sxp, syp;
-                place.Apply(px, py, sxp, syp);
-                *out++ = {sxp, syp, z, c, tu, tv};
+                if (place.rotated) place.Apply(px, py, px, py);
+                *out++ = {px, py, z, c, tu, tv};
                 return true;
             });
         }
@@ -426,10 +424,15 @@ void CNineSliceData::DrawFromCache(float x, float y, float angle, unsigned int c
             static_cast<SVertex_Float*>(Graphics::AllocVerts(kTriangleList, src.texture, kVertexFormat, n));
         const float* p = cache.positions + 2 * done;
         const float* t = cache.uvs + 2 * done;
-        for (int i = 0; i < n; ++i, p += 2, t += 2) {
-            float sxp, syp;
-            place.Apply(p[0], p[1], sxp, syp);
-            out[i] = {sxp, syp, z, c, t[0], t[1]};
+        if (place.rotated) {
+            for (int i = 0; i < n; ++i) {
+                float sxp, syp;
+                place.Apply(p[2 * i], p[2 * i + 1], sxp, syp);
+                out[i] = {sxp, syp, z, c, t[2 * i], t[2 * i + 1]};
+            }
+        } else {
+            for (int i = 0; i < n; ++i)
+                out[i] = {p[2 * i] + place.dx, p[2 * i + 1] + place.dy, z, c, t[2 * i], t[2 * i + 1]};
         }
         done += n;
     }

@@ -431,6 +431,21 @@ TEST_F(NineSliceDraw, TrimmedFrameIsClampedByTheDirectPathAndCutInProportionByTh
     EXPECT_FLOAT_EQ(edge.xb, 40);
     EXPECT_FLOAT_EQ(edge.ua, 0);
     EXPECT_FLOAT_EQ(edge.ub, 8);
+
+    // Tiles keep the trim's offset: with the image from 15, each repeat of
+    // the centre (10..22 wide) shows its last 5 pixels, and the second repeat
+    // would start at 25, past the cell: it is not drawn (rather than drawn
+    // backwards into the right border).
+    entries_[0].xoff = 15;
+    entries_[0].cropw = 15;
+    Modes({4, 4, 4, 4, 1});
+    v = DrawAt(0, 0, 32, 20);
+    ASSERT_EQ(v.size(), 18u) << "top-right corner, one tile, bottom-right corner";
+    const Lines tile = QuadAt(v, 1);
+    EXPECT_FLOAT_EQ(tile.xa, 15);
+    EXPECT_FLOAT_EQ(tile.xb, 20);
+    EXPECT_FLOAT_EQ(tile.ua, 0);
+    EXPECT_FLOAT_EQ(tile.ub, 5);
 }
 
 TEST_F(NineSliceDraw, EmptyCentreKeepsTheRightBorderAtTheRightEdge) {
