@@ -215,18 +215,23 @@ protected:
                            kFrameH, kFrameW,         kFrameH, int16_t(page_)};
             entryPtrs_[i] = &entries_[i];
         }
-        sprite_ = new CSprite();
-        sprite_->i_width = kFrameW;
-        sprite_->i_height = kFrameH;
-        sprite_->i_numFrames = 2;
-        sprite_->i_ppTPE = entryPtrs_;
-        Sprite_Add(sprite_);
+        sprite_ = NewSprite();
         record_ = new CNineSliceData();
         record_->left = record_->right = 10;
         record_->top = record_->bottom = 5;
         record_->enabled = true;
     }
 
+    // A two-frame sprite on the page's entries, in the sprite table.
+    CSprite* NewSprite() {
+        auto* sprite = new CSprite();
+        sprite->i_width = kFrameW;
+        sprite->i_height = kFrameH;
+        sprite->i_numFrames = 2;
+        sprite->i_ppTPE = entryPtrs_;
+        Sprite_Add(sprite);
+        return sprite;
+    }
     // Every vertex drawn since the last call.
     static std::vector<Vertex24> Drawn() {
         std::vector<Vertex24> out;
@@ -512,12 +517,7 @@ TEST_F(NineSliceDraw, RepeatedDrawReusesTheCacheUntilSomethingThatShapesItChange
         EXPECT_FALSE(reused(c.draw())) << c.what;
     }
     // Another sprite with the same size and frame regenerates too.
-    auto* other = new CSprite();
-    other->i_width = kFrameW;
-    other->i_height = kFrameH;
-    other->i_numFrames = 2;
-    other->i_ppTPE = entryPtrs_;
-    Sprite_Add(other);
+    CSprite* other = NewSprite();
     mark();
     record_->Draw(0, 0, -46, 20, 0, 0xFFFFFF, 1, 1, other, true);
     EXPECT_FALSE(reused(Drawn()));
