@@ -22,6 +22,7 @@
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/text_draw.h"
 #include "engine/graphics/image/image_decoders.h"
+#include "engine/graphics/sprite/nine_slice.h"
 #include "engine/graphics/sprite/sprite.h"
 #include "engine/graphics/surfaces.h"
 #include "engine/graphics/texture/texture_groups.h"
@@ -197,6 +198,7 @@ void Graphics_InstallServices() {
 void Graphics_Reset() {
     CameraManager_Reset();
     Sprite_FreeAll();
+    NineSlice_Reset();
     CSprite::ms_ignoreCull = false;
     Surfaces_Reset();
     TextureSlots_Reset();
