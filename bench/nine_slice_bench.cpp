@@ -16,6 +16,7 @@
 #include "engine/graphics/sprite/sprite.h"
 #include "engine/graphics/texture/texture_slots.h"
 #include "engine/host/engine_services.h"
+#include "engine/support/memory/memory_manager.h"
 
 namespace {
 
@@ -34,12 +35,14 @@ void DrawNineSlices(benchmark::State& state, int centreMode) {
     const int page = GR_Texture_Create_And_Fill(64, 64, reinterpret_cast<const unsigned char*>(pixels.data()),
                                                 64 * 64 * 4);
     OvTPageEntry entry = {0, 0, kFrameW, kFrameH, 0, 0, kFrameW, kFrameH, kFrameW, kFrameH, int16_t(page)};
-    OvTPageEntry* entries[1] = {&entry};
     auto* sprite = new CSprite();
     sprite->i_width = kFrameW;
     sprite->i_height = kFrameH;
     sprite->i_numFrames = 1;
-    sprite->i_ppTPE = entries;
+    // The entry array is the sprite's (it frees it); the entry is not.
+    sprite->i_ppTPE =
+        static_cast<OvTPageEntry**>(MemoryManager::Alloc(sizeof(OvTPageEntry*), __FILE__, __LINE__, true));
+    sprite->i_ppTPE[0] = &entry;
     Sprite_Add(sprite);
     auto* record = new CNineSliceData();
     record->left = record->right = 10;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "engine/script/code/variable_names.h"
 #include "engine/script/value/ref_string.h"
 #include "engine/support/console.h"
+#include "engine/support/memory/memory_manager.h"
 #include "tests/graphics/draw_capture.h"
 #include "tests/graphics/gl_test_context.h"
 #include "tests/script/gc_fixture.h"
@@ -228,7 +230,10 @@ protected:
         sprite->i_width = kFrameW;
         sprite->i_height = kFrameH;
         sprite->i_numFrames = 2;
-        sprite->i_ppTPE = entryPtrs_;
+        // The entry array is the sprite's (as the loader makes it); the entries are not.
+        sprite->i_ppTPE =
+            static_cast<OvTPageEntry**>(MemoryManager::Alloc(sizeof entryPtrs_, __FILE__, __LINE__, true));
+        std::memcpy(sprite->i_ppTPE, entryPtrs_, sizeof entryPtrs_);
         Sprite_Add(sprite);
         return sprite;
     }
