@@ -5,5 +5,4 @@
 
 #include "engine/support/stub_log.h"
 
-OV_STUB_VOID(FINALIZE_Sprite_Class)
 OV_STUB_VOID(FINALIZE_Graphics_Text)
