@@ -252,6 +252,17 @@ void EmitTriangles(const Paint& p, const Geometry& g, const uint16_t* tris, int 
     for (int first = 0; first < count; first += run) {
         const int n = count - first < run ? count - first : run;
         void* at = Graphics::AllocVerts(4, p.texture, p.format, n * 3);
+        if (p.format == 16) {
+            // The common untextured fill: depth and colour are loop constants.
+            auto* v = static_cast<Vertex16*>(at);
+            const float z = GR_Depth;
+            const uint32_t colour = p.inner;
+            for (int i = first * 3; i < (first + n) * 3; ++i, ++v) {
+                const SWF_Point q = g.inner[tris[i]];
+                *v = {q.x, q.y, z, colour};
+            }
+            continue;
+        }
         for (int i = first * 3; i < (first + n) * 3; ++i)
             at = WriteVertex(at, p, g, tris[i], false);
     }

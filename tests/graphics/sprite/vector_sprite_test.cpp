@@ -437,7 +437,9 @@ TEST_F(VectorSprite, BrokenRecordsAreRefusedWholeAndKeepTheSprite) {
             return;
         }
         ++refused;
-        if (!bytes.empty()) EXPECT_TRUE(Logged("Corrupt vector sprite record"));
+        if (!bytes.empty()) {
+            EXPECT_TRUE(Logged("Corrupt vector sprite record"));
+        }
         EXPECT_EQ(sprite_->i_pSWFTimeline, kept);
     };
     for (size_t cut = 0; cut < whole.size(); ++cut)
