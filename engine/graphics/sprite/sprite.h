@@ -41,6 +41,11 @@ class IBitmap;
 // Vector data (vector_sprite.h).
 struct SWF_DictionaryItem;
 struct SWF_Timeline;
+struct SWF_TimelineObject;
+struct SWF_GradientFillStyleData;
+struct SWF_Bitmap;
+struct Texture;
+struct ovMatrix;
 
 // Sprite kinds (i_kind).
 constexpr int SPRITE_KIND_BITMAP = 0;
@@ -161,12 +166,60 @@ public:
     // false (with a message) when the record does not fit in the image.
     bool LoadFromChunk(const unsigned char* record, const unsigned char* base, uint32_t imageSize);
 
-    // --- vector data (vector_sprite*.cpp) --------------------------------------
+    // --- vector data (vector_sprite.cpp; layouts in vector_sprite.h) -------------
     // Builds the dictionary, timeline and masks from a vector record of size
-    // bytes and sets the frame count; false when the record is null or broken.
+    // bytes and sets the frame count, size, bounding box, origin and radius.
+    // False for a null record and for a broken one (a line on dbg_csol naming
+    // the offset): the sprite then keeps what it had.
     bool BuildSWFData(const unsigned char* record, uint32_t size, int originX, int originY);
-    // Releases the vector data.
+    // A whole ".ovs" file from the save area, else the bundle, built as
+    // above; on success the sprite becomes a vector sprite. False for a
+    // missing or broken file (the sprite unchanged).
+    bool LoadFromOvSFile(const char* path, int originX, int originY);
+    // The gradient's texture: 64 x 64 radial or 256 x 1 linear.
+    void SetupGradientTexture(SWF_GradientFillStyleData* style);
+    // The gradient's colour at ratio (clamped to 0..255); 0 without records.
+    uint32_t SampleGradient(const SWF_GradientFillStyleData* style, int ratio);
+    // An embedded bitmap of kind 0..9 to a texture (none when it does not
+    // decode); size3 is the palette's length for kinds 5 and 8.
+    void SetupBitmapTexture(SWF_Bitmap* bitmap, int kind, int width, int height, int size1, int size2,
+                            int size3, const unsigned char* data1, const unsigned char* data2,
+                            const unsigned char* data3, const unsigned char* tables, unsigned tablesLength);
+    // Decodes count run-length masks of i_width x i_height into i_masks.
+    void SetupSWFCollisionMasks(unsigned char** masks, int* sizes, int count);
+    // Releases the vector data (dictionary, textures, timeline).
     void ClearSWFData();
+
+    // --- vector drawing (vector_sprite_draw.cpp) ------------------------------
+    // Sprite drawing's entry: one frame (wrapped over the frame count) placed
+    // at (x, y) with scales, angle in degrees, colour and alpha; origin in
+    // pixels. Leaves every render and sampler state as it found it and the
+    // stencil buffer as it found it (0 where the frame is drawn).
+    void DrawSWF(int frame, float xOrigin, float yOrigin, float x, float y, float xscale, float yscale,
+                 float angle, unsigned int colour, float alpha);
+    // The frame repeated over an area (tiled draws).
+    void DrawSWFTiled(int frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
+                      float areaLeft, float areaTop, float areaWidth, float areaHeight, unsigned int colour,
+                      float alpha);
+    // One placed object under the world matrix W and fill base matrix B.
+    void DrawSWFObject(const SWF_TimelineObject* object, const ovMatrix& W, const ovMatrix& B, void*,
+                       const int* tint, void*, const int* fringeTint, bool antialias);
+    // One shape item; colour sets are four integers (red, green, blue, alpha).
+    void DrawDictionaryItem(const SWF_DictionaryItem* item, const ovMatrix& M, float fringeScale,
+                            bool antialias, bool userShader, const ovMatrix& B, const int* tint,
+                            const int* fringeTint, const int* multiply, const int* add, const int* fringeAdd,
+                            Texture* baseTexture, float u, float v);
+    // Whether (px, py) lies in a filled triangle of the shape with that id
+    // placed at (x, y); lines and fringes are not tested.
+    bool Collision(int id, float x, float y, float angle, float xscale, float yscale, float px, float py);
+    // Immediate-mode shape drawing with masks: id -1 begins (saves the stencil
+    // states), -2 ends (clears the masks, restores them). At most 256 masks
+    // are active; one more is refused with a line on dbg_csol.
+    void DrawShape(int id, int depth, int clipDepth, float x, float y, float xscale, float yscale,
+                   float angle, unsigned int colour, unsigned int addColour, float alpha);
+    // Does nothing.
+    void DrawShapeString(int, const char*, float x, float y, float xscale, float yscale, float angle,
+                         unsigned int, unsigned int, float);
 
     // --- collision masks (sprite_collision.cpp) ------------------------------
     // Whether mask pixel (px, py) of a frame is set; outside the frame false;
@@ -212,9 +265,13 @@ public:
     CNineSliceData* i_pNineSlice;          // nine-slice record
     Sprite_GCProxy* i_pProxy;              // collector proxy of the record
     int32_t i_numSWFItems;                 // vector dictionary entries
-    int32_t i_bboxMode;                    // SPRITE_BBOX_*
-    tagOvRECT i_bbox;                      // inclusive frame pixels
-    int32_t i_numFrames;                   // INT32_MAX for skeletons
+    // Entries in i_ppTPE of a vector sprite (its bitmaps' entries), set by the
+    // loader with i_ppTPE; page-entry indices of the vector data are checked
+    // against it.
+    int32_t i_numVectorEntries = 0;
+    int32_t i_bboxMode;  // SPRITE_BBOX_*
+    tagOvRECT i_bbox;    // inclusive frame pixels
+    int32_t i_numFrames; // INT32_MAX for skeletons
     int32_t i_width;
     int32_t i_height;
     int32_t i_xOrigin;

@@ -326,6 +326,7 @@ bool CSprite::LoadFromChunk(const unsigned char* record, const unsigned char* ba
                 r.Need(body + 4, 4, "vector entry count runs past the end of the file")) {
                 const int32_t entries = r.S32(body + 4);
                 i_ppTPE = ReadEntries(r, base, imageSize, body + 8, entries);
+                i_numVectorEntries = i_ppTPE != nullptr ? entries : 0;
                 data = body + 8 + 4ull * (uint64_t)(entries > 0 ? entries : 0);
             }
             if (!r.Failed()) {

@@ -221,6 +221,7 @@ TEST_F(SpriteLoad, VectorRecordReadsItsEntriesAndHandsOnTheData) {
     EXPECT_TRUE(sprite->i_vectorFromData);
     EXPECT_EQ(At(sprite->i_ppTPE[0]), EntryAt(2));
     EXPECT_EQ(sprite->i_ppTPE[1], nullptr);
+    EXPECT_EQ(sprite->i_numVectorEntries, 2) << "the vector data checks its entry indices against it";
     EXPECT_EQ(sprite->GetTexture(-1), -1) << "vector sprites have no frame textures";
 }
 
