@@ -52,6 +52,12 @@ void DefaultSkeletonSetAllocators(void* (*)(size_t, const char*, int), void (*)(
                                   void* (*)(void*, size_t)) {
     StubDefault("_spSetDebugMalloc");
 }
+float DefaultSkeletonFrameCount(CInstance*, CSprite*) {
+    StubDefault("CSkeletonInstance::FrameCount");
+    return 0.0f;
+}
+OV_DEFAULT_VOID(DefaultSkeletonSlotsAtWorldPos, "CSkeletonSprite::GetSlotsAtWorldPos", CSkeletonSprite*,
+                CInstance*, float, float, float, float, float, float, float, float, CDS_List*)
 CSkeletonSprite* DefaultSkeletonFromData(const unsigned char*, size_t, int, int, int, int, int) {
     StubDefault("CSkeletonSprite::CSkeletonSprite");
     return nullptr;
@@ -118,6 +124,8 @@ int DefaultDisplayGetVisibleRects(double** out, double, double, double, double) 
     X(skeletonHasData, DefaultSkeletonHasData)                                                               \
     X(skeletonDelete, DefaultSkeletonDelete)                                                                 \
     X(skeletonLastError, DefaultSkeletonLastError)                                                           \
+    X(skeletonFrameCount, DefaultSkeletonFrameCount)                                                         \
+    X(skeletonSlotsAtWorldPos, DefaultSkeletonSlotsAtWorldPos)                                               \
     X(spriteSequenceLoad, DefaultSpriteSequenceLoad)                                                         \
     X(spriteSequenceRelease, DefaultSpriteSequenceRelease)                                                   \
     X(requestGraphicsReset, DefaultRequestGraphicsReset)                                                     \
