@@ -148,11 +148,20 @@ struct Side {
     float ColumnAt(float X) const { return ox + (X - x) / xscale; }
     float RowAt(float Y) const { return oy + (Y - y) / yscale; }
 
-    // The mask row read at room row Y (unrotated), or -1 when the row lies
-    // outside the area or the frame.
-    int MaskRow(float Y) const {
+    // The byte offset of the mask row read at room row Y (unrotated), or -1
+    // when the row lies outside the area or the frame.
+    int64_t MaskRow(float Y) const {
         float fy = RowAt(Y);
-        return InRows(fy) ? TruncPixel(fy, height) : -1;
+        int row = InRows(fy) ? TruncPixel(fy, height) : -1;
+        return row < 0 ? -1 : (int64_t)bpr * row;
+    }
+
+    // Whether room row Y of a sampled column is solid: the column's frame x
+    // fx (unrotated) or its offset dx from the position (rotated).
+    bool SolidAtRow(float fx, float dx, float Y) const {
+        if (!rotated) return Solid(fx, RowAt(Y));
+        const float dy = Y - y;
+        return Solid(ox + (turn.c * dx + turn.s * dy) / xscale, oy + (turn.c * dy - turn.s * dx) / yscale);
     }
 
     // Whether frame point (fx, fy) lies in the area on a solid pixel.
@@ -174,7 +183,7 @@ public:
             for (int64_t j = 0; j < count; ++j)
                 rows_[j] = side.MaskRow((float)((double)(first + j) + 0.5));
     }
-    int operator[](int64_t j) const {
+    int64_t operator[](int64_t j) const {
         return cached_ ? rows_[j] : side_.MaskRow((float)((double)(first_ + j) + 0.5));
     }
 
@@ -183,7 +192,7 @@ private:
     const Side& side_;
     int64_t first_;
     bool cached_;
-    int rows_[kCache];
+    int64_t rows_[kCache];
 };
 
 bool ScanUnrotated(const Side& a, const Side& b, int64_t col0, int64_t colEnd, int64_t row0, int64_t rowEnd) {
@@ -207,10 +216,10 @@ bool ScanUnrotated(const Side& a, const Side& b, int64_t col0, int64_t colEnd, i
             const uint8_t* colB = b.mask + (cb >> 3);
             const uint8_t bitA = (uint8_t)(0x80 >> (ca & 7)), bitB = (uint8_t)(0x80 >> (cb & 7));
             for (int64_t j = 0; j < rows; ++j) {
-                int ra = rowsA[j];
-                if (ra < 0 || !(colA[(size_t)a.bpr * ra] & bitA)) continue;
-                int rb = rowsB[j];
-                if (rb >= 0 && (colB[(size_t)b.bpr * rb] & bitB)) return true;
+                int64_t ra = rowsA[j];
+                if (ra < 0 || !(colA[ra] & bitA)) continue;
+                int64_t rb = rowsB[j];
+                if (rb >= 0 && (colB[rb] & bitB)) return true;
             }
         } else {
             // Only one sprite reads its mask; the other's rows are not range-tested.
@@ -221,8 +230,8 @@ bool ScanUnrotated(const Side& a, const Side& b, int64_t col0, int64_t colEnd, i
             const uint8_t* col = m.mask + (c >> 3);
             const uint8_t bit = (uint8_t)(0x80 >> (c & 7));
             for (int64_t j = 0; j < rows; ++j) {
-                int r = mr[j];
-                if (r >= 0 && (col[(size_t)m.bpr * r] & bit)) return true;
+                int64_t r = mr[j];
+                if (r >= 0 && (col[r] & bit)) return true;
             }
         }
     }
@@ -239,23 +248,7 @@ bool ScanRotated(const Side& a, const Side& b, int64_t col0, int64_t colEnd, int
         const float dxa = X - a.x, dxb = X - b.x;
         for (int64_t j = row0; j < rowEnd; ++j) {
             const float Y = (float)((double)j + 0.5);
-            float ua = fxa, va, ub = fxb, vb;
-            if (a.rotated) {
-                float dy = Y - a.y;
-                ua = a.ox + (a.turn.c * dxa + a.turn.s * dy) / a.xscale;
-                va = a.oy + (a.turn.c * dy - a.turn.s * dxa) / a.yscale;
-            } else {
-                va = a.RowAt(Y);
-            }
-            if (!a.Solid(ua, va)) continue;
-            if (b.rotated) {
-                float dy = Y - b.y;
-                ub = b.ox + (b.turn.c * dxb + b.turn.s * dy) / b.xscale;
-                vb = b.oy + (b.turn.c * dy - b.turn.s * dxb) / b.yscale;
-            } else {
-                vb = b.RowAt(Y);
-            }
-            if (b.Solid(ub, vb)) return true;
+            if (a.SolidAtRow(fxa, dxa, Y) && b.SolidAtRow(fxb, dxb, Y)) return true;
         }
     }
     return false;
@@ -588,18 +581,34 @@ struct Frame {
     }
 };
 
-// The integer pixel range of the overlap of box and shape (truncated ends,
-// inclusive); false when the bounds are not numbers.
-bool OverlapRange(const tagOvRECT& box, const tagOvRECT& shape, int64_t& i0, int64_t& i1, int64_t& j0,
-                  int64_t& j1) {
+// The start the rectangle, ellipse and line tests share: the frame's mask
+// and the integer pixel range (truncated ends, inclusive) of the overlap of
+// box and shape. Decided when nothing is to be sampled: true without a mask,
+// false without frames or when the bounds are not numbers.
+struct ShapeScan {
+    Frame f;
+    int64_t i0 = 0, i1 = -1, j0 = 0, j1 = -1;
+    bool decided = false, answer = false;
+    bool plain = false; // scales 1 and angle zero
+};
+
+ShapeScan BeginShape(const CSprite* s, int frame, const tagOvRECT& box, const tagOvRECT& shape, float xscale,
+                     float yscale, float angle) {
+    ShapeScan scan = {
+        {s, s->GetMaskData(frame), (float)s->i_xOrigin, (float)s->i_yOrigin, xscale, yscale, TurnOf(angle)}};
     const float l = std::max(box.left, shape.left), t = std::max(box.top, shape.top);
     const float r = std::min(box.right, shape.right), b = std::min(box.bottom, shape.bottom);
-    if (std::isnan(l + t + r + b)) return false;
-    i0 = TruncIndex(l);
-    i1 = TruncIndex(r);
-    j0 = TruncIndex(t);
-    j1 = TruncIndex(b);
-    return true;
+    if (scan.f.mask == nullptr || s->i_numFrames <= 0 || std::isnan(l + t + r + b)) {
+        scan.decided = true;
+        scan.answer = scan.f.mask == nullptr;
+        return scan;
+    }
+    scan.plain = xscale == 1.0f && yscale == 1.0f && NearZeroAngle(angle);
+    scan.i0 = TruncIndex(l);
+    scan.i1 = TruncIndex(r);
+    scan.j0 = TruncIndex(t);
+    scan.j1 = TruncIndex(b);
+    return scan;
 }
 
 } // namespace
@@ -624,44 +633,35 @@ bool CSprite::PreciseCollisionPoint(int frame, const tagOvRECT&, int x, int y, f
 
 bool CSprite::PreciseCollisionRectangle(int frame, const tagOvRECT& box, int x, int y, float xscale,
                                         float yscale, float angle, const tagOvRECT& rect) {
-    const uint8_t* mask = GetMaskData(frame);
-    if (mask == nullptr) return true;
-    if (i_numFrames <= 0) return false;
-    int64_t i0, i1, j0, j1;
-    if (!OverlapRange(box, rect, i0, i1, j0, j1)) return false;
-    const Frame f = {this, mask, (float)i_xOrigin, (float)i_yOrigin, xscale, yscale, TurnOf(angle)};
-    if (xscale == 1.0f && yscale == 1.0f && NearZeroAngle(angle)) {
-        for (int64_t i = i0; i <= i1; ++i) {
-            const int64_t lx = TruncIndex((float)i - (float)x + 0.5f + f.ox);
-            for (int64_t j = j0; j <= j1; ++j)
-                if (f.SetAt(lx, TruncIndex((float)j - (float)y + 0.5f + f.oy))) return true;
+    const ShapeScan scan = BeginShape(this, frame, box, rect, xscale, yscale, angle);
+    if (scan.decided) return scan.answer;
+    const Frame& f = scan.f;
+    for (int64_t i = scan.i0; i <= scan.i1; ++i) {
+        // Unscaled and unturned, the centre offset truncates toward zero.
+        const int64_t lx = TruncIndex((float)i - (float)x + 0.5f + f.ox);
+        for (int64_t j = scan.j0; j <= scan.j1; ++j) {
+            bool hit = scan.plain ? f.SetAt(lx, TruncIndex((float)j - (float)y + 0.5f + f.oy))
+                                  : f.SolidAt((float)i - (float)x + 0.5f, (float)j - (float)y + 0.5f);
+            if (hit) return true;
         }
-        return false;
     }
-    for (int64_t i = i0; i <= i1; ++i)
-        for (int64_t j = j0; j <= j1; ++j)
-            if (f.SolidAt((float)i - (float)x + 0.5f, (float)j - (float)y + 0.5f)) return true;
     return false;
 }
 
 bool CSprite::PreciseCollisionEllipse(int frame, const tagOvRECT& box, int x, int y, float xscale,
                                       float yscale, float angle, const tagOvRECT& ellipse) {
-    const uint8_t* mask = GetMaskData(frame);
-    if (mask == nullptr) return true;
-    if (i_numFrames <= 0) return false;
-    int64_t i0, i1, j0, j1;
-    if (!OverlapRange(box, ellipse, i0, i1, j0, j1)) return false;
+    const ShapeScan scan = BeginShape(this, frame, box, ellipse, xscale, yscale, angle);
+    if (scan.decided) return scan.answer;
+    const Frame& f = scan.f;
     const float ecx = (ellipse.left + ellipse.right) / 2.0f, ecy = (ellipse.top + ellipse.bottom) / 2.0f;
     const float rx = (ellipse.right - ellipse.left) / 2.0f, ry = (ellipse.bottom - ellipse.top) / 2.0f;
-    const Frame f = {this, mask, (float)i_xOrigin, (float)i_yOrigin, xscale, yscale, TurnOf(angle)};
-    const bool plain = xscale == 1.0f && yscale == 1.0f && NearZeroAngle(angle);
-    for (int64_t i = i0; i <= i1; ++i) {
+    for (int64_t i = scan.i0; i <= scan.i1; ++i) {
         const float u = ((float)i - ecx) / rx;
-        for (int64_t j = j0; j <= j1; ++j) {
+        for (int64_t j = scan.j0; j <= scan.j1; ++j) {
             const float v = ((float)j - ecy) / ry;
             if (!(u * u + v * v <= 1.0f)) continue;
-            bool hit = plain ? f.SetAt(i + i_xOrigin - x, j + i_yOrigin - y)
-                             : f.SolidAt((float)i - (float)x + 0.5f, (float)j - (float)y + 0.5f);
+            bool hit = scan.plain ? f.SetAt(i + i_xOrigin - x, j + i_yOrigin - y)
+                                  : f.SolidAt((float)i - (float)x + 0.5f, (float)j - (float)y + 0.5f);
             if (hit) return true;
         }
     }
@@ -670,42 +670,39 @@ bool CSprite::PreciseCollisionEllipse(int frame, const tagOvRECT& box, int x, in
 
 bool CSprite::PreciseCollisionLine(int frame, const tagOvRECT& box, int x, int y, float xscale, float yscale,
                                    float angle, int x1, int y1, int x2, int y2) {
-    const uint8_t* mask = GetMaskData(frame);
-    if (mask == nullptr) return true;
-    if (i_numFrames <= 0) return false;
+    const ShapeScan scan = BeginShape(this, frame, box, box, xscale, yscale, angle);
+    if (scan.decided) return scan.answer;
     if (x1 == x2 || y1 == y2) {
         const tagOvRECT rect = {(float)x1, (float)std::min(y1, y2), (float)x2, (float)std::max(y1, y2)};
         return PreciseCollisionRectangle(frame, box, x, y, xscale, yscale, angle, rect);
     }
-    const Frame f = {this, mask, (float)i_xOrigin, (float)i_yOrigin, xscale, yscale, TurnOf(angle)};
+    const Frame& f = scan.f;
     const float bx = (float)x - 0.5f, by = (float)y - 0.5f;
-    if (std::abs((int64_t)x1 - x2) < std::abs((int64_t)y1 - y2)) {
-        int xa = x1, ya = y1, xb = x2, yb = y2;
-        if (ya > yb) {
-            std::swap(xa, xb);
-            std::swap(ya, yb);
-        }
-        const float slope = (float)(xb - xa) / (float)(yb - ya);
-        const int64_t first = TruncIndex(std::max(box.top, (float)ya)),
-                      last = TruncIndex(std::min(box.bottom, (float)yb));
+    // One sample per whole step along the segment's major axis, between the
+    // box's edges on that axis; the minor coordinate is interpolated.
+    auto walk = [&](int major0, int minor0, int major1, int minor1, float lo, float hi, bool steep) {
+        const int64_t first = TruncIndex(std::max(lo, (float)major0));
+        const int64_t last = TruncIndex(std::min(hi, (float)major1));
         for (int64_t i = first; i <= last; ++i) {
-            const float px = (float)xa + ((float)i - (float)ya) * slope;
-            if (f.SolidAt(px - bx, (float)i - by)) return true;
+            const float minor = (float)minor0 + ((float)i - (float)major0) * (float)(minor1 - minor0) /
+                                                    (float)(major1 - major0);
+            const float dx = steep ? minor - bx : (float)i - bx, dy = steep ? (float)i - by : minor - by;
+            if (f.SolidAt(dx, dy)) return true;
         }
         return false;
+    };
+    if (std::abs((int64_t)x1 - x2) < std::abs((int64_t)y1 - y2)) {
+        if (y1 > y2) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+        }
+        return walk(y1, x1, y2, x2, box.top, box.bottom, true);
     }
     if (x1 > x2) {
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
-    const float slope = (float)(y2 - y1) / (float)(x2 - x1);
-    const int64_t first = TruncIndex(std::max(box.left, (float)x1)),
-                  last = TruncIndex(std::min(box.right, (float)x2));
-    for (int64_t i = first; i <= last; ++i) {
-        const float py = (float)y1 + ((float)i - (float)x1) * slope;
-        if (f.SolidAt((float)i - bx, py - by)) return true;
-    }
-    return false;
+    return walk(x1, y1, x2, y2, box.left, box.right, false);
 }
 
 // ---------------------------------------------------------------------------
