@@ -57,6 +57,12 @@ void DefaultSkeletonSetAllocators(void* (*)(size_t, const char*, int), void (*)(
                                   void* (*)(void*, size_t)) {
     StubDefault("_spSetDebugMalloc");
 }
+float DefaultSkeletonFrameCount(CInstance*, CSprite*) {
+    StubDefault("CSkeletonInstance::FrameCount");
+    return 0.0f;
+}
+OV_DEFAULT_VOID(DefaultSkeletonSlotsAtWorldPos, "CSkeletonSprite::GetSlotsAtWorldPos", CSkeletonSprite*,
+                CInstance*, float, float, float, float, float, float, float, float, CDS_List*)
 CSkeletonSprite* DefaultSkeletonFromData(const unsigned char*, size_t, int, int, int, int, int) {
     StubDefault("CSkeletonSprite::CSkeletonSprite");
     return nullptr;
@@ -163,6 +169,8 @@ bool DefaultInGUIZone() {
     X(skeletonHasData, DefaultSkeletonHasData)                                                               \
     X(skeletonDelete, DefaultSkeletonDelete)                                                                 \
     X(skeletonLastError, DefaultSkeletonLastError)                                                           \
+    X(skeletonFrameCount, DefaultSkeletonFrameCount)                                                         \
+    X(skeletonSlotsAtWorldPos, DefaultSkeletonSlotsAtWorldPos)                                               \
     X(spriteSequenceLoad, DefaultSpriteSequenceLoad)                                                         \
     X(spriteSequenceRelease, DefaultSpriteSequenceRelease)                                                   \
     X(requestGraphicsReset, DefaultRequestGraphicsReset)                                                     \

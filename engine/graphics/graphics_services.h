@@ -9,9 +9,12 @@
 
 #include "engine/support/services.h"
 
+class CDS_List;
+class CInstance;
 class CSequence;
 class CCamera;
 class CFontFr;
+class CSprite;
 class CSkeletonSprite;
 struct Texture;
 
@@ -55,6 +58,16 @@ struct GraphicsServices {
     // The kit's last-error text buffer (g_pLastSpineError) and its capacity.
     // Default: an empty buffer of the graphics core.
     char* (*skeletonLastError)(size_t* capacity);
+    // The frame count of the instance's skeleton animation for a sprite on
+    // track 0 (CSkeletonInstance::FrameCount); 0 without an animation.
+    // Default: 0.
+    float (*skeletonFrameCount)(CInstance* inst, CSprite* sprite);
+    // CSkeletonSprite::GetSlotsAtWorldPos: adds to list the slots of the
+    // skeleton posed at frame with the instance's transform that lie under
+    // room point (px, py). Default: nothing added.
+    void (*skeletonSlotsAtWorldPos)(CSkeletonSprite* skeleton, CInstance* inst, float frame, float x, float y,
+                                    float xscale, float yscale, float angle, float px, float py,
+                                    CDS_List* list);
     // A sequence in no table read from the sequence record of a sprite (size
     // bytes at record; texts at base + offset); its origin into *xOrigin and
     // *yOrigin. With the collector on the sequence is a global root. Default:

@@ -4,6 +4,7 @@
 #include "engine/graphics/graphics_services.h"
 #include "engine/render/background.h"
 #include "engine/render/skeleton.h"
+#include "engine/script/instance/instance.h"
 
 namespace {
 
@@ -26,6 +27,11 @@ char* SkeletonLastError(size_t* capacity) {
     return g_pLastSpineError;
 }
 
+float SkeletonFrameCount(CInstance* inst, CSprite* sprite) {
+    CSkeletonInstance* skeleton = inst->m_pSkeletonAnimation;
+    return skeleton != nullptr ? skeleton->FrameCount(sprite, 0) : 0.0f;
+}
+
 } // namespace
 
 void Render_InstallServices() {
@@ -34,6 +40,7 @@ void Render_InstallServices() {
     g_GraphicsServices.skeletonHasData = SkeletonHasData;
     g_GraphicsServices.skeletonDelete = SkeletonDelete;
     g_GraphicsServices.skeletonLastError = SkeletonLastError;
+    g_GraphicsServices.skeletonFrameCount = SkeletonFrameCount;
 }
 
 void Render_Reset() {

@@ -253,7 +253,8 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "mouseButtonReleased",
                                          "runPaused",
                                          "perfPush",
-                                         "perfPop"};
+                                         "perfPop",
+                                         "skeletonFrameCount"};
     for (const ServiceEntry& e : services.entries) {
         if (owned.count(e.name) != 0) {
             EXPECT_NE(e.current, e.fallback) << e.table << "." << e.name;

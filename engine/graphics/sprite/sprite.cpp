@@ -408,14 +408,3 @@ void CSprite::Set_NineSliceData(CNineSliceData* data) {
     if (i_pNineSlice != nullptr && i_pNineSlice != data) delete i_pNineSlice;
     i_pNineSlice = data;
 }
-
-// ---------------------------------------------------------------------------
-// Drawing geometry
-
-void CSprite::GetScaledBoundingBox(float xscale, float yscale, float& left, float& top, float& right,
-                                   float& bottom) const {
-    left = (i_bbox.left - (float)i_xOrigin) * xscale;
-    top = (i_bbox.top - (float)i_yOrigin) * yscale;
-    right = (i_bbox.right + 1.0f - (float)i_xOrigin) * xscale;
-    bottom = (i_bbox.bottom + 1.0f - (float)i_yOrigin) * yscale;
-}

@@ -31,7 +31,8 @@
 #include "engine/graphics/sprite/nine_slice.h"
 #include "engine/script/object/object_base.h"
 
-struct OvBBox;
+class CDS_List;
+class CInstance;
 struct OvTPageEntry;
 struct GCContext;
 class CSequence;
@@ -150,12 +151,6 @@ public:
     // orthographic projections, kept by the surface stack). [false]
     static bool ms_ignoreCull;
 
-    // The box of a nine-slice sprite drawn at (xscale, yscale), relative to
-    // the origin. The borders of the slices stretch with the sprite here; the
-    // slice layout itself belongs to the drawing code.
-    void GetScaledBoundingBox(float xscale, float yscale, float& left, float& top, float& right,
-                              float& bottom) const;
-
     // Draws frame subimg (wrapped over the frame count) stretched to w x h with
     // its top-left corner at (x, y), tinted with an engine colour and alpha;
     // nothing for w or h of 0 or less.
@@ -222,34 +217,62 @@ public:
                          unsigned int, unsigned int, float);
 
     // --- collision masks (sprite_collision.cpp) ------------------------------
-    // Whether mask pixel (px, py) of a frame is set; outside the frame false;
-    // no mask: every pixel is set. The frame wraps over the frame count.
-    bool MaskPixel(int frame, int px, int py) const;
-    // Whether the frame drawn at (x, y) with scales and angle covers room point (px, py).
-    bool SolidAt(int frame, int x, int y, float xscale, float yscale, float angle, float px, float py) const;
-    // True when a set mask pixel of the frame, drawn at (x, y) with the scales
-    // and angle inside box, lies on the point, rectangle, ellipse or line.
-    bool PreciseCollisionPoint(int frame, const OvBBox& box, int x, int y, float xscale, float yscale,
-                               float angle, int px, int py) const;
-    bool PreciseCollisionRectangle(int frame, const OvBBox& box, int x, int y, float xscale, float yscale,
-                                   float angle, const OvBBox& rect) const;
-    bool PreciseCollisionEllipse(int frame, const OvBBox& box, int x, int y, float xscale, float yscale,
-                                 float angle, const OvBBox& rect) const;
-    bool PreciseCollisionLine(int frame, const OvBBox& box, int x, int y, float xscale, float yscale,
-                              float angle, int x1, int y1, int x2, int y2) const;
-    // True when the two sprites' masks share a set pixel; Orig is the
-    // compatibility-mode form.
-    bool PreciseCollision(int frame, const OvBBox& box, int x, int y, float xscale, float yscale, float angle,
-                          const CSprite* other, int otherFrame, const OvBBox& otherBox, int ox, int oy,
-                          float oxscale, float oyscale, float oangle) const;
-    bool OrigPreciseCollision(int frame, const OvBBox& box, int x, int y, float xscale, float yscale,
-                              float angle, const CSprite* other, int otherFrame, const OvBBox& otherBox,
-                              int ox, int oy, float oxscale, float oyscale, float oangle) const;
+    // Boxes are in room coordinates (left, top, right, bottom). A frame
+    // without a mask is solid wherever a test asks.
 
-    // Byte masks read by sprite_collision.cpp until the bit masks of i_masks
-    // and i_pMaskData replace them: i_numFrames frames of i_height rows of
-    // i_width bytes, non-zero where set; null when every pixel is set. Not owned.
-    const uint8_t* m_pMasks = nullptr;
+    // The frame's mask bits, or null: run-time masks (i_masks) first, else
+    // the game-data masks; with i_sepMasks the frame wraps over the masks'
+    // count (negative frames from the end), otherwise mask 0.
+    const uint8_t* GetMaskData(int frame) const;
+    // Whether pixel (x, y) of a mask is set; true for a null mask.
+    bool ColMaskSet(int x, int y, const uint8_t* bits) const;
+    // Sets pixel (x, y) of a mask of bpr bytes a row when its byte lies in
+    // [0, length).
+    static void SetColMaskBit(int x, int y, int bpr, uint8_t* bits, int length);
+    // Rebuilds the run-time precise masks from the frame bitmaps of a
+    // precise, transparent bitmap sprite without game-data entries.
+    void CreateMask();
+    // Frees the run-time masks when the sprite owns them.
+    void FreeMask();
+    // Fills one mask of bpr x height bytes: kind 0 from the bitmap's alpha,
+    // 2 an ellipse and 3 a diamond fitted to i_bbox, any other kind cleared;
+    // then or'ed with previous when given. The plain ints are not used.
+    void TMaskCreate(CMask* previous, CMask* mask, CBitmap32* bitmap, int, int kind, int);
+    // The script's rebuild of the box (bboxMode: 2 manual box clamped to the
+    // frame, 1 full frame, 0 the pixels whose alpha << 24 exceeds tolerance,
+    // compared unsigned) and the masks of kind (1: none); nothing for vector
+    // and skeleton sprites, only the freeing for game-data sprites.
+    void ComputeMask(bool separateMasks, int bboxMode, const tagOvRECT& box, int kind, int tolerance);
+
+    // Whether a solid pixel of frame1 of this sprite meets one of frame2 of
+    // sprite2, each drawn at its position, scales and angle (degrees) and
+    // sampled over the overlap of the two boxes: the current rule at pixel
+    // centres within each sprite's box, and the whole-pixel compatibility rule.
+    bool PreciseCollision(int frame1, const tagOvRECT& box1, float x1, float y1, float xscale1, float yscale1,
+                          float angle1, CSprite* sprite2, int frame2, const tagOvRECT& box2, float x2,
+                          float y2, float xscale2, float yscale2, float angle2);
+    bool OrigPreciseCollision(int frame1, const tagOvRECT& box1, float x1, float y1, float xscale1,
+                              float yscale1, float angle1, CSprite* sprite2, int frame2,
+                              const tagOvRECT& box2, float x2, float y2, float xscale2, float yscale2,
+                              float angle2);
+    // Whether the frame drawn at (x, y) with the scales and angle inside box
+    // has a solid pixel on the point, the rectangle, the ellipse inscribed in
+    // the rectangle, or the segment (clipped to box, x1 <= x2).
+    bool PreciseCollisionPoint(int frame, const tagOvRECT& box, int x, int y, float xscale, float yscale,
+                               float angle, int px, int py);
+    bool PreciseCollisionRectangle(int frame, const tagOvRECT& box, int x, int y, float xscale, float yscale,
+                                   float angle, const tagOvRECT& rect);
+    bool PreciseCollisionEllipse(int frame, const tagOvRECT& box, int x, int y, float xscale, float yscale,
+                                 float angle, const tagOvRECT& ellipse);
+    bool PreciseCollisionLine(int frame, const tagOvRECT& box, int x, int y, float xscale, float yscale,
+                              float angle, int x1, int y1, int x2, int y2);
+    // The box relative to the instance position at these scales, before
+    // rotation; a nine-slice sprite's box goes through the stretched slices.
+    // In compatibility mode right and bottom are inclusive (one less).
+    tagOvRECT GetScaledBoundingBox(float xscale, float yscale) const;
+    // Fills list with the skeleton slots at room point (x, y) of the
+    // instance's pose; false unless a skeleton sprite with an instance and a list.
+    bool GetSkeletonSlotsAtPoint(CInstance* inst, float x, float y, CDS_List* list);
 
     // --- the record -------------------------------------------------------------
     OvLengthArray<CMask> i_masks;          // run-time masks (i_ownsMasks)

@@ -565,9 +565,8 @@ void CInstance::Compute_BoundingBox(bool updateTree) {
     const bool nineSlice = spr->i_pNineSlice != nullptr && spr->i_pNineSlice->enabled;
 
     if (i_imageangle == 0.0f && nineSlice) {
-        float l, t, r, b;
-        spr->GetScaledBoundingBox(sx, sy, l, t, r, b);
-        i_bbox = {x + l, y + t, x + r, y + b};
+        tagOvRECT box = spr->GetScaledBoundingBox(sx, sy);
+        i_bbox = {x + box.left, y + box.top, x + box.right, y + box.bottom};
     } else if (i_imageangle == 0.0f) {
         float left = (L - ox) * sx + x;
         float right = left + (R - L + 1.0f) * sx;
@@ -591,7 +590,11 @@ void CInstance::Compute_BoundingBox(bool updateTree) {
     } else {
         float l, t, r, b;
         if (nineSlice) {
-            spr->GetScaledBoundingBox(sx, sy, l, t, r, b);
+            tagOvRECT box = spr->GetScaledBoundingBox(sx, sy);
+            l = box.left;
+            t = box.top;
+            r = box.right;
+            b = box.bottom;
             if (compat) {
                 r += 1.0f;
                 b += 1.0f;

@@ -37,6 +37,11 @@ int Frame(const CInstance* instance) {
     return (int)instance->i_imageindex;
 }
 
+// An instance box as the sprite tests take it.
+tagOvRECT Rect(const OvBBox& box) {
+    return {box.left, box.top, box.right, box.bottom};
+}
+
 CSprite* MaskSprite(const CInstance* instance) {
     return Sprite_Data(instance->i_maskindex >= 0 ? instance->i_maskindex : instance->i_spriteindex);
 }
@@ -119,7 +124,11 @@ void getPoints(CInstance* instance, OvSACorners& corners) {
     float l = 0.0f, t = 0.0f, r = 0.0f, b = 0.0f;
     if (sprite != nullptr) {
         if (sprite->i_pNineSlice != nullptr && sprite->i_pNineSlice->enabled) {
-            sprite->GetScaledBoundingBox(sx, sy, l, t, r, b);
+            tagOvRECT box = sprite->GetScaledBoundingBox(sx, sy);
+            l = box.left;
+            t = box.top;
+            r = box.right;
+            b = box.bottom;
         } else {
             float ox = (float)sprite->i_xOrigin, oy = (float)sprite->i_yOrigin;
             l = (std::min(sprite->i_bbox.left, sprite->i_bbox.right) - ox) * sx;
@@ -289,7 +298,7 @@ bool CInstance::Collision_Point(float x, float y, bool precise) {
     if (m_pSkeletonAnimation != nullptr)
         return m_pSkeletonAnimation->PointCollision(Frame(this), i_x, i_y, i_imagescalex, i_imagescaley,
                                                     i_imageangle, x, y);
-    return sprite->PreciseCollisionPoint(Frame(this), i_bbox, Round(i_x), Round(i_y), i_imagescalex,
+    return sprite->PreciseCollisionPoint(Frame(this), Rect(i_bbox), Round(i_x), Round(i_y), i_imagescalex,
                                          i_imagescaley, i_imageangle, Round(x), Round(y));
 }
 
@@ -306,14 +315,14 @@ bool CInstance::Collision_Rectangle(float x1, float y1, float x2, float y2, bool
         if (!sa_checkCollision(corners, rect)) return false;
     }
     if (precise && (m_Instflags & INSTFLAG_PRECISE)) {
-        OvBBox rect = {minx, miny, maxx, maxy};
+        tagOvRECT rect = {minx, miny, maxx, maxy};
         if (g_Collision_Compatibility_Mode)
             rect = {(float)Round(minx), (float)Round(miny), (float)Round(maxx), (float)Round(maxy)};
         if (m_pSkeletonAnimation != nullptr)
             return m_pSkeletonAnimation->RectangleCollision(Frame(this), i_x, i_y, i_imagescalex,
                                                             i_imagescaley, i_imageangle, x1, y1, x2, y2);
-        return sprite->PreciseCollisionRectangle(Frame(this), i_bbox, Round(i_x), Round(i_y), i_imagescalex,
-                                                 i_imagescaley, i_imageangle, rect);
+        return sprite->PreciseCollisionRectangle(Frame(this), Rect(i_bbox), Round(i_x), Round(i_y),
+                                                 i_imagescalex, i_imagescaley, i_imageangle, rect);
     }
     if (g_Collision_Compatibility_Mode) return true;
     return OverlapCoversPixelCentres(i_bbox, {minx, miny, maxx, maxy});
@@ -345,8 +354,8 @@ bool CInstance::Collision_Ellipse(float x1, float y1, float x2, float y2, bool p
     if (m_pSkeletonAnimation != nullptr)
         return m_pSkeletonAnimation->EllipseCollision(Frame(this), (float)Round(i_x), (float)Round(i_y),
                                                       i_imagescalex, i_imagescaley, i_imageangle, rounded);
-    return sprite->PreciseCollisionEllipse(Frame(this), i_bbox, Round(i_x), Round(i_y), i_imagescalex,
-                                           i_imagescaley, i_imageangle, rounded);
+    return sprite->PreciseCollisionEllipse(Frame(this), Rect(i_bbox), Round(i_x), Round(i_y), i_imagescalex,
+                                           i_imagescaley, i_imageangle, Rect(rounded));
 }
 
 bool CInstance::Collision_Line(float x1, float y1, float x2, float y2, bool precise) {
@@ -385,7 +394,7 @@ bool CInstance::Collision_Line(float x1, float y1, float x2, float y2, bool prec
     if (m_pSkeletonAnimation != nullptr)
         return m_pSkeletonAnimation->LineCollision(Frame(this), i_x, i_y, i_imagescalex, i_imagescaley,
                                                    i_imageangle, xa, ya, xb, yb);
-    return sprite->PreciseCollisionLine(Frame(this), i_bbox, Round(i_x), Round(i_y), i_imagescalex,
+    return sprite->PreciseCollisionLine(Frame(this), Rect(i_bbox), Round(i_x), Round(i_y), i_imagescalex,
                                         i_imagescaley, i_imageangle, Round(xa), Round(ya), Round(xb),
                                         Round(yb));
 }
@@ -416,9 +425,9 @@ bool CInstance::Collision_Instance(CInstance* other, bool updateBoxes) {
     if (mine->i_precise || theirs->i_precise) {
         auto test =
             g_Collision_Compatibility_Mode ? &CSprite::OrigPreciseCollision : &CSprite::PreciseCollision;
-        return (mine->*test)(Frame(this), a, Round(i_x), Round(i_y), i_imagescalex, i_imagescaley,
-                             i_imageangle, theirs, Frame(other), b, Round(other->i_x), Round(other->i_y),
-                             other->i_imagescalex, other->i_imagescaley, other->i_imageangle);
+        return (mine->*test)(Frame(this), Rect(a), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle,
+                             theirs, Frame(other), Rect(b), other->i_x, other->i_y, other->i_imagescalex,
+                             other->i_imagescaley, other->i_imageangle);
     }
     if (g_Collision_Compatibility_Mode) return true;
     return OverlapCoversPixelCentres(a, b);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/script/instance/instance_collision.h"
+#include "tests/graphics/sprite/mask_fixture.h"
 #include "tests/script/instance_fixture.h"
 
 using instfixture::InstanceTest;
@@ -208,10 +209,9 @@ TEST_F(CollisionTest, SeparatingAxisStandaloneForms) {
 
 TEST_F(CollisionTest, PreciseStageUsesTheMask) {
     // 4 x 4 frame with only its top-left and bottom-right pixels set.
-    static const uint8_t kMask[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     int sprite = Sprite(0, 0, 3, 3);
     Sprite_Data(sprite)->i_precise = true;
-    Sprite_Data(sprite)->m_pMasks = kMask;
+    maskfixture::SetMaskPixels(Sprite_Data(sprite), {{0, 0}, {3, 3}});
     CInstance* a = Box(10, 10, sprite);
     EXPECT_TRUE(a->m_Instflags & INSTFLAG_PRECISE);
     EXPECT_TRUE(a->Collision_Point(10, 10, true));
