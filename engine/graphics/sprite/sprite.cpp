@@ -142,13 +142,7 @@ void CSprite::Clear() {
     i_height = 1;
     i_xOrigin = 0;
     i_yOrigin = 0;
-    if (i_ownsMasks) {
-        for (int i = 0; i < i_masks.length; ++i)
-            MemoryManager::Free(i_masks.arr[i].arr);
-        MemoryManager::Free(i_masks.arr);
-        i_masks = {0, nullptr};
-        i_ownsMasks = false;
-    }
+    FreeMask();
     i_pMaskData = nullptr;
     i_numMasks = 0;
     i_pName = nullptr;

@@ -420,13 +420,7 @@ bool GetValFromRLE(unsigned char** cursor, bool& value, int& remaining, unsigned
 
 void CSprite::SetupSWFCollisionMasks(unsigned char** masks, int* sizes, int count) {
     if (masks == nullptr || sizes == nullptr) return;
-    if (i_ownsMasks) {
-        for (int i = 0; i < i_masks.length; ++i)
-            MemoryManager::Free(i_masks.arr[i].arr);
-        MemoryManager::Free(i_masks.arr);
-        i_masks = {0, nullptr};
-        i_ownsMasks = false;
-    }
+    FreeMask();
     if (!i_precise || count <= 0) return;
     const int width = i_width > 0 ? i_width : 0, height = i_height > 0 ? i_height : 0;
     const int bpr = (width + 7) / 8;
