@@ -92,6 +92,10 @@ RValue* CDS_List::Set(int position, const RValue* value, RValue* out) {
         if (!DsResizeValues(&m_pValues, count + 16)) return nullptr;
         m_capacity = count + 16;
     }
+    // Slots past the old end hold no references but may be undefined (left by
+    // a clear); the positions the list grows over read as the number 0.
+    for (int32_t i = m_count; i < count; ++i)
+        InitReal(m_pValues[i], 0.0);
     m_count = count;
     if (out != nullptr) {
         RValue old = m_pValues[position];
