@@ -132,8 +132,15 @@ void CDS_List::Delete(int position) {
 }
 
 int CDS_List::Find(const RValue* value) {
-    for (int32_t i = 0; i < m_count; ++i)
-        if (OvCompareVal(m_pValues[i], *value, theprec, false) == 0) return i;
+    // A number searched among numbers (the common case) is compared inline by
+    // the rule OvCompareVal applies to two numbers.
+    const bool number = KindOf(*value) == VALUE_REAL;
+    for (int32_t i = 0; i < m_count; ++i) {
+        const RValue& v = m_pValues[i];
+        int c = number && KindOf(v) == VALUE_REAL ? OvCompareNumbers(v.val, value->val, theprec)
+                                                  : OvCompareVal(v, *value, theprec, false);
+        if (c == 0) return i;
+    }
     return -1;
 }
 
