@@ -15,9 +15,7 @@ constexpr int kListCount = 1000;
 
 RValue Number(double x) {
     RValue v;
-    v.val = x;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
+    InitReal(v, x);
     return v;
 }
 

@@ -75,10 +75,7 @@ DS_BUILTIN(F_DsExists) {
 // --- stacks ---------------------------------------------------------------------------------
 
 int OvFRL_ds_stack_create() {
-    CDS_Stack* stack = new CDS_Stack();
-    int index = DsTableAdd(thestacks, stacknumb, stack);
-    if (index < 0) delete stack;
-    return index;
+    return CreateIn(thestacks, stacknumb);
 }
 
 void OvFRL_ds_stack_push(int count, const RValue* values) {
@@ -160,10 +157,7 @@ DS_BUILTIN(F_DsStackRead) {
 // --- queues ---------------------------------------------------------------------------------
 
 DS_BUILTIN(F_DsQueueCreate) {
-    CDS_Queue* queue = new CDS_Queue();
-    int index = DsTableAdd(thequeues, queuenumb, queue);
-    if (index < 0) delete queue;
-    SetReal(result, index);
+    SetReal(result, CreateIn(thequeues, queuenumb));
 }
 
 DS_BUILTIN(F_DsQueueDestroy) {

@@ -23,6 +23,15 @@ T* HandleArg(const cARRAY_STRUCTURE<T*>& table, int count, int argc, RValue* arg
     return ds;
 }
 
+// A new empty structure in the table's first free slot; its handle, or -1
+// (nothing made) when the table cannot grow.
+template <typename T> int CreateIn(cARRAY_STRUCTURE<T*>& table, int& count) {
+    T* ds = new T();
+    int index = DsTableAdd(table, count, ds);
+    if (index < 0) delete ds;
+    return index;
+}
+
 // Destroys the structure named by argument 0 and empties its slot; the handle
 // error for an index outside the table or an empty slot.
 template <typename T> void DestroyArg(cARRAY_STRUCTURE<T*>& table, int count, int argc, RValue* args) {

@@ -18,10 +18,7 @@ CDS_Priority* PrioArg(int argc, RValue* args, int n = 0) {
 } // namespace
 
 DS_BUILTIN(F_DsPriorityCreate) {
-    CDS_Priority* prio = new CDS_Priority();
-    int index = DsTableAdd(theprio, prionumb, prio);
-    if (index < 0) delete prio;
-    SetReal(result, index);
+    SetReal(result, CreateIn(theprio, prionumb));
 }
 
 DS_BUILTIN(F_DsPriorityDestroy) {
