@@ -7,10 +7,8 @@
 void InitFileFunctions() {}
 void InitResourceFunctions() {}
 void InitParticlesFunctions() {}
-void InitDataStructuresFunctions() {}
 void InitSoundFunctions() {}
 void InitBufferFunctions() {}
-void Setup_SetupDataStructureFunctions(bool) {}
 
 // The platform family: the host's own registrations and the platform rows are
 // not built yet; the object model's builtins close the family.

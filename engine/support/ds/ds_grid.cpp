@@ -122,10 +122,10 @@ void CDS_Grid::Set(int x, int y, const RValue* value) {
     ProxyFor(value);
     RValue* cell = GetCell(x, y);
     if (cell == value) return;
-    OvContextStackScope scope(m_pProxy);
     // Copy before releasing: value may be reachable only through the cell.
+    // Only a collectable value needs the proxy on the context stack.
     RValue copy;
-    COPY_RValue(&copy, value);
+    DS_CopyValue(&copy, value, m_pProxy);
     FREE_RValue(cell);
     *cell = copy;
 }

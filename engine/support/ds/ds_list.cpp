@@ -92,6 +92,10 @@ RValue* CDS_List::Set(int position, const RValue* value, RValue* out) {
         if (!DsResizeValues(&m_pValues, count + 16)) return nullptr;
         m_capacity = count + 16;
     }
+    // Slots past the old end hold no references but may be undefined (left by
+    // a clear); the positions the list grows over read as the number 0.
+    for (int32_t i = m_count; i < count; ++i)
+        InitReal(m_pValues[i], 0.0);
     m_count = count;
     if (out != nullptr) {
         RValue old = m_pValues[position];
@@ -128,8 +132,15 @@ void CDS_List::Delete(int position) {
 }
 
 int CDS_List::Find(const RValue* value) {
-    for (int32_t i = 0; i < m_count; ++i)
-        if (OvCompareVal(m_pValues[i], *value, theprec, false) == 0) return i;
+    // A number searched among numbers (the common case) is compared inline by
+    // the rule OvCompareVal applies to two numbers.
+    const bool number = KindOf(*value) == VALUE_REAL;
+    for (int32_t i = 0; i < m_count; ++i) {
+        const RValue& v = m_pValues[i];
+        int c = number && KindOf(v) == VALUE_REAL ? OvCompareNumbers(v.val, value->val, theprec)
+                                                  : OvCompareVal(v, *value, theprec, false);
+        if (c == 0) return i;
+    }
     return -1;
 }
 

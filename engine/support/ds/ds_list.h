@@ -34,10 +34,10 @@ public:
     // Opens position (0..count) and copies value there; other positions are ignored.
     void Insert(int position, const RValue* value);
     // Stores a copy at position, extending the list to position + 1 when
-    // needed; out (when given, released first) receives a copy of the old
-    // value. A negative position raises "DS_LIST index is negative (%d)\n",
-    // one past kDsMaxValues "DS_LIST index is too large (%d)\n", and returns
-    // null with nothing changed. Returns out.
+    // needed (the positions grown over hold the number 0); out (when given,
+    // released first) receives a copy of the old value. A negative position raises "DS_LIST index is negative
+    // (%d)\n", one past kDsMaxValues "DS_LIST index is too large (%d)\n", and returns null with nothing
+    // changed. Returns out.
     RValue* Set(int position, const RValue* value, RValue* out);
     // Replaces the value at 0 <= position < count; other positions are ignored.
     void Replace(int position, const RValue* value);

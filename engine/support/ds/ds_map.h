@@ -82,6 +82,13 @@ public:
     RValue* FindLast();
     RValue* FindNext(const RValue* key);
     RValue* FindPrevious(const RValue* key);
+    // Calls fn(MapStore&) for every entry in map order while it answers true.
+    // fn must not change the map.
+    template <typename Fn> void ForEachEntry(Fn fn) const {
+        for (int b = 0; b <= m_pHash->m_HashingMask; ++b)
+            for (HashNode<MapStore>* n = m_pHash->m_pHashingTable[b].m_pFirst; n != nullptr; n = n->m_pNext)
+                if (!fn(*n->m_pObj)) return;
+    }
     // Nested destruction over the values, then every entry released and
     // deleted (buckets kept), proxy detached. Holds "DsMutex".
     void Clear();

@@ -260,8 +260,8 @@ int DLL_Define(const char* library, const char* name, int kind, int argc, const 
         return -1;
     }
     if (strstr(name, "RegisterCallbacks") != nullptr) {
-        using AddRealFn = void (*)(int, const char*, double);
-        using AddTextFn = void (*)(int, const char*, const char*);
+        using AddRealFn = bool (*)(int, const char*, double);
+        using AddTextFn = bool (*)(int, const char*, const char*);
         reinterpret_cast<RegisterCallbacksFn>(entry)(
             reinterpret_cast<void*>(&CreateAsynEventWithDSMap), reinterpret_cast<void*>(&CreateDsMap),
             reinterpret_cast<void*>(static_cast<AddRealFn>(&F_DsMapAdd_Internal)),
