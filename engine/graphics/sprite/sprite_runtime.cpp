@@ -77,6 +77,16 @@ CSprite* SpriteOrNew(int n) {
     return g_SpriteItems.arr[n];
 }
 
+// Appends a slot holding a new empty sprite; null, nothing appended, when the
+// table cannot grow.
+CSprite* AppendNew(int& slot) {
+    auto* sprite = new CSprite();
+    slot = Sprite_Add(sprite);
+    if (slot >= 0) return sprite;
+    delete sprite;
+    return nullptr;
+}
+
 bool InTable(int n) {
     return n >= 0 && n < g_NumberOfSprites;
 }
@@ -402,12 +412,9 @@ void CSprite::Assign(CSprite* source) {
 int Sprite_Add(const char* path, int frames, bool precise, bool removeBack, bool smooth, bool flag4,
                int xOrigin, int yOrigin, bool placeholder) {
     if (path == nullptr) return -1;
-    auto* sprite = new CSprite();
-    const int slot = Sprite_Add(sprite);
-    if (slot < 0) {
-        delete sprite;
-        return -1;
-    }
+    int slot = -1;
+    CSprite* sprite = AppendNew(slot);
+    if (sprite == nullptr) return -1;
     if (IsURL(path)) {
         SpriteAsyncRequest* request =
             NewRequest(slot, frames, xOrigin, yOrigin, Flags(precise, removeBack, smooth, flag4));
@@ -437,12 +444,9 @@ int Sprite_Add(const char* path, int frames, bool precise, bool removeBack, bool
 
 int Sprite_Add_BIN(void* pixels, int width, int height, int frames, bool precise, bool smooth, int xOrigin,
                    int yOrigin) {
-    auto* sprite = new CSprite();
-    const int slot = Sprite_Add(sprite);
-    if (slot < 0) {
-        delete sprite;
-        return -1;
-    }
+    int slot = -1;
+    CSprite* sprite = AppendNew(slot);
+    if (sprite == nullptr) return -1;
     sprite->LoadFromData(pixels, width, height, frames, precise, false, smooth, xOrigin, yOrigin, true);
     Stamp(sprite, slot);
     return slot;
@@ -472,12 +476,9 @@ bool Sprite_Replace(int n, const char* path, int frames, bool precise, bool remo
 int Sprite_Add_Alpha(const char* path, int frames, bool precise, bool, int xOrigin, int yOrigin) {
     char full[kPathSize];
     if (path == nullptr || !ResolveFile(path, full)) return -1;
-    auto* sprite = new CSprite();
-    const int slot = Sprite_Add(sprite);
-    if (slot < 0) {
-        delete sprite;
-        return -1;
-    }
+    int slot = -1;
+    CSprite* sprite = AppendNew(slot);
+    if (sprite == nullptr) return -1;
     if (!sprite->LoadFromFile(full, frames, precise, true, false, false, xOrigin, yOrigin, true)) {
         GiveBack(slot);
         return -1;
@@ -507,12 +508,9 @@ bool Sprite_Delete(int n) {
 int Sprite_Duplicate(int n) {
     CSprite* source = Sprite_Data(n);
     if (source == nullptr) return -1;
-    auto* copy = new CSprite();
-    const int slot = Sprite_Add(copy);
-    if (slot < 0) {
-        delete copy;
-        return -1;
-    }
+    int slot = -1;
+    CSprite* copy = AppendNew(slot);
+    if (copy == nullptr) return -1;
     copy->Assign(source);
     if (copy->i_bitmaps.length == 0 && copy->GenerateBitmapData()) {
         // A game-data sprite: its frames now live in bitmaps of the page's
@@ -546,9 +544,8 @@ bool Sprite_Assign(int destination, int source) {
 }
 
 int Sprite_AddEmpty() {
-    auto* sprite = new CSprite();
-    const int slot = Sprite_Add(sprite);
-    if (slot < 0) delete sprite;
+    int slot = -1;
+    AppendNew(slot);
     return slot;
 }
 
