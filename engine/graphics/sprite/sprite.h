@@ -188,9 +188,10 @@ public:
     // width x height 32-bit pixels (copied) as a strip of frames.
     bool LoadFromData(const void* pixels, int width, int height, int frames, bool precise, bool removeBack,
                       bool smooth, int xOrigin, int yOrigin, bool keepAlpha);
-    // frames (at least 1) frames of width (image width / frames) cut from the
-    // loader's first image, left to right; columns past the last whole frame
-    // are dropped. Without an image the sprite is left without frames (logged).
+    // frames (at least 1, at most the image's width) frames of width (image
+    // width / frames) cut from the loader's first image, left to right;
+    // columns past the last whole frame are dropped. Without an image the sprite is left without frames
+    // (logged).
     void LoadStrip(IBitmapLoader* loader, bool removeBack, bool smooth, int frames, bool keepAlpha);
     // One frame per frame of the loader (opaque conversion).
     void LoadFromAnimation(IBitmapLoader* loader, bool removeBack, bool smooth);

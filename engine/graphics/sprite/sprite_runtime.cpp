@@ -245,6 +245,9 @@ void CSprite::LoadStrip(IBitmapLoader* loader, bool removeBack, bool smooth, int
         return;
     }
     if (frames < 1) frames = 1;
+    // A frame is at least one column wide: a count past the image's width
+    // would only make empty frames (and a script can ask for any count).
+    if (frames > image->GetWidth() && image->GetWidth() > 0) frames = image->GetWidth();
     const int frameWidth = image->GetWidth() / frames;
     const int frameHeight = image->GetHeight();
     CBitmap32* strip = keepAlpha ? new CBitmap32(image, false, false, true)

@@ -129,8 +129,11 @@ TEST_F(SpriteRuntime, FailedAddsGiveTheirNumberBackAndStripsSplitIntoFrames) {
     EXPECT_EQ(s->i_numFrames, 1);
     EXPECT_EQ(s->i_width, 100);
     EXPECT_EQ(Sprite_Find(name.c_str()), n);
+    ASSERT_TRUE(Sprite_Replace(n, "strip.png", 1 << 30, false, false, false, false, 0, 0));
+    EXPECT_EQ(s->i_numFrames, 100) << "no frame narrower than a column";
+    EXPECT_EQ(s->i_width, 1);
     EXPECT_FALSE(Sprite_Replace(n, "broken.png", 1, false, false, false, false, 0, 0));
-    EXPECT_EQ(s->i_width, 100) << "a failed replace keeps the frames";
+    EXPECT_EQ(s->i_numFrames, 100) << "a failed replace keeps the frames";
     EXPECT_FALSE(Sprite_Replace(n + 1, "strip.png", 1, false, false, false, false, 0, 0));
 
     // Delete: the slot stays, the name goes.
