@@ -149,6 +149,19 @@ void DefaultUpdateDefaultCamera(float x, float y, float w, float h, float angle)
     g_GraphicsServices.updateCamera(x, y, w, h, angle, g_CM.GetCamera(g_DefaultCameraID));
     g_CM.SetActiveCamera(g_DefaultCameraID);
 }
+void DefaultHttpGet(const char*, int, int (*)(HTTP_REQ_CONTEXT*, void*, int*), void (*)(HTTP_REQ_CONTEXT*),
+                    void*) {
+    StubDefault("LoadSave::HTTP_Get");
+}
+GraphicsHttpResponse DefaultHttpResponse(HTTP_REQ_CONTEXT*) {
+    StubDefault("HTTP_REQ_CONTEXT");
+    return {};
+}
+OV_DEFAULT_VOID(DefaultMarkInstancesAsDirty, "MarkInstancesAsDirty", int)
+CSkeletonSprite* DefaultSkeletonFromFile(const char*) {
+    StubDefault("CSkeletonSprite::CSkeletonSprite");
+    return nullptr;
+}
 OV_DEFAULT_VOID(DefaultSetGuiView, "SetGuiView")
 bool DefaultInGUIZone() {
     StubDefault("g_InGUI_Zone");
@@ -187,13 +200,17 @@ bool DefaultInGUIZone() {
     X(mouseButtonReleased, DefaultMouseButtonReleased)                                                       \
     X(runPaused, DefaultRunPaused)                                                                           \
     X(audioDrawDebug, DefaultAudioDrawDebug)                                                                 \
-    X(audioSyncDrawDebug, DefaultAudioSyncDrawDebug) \
+    X(audioSyncDrawDebug, DefaultAudioSyncDrawDebug)                                                         \
     X(updateCamera, DefaultUpdateCamera)                                                                     \
     X(updateDefaultCamera, DefaultUpdateDefaultCamera)                                                       \
     X(setGuiView, DefaultSetGuiView)                                                                         \
-    X(inGUIZone, DefaultInGUIZone) \
+    X(inGUIZone, DefaultInGUIZone)                                                                           \
     X(fontExists, DefaultFontExists)                                                                         \
-    X(fontData, DefaultFontData)
+    X(fontData, DefaultFontData)                                                                             \
+    X(httpGet, DefaultHttpGet)                                                                               \
+    X(httpResponse, DefaultHttpResponse)                                                                     \
+    X(markInstancesAsDirty, DefaultMarkInstancesAsDirty)                                                     \
+    X(skeletonFromFile, DefaultSkeletonFromFile)
 
 } // namespace
 

@@ -17,6 +17,16 @@ class CFontFr;
 class CSprite;
 class CSkeletonSprite;
 struct Texture;
+struct HTTP_REQ_CONTEXT;
+
+// What a delivered HTTP request record holds (GraphicsServices::httpResponse).
+struct GraphicsHttpResponse {
+    const char* url;           // the final URL, or null
+    int httpStatus;            // the HTTP status
+    const unsigned char* data; // the response bytes, or null
+    int length;                // bytes at data
+    void* userData;            // the data the request was started with
+};
 
 struct GraphicsServices {
     // InvalidateFrozenVBs: destroys the GPU copy of every frozen script
@@ -126,6 +136,23 @@ struct GraphicsServices {
     // for text drawing's font choice. Default: no fonts.
     bool (*fontExists)(int index);
     CFontFr* (*fontData)(int index);
+
+    // What run-time sprites need of the host's HTTP requests and of the
+    // sprite builtins. LoadSave::HTTP_Get starts a GET whose record, once a
+    // later asynchronous phase delivers it, calls process (with userData)
+    // and then cleanup; default: nothing is started (no event follows, the
+    // clean-up never runs). httpResponse reads a delivered record; default:
+    // all zero.
+    void (*httpGet)(const char* url, int unused, int (*process)(HTTP_REQ_CONTEXT*, void*, int*),
+                    void (*cleanup)(HTTP_REQ_CONTEXT*), void* userData);
+    GraphicsHttpResponse (*httpResponse)(HTTP_REQ_CONTEXT* record);
+    // MarkInstancesAsDirty: marks the collision entries of the current room's
+    // instances dirty after the sprite's frames changed. Default: nothing.
+    void (*markInstancesAsDirty)(int sprite);
+    // CSkeletonSprite(path): a skeleton sprite from a ".json" file and its
+    // ".atlas" file in the save area or the bundle; it may lack data
+    // (skeletonHasData). Default: null.
+    CSkeletonSprite* (*skeletonFromFile)(const char* path);
 };
 extern GraphicsServices g_GraphicsServices;
 

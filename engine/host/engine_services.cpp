@@ -38,6 +38,20 @@
 // exists and scripts do nothing.
 __attribute__((weak)) void InitLLVM(SLLVMVars*) {}
 
+namespace {
+
+// The response a delivered request record holds, for run-time sprite loads.
+GraphicsHttpResponse HttpResponseOf(HTTP_REQ_CONTEXT* record) {
+    GraphicsHttpResponse r = {record->m_pURL, record->m_httpStatus, record->m_pBuffer, 0, record->m_pData};
+    // Never more than the buffer holds.
+    if (record->m_pBuffer != nullptr)
+        r.length =
+            record->m_sizeDownloaded < record->m_bufferSize ? record->m_sizeDownloaded : record->m_bufferSize;
+    return r;
+}
+
+} // namespace
+
 void Host_InstallServices() {
     g_ScriptServices.showMessage = ShowMessage;
     g_ScriptServices.ioClear = IO_Clear;
@@ -59,6 +73,8 @@ void Host_InstallServices() {
     g_GraphicsServices.showMouseCursor = ShowMouseCursor;
     g_GraphicsServices.propagateGameName = PropagateGameName;
     g_GraphicsServices.mouseButtonReleased = IO_Button_Released;
+    g_GraphicsServices.httpGet = LoadSave::HTTP_Get;
+    g_GraphicsServices.httpResponse = HttpResponseOf;
 }
 
 void Host_Reset() {

@@ -3,6 +3,7 @@
 // shutdown; what each leaves behind and in which order the steps ran.
 #include "engine/builtins/type_builtins.h"
 #include "engine/host/engine_services.h"
+#include "engine/host/http/http_request.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,7 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_GraphicsServices.showMouseCursor, ShowMouseCursor);
     EXPECT_EQ(g_GraphicsServices.propagateGameName, PropagateGameName);
     EXPECT_EQ(g_GraphicsServices.mouseButtonReleased, IO_Button_Released);
+    EXPECT_EQ(g_GraphicsServices.httpGet, LoadSave::HTTP_Get);
     EXPECT_EQ(g_RunnerFrameServices.perfPush, GraphicsPerf::Push);
     EXPECT_EQ(g_RunnerFrameServices.perfPop, GraphicsPerf::Pop);
     EXPECT_EQ(g_MMErrorHandler, MMErrorHandler);
@@ -233,6 +235,8 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "deleteVirtualKeys",
                                          "graphicsResetM",
                                          "uploadPVRTTexture",
+                                         "httpGet",
+                                         "httpResponse",
                                          "cameraRoomStart",
                                          "cameraRoomEnd",
                                          "viewCameraCorners",

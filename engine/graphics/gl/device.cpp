@@ -21,6 +21,7 @@
 #include "engine/graphics/graphics_perf.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/graphics_start.h"
+#include "engine/graphics/image/image_decoders.h"
 #include "engine/graphics/surfaces.h"
 #include "engine/graphics/texture/texture_slots.h"
 #include "engine/runner/load/command_line.h"
@@ -603,27 +604,86 @@ unsigned char* Graphics::GrabScreenRect(int, int, int x, int y, int* pw, int* ph
     return pixels;
 }
 
+namespace {
+
+// Reads the w x h rectangle at (x, y) of the bound framebuffer into a new
+// block; null, the block freed, when the read raised a GL error (logged
+// under label).
+unsigned char* ReadBoundRect(int x, int y, int w, int h, const char* label) {
+    unsigned char* pixels = AllocPixelRect(w, h);
+    if (pixels == nullptr) return nullptr;
+    g_GL.Flush();
+    g_GL.ReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    if (!ReadBackError(label)) return pixels;
+    MemoryManager::Free(pixels);
+    return nullptr;
+}
+
+bool InsideTexture(const Texture* t, int x, int y, int w, int h) {
+    return w > 0 && h > 0 && x >= 0 && y >= 0 && (int64_t)x + w <= t->width && (int64_t)y + h <= t->height;
+}
+
+// The rectangle copied out of the texture's CPU-side pixels (decoded for
+// this call when the texture keeps a file); null when it has none.
+unsigned char* GrabCPURect(Texture* t, int x, int y, int w, int h) {
+    bool wasPng = false, wasQoi = false;
+    unsigned char* source = _GetCPUSideTextureData(t, &wasPng, &wasQoi);
+    if (source == nullptr) return nullptr;
+    unsigned char* out = AllocPixelRect(w, h);
+    if (out != nullptr)
+        for (int row = 0; row < h; ++row)
+            memcpy(out + (size_t)row * w * 4, source + ((size_t)(y + row) * t->width + x) * 4, (size_t)w * 4);
+    if (wasPng) FreePNGFile();
+    if (wasQoi) FreeQOIFFile(source);
+    return out;
+}
+
+} // namespace
+
+unsigned char* Graphics::Texture_GrabRect(void* texture, int x, int y, int w, int h) {
+    auto* t = static_cast<Texture*>(texture);
+    // A rectangle reaching outside the texture would read past its pixels.
+    if (t == nullptr || !InsideTexture(t, x, y, w, h)) return nullptr;
+    // GL never names a texture 0: a 0 came from a context that made none.
+    const bool onGPU = t->HasGLTexture() && t->glTexture != 0;
+    if (t->framebuffer < 0 && (g_TextureScale != 1 || !onGPU)) {
+        unsigned char* pixels = GrabCPURect(t, x, y, w, h);
+        if (pixels != nullptr) return pixels;
+    }
+    if (!onGPU) return nullptr;
+    // The GPU copy is read through a framebuffer made for this read alone.
+    Graphics::Flush();
+    g_GL.GetError();
+    g_GL.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    g_GL.Flush();
+    GLuint framebuffer = 0;
+    g_GL.GenFramebuffers(1, &framebuffer);
+    DBG_BIND_FRAMEBUFFER((int)framebuffer);
+    g_GL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->glTexture, 0);
+    unsigned char* pixels = nullptr;
+    if (!ReadBackError("glFramebufferTexture2DOES(2)")) pixels = ReadBoundRect(x, y, w, h, "glReadPixels(2)");
+    g_GL.DeleteFramebuffers(1, &framebuffer);
+    DBG_BIND_FRAMEBUFFER(g_CurrentFrameBuffer);
+    GLErrorCheck("glBindFramebufferOES(1)");
+    return pixels;
+}
+
 unsigned char* Graphics::Surface_GrabRect(void* surface, int x, int y, int w, int h) {
     Graphics::Flush();
     auto* texture = static_cast<Texture*>(surface);
     if (texture == nullptr || texture->framebuffer < 0) return nullptr;
     g_GL.PixelStorei(GL_PACK_ALIGNMENT, 4);
     g_GL.Flush();
-    unsigned char* pixels = AllocPixelRect(w, h);
-    if (pixels == nullptr) return nullptr;
+    if (w <= 0 || h <= 0) return nullptr;
     DBG_BIND_FRAMEBUFFER(texture->framebuffer);
-    bool failed = ReadBackError("glBindFramebufferOES(1)");
-    if (!failed) {
-        g_GL.Flush();
-        g_GL.ReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        DBG_BIND_FRAMEBUFFER(g_CurrentFrameBuffer);
-        failed = ReadBackError("glReadPixels") || ReadBackError("glBindFramebufferOES(2)");
-    } else {
-        DBG_BIND_FRAMEBUFFER(g_CurrentFrameBuffer);
+    unsigned char* pixels = nullptr;
+    if (!ReadBackError("glBindFramebufferOES(1)")) pixels = ReadBoundRect(x, y, w, h, "glReadPixels");
+    DBG_BIND_FRAMEBUFFER(g_CurrentFrameBuffer);
+    if (ReadBackError("glBindFramebufferOES(2)") && pixels != nullptr) {
+        MemoryManager::Free(pixels);
+        pixels = nullptr;
     }
-    if (!failed) return pixels;
-    MemoryManager::Free(pixels);
-    return nullptr;
+    return pixels;
 }
 
 unsigned GR_D3D_GetPixel(int x, int y) {

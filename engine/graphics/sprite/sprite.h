@@ -39,6 +39,7 @@ class CSequence;
 class CSkeletonSprite;
 class CSprite;
 class IBitmap;
+class IBitmapLoader;
 // Vector data (vector_sprite.h).
 struct SWF_DictionaryItem;
 struct SWF_Timeline;
@@ -160,6 +161,58 @@ public:
     // Fills the sprite from its "SPRT" record at base + the record's offset;
     // false (with a message) when the record does not fit in the image.
     bool LoadFromChunk(const unsigned char* record, const unsigned char* base, uint32_t imageSize);
+
+    // --- run-time frames (sprite_runtime.cpp) ------------------------------------
+    // Loaders and editors of sprites made while the game runs. Each one that
+    // changes the frames ends with InitTexture and InitLocalTPE, and all but
+    // SetAlphaFromSprite with ComputeBoundingBox and CreateMask.
+    //   precise     collisions test the masks (i_precise)
+    //   removeBack  the bottom-left pixel's colour becomes transparent (i_transparent)
+    //   smooth      edges next to removed pixels are softened (with removeBack only)
+    //   keepAlpha   the image's alpha is kept; otherwise it is made opaque first
+    // flag arguments named "unused" are not read.
+
+    // A ".json" path is first tried as a skeleton; otherwise the file from the
+    // save area (else the bundle) decoded as PNG, GIF or JPEG by its first
+    // bytes and cut into frames as a strip. False, the sprite unchanged, for
+    // a missing file or one that does not decode (logged).
+    bool LoadFromFile(const char* path, int frames, bool precise, bool removeBack, bool smooth, bool unused,
+                      int xOrigin, int yOrigin, bool keepAlpha);
+    // Image bytes decoded without a signature check; true when they decoded.
+    bool LoadFromJPEGData(const void* data, int length, int frames, bool precise, bool removeBack,
+                          bool smooth, int xOrigin, int yOrigin, bool keepAlpha);
+    bool LoadFromGIFData(const void* data, int length, int frames, bool precise, bool removeBack, bool smooth,
+                         int xOrigin, int yOrigin, bool keepAlpha);
+    bool LoadFromPNGData(const void* data, int length, int frames, bool precise, bool removeBack, bool smooth,
+                         int xOrigin, int yOrigin, bool keepAlpha);
+    // width x height 32-bit pixels (copied) as a strip of frames.
+    bool LoadFromData(const void* pixels, int width, int height, int frames, bool precise, bool removeBack,
+                      bool smooth, int xOrigin, int yOrigin, bool keepAlpha);
+    // frames (at least 1, at most the image's width) frames of width (image
+    // width / frames) cut from the loader's first image, left to right;
+    // columns past the last whole frame are dropped. Without an image the sprite is left without frames
+    // (logged).
+    void LoadStrip(IBitmapLoader* loader, bool removeBack, bool smooth, int frames, bool keepAlpha);
+    // One frame per frame of the loader (opaque conversion).
+    void LoadFromAnimation(IBitmapLoader* loader, bool removeBack, bool smooth);
+    // One frame from a platform bitmap; name and number are kept.
+    void CreateFromBitmap(IBitmap* bitmap, bool precise, bool removeBack, bool smooth, bool preload,
+                          int xOrigin, int yOrigin, bool keepAlpha);
+    // Appends a frame, stretched to the sprite's size (a sprite without frames
+    // takes the bitmap's size).
+    void AddFromBitmap(IBitmap* bitmap, bool removeBack, bool smooth, bool keepAlpha);
+    // Appends copies of the source's frame bitmaps, stretched to this size.
+    // Script error when either sprite has no frame bitmaps of its own.
+    void AddFromSprite(CSprite* source);
+    // Each frame's alpha becomes at most the grey level of the source's frame
+    // (frame i uses source frame i modulo its count). Script error when either
+    // sprite draws from game-data entries.
+    void SetAlphaFromSprite(CSprite* source);
+    // Becomes a copy of a bitmap sprite (nothing for other kinds or itself);
+    // name and number are left cleared for the table to stamp. A copy of a
+    // game-data sprite draws the same page entries through its own pointer
+    // array.
+    void Assign(CSprite* source);
 
     // --- vector data (vector_sprite.cpp; layouts in vector_sprite.h) -------------
     // Builds the dictionary, timeline and masks from a vector record of size
