@@ -9,7 +9,6 @@ void InitResourceFunctions() {}
 void InitParticlesFunctions() {}
 void InitDataStructuresFunctions() {}
 void InitSoundFunctions() {}
-void InitBufferFunctions() {}
 void Setup_SetupDataStructureFunctions(bool) {}
 
 // The platform family: the host's own registrations and the platform rows are

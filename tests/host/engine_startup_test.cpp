@@ -340,7 +340,7 @@ TEST_F(EngineStartup, ShutdownLeavesNothingOfTheGameAndASecondStartWorks) {
         ExpectCalledInOrder({"ProfileDump", "CleanGestures", "QuitOvkinFunctions", "QuitNetworkingFunctions",
                              "FINALIZE_Sequence_Main", "FINALIZE_Motion_Grid", "FINALIZE_Particle_Main",
                              "FINALIZE_Sprite_Class", "FINALIZE_Font_Main", "FINALIZE_Function_File",
-                             "Profiler_Clean", "VM::Quit", "FreeAllBuffers"});
+                             "Profiler_Clean", "VM::Quit"});
     }
 }
 

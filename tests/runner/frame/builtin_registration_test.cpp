@@ -64,6 +64,7 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
         {"Math", "is_bool", "weak_ref_any_alive", 171},
         {"Misc", "variable_global_exists", "date_get_timezone", 0},
         {"Time", "time_source_create", "call_cancel", 21},
+        {"Buffers", "buffer_create", "buffer_decompress", 41},
         {"Shaders (vertex formats)", "vertex_format_begin", "vertex_format_add_custom", 11},
         {"Ovkin", "@@NewFRLObject@@", "@@CopyStatic@@", 27},
     };
