@@ -139,7 +139,13 @@ bool Encode(int type, RValue* value, Encoded& e, bool fillReaders) {
     }
 }
 
-// Stores the value of n little-endian bytes as the type's script value.
+template <typename T> T LoadLE(const uint8_t* b) {
+    T value;
+    memcpy(&value, b, sizeof value);
+    return value;
+}
+
+// Stores the value of the type's little-endian bytes as its script value.
 void Decode(int type, const uint8_t* b, RValue* out) {
     switch (type) {
     case eBuffer_U8:
@@ -149,54 +155,30 @@ void Decode(int type, const uint8_t* b, RValue* out) {
     case eBuffer_S8:
         SetInt32(*out, static_cast<int8_t>(b[0]));
         break;
-    case eBuffer_U16: {
-        uint16_t u;
-        memcpy(&u, b, 2);
-        SetInt32(*out, u);
+    case eBuffer_U16:
+        SetInt32(*out, LoadLE<uint16_t>(b));
         break;
-    }
-    case eBuffer_S16: {
-        int16_t i;
-        memcpy(&i, b, 2);
-        SetInt32(*out, i);
+    case eBuffer_S16:
+        SetInt32(*out, LoadLE<int16_t>(b));
         break;
-    }
-    case eBuffer_U32: {
-        uint32_t u;
-        memcpy(&u, b, 4);
-        SetInt64(*out, u);
+    case eBuffer_U32:
+        SetInt64(*out, LoadLE<uint32_t>(b));
         break;
-    }
-    case eBuffer_S32: {
-        int32_t i;
-        memcpy(&i, b, 4);
-        SetInt32(*out, i);
+    case eBuffer_S32:
+        SetInt32(*out, LoadLE<int32_t>(b));
         break;
-    }
-    case eBuffer_F16: {
-        uint16_t h;
-        memcpy(&h, b, 2);
-        SetReal(*out, HalfToFloat(h));
+    case eBuffer_F16:
+        SetReal(*out, HalfToFloat(LoadLE<uint16_t>(b)));
         break;
-    }
-    case eBuffer_F32: {
-        float f;
-        memcpy(&f, b, 4);
-        SetReal(*out, f);
+    case eBuffer_F32:
+        SetReal(*out, LoadLE<float>(b));
         break;
-    }
-    case eBuffer_F64: {
-        double d;
-        memcpy(&d, b, 8);
-        SetReal(*out, d);
+    case eBuffer_F64:
+        SetReal(*out, LoadLE<double>(b));
         break;
-    }
-    case eBuffer_U64: {
-        int64_t i;
-        memcpy(&i, b, 8);
-        SetInt64(*out, i);
+    case eBuffer_U64:
+        SetInt64(*out, LoadLE<int64_t>(b));
         break;
-    }
     default:
         SetReal(*out, 0.0);
         break;

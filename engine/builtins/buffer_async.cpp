@@ -96,6 +96,18 @@ unsigned char* ReadLoadFile(const char* group, const char* name, unsigned* lengt
     return LoadSave::ReadBundleFile(name, length);
 }
 
+// The buffer of a transfer call, or null after its error: the other kind of
+// transfer is pending, or the index names no buffer.
+IBuffer* TransferBuffer(const SAsyncBuffer* otherKind, int index) {
+    if (otherKind != nullptr) {
+        OvError("mixing async save and loads in the same group");
+        return nullptr;
+    }
+    IBuffer* buffer = GetIBuffer(index);
+    if (buffer == nullptr) OvError("Illegal Buffer Index %d", index);
+    return buffer;
+}
+
 } // namespace
 
 // The request of one call or group. The poll callback (Process) carries out
@@ -206,15 +218,8 @@ void F_BUFFER_Save_Async(RValue& result, CInstance*, CInstance*, int argc, RValu
     const int index = OvGetInt32(a.get(), 0);
     int offset = OvGetInt32(a.get(), 2);
     int size = OvGetInt32(a.get(), 3);
-    if (g_pPendingLoads != nullptr) {
-        OvError("mixing async save and loads in the same group");
-        return;
-    }
-    IBuffer* buffer = GetIBuffer(index);
-    if (buffer == nullptr) {
-        OvError("Illegal Buffer Index %d", index);
-        return;
-    }
+    IBuffer* buffer = TransferBuffer(g_pPendingLoads, index);
+    if (buffer == nullptr) return;
     const int used = buffer->m_UsedSize;
     offset = offset < 0 ? 0 : (offset > used ? used : offset);
     if (size < 0 || static_cast<int64_t>(offset) + size > used) size = used - offset;
@@ -237,15 +242,8 @@ void F_BUFFER_Load_Async(RValue& result, CInstance*, CInstance*, int argc, RValu
     const char* name = OvGetString(a.get(), 1);
     const int offset = OvGetInt32(a.get(), 2);
     const int size = OvGetInt32(a.get(), 3);
-    if (g_pPendingSaves != nullptr) {
-        OvError("mixing async save and loads in the same group");
-        return;
-    }
-    IBuffer* buffer = GetIBuffer(index);
-    if (buffer == nullptr) {
-        OvError("Illegal Buffer Index %d", index);
-        return;
-    }
+    IBuffer* buffer = TransferBuffer(g_pPendingSaves, index);
+    if (buffer == nullptr) return;
     ++buffer->m_RefCount;
     auto* record = new SAsyncBuffer;
     record->m_Index = index;
