@@ -8,7 +8,6 @@ void InitFileFunctions() {}
 void InitResourceFunctions() {}
 void InitParticlesFunctions() {}
 void InitSoundFunctions() {}
-void InitBufferFunctions() {}
 
 // The platform family: the host's own registrations and the platform rows are
 // not built yet; the object model's builtins close the family.

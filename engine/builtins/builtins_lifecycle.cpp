@@ -1,6 +1,8 @@
 // The builtins subsystem's installer and reset.
 #include "engine/builtins/builtins_lifecycle.h"
 
+#include "engine/builtins/buffer.h"
+#include "engine/builtins/buffer_async.h"
 #include "engine/builtins/date_time.h"
 #include "engine/support/ds/ds_handles.h"
 #include "engine/builtins/maths_builtins.h"
@@ -16,6 +18,8 @@ void Builtins_InstallServices() {
 
 void Builtins_Reset() {
     FreeAllDataStructures();
+    BufferAsync_Reset();
+    BufferTable_Reset();
     g_DateUseUTC = false;
     g_randomSeedGuard = 0;
     g_OSPauseEventRaised = false;

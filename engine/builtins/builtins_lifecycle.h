@@ -7,7 +7,8 @@
 // the globals' function-name fallback (the JSON reader and writer, the
 // resource lookup and the extension calls wait for their owners).
 void Builtins_InstallServices();
-// Back to the start values (tests): every data structure freed, dates in
+// Back to the start values (tests): every data structure and buffer freed
+// (pending asynchronous transfers dropped), dates in
 // local time, the random seed guard off.
 void Builtins_Reset();
 

@@ -344,8 +344,7 @@ TEST_F(EngineStartup, ShutdownLeavesNothingOfTheGameAndASecondStartWorks) {
         // The finalisers without owners ran their stand-ins, in Quit's order.
         ExpectCalledInOrder({"ProfileDump", "CleanGestures", "QuitOvkinFunctions", "QuitNetworkingFunctions",
                              "FINALIZE_Sequence_Main", "FINALIZE_Motion_Grid", "FINALIZE_Particle_Main",
-                             "FINALIZE_Font_Main", "FINALIZE_Function_File", "Profiler_Clean", "VM::Quit",
-                             "FreeAllBuffers"});
+                             "FINALIZE_Font_Main", "FINALIZE_Function_File", "Profiler_Clean", "VM::Quit"});
     }
 }
 

@@ -6,4 +6,3 @@
 
 OV_STUB_VOID(QuitOvkinFunctions)
 OV_STUB_VOID(FINALIZE_Function_File)
-OV_STUB_VOID(FreeAllBuffers)

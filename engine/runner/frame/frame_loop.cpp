@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/audio_runtime.h"
+#include "engine/builtins/buffer.h"
 #include "engine/graphics/gl/device.h"
 #include "engine/host/app/host.h"
 #include "engine/support/console.h"
@@ -37,7 +38,6 @@ int32_t g_SyncInterval = 1;
 float g_DisplayRefresh = 60.0f;
 int32_t g_DoReset = 0;
 bool Run_Paused = false;
-Mutex* g_pBufferMutex = nullptr;
 FrameWaitFn g_pFrameWait = FrameLoop_PreciseWait;
 
 void RequestGraphicsReset() {
@@ -198,7 +198,7 @@ int MainLoop_Process() {
 }
 
 void MainLoop_Init() {
-    if (g_pBufferMutex == nullptr) g_pBufferMutex = new Mutex("BufferMutex");
+    Buffer_CreateMutexes();
     Run_Paused = false;
     int64_t now = Timing_Time();
     g_curtime = now;

@@ -28,7 +28,7 @@ extern int32_t g_DoReset;      // a display reset requested for the next frame
 // graphics core's full-screen switch asks for it).
 void RequestGraphicsReset();
 extern bool Run_Paused;       // frames paused: only the audio and debugger ticks run
-extern Mutex* g_pBufferMutex; // created by Run_Start when missing; held around the step
+extern Mutex* g_pBufferMutex; // buffer.h; created by InitBufferFunctions (Run_Start when missing); held around the step
 // Whether a frame is presented: Draw_Automatic (room_commands.h), the run global
 // the step's draw phase reads too.
 

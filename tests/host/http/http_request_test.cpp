@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/builtins/buffer.h"
 #include "engine/host/engine_services.h"
 #include "engine/runner/frame/async_events.h"
 #include "engine/script/value/ref_string.h"
@@ -130,15 +131,14 @@ TEST_F(HttpRequestTest, ReceivedBytesMoveToArrivingAndGrowTheBufferOnlyWithinThe
 }
 
 TEST_F(HttpRequestTest, DeliveredEventsFreeTheirBufferAndEveryMap) {
-    CreateAsynEventWithDSMapAndBuffer(CreateDsMap(1, "k", 1.0, (const char*)nullptr), 7, 70);
+    const int buffer = CreateBuffer(8, eBuffer_Format_Fixed, 1);
+    const int other = CreateBuffer(8, eBuffer_Format_Fixed, 1);
+    CreateAsynEventWithDSMapAndBuffer(CreateDsMap(1, "k", 1.0, (const char*)nullptr), buffer, 70);
     CreateAsynEventWithDSMap(CreateDsMap(0), 70);
     HandleAsyncEvents();
     EXPECT_EQ(ListIds(), std::vector<int>{});
-    EXPECT_NE(std::find(g_stubs.begin(), g_stubs.end(), "FreeIBuffer:7"), g_stubs.end());
-    EXPECT_EQ(std::count_if(g_stubs.begin(), g_stubs.end(),
-                            [](const std::string& call) { return call.rfind("FreeIBuffer", 0) == 0; }),
-              1)
-        << "an event without a buffer frees none";
+    EXPECT_EQ(GetIBuffer(buffer), nullptr) << "the event's buffer is freed";
+    EXPECT_NE(GetIBuffer(other), nullptr) << "an event without a buffer frees none";
     for (int i = 0; i < mapnumb; ++i)
         EXPECT_EQ(GetDsMap(i), nullptr) << "map " << i << " outlived its record";
 }

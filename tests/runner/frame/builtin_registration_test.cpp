@@ -65,6 +65,7 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
         {"Misc", "variable_global_exists", "date_get_timezone", 0},
         {"Time", "time_source_create", "call_cancel", 21},
         {"DS", "ds_set_precision", "ds_grid_sort", 136},
+        {"Buffers", "buffer_create", "buffer_decompress", 41},
         {"Shaders (vertex formats)", "vertex_format_begin", "vertex_format_add_custom", 11},
         {"Ovkin", "@@NewFRLObject@@", "@@CopyStatic@@", 27},
     };
