@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/builtins/builtin_families.h"
@@ -21,6 +22,7 @@
 #include "engine/support/stub_log.h"
 #include "tests/builtins/value_builtin_fixture.h"
 #include "tests/support/ds_test_values.h"
+#include "tests/builtins/call_by_name.h"
 
 namespace {
 
@@ -80,14 +82,7 @@ protected:
 
     // Calls a row by name the way compiled code does.
     static OvRValue Call(const char* name, std::vector<OvRValue> args = {}) {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        std::vector<OvRValue*> pointers;
-        for (OvRValue& a : args)
-            pointers.push_back(&a);
-        OvRValue result;
-        OvFRL_CallLegacyFunction(nullptr, nullptr, result, (int)args.size(), id, pointers.data());
-        return result;
+        return CallBuiltinByName(name, std::move(args));
     }
     static double Num(const char* name, std::vector<OvRValue> args = {}) {
         OvRValue r = Call(name, std::move(args));

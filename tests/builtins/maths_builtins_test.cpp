@@ -25,6 +25,7 @@
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/threads/timing.h"
 #include "engine/host/engine_services.h"
+#include "tests/builtins/call_by_name.h"
 
 namespace {
 
@@ -99,15 +100,7 @@ protected:
 
     // Calls a builtin by name through the call path compiled code uses.
     static OvRValue Call(const char* name, std::vector<OvRValue> args = {}) {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        std::vector<OvRValue*> pointers;
-        for (OvRValue& a : args)
-            pointers.push_back(&a);
-        OvRValue result;
-        OvFRL_CallLegacyFunction(nullptr, nullptr, result, static_cast<int>(args.size()), id,
-                                 pointers.data());
-        return result;
+        return CallBuiltinByName(name, std::move(args));
     }
     static double Num(const char* name, std::vector<OvRValue> args = {}) {
         OvRValue r = Call(name, std::move(args));

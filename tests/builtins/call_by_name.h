@@ -1,0 +1,21 @@
+// Calls a builtin by the name it is registered under, through the call path
+// compiled code uses (the arguments are the call's own).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/script/code/function_table.h"
+#include "engine/script/value/ov_rvalue.h"
+
+inline OvRValue CallBuiltinByName(const char* name, std::vector<OvRValue> args) {
+    int id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    std::vector<OvRValue*> pointers;
+    for (OvRValue& a : args)
+        pointers.push_back(&a);
+    OvRValue result;
+    OvFRL_CallLegacyFunction(nullptr, nullptr, result, static_cast<int>(args.size()), id, pointers.data());
+    return result;
+}
