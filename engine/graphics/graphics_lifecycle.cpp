@@ -71,6 +71,21 @@ char* DefaultSkeletonLastError(size_t* capacity) {
     if (capacity != nullptr) *capacity = sizeof buffer;
     return buffer;
 }
+void DefaultSkeletonDraw(CSkeletonSprite*, float, float, float, float, float, float, unsigned int, float) {
+    StubDefault("CSkeletonSprite::Draw");
+}
+CInstance** DefaultSkeletonDrawInstance() {
+    static CInstance* none = nullptr;
+    return &none;
+}
+float DefaultSkeletonFrameCount(CSkeletonInstance*, CSprite*, int) {
+    StubDefault("CSkeletonInstance::FrameCount");
+    return 0.0f;
+}
+float DefaultSkeletonFirstAnimationDuration(CSkeletonSprite*) {
+    StubDefault("CSkeletonSprite::FirstAnimationDuration");
+    return 0.0f;
+}
 CSequence* DefaultSpriteSequenceLoad(const unsigned char*, size_t, const unsigned char*, size_t, float*,
                                      float*) {
     StubDefault("LoadSequence");
@@ -118,6 +133,10 @@ int DefaultDisplayGetVisibleRects(double** out, double, double, double, double) 
     X(skeletonHasData, DefaultSkeletonHasData)                                                               \
     X(skeletonDelete, DefaultSkeletonDelete)                                                                 \
     X(skeletonLastError, DefaultSkeletonLastError)                                                           \
+    X(skeletonDraw, DefaultSkeletonDraw)                                                                     \
+    X(skeletonDrawInstance, DefaultSkeletonDrawInstance)                                                     \
+    X(skeletonFrameCount, DefaultSkeletonFrameCount)                                                         \
+    X(skeletonFirstAnimationDuration, DefaultSkeletonFirstAnimationDuration)                                 \
     X(spriteSequenceLoad, DefaultSpriteSequenceLoad)                                                         \
     X(spriteSequenceRelease, DefaultSpriteSequenceRelease)                                                   \
     X(requestGraphicsReset, DefaultRequestGraphicsReset)                                                     \

@@ -9,8 +9,11 @@
 
 #include "engine/support/services.h"
 
+class CInstance;
 class CSequence;
+class CSkeletonInstance;
 class CSkeletonSprite;
+class CSprite;
 struct Texture;
 
 struct GraphicsServices {
@@ -53,6 +56,18 @@ struct GraphicsServices {
     // The kit's last-error text buffer (g_pLastSpineError) and its capacity.
     // Default: an empty buffer of the graphics core.
     char* (*skeletonLastError)(size_t* capacity);
+    // What sprite drawing needs of skeletons. CSkeletonSprite::Draw: the
+    // skeleton posed at frame (through the draw instance's animation when one
+    // is set) and drawn (default: nothing). The address of
+    // CSkeletonSprite::ms_drawInstance (default: a null pointer kept here).
+    // CSkeletonInstance::FrameCount(sprite, track) of an instance's
+    // animation (default 0). The duration in seconds of the skeleton data's
+    // first animation (default 0).
+    void (*skeletonDraw)(CSkeletonSprite* skeleton, float frame, float x, float y, float xscale, float yscale,
+                         float angle, unsigned int colour, float alpha);
+    CInstance** (*skeletonDrawInstance)();
+    float (*skeletonFrameCount)(CSkeletonInstance* animation, CSprite* sprite, int track);
+    float (*skeletonFirstAnimationDuration)(CSkeletonSprite* skeleton);
     // A sequence in no table read from the sequence record of a sprite (size
     // bytes at record; texts at base + offset); its origin into *xOrigin and
     // *yOrigin. With the collector on the sequence is a global root. Default:

@@ -3,10 +3,12 @@
 // no other home yet. Main thread.
 #pragma once
 
-// Fills the entries of the lower services tables that render provides (none
-// yet: the tile sets' animation facts wait for their owner).
+// Fills the entries of the lower services tables that render provides: the
+// skeleton draw instance and animation frame counts for sprite drawing (the
+// skeleton's own drawing and animation list wait for their owner, as do the
+// tile sets' animation facts).
 void Render_InstallServices();
-// Back to the start values (tests): no backgrounds.
+// Back to the start values (tests): no backgrounds, no skeleton draw instance.
 void Render_Reset();
 
 // Shutdown of the fonts.

@@ -242,7 +242,9 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "displayGetVisibleRects",
                                          "hideMouseCursor",
                                          "showMouseCursor",
-                                         "propagateGameName"};
+                                         "propagateGameName",
+                                         "skeletonDrawInstance",
+                                         "skeletonFrameCount"};
     for (const ServiceEntry& e : services.entries) {
         if (owned.count(e.name) != 0) {
             EXPECT_NE(e.current, e.fallback) << e.table << "." << e.name;

@@ -7,6 +7,8 @@
 
 #include "engine/script/object/object_base.h"
 
+class CSprite;
+
 // Tile modes of the edges and centre (CNineSliceData::tilemode).
 constexpr int NINESLICE_TILE_STRETCH = 0;
 constexpr int NINESLICE_TILE_REPEAT = 1;
@@ -24,6 +26,12 @@ public:
     // Borders 0, disabled, every tile mode stretch, cache dirty.
     CNineSliceData();
     ~CNineSliceData() override = default;
+
+    // One frame of sprite, width x height (negative mirrors), with its
+    // top-left corner less the scaled origin at (x, y) (ignoreOrigin: the
+    // corner itself), turned by angle degrees about (x, y), tinted.
+    void Draw(float x, float y, float width, float height, float angle, unsigned int colour, float alpha,
+              int frame, CSprite* sprite, bool ignoreOrigin);
 
     int32_t left = 0; // border widths in frame pixels
     int32_t top = 0;
