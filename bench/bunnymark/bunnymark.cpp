@@ -98,10 +98,8 @@ int main(int argc, char** argv) {
 
     // The host's own window and view, sized for the scene, without vsync.
     g_CommandLineProcessed = true;
-    g_InitialScreenSizeX = kWidth;
-    g_InitialScreenSizeY = kHeight;
-    g_DisplayWidth = kWidth;
-    g_DisplayHeight = kHeight;
+    g_InitialScreenSizeX = g_DisplayWidth = kWidth;
+    g_InitialScreenSizeY = g_DisplayHeight = kHeight;
     Mac_RunnerAppDelegate host;
     macRunnerDelegate = &host;
     if (!host.createWindowAndView() || host.glView == nullptr || !host.glView->contextCreated()) {

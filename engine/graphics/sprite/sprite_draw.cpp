@@ -126,6 +126,27 @@ void Report(const CSprite* sprite, Bitmap result, int entryCode, int textureCode
         dbg_csol.Output("Error attempting to draw sprite (%d) %s\n", code, name);
 }
 
+// The cull test and dispatch of the full draws, once the frame is chosen.
+void DrawFullFrame(CSprite* sprite, int frame, float x, float y, float xscale, float yscale, float angle,
+                   unsigned int colour, float alpha, int entryCode, int textureCode) {
+    if (!CSprite::ms_ignoreCull && !InView(x, y, ScaledRadius(sprite, xscale, yscale))) return;
+    const float xo = (float)sprite->i_xOrigin, yo = (float)sprite->i_yOrigin;
+    if (sprite->i_kind == SPRITE_KIND_VECTOR) {
+        sprite->DrawSWF(frame, xo, yo, x, y, xscale, yscale, angle, colour, alpha);
+    } else if (CNineSliceData* nine = EnabledNineSlice(sprite)) {
+        nine->Draw(x, y, (float)sprite->i_width * xscale, (float)sprite->i_height * yscale, angle, colour,
+                   alpha, frame, sprite, false);
+    } else {
+        const float a = Radians(angle);
+        Report(sprite,
+               DrawBitmap(sprite, frame,
+                          [&](auto f) {
+                              return GR_Texture_Draw(f, xo, yo, x, y, xscale, yscale, a, colour, alpha);
+                          }),
+               entryCode, textureCode);
+    }
+}
+
 // The dispatch of the simple draws, once the frame is chosen and in view.
 void DrawSimpleFrame(CSprite* sprite, int frame, float x, float y, int entryCode, int textureCode) {
     if (sprite->i_kind == SPRITE_KIND_VECTOR) {
@@ -197,21 +218,7 @@ void CSprite::Draw(float subimg, float x, float y, float xscale, float yscale, f
     }
     int frame;
     if (!WrapFrame(std::floor((double)subimg), i_numFrames, &frame)) return;
-    if (!ms_ignoreCull && !InView(x, y, ScaledRadius(this, xscale, yscale))) return;
-    if (i_kind == SPRITE_KIND_VECTOR) {
-        DrawSWF(frame, (float)i_xOrigin, (float)i_yOrigin, x, y, xscale, yscale, angle, colour, alpha);
-    } else if (CNineSliceData* nine = EnabledNineSlice(this)) {
-        nine->Draw(x, y, (float)i_width * xscale, (float)i_height * yscale, angle, colour, alpha, frame, this,
-                   false);
-    } else {
-        const float xo = (float)i_xOrigin, yo = (float)i_yOrigin, a = Radians(angle);
-        Report(this,
-               DrawBitmap(this, frame,
-                          [&](auto f) {
-                              return GR_Texture_Draw(f, xo, yo, x, y, xscale, yscale, a, colour, alpha);
-                          }),
-               0, 0);
-    }
+    DrawFullFrame(this, frame, x, y, xscale, yscale, angle, colour, alpha, 0, 0);
 }
 
 void CSprite::Draw(CInstance* inst) {
@@ -223,24 +230,8 @@ void CSprite::Draw(CInstance* inst) {
     }
     int frame;
     if (!WrapFrame(std::trunc((double)inst->GetImageIndex()), i_numFrames, &frame)) return;
-    const float x = inst->i_x, y = inst->i_y, xscale = inst->i_imagescalex, yscale = inst->i_imagescaley;
-    const float angle = inst->i_imageangle, alpha = inst->i_imagealpha;
-    const unsigned int colour = inst->i_imageblend;
-    if (!ms_ignoreCull && !InView(x, y, ScaledRadius(this, xscale, yscale))) return;
-    if (i_kind == SPRITE_KIND_VECTOR) {
-        DrawSWF(frame, (float)i_xOrigin, (float)i_yOrigin, x, y, xscale, yscale, angle, colour, alpha);
-    } else if (CNineSliceData* nine = EnabledNineSlice(this)) {
-        nine->Draw(x, y, (float)i_width * xscale, (float)i_height * yscale, angle, colour, alpha, frame, this,
-                   false);
-    } else {
-        const float xo = (float)i_xOrigin, yo = (float)i_yOrigin, a = Radians(angle);
-        Report(this,
-               DrawBitmap(this, frame,
-                          [&](auto f) {
-                              return GR_Texture_Draw(f, xo, yo, x, y, xscale, yscale, a, colour, alpha);
-                          }),
-               3, 4);
-    }
+    DrawFullFrame(this, frame, inst->i_x, inst->i_y, inst->i_imagescalex, inst->i_imagescaley,
+                  inst->i_imageangle, inst->i_imageblend, inst->i_imagealpha, 3, 4);
 }
 
 // ---------------------------------------------------------------------------

@@ -282,15 +282,18 @@ TEST_F(SpriteDraw, UnavailablePagesAreLoggedWithTheFormsNumber) {
     sprite_->i_pName = const_cast<char*>("spr_bunny");
     for (OvTPageEntry& e : frames_)
         e.tp = 999;
-    sprite_->Draw(0, 32, 24, 1, 1, 0, 0xFFFFFF, 1);
-    sprite_->Draw(Instance(32, 24, 0));
-    sprite_->DrawSimple(0, 32, 24);
-    sprite_->DrawSimple(Instance(32, 24, 0));
-    sprite_->DrawStretched(0, 0, 0, 8, 8, 0xFFFFFF, 1);
-    sprite_->DrawPart(0, 0, 0, 8, 8, 32, 24, 1, 1, 0xFFFFFF, 1);
-    sprite_->DrawGeneral(0, 0, 0, 8, 8, 32, 24, 1, 1, 0, ~0u, ~0u, ~0u, ~0u, 1);
-    sprite_->DrawTiled(0, 0, 0, 1, 1, false, false, 0, 0, 64, 48, 0xFFFFFF, 1);
-    sprite_->DrawPos(0, 0, 0, 16, 0, 16, 16, 0, 16, 0xFFFFFF, 1);
+    auto everyForm = [&] {
+        sprite_->Draw(0, 32, 24, 1, 1, 0, 0xFFFFFF, 1);
+        sprite_->Draw(Instance(32, 24, 0));
+        sprite_->DrawSimple(0, 32, 24);
+        sprite_->DrawSimple(Instance(32, 24, 0));
+        sprite_->DrawStretched(0, 0, 0, 8, 8, 0xFFFFFF, 1);
+        sprite_->DrawPart(0, 0, 0, 8, 8, 32, 24, 1, 1, 0xFFFFFF, 1);
+        sprite_->DrawGeneral(0, 0, 0, 8, 8, 32, 24, 1, 1, 0, ~0u, ~0u, ~0u, ~0u, 1);
+        sprite_->DrawTiled(0, 0, 0, 1, 1, false, false, 0, 0, 64, 48, 0xFFFFFF, 1);
+        sprite_->DrawPos(0, 0, 0, 16, 0, 16, 16, 0, 16, 0xFFFFFF, 1); // by entry only
+    };
+    everyForm();
     const std::vector<std::string> byEntry = {"Error attempting to draw sprite spr_bunny\n",
                                               "Error attempting to draw sprite (3) spr_bunny\n",
                                               "Error attempting to draw sprite (7) spr_bunny\n",
@@ -307,15 +310,9 @@ TEST_F(SpriteDraw, UnavailablePagesAreLoggedWithTheFormsNumber) {
     sprite_->i_ppTPE = nullptr;
     sprite_->i_textures = {4, textures};
     Lines().clear();
-    sprite_->Draw(Instance(32, 24, 0));
-    sprite_->DrawSimple(0, 32, 24);
-    sprite_->DrawSimple(Instance(32, 24, 0));
-    sprite_->DrawStretched(0, 0, 0, 8, 8, 0xFFFFFF, 1);
-    sprite_->DrawPart(0, 0, 0, 8, 8, 32, 24, 1, 1, 0xFFFFFF, 1);
-    sprite_->DrawGeneral(0, 0, 0, 8, 8, 32, 24, 1, 1, 0, ~0u, ~0u, ~0u, ~0u, 1);
-    sprite_->DrawTiled(0, 0, 0, 1, 1, false, false, 0, 0, 64, 48, 0xFFFFFF, 1);
-    sprite_->DrawPos(0, 0, 0, 16, 0, 16, 16, 0, 16, 0xFFFFFF, 1); // by entry only: nothing
-    const std::vector<std::string> byTexture = {"Error attempting to draw sprite (4) spr_bunny\n",
+    everyForm();
+    const std::vector<std::string> byTexture = {"Error attempting to draw sprite spr_bunny\n",
+                                                "Error attempting to draw sprite (4) spr_bunny\n",
                                                 "Error attempting to draw sprite (6) spr_bunny\n",
                                                 "Error attempting to draw sprite (8) spr_bunny\n",
                                                 "Error attempting to draw sprite (11) spr_bunny\n",
