@@ -31,6 +31,8 @@ function love.run()
     local count = tonumber(args[1]) or 10000
     local warmup = tonumber(args[2]) or 30
     local measured = tonumber(args[3]) or 300
+    -- Unfiltered, as the engine samples sprites by default.
+    love.graphics.setDefaultFilter("nearest", "nearest")
     local image = bunnyImage()
     local xs, ys, vxs, vys = {}, {}, {}, {}
     for i = 1, count do

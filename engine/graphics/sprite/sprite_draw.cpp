@@ -54,6 +54,10 @@ int WrapFrame(int frame, int n) {
 // for a number that is not finite, which names no frame. Done in double so
 // that numbers beyond the int range wrap instead of overflowing.
 bool WrapFrame(double whole, int n, int* frame) {
+    if (whole >= 0 && whole < n) { // the usual case: already in range
+        *frame = (int)whole;
+        return true;
+    }
     if (!std::isfinite(whole)) return false;
     double r = std::fmod(whole, (double)n);
     if (r < 0) r += n;
