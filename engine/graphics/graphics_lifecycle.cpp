@@ -57,10 +57,6 @@ void DefaultSkeletonSetAllocators(void* (*)(size_t, const char*, int), void (*)(
                                   void* (*)(void*, size_t)) {
     StubDefault("_spSetDebugMalloc");
 }
-float DefaultSkeletonFrameCount(CInstance*, CSprite*) {
-    StubDefault("CSkeletonInstance::FrameCount");
-    return 0.0f;
-}
 OV_DEFAULT_VOID(DefaultSkeletonSlotsAtWorldPos, "CSkeletonSprite::GetSlotsAtWorldPos", CSkeletonSprite*,
                 CInstance*, float, float, float, float, float, float, float, float, CDS_List*)
 CSkeletonSprite* DefaultSkeletonFromData(const unsigned char*, size_t, int, int, int, int, int) {
@@ -81,6 +77,21 @@ char* DefaultSkeletonLastError(size_t* capacity) {
     StubDefault("g_pLastSpineError");
     if (capacity != nullptr) *capacity = sizeof buffer;
     return buffer;
+}
+void DefaultSkeletonDraw(CSkeletonSprite*, float, float, float, float, float, float, unsigned int, float) {
+    StubDefault("CSkeletonSprite::Draw");
+}
+CInstance** DefaultSkeletonDrawInstance() {
+    static CInstance* none = nullptr;
+    return &none;
+}
+float DefaultSkeletonFrameCount(CSkeletonInstance*, CSprite*, int) {
+    StubDefault("CSkeletonInstance::FrameCount");
+    return 0.0f;
+}
+float DefaultSkeletonFirstAnimationDuration(CSkeletonSprite*) {
+    StubDefault("CSkeletonSprite::FirstAnimationDuration");
+    return 0.0f;
 }
 CSequence* DefaultSpriteSequenceLoad(const unsigned char*, size_t, const unsigned char*, size_t, float*,
                                      float*) {
@@ -182,7 +193,10 @@ bool DefaultInGUIZone() {
     X(skeletonHasData, DefaultSkeletonHasData)                                                               \
     X(skeletonDelete, DefaultSkeletonDelete)                                                                 \
     X(skeletonLastError, DefaultSkeletonLastError)                                                           \
+    X(skeletonDraw, DefaultSkeletonDraw)                                                                     \
+    X(skeletonDrawInstance, DefaultSkeletonDrawInstance)                                                     \
     X(skeletonFrameCount, DefaultSkeletonFrameCount)                                                         \
+    X(skeletonFirstAnimationDuration, DefaultSkeletonFirstAnimationDuration)                                 \
     X(skeletonSlotsAtWorldPos, DefaultSkeletonSlotsAtWorldPos)                                               \
     X(spriteSequenceLoad, DefaultSpriteSequenceLoad)                                                         \
     X(spriteSequenceRelease, DefaultSpriteSequenceRelease)                                                   \

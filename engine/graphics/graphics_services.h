@@ -12,10 +12,12 @@
 class CDS_List;
 class CInstance;
 class CSequence;
+class CSkeletonInstance;
 class CCamera;
 class CFontFr;
 class CSprite;
 class CSkeletonSprite;
+class CSprite;
 struct Texture;
 struct HTTP_REQ_CONTEXT;
 
@@ -68,10 +70,18 @@ struct GraphicsServices {
     // The kit's last-error text buffer (g_pLastSpineError) and its capacity.
     // Default: an empty buffer of the graphics core.
     char* (*skeletonLastError)(size_t* capacity);
-    // The frame count of the instance's skeleton animation for a sprite on
-    // track 0 (CSkeletonInstance::FrameCount); 0 without an animation.
-    // Default: 0.
-    float (*skeletonFrameCount)(CInstance* inst, CSprite* sprite);
+    // What sprite drawing needs of skeletons. CSkeletonSprite::Draw: the
+    // skeleton posed at frame (through the draw instance's animation when one
+    // is set) and drawn (default: nothing). The address of
+    // CSkeletonSprite::ms_drawInstance (default: a null pointer kept here).
+    // CSkeletonInstance::FrameCount(sprite, track) of an instance's
+    // animation (default 0). The duration in seconds of the skeleton data's
+    // first animation (default 0).
+    void (*skeletonDraw)(CSkeletonSprite* skeleton, float frame, float x, float y, float xscale, float yscale,
+                         float angle, unsigned int colour, float alpha);
+    CInstance** (*skeletonDrawInstance)();
+    float (*skeletonFrameCount)(CSkeletonInstance* animation, CSprite* sprite, int track);
+    float (*skeletonFirstAnimationDuration)(CSkeletonSprite* skeleton);
     // CSkeletonSprite::GetSlotsAtWorldPos: adds to list the slots of the
     // skeleton posed at frame with the instance's transform that lie under
     // room point (px, py). Default: nothing added.

@@ -27,9 +27,13 @@ char* SkeletonLastError(size_t* capacity) {
     return g_pLastSpineError;
 }
 
-float SkeletonFrameCount(CInstance* inst, CSprite* sprite) {
-    CSkeletonInstance* skeleton = inst->m_pSkeletonAnimation;
-    return skeleton != nullptr ? skeleton->FrameCount(sprite, 0) : 0.0f;
+// Sprite drawing's view of skeletons (graphics_services.h).
+CInstance** SkeletonDrawInstance() {
+    return &CSkeletonSprite::ms_drawInstance;
+}
+
+float SkeletonFrameCount(CSkeletonInstance* animation, CSprite* sprite, int track) {
+    return animation != nullptr ? animation->FrameCount(sprite, track) : 0.0f;
 }
 
 } // namespace
@@ -40,10 +44,12 @@ void Render_InstallServices() {
     g_GraphicsServices.skeletonHasData = SkeletonHasData;
     g_GraphicsServices.skeletonDelete = SkeletonDelete;
     g_GraphicsServices.skeletonLastError = SkeletonLastError;
+    g_GraphicsServices.skeletonDrawInstance = SkeletonDrawInstance;
     g_GraphicsServices.skeletonFrameCount = SkeletonFrameCount;
 }
 
 void Render_Reset() {
     Background_FreeAll();
     g_pLastSpineError[0] = '\0';
+    CSkeletonSprite::ms_drawInstance = nullptr;
 }

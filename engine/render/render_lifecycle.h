@@ -4,10 +4,12 @@
 #pragma once
 
 // Fills the entries of the lower services tables that render provides: the
-// skeleton sprites the graphics core's sprite loader builds and deletes (the
-// tile sets' animation facts wait for their owner).
+// skeleton sprites the graphics core's sprite loader builds and deletes, the
+// skeleton draw instance and animation frame counts for sprite drawing and
+// collisions (the skeleton's own drawing and animation list wait for their
+// owner, as do the tile sets' animation facts).
 void Render_InstallServices();
-// Back to the start values (tests): no backgrounds.
+// Back to the start values (tests): no backgrounds, no skeleton draw instance.
 void Render_Reset();
 
 // Shutdown of the fonts.

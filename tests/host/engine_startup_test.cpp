@@ -258,6 +258,7 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "runPaused",
                                          "perfPush",
                                          "perfPop",
+                                         "skeletonDrawInstance",
                                          "skeletonFrameCount"};
     for (const ServiceEntry& e : services.entries) {
         if (owned.count(e.name) != 0) {

@@ -35,6 +35,7 @@ class CDS_List;
 class CInstance;
 struct OvTPageEntry;
 struct GCContext;
+class CInstance;
 class CSequence;
 class CSkeletonSprite;
 class CSprite;
@@ -152,10 +153,57 @@ public:
     // orthographic projections, kept by the surface stack). [false]
     static bool ms_ignoreCull;
 
-    // Draws frame subimg (wrapped over the frame count) stretched to w x h with
-    // its top-left corner at (x, y), tinted with an engine colour and alpha;
-    // nothing for w or h of 0 or less.
+    // The drawing operations (sprite_draw.cpp). Main thread, inside a draw
+    // phase or a script's draw call. Colours are 0x00BBGGRR, alpha 0..1,
+    // angles degrees (counter-clockwise on screen). Frames wrap over
+    // i_numFrames (negative ones count from the end); nothing is drawn for a
+    // sprite without frames, nor, by the forms that take a frame number, for
+    // a negative frame of a sequence sprite. Bitmap frames go to the
+    // texture-page routines (texture_draw.h), enabled nine-slice records to
+    // CNineSliceData::Draw, vector sprites to DrawSWF(Tiled) and skeleton
+    // sprites to the skeleton's draw (g_GraphicsServices.skeletonDraw).
+    //
+    // Culled forms (Draw, DrawSimple, DrawGeneral) skip, silently, a sprite
+    // whose bounding sphere (i_radius scaled, through the world matrix) lies
+    // outside the view frustum, unless ms_ignoreCull; skeletons are not culled.
+    // A texture routine that fails (page not available) leaves the frame
+    // undrawn and logs "Error attempting to draw sprite (n) <name>" on
+    // dbg_csol. DrawPart, DrawGeneral, DrawTiled and DrawPos refuse enabled
+    // nine-slice sprites with a script error (OvError).
+
+    // Frame floor(subimg) with its origin at (x, y), scaled and turned.
+    void Draw(float subimg, float x, float y, float xscale, float yscale, float angle, unsigned int colour,
+              float alpha);
+    // Draw with the instance's position, scales, angle, blend, alpha and image
+    // index (truncated); no sequence test.
+    void Draw(CInstance* inst);
+    // Frame trunc(subimg) at (x, y): unscaled, unturned, untinted, at the
+    // current draw alpha.
+    void DrawSimple(float subimg, float x, float y);
+    // DrawSimple at the instance's position and image index.
+    void DrawSimple(CInstance* inst);
+    // The frame stretched to w x h with its top-left corner at (x, y), the
+    // origin ignored; nothing for w or h of 0 or less or a sprite below 1 x 1.
     void DrawStretched(int subimg, float x, float y, float w, float h, unsigned int colour, float alpha);
+    // The rectangle (left, top, width, height) of the untrimmed frame with
+    // its top-left corner at (x, y), scaled; bitmap sprites only.
+    void DrawPart(int subimg, float left, float top, float width, float height, float x, float y,
+                  float xscale, float yscale, unsigned int colour, float alpha);
+    // DrawPart turned by angle about (x, y) with corner colours c1..c4 (TL,
+    // TR, BR, BL); bitmap sprites only, culled.
+    void DrawGeneral(int subimg, float left, float top, float width, float height, float x, float y,
+                     float xscale, float yscale, float angle, unsigned int c1, unsigned int c2,
+                     unsigned int c3, unsigned int c4, float alpha);
+    // The frame repeated over an area along the tiled directions (see
+    // GR_Texture_Draw_Tiled for the grid).
+    void DrawTiled(int subimg, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                   float areaLeft, float areaTop, float areaWidth, float areaHeight, unsigned int colour,
+                   float alpha);
+    // The frame's page rectangle mapped onto the corners TL, TR, BR, BL;
+    // only sprites with texture-page entries draw (vector sprites do not:
+    // their entries are not frames).
+    void DrawPos(int subimg, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 unsigned int colour, float alpha);
 
     // --- loading (sprite_load.cpp) --------------------------------------------
     // Fills the sprite from its "SPRT" record at base + the record's offset;

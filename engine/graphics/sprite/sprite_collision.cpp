@@ -765,7 +765,7 @@ tagOvRECT CSprite::GetScaledBoundingBox(float xscale, float yscale) const {
 bool CSprite::GetSkeletonSlotsAtPoint(CInstance* inst, float x, float y, CDS_List* list) {
     if (i_kind != SPRITE_KIND_SKELETON || inst == nullptr || list == nullptr) return false;
     float frame = inst->i_imageindex;
-    const float count = g_GraphicsServices.skeletonFrameCount(inst, this);
+    const float count = g_GraphicsServices.skeletonFrameCount(inst->SkeletonAnimation(), this, 0);
     if (count > 0.0f) frame = fmodf(fmodf(frame, count) + count, count);
     g_GraphicsServices.skeletonSlotsAtWorldPos(i_pSkeleton, inst, frame, inst->i_x, inst->i_y,
                                                inst->i_imagescalex, inst->i_imagescaley, inst->i_imageangle,
