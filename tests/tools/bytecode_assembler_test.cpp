@@ -2,6 +2,7 @@
 // chains and debug lines read back by the engine's chunk readers.
 #include "tools/datafile/bytecode_assembler.h"
 #include "tools/datafile/bytecode_disassembler.h"
+#include "tools/datafile/bytecode_random.h"
 #include "tools/datafile/bytecode_text.h"
 #include "tools/datafile/json_description.h"
 
@@ -280,6 +281,21 @@ TEST(BytecodeDisassembler, WordsRoundTripThroughText) {
     auto odd = Bytes({0x16000002, 0x40000000, 0x00000001, 0x7FF00000});
     EXPECT_EQ(Disassemble(odd.data(), odd.size()),
               "    .word 0x16000002\n    .word 0x40000000\n    .word 0x00000001\n    .word 0x7ff00000\n");
+}
+
+// Random programs: the same for a seed, and every word in a form the notation
+// writes (so no branch lands inside an instruction).
+TEST(BytecodeRandom, ProgramsAreRepeatableAndWellFormed) {
+    EXPECT_EQ(RandomProgram(7).bytes, RandomProgram(7).bytes);
+    EXPECT_NE(RandomProgram(7).bytes, RandomProgram(8).bytes);
+    for (uint32_t seed = 0; seed < 200; ++seed) {
+        Program p = RandomProgram(seed, {3, 10, 2});
+        std::string text = Disassemble(p.bytes.data(), p.bytes.size());
+        SCOPED_TRACE(text);
+        ASSERT_EQ(text.find(".word"), std::string::npos);
+        ASSERT_EQ(AssembleText(text).bytes, p.bytes);
+        ASSERT_EQ(Words(p.bytes).back(), 0x1C050000u); // ret.v
+    }
 }
 
 // --- in a data file -----------------------------------------------------------------------
