@@ -1,8 +1,11 @@
 // JSON description reader (json-c) and the mkgamedata command line.
 #include "tools/datafile/json_description.h"
 
+#include "tools/datafile/bytecode_text.h"
+
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -306,20 +309,66 @@ Functions ReadFunctions(const Node& n) {
     return f;
 }
 
-CodeEntry ReadCode(const Node& e) {
-    e.ExpectObject({"name", "bytecode", "locals", "args", "flags", "parent", "offset_in_parent"});
-    CodeEntry c;
+// A code entry and, for "asm", its assembled block; an "offset_in_parent"
+// given as a label is resolved once every block is assembled.
+struct CodeItem {
+    CodeEntry entry;
+    std::optional<bytecode::Program> program;
+    std::string parent_label;
+    std::string path;
+};
+
+CodeItem ReadCode(const Node& e, StringPool& strings) {
+    e.ExpectObject({"name", "bytecode", "asm", "locals", "args", "flags", "parent", "offset_in_parent"});
+    CodeItem item;
+    item.path = e.path;
+    CodeEntry& c = item.entry;
     if (!e.Has("name")) Fail(e.Child("name"), "required");
     ReadString(e, "name", c.name);
+    if (e.Has("bytecode") && e.Has("asm")) Fail(e.Child("asm"), "not allowed beside \"bytecode\"");
     if (e.Has("bytecode")) c.bytecode = HexValue(e.Get("bytecode"));
+    if (e.Has("asm")) {
+        try {
+            item.program = bytecode::AssembleText(StringValue(e.Get("asm")), &strings);
+        } catch (const WriteError& err) {
+            Fail(e.Child("asm"), err.what());
+        }
+    }
     ReadInt(e, "locals", c.locals);
     ReadInt(e, "args", c.args);
     if (c.args > 0x1FFF) Fail(e.Child("args"), "at most 8191");
     ReadInt(e, "flags", c.flags);
     if (c.flags > 7) Fail(e.Child("flags"), "at most 7");
     ReadString(e, "parent", c.parent);
-    ReadInt(e, "offset_in_parent", c.offset_in_parent);
-    return c;
+    if (e.Has("offset_in_parent") && e.Get("offset_in_parent").Type() == json_type_string)
+        item.parent_label = StringValue(e.Get("offset_in_parent"));
+    else
+        ReadInt(e, "offset_in_parent", c.offset_in_parent);
+    return item;
+}
+
+// The CODE chunk of the description's entries, with the references of the
+// assembled ones chained into `vars` and `funcs`.
+Chunk CodeFromItems(std::vector<CodeItem>& items, int version, Variables& vars, Functions& funcs) {
+    std::vector<CodeEntry> entries;
+    std::vector<const bytecode::Program*> programs;
+    for (CodeItem& item : items) {
+        if (!item.parent_label.empty()) {
+            const CodeItem* parent = nullptr;
+            for (const CodeItem& p : items)
+                if (p.entry.name == item.entry.parent && p.program) parent = &p;
+            if (!parent)
+                Fail(item.path + ".offset_in_parent", "a label needs a parent entry written as \"asm\"");
+            try {
+                item.entry.offset_in_parent = parent->program->Label(item.parent_label);
+            } catch (const WriteError& err) {
+                Fail(item.path + ".offset_in_parent", err.what());
+            }
+        }
+        entries.push_back(item.entry);
+        programs.push_back(item.program ? &*item.program : nullptr);
+    }
+    return LinkCode(std::move(entries), programs, version, vars, funcs);
 }
 
 std::optional<Script> ReadScript(const Node& e) {
@@ -780,6 +829,17 @@ DebugInfo ReadDebugInfo(const Node& n) {
         d.records = ReadArray<std::optional<std::vector<uint32_t>>>(
             n.Get("records"), [](const Node& r) -> std::optional<std::vector<uint32_t>> {
                 if (r.IsNull()) return std::nullopt;
+                if (r.Type() == json_type_object) {
+                    // The debug-line pairs of an assembled entry.
+                    r.ExpectObject({"asm"});
+                    if (!r.Has("asm")) Fail(r.Child("asm"), "required");
+                    StringPool strings;
+                    try {
+                        return bytecode::AssembleText(StringValue(r.Get("asm")), &strings).debug_lines;
+                    } catch (const WriteError& err) {
+                        Fail(r.Child("asm"), err.what());
+                    }
+                }
                 return U32Array(r);
             });
     if (n.Has("instance_names"))
@@ -848,9 +908,21 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
     if (top.Has("texture_page_entries"))
         file.Add(TexturePageEntriesChunk(
             ReadArray<TexturePageEntry>(top.Get("texture_page_entries"), ReadTexturePageEntry)));
-    if (top.Has("code")) file.Add(CodeChunk(ReadArray<CodeEntry>(top.Get("code"), ReadCode), version));
-    if (top.Has("variables")) file.Add(VariablesChunk(ReadVariables(top.Get("variables")), version));
-    if (top.Has("functions")) file.Add(FunctionsChunk(ReadFunctions(top.Get("functions")), version));
+    Variables vars;
+    Functions funcs;
+    if (top.Has("variables")) vars = ReadVariables(top.Get("variables"));
+    if (top.Has("functions")) funcs = ReadFunctions(top.Get("functions"));
+    size_t given_vars = vars.vars.size(), given_funcs = funcs.funcs.size();
+    if (top.Has("code")) {
+        std::vector<CodeItem> items = ReadArray<CodeItem>(
+            top.Get("code"), [&file](const Node& e) { return ReadCode(e, file.Strings()); });
+        file.Add(CodeFromItems(items, version, vars, funcs));
+        if (!top.Has("variables"))
+            for (const CodeItem& item : items)
+                vars.max_locals = std::max<uint32_t>(vars.max_locals, item.entry.locals);
+    }
+    if (top.Has("variables") || vars.vars.size() > given_vars) file.Add(VariablesChunk(vars, version));
+    if (top.Has("functions") || funcs.funcs.size() > given_funcs) file.Add(FunctionsChunk(funcs, version));
     file.AddStringTable();
     if (top.Has("texture_pages"))
         file.Add(TexturePagesChunk(ReadArray<TexturePage>(

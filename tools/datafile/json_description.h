@@ -13,8 +13,13 @@
 //   "variables":    {"globals", "instances", "max_locals", "list": [{"name", "scope", "id",
 //                   "ref_count", "first_ref"}]}
 //   "functions":    {"list": [{"name", "ref_count", "first_ref"}], "locals": [{"name", "locals"}]}
-//   "code":         [{"name", "bytecode" (hex), "locals", "args", "flags", "parent",
-//                   "offset_in_parent"}]
+//   "code":         [{"name", "bytecode" (hex) or "asm" (bytecode text, bytecode_text.h),
+//                   "locals", "args", "flags", "parent", "offset_in_parent" (a number, or
+//                   a label of the parent's "asm")}]. The variables and functions that
+//                   "asm" names by reference get VARI and FUNC records (after those of
+//                   "variables" and "functions", whose chunks are then written even when
+//                   absent; max_locals is then the largest "locals"); its string
+//                   constants are pooled after "strings". "asm" needs version 15+.
 //   "global_scripts", "game_end_scripts": [code index, ...]
 //   "features":     [name or null, ...]
 //   "scripts":      [{"name", "code_index"} or {"name", "source"} or null, ...]
@@ -63,7 +68,8 @@
 //
 // A description of the debug file (the game file's ".ovdebug" companion) holds
 // the one key "debug": {"code_to_record": [record index], "records": [null or
-// [word, ...]], "instance_names": [...], "sources": [text or null]}; it is
+// [word, ...] or {"asm": text} (the debug-line pairs of its .line directives)],
+// "instance_names": [...], "sources": [text or null]}; it is
 // written as DBGI, INST and SCPT.
 //
 // Any thread; no shared state.
