@@ -29,14 +29,10 @@ using Bytes = std::vector<uint8_t>;
 std::vector<std::string> g_log;
 
 OvRValue R(double x) {
-    OvRValue v;
-    InitReal(v, x);
-    return v;
+    return NumArg(x);
 }
 OvRValue S(const std::string& text) {
-    OvRValue v;
-    OvCreateString(&v, text.c_str());
-    return v;
+    return TextArg(text);
 }
 std::string Text(const RValue& v) {
     return (v.kind & MASK_KIND_RVALUE) == VALUE_STRING && v.pRefString != nullptr ? v.pRefString->get()

@@ -30,14 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 
 OvRValue R(double x) {
-    OvRValue v;
-    InitReal(v, x);
-    return v;
+    return NumArg(x);
 }
 OvRValue S(const std::string& text) {
-    OvRValue v;
-    OvCreateString(&v, text.c_str());
-    return v;
+    return TextArg(text);
 }
 
 std::string Base64(const std::string& bytes) {
