@@ -126,6 +126,48 @@ public:
     // nothing when they pass the end of the buffer.
     virtual void SetSurface(int surface, int offset);
 
+    // --- files, Base64, digests and compression (buffer_files.cpp) -------------------
+    // Two ranges select the bytes:
+    //   used range (Save, Base64encode, Compress): offset raised to 0 and, at or
+    //     past the used size U, pulled back to U - 1; a negative length means U;
+    //     the length is cut to U - offset. Empty when U is 0.
+    //   size range (digests): a negative length means the size S. Wrap buffers
+    //     bring the offset into 0..S-1 and run on past the end from offset 0 as
+    //     often as the length asks; other kinds clamp the offset to 0..S-1 and
+    //     cut the length to S - offset. Empty when S is 0.
+    // Writes the used range as the whole file (no header) through the file
+    // layer (save area, folders created); true when the write succeeded.
+    virtual bool Save(const char* name, int offset, int length);
+    // Reads the file whole (save area, else bundle) and copies length bytes
+    // (negative: all) from sourceOffset to destinationOffset as
+    // CopyMemoryToBuffer does (grow buffers and empty ones grow, wrap buffers
+    // wrap). False for an "http://" or "https://" name or a missing file; true
+    // otherwise, an empty file included.
+    virtual bool Load(const char* name, int sourceOffset, int length, int destinationOffset);
+    // *result becomes the Base64 text (RFC 4648, '=' padding) of the used range.
+    virtual void Base64encode(RValue* result, int offset, int length);
+    // Decodes text (up to its first '=' or non-alphabet byte) into a zeroed
+    // block of base64_decoded_length bytes and copies length of them (negative:
+    // all) to destinationOffset as Load does. False for a null text or a
+    // decoded length of 0.
+    virtual bool Base64decode(const char* text, int destinationOffset, int length);
+    // *result becomes the digest of the size range as lower-case hexadecimal:
+    // MD5 32 digits (unchanged for a buffer of size 0), SHA-1 40 digits; CRC32
+    // is the real CRC-32 register without its final inversion (crc32.h), 4294967295
+    // for an empty range.
+    virtual void MD5(RValue* result, int offset, int length);
+    virtual void SHA1(RValue* result, int offset, int length);
+    virtual void CRC32(RValue* result, int offset, int length);
+    // A new block (memory manager; the caller owns it) holding the zlib stream
+    // (default level) of the used range, its length in *outLength; null, the
+    // length untouched, for an empty range or a zlib failure.
+    virtual uint8_t* Compress(int offset, int length, int* outLength);
+    // A new block holding the inflated used bytes (read from offset 0), its
+    // length in *outLength; null and 0 when there is nothing to inflate, the
+    // stream is broken or ends early ("inflate failed with error:%d %s\n" on
+    // the release console), or the output would pass Buffer_InflateLimit().
+    virtual uint8_t* Decompress(int* outLength);
+
     // Bytes of a data type (1..12; 0 for any other, 13 included).
     static int SizeOf(int type);
     // Rounds an alignment request up to a power of two: <2 -> 1, ..., >512 -> 1024.
@@ -261,6 +303,14 @@ void FreeIBuffer(int index);
 int CountBuffers(int* last, int* capacity);
 // The table's capacity (0 before the first reservation).
 int BufferTableCapacity();
+// Stores a buffer built by the caller in the lowest free slot (the table takes
+// it over); its index.
+int StoreIBuffer(IBuffer* buffer);
+// The most bytes Decompress produces (1 GiB, the file layer's read limit); a
+// stream that inflates to more is refused. Tests may lower it; the builtins'
+// reset puts it back.
+int64_t Buffer_InflateLimit();
+void Buffer_SetInflateLimit(int64_t bytes);
 // WriteArray(u8) on the buffer of an index; "Illegal Buffer Index %d" and -1
 // for a bad index.
 int Buffer_Write_Array(int index, const uint8_t* bytes, int count);

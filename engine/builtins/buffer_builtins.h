@@ -10,9 +10,9 @@
 // buffer_get_alignment. Main thread only.
 //
 // The rows for files, digests, Base64 and compression (buffer_save ...
-// buffer_decompress) and the vertex-buffer transfers have least forms in
-// stubs/ until their owners build them; the asynchronous rows are in
-// buffer_async.h.
+// buffer_decompress) are in buffer_files.cpp; the vertex-buffer transfers
+// have least forms in stubs/ until their owner builds them; the asynchronous
+// rows are in buffer_async.h.
 #pragma once
 
 #include "engine/script/value/rvalue.h"
@@ -43,7 +43,11 @@ BUFFER_BUILTIN(F_BUFFER_Get_Surface);
 BUFFER_BUILTIN(F_BUFFER_Set_Surface);
 BUFFER_BUILTIN(F_BUFFER_Set_Used_Size);
 
-// Files, digests, Base64 and compression (least forms in stubs/).
+// Files, digests, Base64 and compression (buffer_files.cpp). buffer_save
+// gives 0 whatever the write did; buffer_load and buffer_base64_decode give a
+// new grow buffer or -1; buffer_compress and buffer_decompress a new buffer
+// of the source's kind and alignment or -1, and raise "Error in
+// buffer_compress(): Illegal Buffer Index" (or decompress) for a bad index.
 BUFFER_BUILTIN(F_BUFFER_Save);
 BUFFER_BUILTIN(F_BUFFER_Save_Ext);
 BUFFER_BUILTIN(F_BUFFER_Load);

@@ -90,6 +90,12 @@ int AllocateIBuffer(void* memory, int size, bool owns, eBuffer_Format kind, int 
     return slot;
 }
 
+int StoreIBuffer(IBuffer* buffer) {
+    const int slot = ReserveSlot();
+    g_ppBuffers[slot] = buffer;
+    return slot;
+}
+
 IBuffer* GetIBuffer(int index) {
     if (index < 0 || index >= g_BufferCapacity) return nullptr;
     IBuffer* buffer = g_ppBuffers[index];

@@ -1,6 +1,7 @@
 // Registration routines of the builtin families of this folder.
 #include "engine/builtins/builtin_families.h"
 
+#include "engine/builtins/string_encodings.h"
 #include "engine/script/object/object_builtins.h"
 
 // Families whose builtins are not built yet register nothing.
@@ -9,8 +10,11 @@ void InitResourceFunctions() {}
 void InitParticlesFunctions() {}
 void InitSoundFunctions() {}
 
-// The platform family: the host's own registrations and the platform rows are
-// not built yet; the object model's builtins close the family.
+// The platform family: the host's own registrations and most platform rows are
+// not built yet. The string encodings stand where they belong, after the
+// platform queries ("window_has_focus") and before the network state
+// ("os_is_network_connected"); the object model's builtins close the family.
 void InitOvkinFunctions() {
+    InitStringEncodingFunctions();
     InitJavaScriptFunctions();
 }

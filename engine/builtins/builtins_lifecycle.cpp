@@ -5,6 +5,7 @@
 #include "engine/builtins/buffer_async.h"
 #include "engine/builtins/date_time.h"
 #include "engine/support/ds/ds_handles.h"
+#include "engine/support/files/load_save.h"
 #include "engine/builtins/maths_builtins.h"
 #include "engine/builtins/os_events.h"
 #include "engine/builtins/type_builtins.h"
@@ -23,4 +24,5 @@ void Builtins_Reset() {
     g_DateUseUTC = false;
     g_randomSeedGuard = 0;
     g_OSPauseEventRaised = false;
+    Buffer_SetInflateLimit(kReadFileLimit);
 }

@@ -121,11 +121,27 @@ DS_BUILTIN(F_DsMapFindFirst);
 DS_BUILTIN(F_DsMapFindLast);
 DS_BUILTIN(F_DsMapWrite);
 DS_BUILTIN(F_DsMapRead); // clears the map, then reads
-// Secure map files and buffers (stand-ins in stubs/ds_map_secure_stubs.cpp).
+// Secure map files and buffers (ds_map_secure.cpp): the text is an
+// 80-character device header (lower-case hex, from the host's device id)
+// followed by the Base64 of the map's JSON text and its zero byte. Saving
+// gives 0 (the file) or the buffer write's code; loading gives a new map, or
+// -1 for a missing file, another device, a changed header or a payload that
+// is no JSON object. No "DsMutex" here: the JSON conversions take it.
 DS_BUILTIN(F_DsMapSecureSave);
 DS_BUILTIN(F_DsMapSecureLoad);
 DS_BUILTIN(F_DsMapSecureLoadBuffer);
 DS_BUILTIN(F_DsMapSecureSaveBuffer);
+// The header of a device identifier: 80 lower-case hexadecimal characters and
+// a terminating zero (ds_map_secure.cpp).
+void DsMapSecureHeader(const char* deviceId, char out[81]);
+// The JSON text of maps (the JSON builtins; stand-ins in
+// stubs/json_map_stubs.cpp until they are built). DSMapToJSON replaces *text
+// (memory manager) with the map's JSON text, and does nothing for a handle
+// that names no map. JSONToDSMap parses a JSON object: with a negative map
+// handle into a new map, whose handle it returns; else into that map (-1);
+// -1 when the text is no JSON object.
+void DSMapToJSON(int map, char** text);
+int JSONToDSMap(const char* text, int map);
 
 // --- priority queues -------------------------------------------------------------
 DS_BUILTIN(F_DsPriorityCreate);

@@ -23,6 +23,7 @@
 #include "engine/host/media/video_backend.h"
 #include "engine/host/media/video_playback.h"
 #include "engine/host/os/clipboard.h"
+#include "engine/host/os/device_id.h"
 #include "engine/host/os/os_info.h"
 #include "engine/net/net_lifecycle.h"
 #include "engine/render/render_lifecycle.h"
@@ -54,6 +55,7 @@ GraphicsHttpResponse HttpResponseOf(HTTP_REQ_CONTEXT* record) {
 
 void Host_InstallServices() {
     g_ScriptServices.showMessage = ShowMessage;
+    g_SupportServices.deviceId = OvUDID;
     g_ScriptServices.ioClear = IO_Clear;
     g_RunnerDataServices.initLLVM = InitLLVM;
     g_RunnerFrameServices.ioClear = IO_Clear;

@@ -1,6 +1,8 @@
 // The support floor's services table, its defaults and its reset.
 #include "engine/support/support_services.h"
 
+#include <cstring>
+
 #include "engine/support/console.h"
 #include "engine/support/containers/tag_manager.h"
 #include "engine/support/files/file_whitelist.h"
@@ -31,13 +33,20 @@ int DefaultExpandCompressedFile(const char*, const char*, int, int, char*) {
     return 0;
 }
 OV_DEFAULT_VOID(DefaultDebugBufferOutput, "Debug_BufferOutput", const char*)
+void DefaultDeviceId(char** out) {
+    StubDefault("OvUDID");
+    static const char kNone[] = "NOT YET SUPPORTED";
+    *out = static_cast<char*>(MemoryManager::Alloc(sizeof kNone, __FILE__, __LINE__, false));
+    if (*out != nullptr) memcpy(*out, kNone, sizeof kNone);
+}
 
 #define OV_SUPPORT_SERVICES(X)                                                                               \
     X(objectName, DefaultObjectName)                                                                         \
     X(tagAssetName, DefaultTagAssetName)                                                                     \
     X(extensionCallDLLFunction, DefaultExtensionCall)                                                        \
     X(expandCompressedFile, DefaultExpandCompressedFile)                                                     \
-    X(debugBufferOutput, DefaultDebugBufferOutput)
+    X(debugBufferOutput, DefaultDebugBufferOutput)                                                           \
+    X(deviceId, DefaultDeviceId)
 
 } // namespace
 

@@ -31,6 +31,10 @@ struct SupportServices {
     // The remote debugger's copy of a console line (Debug_BufferOutput),
     // called while g_bSendDebuggerOutput is set. Any thread. Default: dropped.
     void (*debugBufferOutput)(const char* text);
+    // The host's device identifier (OvUDID) for the secure map files: *out
+    // becomes a new text from the memory manager (the caller frees it).
+    // Default: "NOT YET SUPPORTED", the host's answer when it has no id.
+    void (*deviceId)(char** out);
 };
 extern SupportServices g_SupportServices;
 

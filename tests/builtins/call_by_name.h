@@ -8,6 +8,21 @@
 
 #include "engine/script/code/function_table.h"
 #include "engine/script/value/ov_rvalue.h"
+#include "engine/script/value/ref_string.h"
+
+#include <string>
+
+// Arguments: a number, and a string holding a copy of text.
+inline OvRValue NumArg(double x) {
+    OvRValue v;
+    InitReal(v, x);
+    return v;
+}
+inline OvRValue TextArg(const std::string& text) {
+    OvRValue v;
+    OvCreateString(&v, text.c_str());
+    return v;
+}
 
 inline OvRValue CallBuiltinByName(const char* name, std::vector<OvRValue> args) {
     int id = -1;

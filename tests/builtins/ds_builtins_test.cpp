@@ -926,17 +926,4 @@ TEST_F(DsBuiltinsTest, GridSizesPastTheLimitAndBrokenTextsAreRefused) {
     EXPECT_EQ(Str(Call("ds_grid_get", {R(h), R(1), R(1)})), "keep");
 }
 
-TEST_F(DsBuiltinsTest, SecureMapRowsAreStandIns) {
-    std::vector<std::string> calls;
-    static std::vector<std::string>* s_calls = &calls;
-    g_pStubCallListener = [](const char* function, const char*) {
-        if (std::string(function).rfind("F_DsMapSecure", 0) == 0) s_calls->emplace_back(function);
-    };
-    EXPECT_EQ(Num("ds_map_secure_load", {S("file")}), -1);
-    EXPECT_EQ(Num("ds_map_secure_load_buffer", {R(0)}), -1);
-    g_pStubCallListener = nullptr;
-    EXPECT_EQ(calls, (std::vector<std::string>{"F_DsMapSecureLoad", "F_DsMapSecureLoadBuffer"}));
-    EXPECT_EQ(mapnumb, 0);
-}
-
 } // namespace

@@ -33,6 +33,7 @@
 #include "engine/host/view/gl_view.h"
 #include "engine/host/input/io_state.h"
 #include "engine/host/input/virtual_keys.h"
+#include "engine/host/os/device_id.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/room_commands.h"
 #include "engine/runner/frame/room_lifecycle.h"
@@ -191,6 +192,7 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_RunnerDataServices.initLLVM, InitLLVM);
     EXPECT_EQ(g_RunnerFrameServices.ioClear, IO_Clear);
     EXPECT_EQ(g_SupportServices.expandCompressedFile, Command_Unzip);
+    EXPECT_EQ(g_SupportServices.deviceId, OvUDID);
     EXPECT_EQ(g_RunnerFrameServices.ioStartStep, IO_Start_Step);
     EXPECT_EQ(g_RunnerFrameServices.renderStateForce, RenderStates_Force);
     EXPECT_EQ(g_RunnerFrameServices.renderStatesRestoreAndSave, RenderStates_RestoreAndSave);
@@ -227,6 +229,7 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "initLLVM",
                                          "functionMethodForName",
                                          "expandCompressedFile",
+                                         "deviceId",
                                          "ioStartStep",
                                          "renderStateForce",
                                          "renderStatesRestoreAndSave",

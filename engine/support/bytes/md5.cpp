@@ -152,3 +152,12 @@ void MD5Final(MD5_CTX* context) {
     for (int i = 0; i < 16; ++i)
         context->digest[i] = (uint8_t)(context->state[i / 4] >> ((i % 4) * 8));
 }
+
+void MD5Hex(const MD5_CTX* context, char out[33]) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (int i = 0; i < 16; ++i) {
+        out[2 * i] = kDigits[context->digest[i] >> 4];
+        out[2 * i + 1] = kDigits[context->digest[i] & 15];
+    }
+    out[32] = '\0';
+}

@@ -17,3 +17,6 @@ void MD5Init(MD5_CTX* context);
 void MD5Update(MD5_CTX* context, const void* bytes, uint32_t n);
 // Pads, transforms the last block and leaves the 16-byte digest in context->digest.
 void MD5Final(MD5_CTX* context);
+// The 16 digest bytes of a finished context, each "%02x": 32 lower-case
+// hexadecimal digits and a terminating zero.
+void MD5Hex(const MD5_CTX* context, char out[33]);

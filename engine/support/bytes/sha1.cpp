@@ -180,3 +180,11 @@ int SHA1Result(SHA1Context* context) {
     }
     return 1;
 }
+
+void SHA1Hex(const SHA1Context* context, char out[41]) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (int word = 0; word < 5; ++word)
+        for (int i = 0; i < 8; ++i)
+            out[8 * word + i] = kDigits[(context->hash[word] >> (28 - 4 * i)) & 15];
+    out[40] = '\0';
+}

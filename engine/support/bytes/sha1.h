@@ -27,3 +27,6 @@ int SHA1Result(SHA1Context* context);
 // The padding and the 80-round block function.
 void SHA1PadMessage(SHA1Context* context);
 void SHA1ProcessMessageBlock(SHA1Context* context);
+// H0..H4 of a computed context, each "%08x": 40 lower-case hexadecimal digits
+// (the big-endian digest) and a terminating zero.
+void SHA1Hex(const SHA1Context* context, char out[41]);

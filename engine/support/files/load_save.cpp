@@ -488,6 +488,13 @@ unsigned char* ReadBundleFile(const char* name, unsigned* len) {
     return bundlePath[0] ? _ReadFile(bundlePath, len) : nullptr;
 }
 
+unsigned char* ReadSaveOrBundleFile(const char* name, unsigned* len) {
+    if (len) *len = 0;
+    if (SaveFileExists(name)) return ReadSaveFile(name, len);
+    if (BundleFileExists(name)) return ReadBundleFile(name, len);
+    return nullptr;
+}
+
 bool ReadBundleFileAsync(const char* name, LoadSaveReadCallback callback, long arg) {
     if (name == nullptr || callback == nullptr) return false;
     unsigned len = 0;

@@ -83,6 +83,9 @@ bool BundleFileExists(const char* name);
 unsigned char* ReadSaveFile(const char* name, unsigned* len);
 unsigned char* ReadBundleFile(const char* name, unsigned* len);
 unsigned char* _ReadFile(const char* path, unsigned* len);
+// The save-area copy when the save area has the file, else the bundle's
+// (the order in which the game's files are looked up); null when neither has it.
+unsigned char* ReadSaveOrBundleFile(const char* name, unsigned* len);
 // Reads the bundle file at once and calls callback(bytes or null, length, arg)
 // before returning. False, and no call, for a null name or callback.
 bool ReadBundleFileAsync(const char* name, LoadSaveReadCallback callback, long arg);

@@ -50,7 +50,7 @@ TEST(BuiltinRegistration, FamiliesRegisterInTheirFixedOrder) {
 
 // Each family's rows follow the previous family's: the first and last row of
 // every family that registers rows, in the fixed family order. The platform
-// family ends with the object model's 27 builtins.
+// family holds the 8 string encodings, then the object model's 27 builtins.
 TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
     FINALIZE_Code_Function();
     InitFRLFunctions();
@@ -67,7 +67,7 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
         {"DS", "ds_set_precision", "ds_grid_sort", 136},
         {"Buffers", "buffer_create", "buffer_decompress", 41},
         {"Shaders (vertex formats)", "vertex_format_begin", "vertex_format_add_custom", 11},
-        {"Ovkin", "@@NewFRLObject@@", "@@CopyStatic@@", 27},
+        {"Ovkin", "base64_encode", "@@CopyStatic@@", 8 + 27},
     };
     int next = 0;
     for (const Family& f : families) {
