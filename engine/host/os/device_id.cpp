@@ -52,8 +52,7 @@ std::string Sha1Hex(const std::string& text) {
     SHA1Input(&context, text.data(), (uint32_t)text.size());
     SHA1Result(&context);
     char hex[41];
-    for (int i = 0; i < 5; ++i)
-        snprintf(hex + 8 * i, 9, "%08x", context.hash[i]);
+    SHA1Hex(&context, hex);
     return hex;
 }
 
