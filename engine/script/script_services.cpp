@@ -24,6 +24,9 @@
 #include "engine/script/value/value_compare.h"
 #include "engine/script/value/script_array.h"
 #include "engine/script/code/variable_access.h"
+#include "engine/script/code/builtin_globals.h"
+#include "engine/script/vm/vm_debug.h"
+#include "engine/script/vm/vm_exec.h"
 
 namespace {
 
@@ -42,6 +45,14 @@ bool DefaultInterpreterErrorContext(OvInterpreterErrorContext*) {
     return false;
 }
 OV_DEFAULT_VOID(DefaultVMStopExec, "VM::StopExec", VMExec*)
+const char* DefaultStringConstant(int) {
+    StubDefault("String_Constant");
+    return nullptr;
+}
+int DefaultStringCount() {
+    StubDefault("String_Count");
+    return 0;
+}
 OvObjectBase* DefaultInterpreterStatic() {
     StubDefault("VM::CurrentStatic");
     return nullptr;
@@ -99,6 +110,8 @@ OV_DEFAULT_VOID(DefaultGCEngineRoots, "GC_EngineRoots", CGCGeneration*)
     X(vmStopExec, DefaultVMStopExec)                                                                         \
     X(interpreterStatic, DefaultInterpreterStatic)                                                           \
     X(interpreterSelf, DefaultInterpreterSelf)                                                               \
+    X(stringConstant, DefaultStringConstant)                                                                 \
+    X(stringCount, DefaultStringCount)                                                                       \
     X(profilerPush, DefaultProfilerPush)                                                                     \
     X(profilerPop, DefaultProfilerPop)                                                                       \
     X(debuggerIsConnected, DefaultDebuggerIsConnected)                                                       \
@@ -118,8 +131,31 @@ OV_DEFAULT_VOID(DefaultGCEngineRoots, "GC_EngineRoots", CGCGeneration*)
 
 OV_DEFINE_SERVICES(Script, "script", OV_SCRIPT_SERVICES)
 
+namespace {
+
+// ExecuteIt's way into the interpreter: the run takes the current argument globals.
+void ExecBytecode(CCode* code, CInstance* self, CInstance* other, RValue* result, int arg) {
+    VM::Exec(code, self, other, result, nullptr, g_ArgumentCount, Argument, arg, nullptr);
+}
+void DeleteBytecode(VMBuffer* buffer) {
+    delete buffer;
+}
+
+} // namespace
+
 void Script_InstallServices() {
     ScriptServices_Restore();
+    // The interpreter belongs to this layer.
+    g_ScriptServices.vmExec = ExecBytecode;
+    g_ScriptServices.vmBufferDelete = DeleteBytecode;
+    g_ScriptServices.vmExecCall = VM::Exec;
+    g_ScriptServices.vmTryHook = VM_TryHook;
+    g_ScriptServices.vmTryUnhook = VM_TryUnhook;
+    g_ScriptServices.vmUnwindException = VM_UnwindException;
+    g_ScriptServices.interpreterErrorContext = VM_ErrorContext;
+    g_ScriptServices.vmStopExec = VM_StopExec;
+    g_ScriptServices.interpreterStatic = VM_CurrentStatic;
+    g_ScriptServices.interpreterSelf = VM_CurrentSelf;
     g_SupportServices.objectName = Object_NameOrNull;
 }
 
@@ -132,6 +168,7 @@ void Script_Reset() {
     FINALIZE_Object_Lists();
     FINALIZE_Object_Main();
     Exception_Reset();
+    VM_Reset();
     Code_FreeEntries();
     Code_ReleaseModule();
     Code_ResetStaticMap();
@@ -139,6 +176,7 @@ void Script_Reset() {
     FINALIZE_Code_Function();
     FINALIZE_Variable_Main(); // the built-in variables and the declared globals
     GC_Reset();
+    VM_ResetLineCache();
     Variable_Names_Reset();
     CLangMan::Reset();
     Option_Init();

@@ -24,7 +24,8 @@ struct VMExec;
 struct json_object;
 
 struct ScriptServices {
-    // --- the bytecode interpreter; defaults: no bytecode runs ------------------
+    // --- the bytecode interpreter (engine/script/vm, installed by
+    // Script_InstallServices); defaults: no bytecode runs ------------------------
     // Runs a bytecode code object (Code_Execute); the result is left as it was.
     void (*vmExec)(CCode* code, CInstance* self, CInstance* other, RValue* result, int arg);
     // Releases a code object's bytecode buffer.
@@ -48,6 +49,10 @@ struct ScriptServices {
     // current self instance; null while no bytecode runs.
     OvObjectBase* (*interpreterStatic)();
     CInstance* (*interpreterSelf)();
+    // The data file's string table: the text of entry index (null outside
+    // it) and the entry count. Defaults: none.
+    const char* (*stringConstant)(int index);
+    int (*stringCount)();
 
     // --- the profiler and the remote debugger ----------------------------------
     // A profiler node (kind, id) opened and closed around a bytecode call

@@ -57,6 +57,7 @@
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/ov_assert.h"
 #include "engine/support/support_services.h"
+#include "engine/script/vm/vm_debug.h"
 #include "engine/support/stub_log.h"
 #include "tests/common/temp_save_area.h"
 #include "tools/datafile/writer.h"
@@ -163,6 +164,7 @@ protected:
 };
 
 TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
+    VM::m_breakpoints[255].address = nullptr; // start-up must free it
     ASSERT_TRUE(Host_StartEngine(commandLine_.c_str()));
     ASSERT_NE(Run_Room, nullptr);
 
@@ -311,8 +313,10 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(GR_Draw_Get_Circle_Precision(), 24);
     EXPECT_EQ(Draw_Color, g_InitialDrawColor);
     // Each module step that has no owner yet ran its stand-in, in order.
-    ExpectCalledInOrder({"INITIALIZE_Particle_Main", "INITIALIZE_Path", "Part_CreateTextures",
-                         "Debug_InitRemoteInterface", "VM::Init"});
+    ExpectCalledInOrder(
+        {"INITIALIZE_Particle_Main", "INITIALIZE_Path", "Part_CreateTextures", "Debug_InitRemoteInterface"});
+    // The interpreter's start-up freed every breakpoint slot.
+    EXPECT_EQ(VM::m_breakpoints[255].address, VM_BREAKPOINT_FREE);
     Host_EndEngine();
 }
 
@@ -348,7 +352,7 @@ TEST_F(EngineStartup, ShutdownLeavesNothingOfTheGameAndASecondStartWorks) {
         // The finalisers without owners ran their stand-ins, in Quit's order.
         ExpectCalledInOrder({"ProfileDump", "CleanGestures", "QuitOvkinFunctions", "QuitNetworkingFunctions",
                              "FINALIZE_Sequence_Main", "FINALIZE_Motion_Grid", "FINALIZE_Particle_Main",
-                             "FINALIZE_Font_Main", "FINALIZE_Function_File", "Profiler_Clean", "VM::Quit"});
+                             "FINALIZE_Font_Main", "FINALIZE_Function_File", "Profiler_Clean"});
     }
 }
 

@@ -25,7 +25,7 @@
 #include "engine/runner/rooms/room.h"
 #include "engine/script/gc/gc_roots.h"
 #include "engine/runner/rooms/room_table.h"
-#include "engine/script/code/vm.h"
+#include "engine/script/vm/vm_exec.h"
 #include "engine/sequence/sequence_lifecycle.h"
 #include "engine/sequence/timeline.h"
 #include "engine/graphics/bitmap/builtin_images.h"

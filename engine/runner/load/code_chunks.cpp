@@ -2,6 +2,8 @@
 // chunks and of the debug file.
 #include "engine/runner/load/code_chunks.h"
 
+#include "engine/runner/load/game_data.h"
+
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -544,6 +546,17 @@ void ClearDebugInfo() {
     ClearDebugTables();
     g_pDEBUGBaseAddress = nullptr;
     g_DEBUGFileSize = 0;
+}
+
+const char* Code_StringConstant(int index) {
+    if (index < 0 || index >= g_OvStringCount || g_ppOvString == nullptr || g_pWADBaseAddress == nullptr)
+        return nullptr;
+    uint32_t off = ReadU32(reinterpret_cast<const unsigned char*>(g_ppOvString + index));
+    return off != 0 ? reinterpret_cast<const char*>(g_pWADBaseAddress + off) : nullptr;
+}
+
+int Code_StringCount() {
+    return g_ppOvString != nullptr ? g_OvStringCount : 0;
 }
 
 void CodeChunks_Reset() {

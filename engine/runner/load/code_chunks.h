@@ -138,5 +138,10 @@ const unsigned char* GetDebugInfo(int codeIndex);
 // Forgets the debug file and its tables (the caller frees the file).
 void ClearDebugInfo();
 
+// The string table (STRG) for the interpreter: entry index's text, null
+// outside the table or for an empty entry; and the entry count.
+const char* Code_StringConstant(int index);
+int Code_StringCount();
+
 // Empties every table of this file (shutdown and tests); the image is not touched.
 void CodeChunks_Reset();

@@ -3,6 +3,7 @@
 #include "engine/runner/rooms/runner_data_services.h"
 
 #include "engine/runner/layers/layer_manager.h"
+#include "engine/runner/load/code_chunks.h"
 #include "engine/runner/load/command_line.h"
 #include "engine/runner/load/game_data.h"
 #include "engine/runner/load/header_chunk.h"
@@ -17,6 +18,7 @@
 #include "engine/script/instance/events.h"
 #include "engine/script/instance/instance.h"
 #include "engine/runner/rooms/room_instances.h"
+#include "engine/script/script_services.h"
 #include "engine/support/stub_log.h"
 
 namespace {
@@ -63,6 +65,8 @@ OV_DEFINE_SERVICES(RunnerData, "runner data", OV_RUNNER_DATA_SERVICES)
 
 void RunnerData_InstallServices() {
     RunnerDataServices_Restore();
+    g_ScriptServices.stringConstant = Code_StringConstant;
+    g_ScriptServices.stringCount = Code_StringCount;
 }
 
 void RunnerData_Reset() {

@@ -1,0 +1,702 @@
+// The bytecode machine: stack pages, frames, VM::Exec and the run loops.
+#include "engine/script/vm/vm_exec.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/script/code/builtin_globals.h"
+#include "engine/script/code/code.h"
+#include "engine/script/code/function_table.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/gc/gc_roots.h"
+#include "engine/script/object/error_objects.h"
+#include "engine/script/object/method_call.h"
+#include "engine/script/object/object_base.h"
+#include "engine/script/script_services.h"
+#include "engine/script/value/ov_rvalue.h"
+#include "engine/script/value/script_array.h"
+#include "engine/script/vm/vm_debug.h"
+#include "engine/script/vm/vm_handlers.h"
+#include "engine/script/vm/vm_local.h"
+#include "engine/support/console.h"
+#include "engine/support/memory/memory_manager.h"
+#include "engine/support/ov_assert.h"
+
+VMStackPages stackPages = {nullptr, nullptr, 0, 0};
+VMExec* g_pCurrentExec = nullptr;
+int g_execCount = 0;
+int g_retCount = 0;
+int64_t g_InstructionCount = 0;
+int64_t g_VMInstructionLimit = INT64_MAX;
+int g_DebugStepType = -1;
+bool g_DoSingleStep = false;
+const char* g_SingleStepCurrentScript = nullptr;
+int g_SingleStepCurrentLine = -1;
+int g_SingleStepRetCount = 0;
+
+namespace {
+
+constexpr size_t kBlockLinkBytes = 8;
+constexpr size_t kBlockFillBytes = 0x108000;
+constexpr size_t kFirstPageOffset = 0x8010;
+
+unsigned char* LoadLink(const unsigned char* p) {
+    unsigned char* link;
+    memcpy(&link, p, sizeof link);
+    return link;
+}
+void StoreLink(unsigned char* p, unsigned char* link) {
+    memcpy(p, &link, sizeof link);
+}
+
+// A new block: 31 pages onto the free list.
+void AddBlock() {
+    unsigned char* block =
+        static_cast<unsigned char*>(MemoryManager::Alloc(VM_BLOCK_SIZE, __FILE__, __LINE__, false));
+    StoreLink(block, stackPages.blocks);
+    stackPages.blocks = block;
+    memset(block + kBlockLinkBytes, 0x78, kBlockFillBytes);
+    uintptr_t first =
+        ((uintptr_t)block + kFirstPageOffset + VM_PAGE_SIZE - 1) & ~(uintptr_t)(VM_PAGE_SIZE - 1);
+    for (int k = VM_PAGES_PER_BLOCK - 1; k >= 0; --k) {
+        unsigned char* page = reinterpret_cast<unsigned char*>(first) + (size_t)k * VM_PAGE_SIZE;
+        StoreLink(page, stackPages.freePages);
+        stackPages.freePages = page;
+    }
+    stackPages.freeCount += VM_PAGES_PER_BLOCK;
+}
+
+unsigned char* TakePage() {
+    if (stackPages.freePages == nullptr) AddBlock();
+    unsigned char* page = stackPages.freePages;
+    stackPages.freePages = LoadLink(page);
+    --stackPages.freeCount;
+    ++stackPages.inUse;
+    return page;
+}
+
+// True when p is a page of one of the blocks. (The pages reach further into
+// a block than its first megabyte, so membership is by the page range.)
+bool IsPage(const unsigned char* p) {
+    if (((uintptr_t)p & (VM_PAGE_SIZE - 1)) != 0) return false;
+    for (unsigned char* b = stackPages.blocks; b != nullptr; b = LoadLink(b))
+        if (p >= b + kBlockLinkBytes && p + VM_PAGE_SIZE <= b + VM_BLOCK_SIZE) return true;
+    return false;
+}
+
+void ReleaseStack(unsigned char* stack) {
+    if (stack == nullptr) return;
+    if (IsPage(stack)) {
+        StoreLink(stack, stackPages.freePages);
+        stackPages.freePages = stack;
+        ++stackPages.freeCount;
+        --stackPages.inUse;
+    } else {
+        MemoryManager::Free(stack);
+    }
+}
+
+unsigned char* StackTop(const VMExec* exec) {
+    return exec->pStack + exec->stackSize;
+}
+
+VMFrame* FrameAt(unsigned char* p) {
+    return reinterpret_cast<VMFrame*>(p);
+}
+
+void FreeTryRecords(STryRecord* record) {
+    while (record != nullptr) {
+        STryRecord* previous = record->previous;
+        MemoryManager::Free(record);
+        record = previous;
+    }
+}
+
+void ReleaseLocals(OvObjectBase* locals) {
+    if (locals == nullptr) return;
+    RemoveGCRoot(locals);
+    OvObjectBase::Free(locals, false);
+}
+
+// Whether instruction offset may start a run or call of this buffer.
+bool IsEntry(const VMBuffer* buffer, int32_t offset) {
+    if (offset < 0 || offset >= buffer->m_size || (offset & 3) != 0)
+        return offset == 0 && buffer->m_size == 0;
+    int32_t index = buffer->m_pJumpBuffer[offset / 4];
+    return index >= 0 && (buffer->m_pInfo[index] & VM_INFO_ENTRY_ROOT) != 0;
+}
+
+// Decodes a code object's buffer and checks its entry offset; reports
+// malformed code through VMError naming the code and the offset.
+bool PrepareCode(VMExec* exec, CCode* code) {
+    VMBuffer* buffer = code->m_pVM;
+    const char* name = code->m_pName != nullptr ? code->m_pName : "<unnamed>";
+    if (!buffer->convertBuffer()) {
+        VMError(exec, "Malformed bytecode in %s: %s", name, buffer->DecodeError());
+        return false;
+    }
+    if (!IsEntry(buffer, (int32_t)code->m_offset)) {
+        VMError(exec, "Malformed bytecode in %s: entry at offset %u is no function start", name,
+                code->m_offset);
+        return false;
+    }
+    return true;
+}
+
+// The machine's own stop flag per run: a run stopped by VM_StopExec (or its
+// budget) unwinds its calls at the end instead of returning 0 to them.
+struct StopMark {
+    VMExec* exec;
+};
+StopMark g_stopped[64];
+int g_stoppedCount = 0;
+
+bool TakeStopped(VMExec* exec) {
+    for (int i = 0; i < g_stoppedCount; ++i)
+        if (g_stopped[i].exec == exec) {
+            g_stopped[i] = g_stopped[--g_stoppedCount];
+            return true;
+        }
+    return false;
+}
+
+// Returns from every active script call of the run (its frames' locals, try
+// records and arguments are released).
+void DiscardCalls(VMExec* exec, unsigned char* sp) {
+    while (exec->retCount > 0)
+        sp = PerformReturn(sp, exec);
+}
+
+// Resumes in the catching run: the thrown value sits on top of the stack as
+// it was when the try was entered.
+unsigned char* ResumeCatch(VMExec* exec) {
+    unsigned char* sp = g_pExceptionSP - 16;
+    RValue value;
+    COPY_RValue(&value, &g_exceptionVar); // the stack entry owns its own count
+    VM_Poke<RValue>(sp, value);
+    g_fDoExceptionUnwind = false;
+    g_ArgumentCount = g_caughtArgCount;
+    Argument = g_caughtArg;
+    (void)exec;
+    return sp;
+}
+
+// The runs' frames from the innermost: the current frame, then up to
+// retCount callers.
+template <typename Fn> bool ForEachFrame(VMExec* run, Fn fn) {
+    unsigned char* bp = run->pBP;
+    for (int32_t n = 0; bp != nullptr && n <= run->retCount; ++n) {
+        VMFrame* frame = FrameAt(bp);
+        OV_ASSERT_NAMED(frame->marker == VM_FRAME_MARKER, "frame->marker == 0xAABBCCDD", "Files/Code/VM_Exec",
+                        0);
+        if (frame->marker != VM_FRAME_MARKER) return false;
+        if (fn(frame)) return true;
+        bp = frame->bpDistance < 0 ? nullptr : StackTop(run) - frame->bpDistance;
+    }
+    return false;
+}
+
+bool HasHandler(const STryRecord* t) {
+    return t != nullptr && (t->catchOffset != -1 || t->finallyOffset != -1);
+}
+
+// Runs instructions until the code ends or an unwind leaves this run.
+template <bool kDebug> unsigned char* RunInstructions(VMExec& exec, unsigned char* sp);
+
+// The end step: returns from a script that fell off its end (the real 0 as
+// its result) and goes on; false when the run itself has ended.
+bool ContinueAfterEnd(VMExec& exec, unsigned char*& sp) {
+    if (exec.retCount <= 0) return false;
+    sp = PerformReturn(sp, &exec) - 16;
+    RValue zero;
+    InitReal(zero, 0.0);
+    VM_Poke<RValue>(sp, zero);
+    return true;
+}
+
+template <bool kDebug> unsigned char* Dispatch(VMExec& exec, unsigned char* sp, VMHandler handler) {
+    const unsigned char* at = exec.pCode + exec.offs;
+    uint32_t word = VM_Peek<uint32_t>(at);
+    exec.curOffs = exec.offs;
+    exec.offs += VM_InstructionLength(word);
+    if constexpr (kDebug) {
+        g_pCurrentExec = &exec;
+        if (VM_DebugShouldStop(exec)) {
+            // The break handler steps back over the (operand-less) stop word,
+            // runs the debugger, then the real instruction.
+            exec.offs = exec.curOffs + 4;
+            sp = g_instructions[31](VM_SINGLE_STEP_WORD, sp, at + 4, &exec);
+        } else {
+            sp = g_instructions[VM_Opcode(word)](word, sp, at + 4, &exec);
+        }
+        g_pCurrentExec = &exec;
+        return sp;
+    } else {
+        return handler(word, sp, at + 4, &exec);
+    }
+}
+
+// nextIndex on entry: the index of the instruction at offs. Handlers that
+// jump (and calls and returns) set it to the index of their target.
+template <bool kDebug> unsigned char* RunInstructions(VMExec& exec, unsigned char* sp) {
+    for (;;) {
+        VMHandler handler = exec.pHandlers[exec.nextIndex++];
+        while (exec.offs < exec.bufferSize) {
+            if (sp - exec.pStack < VM_STACK_MARGIN) sp = VM_GrowStack(&exec, sp, VM_STACK_MARGIN);
+            if (++g_InstructionCount >= g_VMInstructionLimit) {
+                VM_StopExec(&exec);
+                break;
+            }
+            sp = Dispatch<kDebug>(exec, sp, handler);
+            handler = exec.pHandlers[exec.nextIndex++];
+            if (g_fDoExceptionUnwind) {
+                // Another run catches: this one ends without a result.
+                if (g_pCurrentExec != g_caughtExec) return exec.pBP;
+                sp = ResumeCatch(&exec);
+            }
+        }
+        if (TakeStopped(&exec)) {
+            DiscardCalls(&exec, sp);
+            return exec.pBP; // no result from a stopped run
+        }
+        if (!ContinueAfterEnd(exec, sp)) return sp;
+    }
+}
+
+// Runs the loop, handing script exceptions to a bytecode handler when one
+// exists; an exception without one leaves.
+template <bool kDebug> unsigned char* RunGuarded(VMExec& exec) {
+    unsigned char* sp = exec.pBP;
+    exec.nextIndex = exec.pOffsetMap[exec.offs / 4];
+    for (;;) {
+        try {
+            return RunInstructions<kDebug>(exec, sp);
+        } catch (OvFRLException& e) {
+            if (!HasFRLExceptionHandler()) throw;
+            OvThrow(*static_cast<OvRValue*>(&e.m_value));
+            if (!g_fDoExceptionUnwind) continue;
+            if (g_pCurrentExec != g_caughtExec) return exec.pBP;
+            sp = ResumeCatch(&exec);
+        }
+    }
+}
+
+void EndOfRun(VMExec& exec, unsigned char* sp, RValue* result) {
+    if (result != nullptr && sp < exec.pBP) *result = VM_Peek<RValue>(sp);
+    FreeTryRecords(FrameAt(exec.pBP)->pTry);
+    FrameAt(exec.pBP)->pTry = nullptr;
+}
+
+} // namespace
+
+// --- stack ---------------------------------------------------------------------------------------
+
+unsigned char* VM_GrowStack(VMExec* exec, unsigned char* sp, int need) {
+    int32_t grow = VM_STACK_SIZE;
+    while (grow < need + VM_STACK_MARGIN)
+        grow += VM_STACK_SIZE;
+    unsigned char* old = exec->pStack;
+    unsigned char* fresh = static_cast<unsigned char*>(
+        MemoryManager::Alloc((size_t)exec->stackSize + (size_t)grow, __FILE__, __LINE__, false));
+    memcpy(fresh + grow, old, (size_t)exec->stackSize);
+    ptrdiff_t delta = (fresh + grow) - old;
+    auto inside = [&](const void* p) {
+        return p != nullptr && (const unsigned char*)p >= old &&
+               (const unsigned char*)p <= old + exec->stackSize;
+    };
+    if (inside(Argument))
+        Argument = reinterpret_cast<RValue*>(reinterpret_cast<unsigned char*>(Argument) + delta);
+    if (inside(exec->pArgs))
+        exec->pArgs = reinterpret_cast<RValue*>(reinterpret_cast<unsigned char*>(exec->pArgs) + delta);
+    if (inside(exec->pBP)) exec->pBP += delta;
+    sp += delta;
+    exec->pStack = fresh;
+    exec->stackSize += grow;
+    ReleaseStack(old);
+    return sp;
+}
+
+// --- frames --------------------------------------------------------------------------------------
+
+VMFrame* VM_Frame(VMExec* exec) {
+    if (exec == nullptr || exec->pBP == nullptr) return nullptr;
+    VMFrame* frame = FrameAt(exec->pBP);
+    OV_ASSERT_NAMED(frame->marker == VM_FRAME_MARKER, "frame->marker == 0xAABBCCDD", "Files/Code/VM_Exec", 0);
+    return frame->marker == VM_FRAME_MARKER ? frame : nullptr;
+}
+
+unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, OvObjectBase* locals) {
+    if (code == nullptr || code->m_pVM == nullptr || !PrepareCode(exec, code)) return nullptr;
+    unsigned char* block = reinterpret_cast<unsigned char*>(args);
+    // Room for the record and the margin below it.
+    if (block - exec->pStack < (ptrdiff_t)sizeof(VMFrame) + 8 + VM_STACK_MARGIN)
+        block = VM_GrowStack(exec, block, (int)sizeof(VMFrame) + 8 + VM_STACK_MARGIN);
+    // Frames and the arguments of calls are kept 8-aligned; the gap is
+    // remembered so the return lands where the caller's stack continues.
+    int32_t gap = ((uintptr_t)block & 7) != 0 ? 4 : 0;
+    if (gap != 0) {
+        memmove(block - gap, block, (size_t)argc * sizeof(RValue));
+        block -= gap;
+    }
+    VMFrame* frame = FrameAt(block - sizeof(VMFrame));
+    memset(frame, 0, sizeof *frame);
+    frame->marker = VM_FRAME_MARKER;
+    frame->offs = exec->offs;
+    frame->perCall = exec->perCall;
+    frame->argCount = exec->argCount;
+    frame->bpDistance = exec->pBP != nullptr ? (int32_t)(StackTop(exec) - exec->pBP) : -1;
+    frame->localsBorrowed = exec->localsBorrowed;
+    frame->argDistance = (int32_t)(StackTop(exec) - reinterpret_cast<unsigned char*>(exec->pArgs));
+    frame->spare0 = gap;
+    frame->pSelf = exec->pSelf;
+    frame->pOther = exec->pOther;
+    frame->pCCode = exec->pCCode;
+    frame->pBuffer = exec->pBuffer;
+    frame->pDebugInfo = exec->pDebugInfo;
+    frame->pScript = exec->pScript;
+    frame->pName = exec->pName;
+    frame->pLocals = exec->pLocals;
+    frame->pPrototype = exec->pSelf != nullptr ? exec->pSelf->m_pPrototype : nullptr;
+
+    VMBuffer* buffer = code->m_pVM;
+    exec->offs = (int32_t)code->m_offset;
+    exec->pCCode = code;
+    exec->pBuffer = buffer;
+    exec->pCode = buffer->m_pBuffer;
+    exec->bufferSize = buffer->m_size;
+    exec->pDebugInfo = code->m_pVMDebugInfo;
+    exec->pScript = code->m_pSource;
+    exec->pName = code->m_pName;
+    exec->perCall = 0;
+    exec->pBP = reinterpret_cast<unsigned char*>(frame);
+    exec->pArgs = Argument = reinterpret_cast<RValue*>(block);
+    exec->argCount = argc;
+    if ((code->m_flags & 0x80000000u) != 0 && exec->pSelf != nullptr)
+        exec->pSelf->m_pPrototype = code->GetStatic();
+    exec->pHandlers = buffer->m_pConvertedBuffer;
+    exec->pOffsetMap = buffer->m_pJumpBuffer;
+    exec->nextIndex = exec->pOffsetMap[exec->offs / 4];
+    g_ArgumentCount = argc;
+    g_CurrentArrayOwner = (int64_t)(intptr_t)exec->pSelf;
+    if ((code->m_flags & 4u) != 0) {
+        exec->pLocals = nullptr;
+        exec->localsBorrowed = 1;
+    } else if (locals != nullptr) {
+        exec->pLocals = locals;
+        exec->localsBorrowed = 1;
+    } else {
+        exec->pLocals = OvAllocLocalStackNew((int)buffer->m_numLocals);
+        exec->localsBorrowed = 0;
+    }
+    ++exec->retCount;
+    if (g_bProfile) g_ScriptServices.profilerPush(0, (int)code->m_index);
+    return exec->pBP;
+}
+
+unsigned char* PerformReturn(unsigned char* sp, VMExec* exec) {
+    ++g_retCount;
+    --exec->retCount;
+    if (g_bProfile) g_ScriptServices.profilerPop();
+    VMFrame* frame = VM_Frame(exec);
+    if (frame == nullptr) {
+        VMError(exec, "Bytecode call frame is damaged");
+        return sp;
+    }
+    if (frame->pBuffer == nullptr) return exec->pBP + sizeof(VMFrame);
+
+    if (exec->pCCode != nullptr && (exec->pCCode->m_flags & 0x80000000u) != 0 && exec->pSelf != nullptr)
+        exec->pSelf->m_pPrototype = frame->pPrototype;
+    // The callee's argument block ends where the caller's stack continues.
+    unsigned char* end = reinterpret_cast<unsigned char*>(exec->pArgs) +
+                         (size_t)exec->argCount * sizeof(RValue) + frame->spare0;
+    for (int32_t k = 0; k < exec->argCount; ++k) {
+        RValue value = VM_Peek<RValue>(reinterpret_cast<unsigned char*>(exec->pArgs) + k * sizeof(RValue));
+        FREE_RValue(&value);
+        InitUndefined(value);
+        VM_Poke<RValue>(reinterpret_cast<unsigned char*>(exec->pArgs) + k * sizeof(RValue), value);
+    }
+    if (exec->localsBorrowed == 0) ReleaseLocals(exec->pLocals);
+    FreeTryRecords(frame->pTry);
+    frame->pTry = nullptr;
+
+    exec->pSelf = frame->pSelf;
+    exec->pOther = frame->pOther;
+    exec->pCCode = frame->pCCode;
+    exec->offs = frame->offs;
+    exec->pBuffer = frame->pBuffer;
+    exec->pDebugInfo = frame->pDebugInfo;
+    exec->pScript = frame->pScript;
+    exec->pName = frame->pName;
+    exec->perCall = frame->perCall;
+    exec->pLocals = frame->pLocals;
+    exec->localsBorrowed = frame->localsBorrowed;
+    exec->pArgs = Argument = reinterpret_cast<RValue*>(StackTop(exec) - frame->argDistance);
+    exec->argCount = g_ArgumentCount = frame->argCount;
+    exec->pBP = frame->bpDistance < 0 ? nullptr : StackTop(exec) - frame->bpDistance;
+    exec->pCode = exec->pBuffer->m_pBuffer;
+    exec->bufferSize = exec->pBuffer->m_size;
+    exec->pHandlers = exec->pBuffer->m_pConvertedBuffer;
+    exec->pOffsetMap = exec->pBuffer->m_pJumpBuffer;
+    exec->nextIndex = exec->pOffsetMap[exec->offs / 4];
+    g_CurrentArrayOwner = (int64_t)(intptr_t)exec->pSelf;
+    return end;
+}
+
+void VM_StopExec(VMExec* exec) {
+    if (exec == nullptr) return;
+    exec->offs = exec->bufferSize;
+    if (exec->pOffsetMap != nullptr) exec->nextIndex = exec->pOffsetMap[exec->bufferSize / 4];
+    for (int i = 0; i < g_stoppedCount; ++i)
+        if (g_stopped[i].exec == exec) return;
+    if (g_stoppedCount < (int)(sizeof g_stopped / sizeof g_stopped[0])) g_stopped[g_stoppedCount++] = {exec};
+}
+
+// --- exceptions ----------------------------------------------------------------------------------
+
+bool HasFRLExceptionHandler() {
+    for (VMExec* run = g_pCurrentExec; run != nullptr; run = run->pPrev)
+        if (ForEachFrame(run, [](VMFrame* f) { return HasHandler(f->pTry); })) return true;
+    return false;
+}
+
+bool VM_UnwindException() {
+    // Nothing is popped unless a handler exists: a throw nothing catches
+    // leaves every run as it was.
+    if (g_pCurrentExec == nullptr || !HasFRLExceptionHandler()) {
+        g_fDoExceptionUnwind = false;
+        return false;
+    }
+    for (VMExec* run = g_pCurrentExec; run != nullptr; run = run->pPrev) {
+        g_fDoExceptionUnwind = true;
+        if (run->pBP == nullptr) {
+            g_pExceptionSP = nullptr;
+            continue;
+        }
+        unsigned char* sp = run->pBP;
+        while (run->retCount > 0 && FrameAt(run->pBP)->pTry == nullptr)
+            sp = PerformReturn(sp, run);
+        g_pExceptionSP = sp;
+        STryRecord* t = FrameAt(run->pBP)->pTry;
+        if (!HasHandler(t)) continue;
+        int32_t offset = t->catchOffset != -1 ? t->catchOffset : t->finallyOffset;
+        run->offs = offset;
+        run->nextIndex = run->pOffsetMap[offset / 4];
+        g_caughtExec = run;
+        g_pExceptionSP = run->pStack + t->stackOffset;
+        g_caughtArgCount = t->argCount;
+        g_caughtArg = reinterpret_cast<RValue*>(run->pStack + t->argumentsOffset);
+        return true;
+    }
+    g_fDoExceptionUnwind = false;
+    return false;
+}
+
+void VM_TryHook(CInstance* self, CInstance* other, int catchOffset, int finallyOffset, RValue* args) {
+    VMExec* exec = g_pCurrentExec;
+    VMFrame* frame = VM_Frame(exec);
+    if (frame == nullptr) return;
+    // Only from a try-hook call the code checker proved, whose handlers it
+    // walked with the stack as it is at this call.
+    unsigned char* resume = reinterpret_cast<unsigned char*>(args) + 32;
+    int32_t site =
+        exec->curOffs >= 0 && exec->curOffs < exec->bufferSize ? exec->pOffsetMap[exec->curOffs / 4] : -1;
+    bool proved = site >= 0 && (exec->pBuffer->m_pInfo[site] & VM_INFO_TRY_SITE) != 0;
+    for (int32_t offset : {catchOffset, finallyOffset}) {
+        if (offset == -1 || !proved) continue;
+        int32_t index =
+            offset >= 0 && offset < exec->bufferSize && (offset & 3) == 0 ? exec->pOffsetMap[offset / 4] : -1;
+        proved = index >= 0 && (exec->pBuffer->m_pInfo[index] & VM_INFO_HANDLER_ENTRY) != 0;
+    }
+    if (!proved) {
+        VMError(exec, "Malformed bytecode in %s: try hook at offset %d was not proved",
+                exec->pName != nullptr ? exec->pName : "<unnamed>", exec->curOffs);
+        return;
+    }
+    STryRecord* record =
+        static_cast<STryRecord*>(MemoryManager::Alloc(sizeof(STryRecord), __FILE__, __LINE__, true));
+    record->previous = frame->pTry;
+    record->self = self;
+    record->other = other;
+    record->stackOffset = (int32_t)(resume - exec->pStack);
+    record->catchOffset = catchOffset;
+    record->finallyOffset = finallyOffset;
+    record->argCount = exec->argCount;
+    record->argumentsOffset = (int32_t)(reinterpret_cast<unsigned char*>(exec->pArgs) - exec->pStack);
+    frame->pTry = record;
+}
+
+void VM_TryUnhook() {
+    VMExec* exec = g_pCurrentExec;
+    VMFrame* frame = VM_Frame(exec);
+    if (frame == nullptr || frame->pTry == nullptr) return;
+    STryRecord* record = frame->pTry;
+    exec->pSelf = reinterpret_cast<OvObjectBase*>(record->self);
+    exec->pOther = reinterpret_cast<OvObjectBase*>(record->other);
+    frame->pTry = record->previous;
+    MemoryManager::Free(record);
+}
+
+OvObjectBase* VM_CurrentStatic() {
+    VMExec* exec = g_pCurrentExec;
+    return exec != nullptr && exec->pCCode != nullptr ? exec->pCCode->GetStatic() : nullptr;
+}
+
+CInstance* VM_CurrentSelf() {
+    VMExec* exec = g_pCurrentExec;
+    return exec != nullptr ? reinterpret_cast<CInstance*>(exec->pSelf) : nullptr;
+}
+
+// --- runs ------------------------------------------------------------------------------------------
+
+void VM::ExecRelease(VMExec& exec, RValue* result) {
+    ++g_execCount;
+    int32_t savedCount = g_ArgumentCount;
+    g_pCurrentExec = &exec;
+    unsigned char* sp = RunGuarded<false>(exec);
+    g_ArgumentCount = savedCount;
+    EndOfRun(exec, sp, result);
+    if (exec.localsBorrowed == 0) {
+        ReleaseLocals(exec.pLocals);
+        exec.pLocals = nullptr;
+    }
+}
+
+void VM::ExecDebug(VMExec& exec, RValue* result, bool releaseBorrowedLocals) {
+    ++g_execCount;
+    int32_t savedCount = g_ArgumentCount;
+    g_pCurrentExec = &exec;
+    unsigned char* sp = RunGuarded<true>(exec);
+    g_ArgumentCount = savedCount;
+    EndOfRun(exec, sp, result);
+    if (exec.localsBorrowed == 0 || releaseBorrowedLocals) {
+        ReleaseLocals(exec.pLocals);
+        exec.pLocals = nullptr;
+    }
+}
+
+void VM::Exec(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* result, OvObjectBase* locals,
+              int argc, RValue* args, int, OvObjectBase*) {
+    if (code == nullptr || code->m_pVM == nullptr) return;
+    if (g_fVMTrace) dbg_csol.Output("script = %s\n", code->m_pName != nullptr ? code->m_pName : "");
+    if (!PrepareCode(nullptr, code)) return;
+    if (argc < 0) argc = 0;
+    int n = argc > (int)code->m_args ? argc : (int)code->m_args;
+
+    VMExec exec;
+    memset(&exec, 0, sizeof exec);
+    // A page holds the usual run; many arguments get a block of their own.
+    size_t need = (size_t)n * sizeof(RValue) + 16 + sizeof(VMFrame) + 2 * VM_STACK_MARGIN;
+    if (need <= (size_t)VM_STACK_SIZE) {
+        exec.pStack = TakePage();
+        exec.stackSize = VM_STACK_SIZE;
+    } else {
+        size_t size = (need + VM_STACK_SIZE + VM_STACK_SIZE - 1) & ~(size_t)(VM_STACK_SIZE - 1);
+        exec.pStack = static_cast<unsigned char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+        exec.stackSize = (int32_t)size;
+    }
+    unsigned char* argBlock = StackTop(&exec) - 16 - (size_t)n * sizeof(RValue);
+    if (argc > 0 && args != nullptr) memcpy(argBlock, args, (size_t)argc * sizeof(RValue));
+    for (int k = argc; k < n; ++k) {
+        RValue undefined;
+        InitUndefined(undefined);
+        VM_Poke<RValue>(argBlock + (size_t)k * sizeof(RValue), undefined);
+    }
+    int32_t savedCount = g_ArgumentCount;
+    RValue* savedArgument = Argument;
+    g_ArgumentCount = n;
+    g_CurrentArrayOwner = (int64_t)(intptr_t)self;
+    exec.pArgs = Argument = reinterpret_cast<RValue*>(argBlock);
+    exec.argCount = n;
+
+    VMFrame* frame = FrameAt(argBlock - sizeof(VMFrame));
+    memset(frame, 0, sizeof *frame);
+    frame->marker = VM_FRAME_MARKER;
+    frame->argCount = n;
+    frame->bpDistance = -1;
+    frame->argDistance = (int32_t)(StackTop(&exec) - argBlock);
+    exec.pBP = reinterpret_cast<unsigned char*>(frame);
+
+    VMBuffer* buffer = code->m_pVM;
+    exec.pSelf = self;
+    exec.pOther = other;
+    exec.pCCode = code;
+    exec.offs = (int32_t)code->m_offset;
+    exec.pBuffer = buffer;
+    exec.pCode = buffer->m_pBuffer;
+    exec.bufferSize = buffer->m_size;
+    exec.pName = code->m_pName;
+    exec.pDebugInfo = code->m_pVMDebugInfo;
+    exec.pScript = code->m_pSource;
+    exec.pHandlers = buffer->m_pConvertedBuffer;
+    exec.pOffsetMap = buffer->m_pJumpBuffer;
+
+    VMExec* previous = g_pCurrentExec;
+    if (previous != nullptr) previous->pNext = &exec;
+    exec.pPrev = previous;
+    g_pCurrentExec = &exec;
+
+    bool created = locals == nullptr;
+    exec.pLocals = created ? OvAllocLocalStackNew(g_nLocalVariables) : locals;
+    exec.localsBorrowed = created ? 0 : 1;
+
+    auto finish = [&]() {
+        if (previous != nullptr) previous->pNext = nullptr;
+        g_pCurrentExec = previous;
+        // The caller's array takes the final values back (they were moved in
+        // without references, so they must not stay behind on the stack).
+        if (argc > 0 && args != nullptr && !g_fDoExceptionUnwind)
+            memcpy(args, reinterpret_cast<unsigned char*>(exec.pArgs), (size_t)argc * sizeof(RValue));
+        ReleaseStack(exec.pStack);
+        g_ArgumentCount = savedCount;
+        Argument = savedArgument;
+        if (created && exec.pLocals != nullptr && exec.localsBorrowed == 0) ReleaseLocals(exec.pLocals);
+    };
+    try {
+        if (g_ScriptServices.debuggerIsConnected())
+            VM::ExecDebug(exec, result, false);
+        else
+            VM::ExecRelease(exec, result);
+    } catch (...) {
+        // An exception no bytecode handler catches: the run gives back its
+        // calls, try records, locals and stack before it leaves.
+        TakeStopped(&exec);
+        g_pCurrentExec = &exec;
+        DiscardCalls(&exec, exec.pBP);
+        if (VMFrame* f = VM_Frame(&exec)) {
+            FreeTryRecords(f->pTry);
+            f->pTry = nullptr;
+        }
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void VM::Init() {
+    VM::ResetBreakpoints();
+    g_InstructionCount = 0;
+}
+
+void VM::Quit() {}
+
+void VM_Reset() {
+    g_pCurrentExec = nullptr;
+    g_execCount = g_retCount = 0;
+    g_InstructionCount = 0;
+    g_VMInstructionLimit = INT64_MAX;
+    g_stoppedCount = 0;
+    g_DebugStepType = -1;
+    g_DoSingleStep = false;
+    g_SingleStepCurrentScript = nullptr;
+    g_SingleStepCurrentLine = -1;
+    g_SingleStepRetCount = 0;
+    VM::ResetBreakpoints();
+}
+
+const char* VM_StringConstant(int index) {
+    return g_ScriptServices.stringConstant(index);
+}
+
+int VM_StringCount() {
+    return g_ScriptServices.stringCount();
+}

@@ -1,0 +1,109 @@
+// The instruction handlers of the bytecode machine and the helpers they use
+// to read and write typed stack entries.
+//
+// Signature: handler(word, sp, operand, exec) -> new sp. word is the
+// instruction word, sp the stack pointer (the top entry's lowest byte),
+// operand the first byte after the word (the operand when bit 30 is set),
+// exec the run. Before the call the loop has set exec->curOffs to the
+// instruction and exec->offs past it, and exec->nextIndex to the next
+// handler's index; handlers that change the flow write offs and nextIndex
+// (nextIndex = exec->pOffsetMap[target / 4]).
+//
+// What decoding guarantees (vm_buffer.cpp, Validate), so handlers need no
+// checks of their own for it:
+//   - the operand lies inside the code; branch and environment targets are
+//     instruction words of the same code (or its end);
+//   - each instruction's first and second type are ones its opcode accepts
+//     (the table in Validate), and call words with an int32 operand name an
+//     existing builtin (id below the builtin count);
+//   - at every instruction the stack holds, above the frame, entries whose
+//     types are known; the entries an instruction pops are there and have the
+//     types its word declares; every path into an instruction arrives with
+//     the same entries; an instruction pushes at most VM_STACK_MARGIN bytes.
+//   - push/pop targets -9 and -10 take their extra values only as the
+//     immediate target (bit 29 of the reference word); a target popped from
+//     the stack that turns out to be -9 or -10 must be reported, not obeyed.
+// What stays dynamic and is the handlers' to check: slot numbers against the
+// object they index, array indices, script ids (Script_Data may be null),
+// the kinds held by variable entries, and the code a call switches to
+// (VM_EnterCode decodes and checks it).
+//
+// Alignment: entries are 4-byte aligned only. Read and write them with the
+// helpers below; hand a stack RValue* to code outside the machine only when
+// it is 8-aligned (VM_Aligned), otherwise through an aligned copy. Frames and
+// the arguments of called scripts are always 8-aligned (VM_EnterCode).
+//
+// The handlers live in vm_handlers_*.cpp. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/script/value/rvalue.h"
+#include "engine/script/vm/vm_buffer.h"
+#include "engine/script/vm/vm_exec.h"
+
+class CScript;
+
+#define VM_DECLARE_HANDLER(op, name)                                                                         \
+    unsigned char* name(uint32_t word, unsigned char* sp, const unsigned char* operand, VMExec* exec);
+VM_OPCODES(VM_DECLARE_HANDLER)
+#undef VM_DECLARE_HANDLER
+
+// Handlers chosen at decoding for the frequent forms (vm_buffer.h).
+unsigned char* DoPopLocalVariable(uint32_t word, unsigned char* sp, const unsigned char* operand,
+                                  VMExec* exec);
+unsigned char* DoConvIntToVariable(uint32_t word, unsigned char* sp, const unsigned char* operand,
+                                   VMExec* exec);
+unsigned char* DoCallLibrary(uint32_t word, unsigned char* sp, const unsigned char* operand, VMExec* exec);
+unsigned char* DoCallFRL(uint32_t word, unsigned char* sp, const unsigned char* operand, VMExec* exec);
+
+// Enters a script's bytecode with argc arguments at args; returns the new
+// stack pointer (the new frame). Builds on VM_EnterCode (vm_exec.h).
+unsigned char* DoCallScript(CScript* script, int argc, unsigned char* args, VMExec* exec,
+                            OvObjectBase* locals);
+// The break instruction (top byte 0xFF), reached through DoPopNull.
+unsigned char* DoBreak(uint32_t word, unsigned char unused, unsigned char* sp, const unsigned char* operand,
+                       VMExec* exec, bool fromPopNull);
+
+// --- typed stack entries ------------------------------------------------------------------------
+template <typename T> inline T VM_Peek(const unsigned char* sp) {
+    T value;
+    memcpy(&value, sp, sizeof(T));
+    return value;
+}
+template <typename T> inline void VM_Poke(unsigned char* sp, T value) {
+    memcpy(sp, &value, sizeof(T));
+}
+// Pushes value (sizeof(T) bytes); returns the new sp.
+template <typename T> inline unsigned char* VM_Push(unsigned char* sp, T value) {
+    sp -= sizeof(T);
+    memcpy(sp, &value, sizeof(T));
+    return sp;
+}
+// Pops a value of type T; sp moves up.
+template <typename T> inline T VM_Pop(unsigned char*& sp) {
+    T value = VM_Peek<T>(sp);
+    sp += sizeof(T);
+    return value;
+}
+inline bool VM_Aligned(const void* p) {
+    return ((uintptr_t)p & 7) == 0;
+}
+// The raw 16 bytes of a variable entry (no reference changes).
+inline RValue VM_PeekValue(const unsigned char* sp) {
+    return VM_Peek<RValue>(sp);
+}
+inline unsigned char* VM_PushValue(unsigned char* sp, const RValue& value) {
+    return VM_Push<RValue>(sp, value);
+}
+// A string entry's record pointer.
+inline _RefThing<const char*>* VM_PeekString(const unsigned char* sp) {
+    return VM_Peek<_RefThing<const char*>*>(sp);
+}
+
+// The text of string-table entry index of the data file, or null when the
+// table has no such entry.
+const char* VM_StringConstant(int index);
+// Number of entries of the data file's string table.
+int VM_StringCount();

@@ -1,0 +1,29 @@
+// Private to engine/script/vm: the code checker that decoding runs, and the
+// walk over the decoding cache that breakpoints use.
+#pragma once
+
+#include <cstdint>
+
+// Per-instruction facts the checker leaves for the handlers and the unwinder
+// (VMBuffer::m_pInfo, one int32 per instruction index).
+constexpr int32_t VM_INFO_TARGET_KNOWN = 1;  // a target popped by this instruction was a constant
+constexpr int32_t VM_INFO_ENTRY_ROOT = 2;    // a run or call may start here (empty stack)
+constexpr int32_t VM_INFO_TRY_SITE = 4;      // a try-hook call with proved handler offsets
+constexpr int32_t VM_INFO_HANDLER_ENTRY = 8; // a catch or finally block starts here
+
+struct VMCheckResult {
+    int32_t count;    // instructions
+    int32_t maxDepth; // deepest stack (bytes above the frame)
+    int32_t* info;    // count entries (memory manager), owned by the caller on success
+    const char* what; // on failure: what is wrong (static text)
+    int32_t offset;   // on failure: where
+};
+
+// Checks size bytes of code and fills map (size / 4 entries, preset to -1)
+// with the instruction index of every instruction word. False with what and
+// offset set when the code is malformed (nothing allocated then).
+bool VM_CheckCode(const unsigned char* code, int32_t size, int32_t* map, VMCheckResult* out);
+
+// Calls visit for each decoded code block until it answers true; true when one did.
+bool VM_ForEachDecoding(bool (*visit)(unsigned char* code, int32_t size, const int32_t* offsetMap, void* ctx),
+                        void* ctx);
