@@ -360,8 +360,9 @@ TEST_F(JsonBuiltinsTest, DecodeNestsMapsAndListsBelowTheirHolder) {
     EXPECT_EQ(nulls->GetValue(0)->kind, VALUE_UNDEFINED);
 
     // Destroying the outer map destroys the nested ones.
+    const int listIndex = (int)a->val;
     Call("ds_map_destroy", {R(handle)});
-    EXPECT_EQ(DsTableGet(thelists, listnumb, (int)a->val), nullptr);
+    EXPECT_EQ(DsTableGet(thelists, listnumb, listIndex), nullptr);
 }
 
 TEST_F(JsonBuiltinsTest, EncodeWritesMapsWithTheirNestedStructures) {
