@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "bench/script_world.h"
 #include "engine/builtins/json_builtins.h"
 #include "engine/host/engine_services.h"
-#include "engine/script/code/variable_names.h"
 #include "engine/script/gc/gc_collector.h"
 #include "engine/script/value/rvalue.h"
 
@@ -38,8 +38,7 @@ const std::string& SaveDocument() {
 
 void StartEngine() {
     Engine_ResetForTests();
-    Code_Variable_Init(8, 8, 0);
-    g_subFunctionsOption = true;
+    MakeScriptWorld();
 }
 
 void BM_JsonParseSave(benchmark::State& state) {

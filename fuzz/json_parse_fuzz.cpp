@@ -10,12 +10,12 @@
 
 #include "engine/builtins/json_builtins.h"
 #include "engine/host/engine_services.h"
-#include "engine/script/code/variable_names.h"
 #include "engine/script/gc/gc_collector.h"
 #include "engine/script/value/ref_string.h"
 #include "engine/script/value/rvalue.h"
 #include "engine/support/ds/ds_handles.h"
 #include "engine/support/memory/memory_manager.h"
+#include "bench/script_world.h"
 #include "fuzz/seed_option.h"
 
 namespace {
@@ -44,8 +44,7 @@ void WriteSeeds(const std::string& dir) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     HandleWriteSeeds(*argc, *argv, WriteSeeds);
     Engine_ResetForTests();
-    Code_Variable_Init(8, 8, 0);
-    g_subFunctionsOption = true;
+    MakeScriptWorld();
     return 0;
 }
 

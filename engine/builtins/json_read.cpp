@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/builtins/ds_builtins.h"
 #include "engine/builtins/json_builtins.h"
 #include "engine/builtins/json_local.h"
 #include "engine/script/code/function_table.h"
@@ -159,17 +158,20 @@ void AddMembers(CDS_Map* map, json_object* json) {
     }
 }
 
-// A new map (list) takes its slot after the structures inside it took theirs.
+// Stores a new structure in the first free slot of its table and answers its
+// handle; -1 (the structure deleted) when the table cannot grow. Caller holds
+// "DsMutex". A map or list takes its slot only after the structures inside it
+// took theirs, so nested ones get the lower handles.
+template <typename T> int TakeSlot(cARRAY_STRUCTURE<T*>& table, int& count, T* ds) {
+    int index = DsTableAdd(table, count, ds);
+    if (index < 0) delete ds;
+    return index;
+}
+
 int BuildMap(json_object* json) {
     CDS_Map* map = new CDS_Map();
     AddMembers(map, json);
-    int index = FindFreeDsMapIndex();
-    if (index < 0) {
-        delete map;
-        return -1;
-    }
-    themaps.pArray[index] = map;
-    return index;
+    return TakeSlot(themaps, mapnumb, map);
 }
 
 int BuildList(json_object* json) {
@@ -181,13 +183,7 @@ int BuildList(json_object* json) {
         list->Add(&value);
         FREE_RValue(&value);
     }
-    int index = FindFreeDsListIndex();
-    if (index < 0) {
-        delete list;
-        return -1;
-    }
-    thelists.pArray[index] = list;
-    return index;
+    return TakeSlot(thelists, listnumb, list);
 }
 
 } // namespace
