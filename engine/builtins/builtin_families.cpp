@@ -1,11 +1,16 @@
 // Registration routines of the builtin families of this folder.
 #include "engine/builtins/builtin_families.h"
 
+#include "engine/builtins/json_builtins.h"
 #include "engine/builtins/string_encodings.h"
 #include "engine/script/object/object_builtins.h"
 
+// The file family: of its rows only the JSON ones are built.
+void InitFileFunctions() {
+    InitJsonFunctions();
+}
+
 // Families whose builtins are not built yet register nothing.
-void InitFileFunctions() {}
 void InitResourceFunctions() {}
 void InitParticlesFunctions() {}
 void InitSoundFunctions() {}

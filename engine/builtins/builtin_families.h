@@ -3,7 +3,8 @@
 // rows to the function table (Function_Add). InitMathFunctions
 // (maths_builtins.cpp), InitMiscFunctions (misc_registration.cpp) and
 // InitDataStructuresFunctions (ds_builtins.cpp) register their rows; InitOvkinFunctions
-// (builtin_families.cpp) ends with the script object model's builtins (InitJavaScriptFunctions); the others
+// (builtin_families.cpp) ends with the script object model's builtins (InitJavaScriptFunctions);
+// InitFileFunctions registers the JSON rows (json_builtins.cpp); the others
 // belong to families not built yet and register nothing. Main thread, once at start-up.
 #pragma once
 

@@ -4,6 +4,7 @@
 #include "engine/builtins/buffer.h"
 #include "engine/builtins/buffer_async.h"
 #include "engine/builtins/date_time.h"
+#include "engine/builtins/json_builtins.h"
 #include "engine/support/ds/ds_handles.h"
 #include "engine/support/files/load_save.h"
 #include "engine/builtins/maths_builtins.h"
@@ -15,6 +16,8 @@ void Builtins_InstallServices() {
     // The type family makes methods; an unset global named after a function
     // reads as one of them.
     g_ScriptServices.functionMethodForName = MethodForFunctionName;
+    // The object model encodes struct members through the JSON writer.
+    g_ScriptServices.encodeValue = EncodeValue;
 }
 
 void Builtins_Reset() {

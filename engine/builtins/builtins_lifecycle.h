@@ -4,8 +4,8 @@
 #pragma once
 
 // Fills the entries of the lower services tables that the builtins provide:
-// the globals' function-name fallback (the JSON reader and writer, the
-// resource lookup and the extension calls wait for their owners).
+// the globals' function-name fallback and the JSON writer's value conversion
+// (the resource lookup and the extension calls wait for their owners).
 void Builtins_InstallServices();
 // Back to the start values (tests): every data structure and buffer freed
 // (pending asynchronous transfers dropped), dates in

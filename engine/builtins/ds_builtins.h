@@ -134,14 +134,6 @@ DS_BUILTIN(F_DsMapSecureSaveBuffer);
 // The header of a device identifier: 80 lower-case hexadecimal characters and
 // a terminating zero (ds_map_secure.cpp).
 void DsMapSecureHeader(const char* deviceId, char out[81]);
-// The JSON text of maps (the JSON builtins; stand-ins in
-// stubs/json_map_stubs.cpp until they are built). DSMapToJSON replaces *text
-// (memory manager) with the map's JSON text, and does nothing for a handle
-// that names no map. JSONToDSMap parses a JSON object: with a negative map
-// handle into a new map, whose handle it returns; else into that map (-1);
-// -1 when the text is no JSON object.
-void DSMapToJSON(int map, char** text);
-int JSONToDSMap(const char* text, int map);
 
 // --- priority queues -------------------------------------------------------------
 DS_BUILTIN(F_DsPriorityCreate);

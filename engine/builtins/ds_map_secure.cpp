@@ -7,6 +7,7 @@
 
 #include "engine/builtins/buffer.h"
 #include "engine/builtins/ds_builtins.h"
+#include "engine/builtins/json_builtins.h"
 #include "engine/runner/load/text_utils.h"
 #include "engine/script/code/builtin_args.h"
 #include "engine/script/value/ref_string.h"

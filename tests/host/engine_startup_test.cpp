@@ -1,6 +1,7 @@
 // The program's own start-up and shutdown: the host's start of the engine on a
 // game made by the writer, with no service installed by the test, and its
 // shutdown; what each leaves behind and in which order the steps ran.
+#include "engine/builtins/json_builtins.h"
 #include "engine/builtins/type_builtins.h"
 #include "engine/host/engine_services.h"
 #include "engine/host/http/http_request.h"
@@ -190,6 +191,7 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_ScriptServices.showMessage, ShowMessage);
     EXPECT_EQ(g_ScriptServices.ioClear, IO_Clear);
     EXPECT_EQ(g_ScriptServices.functionMethodForName, MethodForFunctionName);
+    EXPECT_EQ(g_ScriptServices.encodeValue, EncodeValue);
     EXPECT_EQ(g_RunnerDataServices.freeRunningRooms, RoomLifecycle_FreeRunningRooms);
     EXPECT_EQ(g_RunnerDataServices.initLLVM, InitLLVM);
     EXPECT_EQ(g_RunnerFrameServices.ioClear, IO_Clear);
@@ -230,6 +232,8 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "freeRunningRooms",
                                          "initLLVM",
                                          "functionMethodForName",
+                                         "encodeValue",
+                                         "asyncJsonParse",
                                          "expandCompressedFile",
                                          "deviceId",
                                          "ioStartStep",
@@ -278,6 +282,7 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_TRUE(Code_Function_Find("vertex_format_begin", &id));
     EXPECT_TRUE(Code_Function_Find("camera_create_view", &id));
     EXPECT_TRUE(Code_Function_Find("view_set_surface_id", &id));
+    EXPECT_TRUE(Code_Function_Find("json_parse", &id));
 
     // The collector's engine roots: while a room runs, the layer manager's
     // script instance survives a full collection with nothing else holding it.

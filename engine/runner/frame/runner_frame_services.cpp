@@ -2,6 +2,7 @@
 // its reset.
 #include "engine/runner/frame/runner_frame_services.h"
 
+#include "engine/builtins/json_builtins.h"
 #include "engine/graphics/camera/camera_manager.h"
 #include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/graphics_perf.h"
@@ -165,6 +166,7 @@ void RunnerFrame_InstallServices() {
     g_RunnerDataServices.freeRunningRooms = RoomLifecycle_FreeRunningRooms;
     g_SupportServices.expandCompressedFile = Command_Unzip;
     g_MMErrorHandler = MMErrorHandler;
+    g_RunnerFrameServices.asyncJsonParse = [](RValue* out, const char* text) { JsonParse(out, text); };
     g_RunnerFrameServices.perfPush = GraphicsPerf::Push;
     g_RunnerFrameServices.perfPop = GraphicsPerf::Pop;
     g_GraphicsServices.runPaused = RunPaused;

@@ -344,8 +344,6 @@ json_object* EncodeObject(OvObjectBase* obj) {
                 continue;
             const char* name = Code_Variable_Find_Name(-1, e.k);
             if (name == nullptr) continue;
-            // An own member shadows a prototype's member of the same name.
-            if (o != obj && json_object_object_get_ex(json, name, nullptr)) continue;
 
             RValue value;
             InitUnset(value);
@@ -358,6 +356,10 @@ json_object* EncodeObject(OvObjectBase* obj) {
                 throw;
             }
             FREE_RValue(&value);
+            // A name met again further along the chain replaces the earlier
+            // member and moves to the end.
+            if (o != obj && json_object_object_get_ex(json, name, nullptr))
+                json_object_object_del(json, name);
             json_object_object_add(json, name, member);
         }
     }

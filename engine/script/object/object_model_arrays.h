@@ -77,8 +77,8 @@ void F_JS_Array_setLength(RValue& result, CInstance* self, CInstance* other, int
 // the encoding with a report.
 constexpr int kEncodeObjectMaxDepth = 128;
 // A new JSON object (owned by the caller) holding one member per variable of
-// obj and then of each prototype (a name already present is not replaced),
-// in variable-map storage order; unset members and methods are skipped;
+// obj and then of each prototype (a name met again replaces the earlier
+// member and moves to the end), in variable-map storage order; unset members and methods are skipped;
 // native properties run their getter with obj as self. Past
 // kEncodeObjectMaxDepth nested structs it reports "EncodeObject: structs
 // nested deeper than 128 levels" and answers null (JSON null).

@@ -22,6 +22,11 @@ constexpr int kLayerGameSpeed = 1000;   // header game speed (the game timer's r
 constexpr int kFollowOnGameSpeed = 500; // the follow-on game's
 constexpr int kLayerRoomSpeed = 30;     // room speed, not used for pacing in this mode
 
+// The save games: one room with one instance; the saver's create event
+// writes the save file, the loader's (a second run) reads it back.
+enum SaveObject { kObjSaver, kObjLoader, kSaveObjectCount };
+constexpr const char* kSaveFileName = "e2e_save.dat";
+
 enum Code {
     kCodeControlCreate,
     kCodeControlBeginStep,
@@ -51,6 +56,8 @@ enum Code {
     kCodeFollowOnCreate,
     kCodeFollowOnStep,
     kCodeFollowOnGameEnd,
+    kCodeSaverCreate,
+    kCodeLoaderCreate,
     kCodeScriptPair,     // constructor script "Pair"(first, second)
     kCodeScriptOnLater,  // callback of "call_later"
     kCodeScriptOnSource, // callback of the game time source

@@ -28,6 +28,7 @@
 #include "engine/script/value/script_array.h"
 #include "engine/sequence/timeline.h"
 
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -163,9 +164,41 @@ OvVariableRecord g_fnGcGetTargetTime{"gc_get_target_frame_time", -1};
 OvVariableRecord g_fnGcCollect{"gc_collect", -1};
 OvVariableRecord g_fnGcStats{"gc_get_stats", -1};
 OvVariableRecord g_fnStructGet{"variable_struct_get", -1};
-OvVariableRecord* g_funcs[] = {&g_fnNew,         &g_fnMethod,   &g_fnCallLater,    &g_fnSourceCreate,
-                               &g_fnSourceStart, &g_fnGcEnable, &g_fnGcTargetTime, &g_fnGcGetTargetTime,
-                               &g_fnGcCollect,   &g_fnGcStats,  &g_fnStructGet,    nullptr};
+// The save road's rows (the save games).
+OvVariableRecord g_fnStructSet{"variable_struct_set", -1};
+OvVariableRecord g_fnStringify{"json_stringify", -1};
+OvVariableRecord g_fnParse{"json_parse", -1};
+OvVariableRecord g_fnBase64Encode{"base64_encode", -1};
+OvVariableRecord g_fnBase64Decode{"base64_decode", -1};
+OvVariableRecord g_fnBufferCreate{"buffer_create", -1};
+OvVariableRecord g_fnBufferWrite{"buffer_write", -1};
+OvVariableRecord g_fnBufferRead{"buffer_read", -1};
+OvVariableRecord g_fnBufferSave{"buffer_save", -1};
+OvVariableRecord g_fnBufferLoad{"buffer_load", -1};
+OvVariableRecord g_fnBufferDelete{"buffer_delete", -1};
+OvVariableRecord* g_funcs[] = {&g_fnNew,
+                               &g_fnMethod,
+                               &g_fnCallLater,
+                               &g_fnSourceCreate,
+                               &g_fnSourceStart,
+                               &g_fnGcEnable,
+                               &g_fnGcTargetTime,
+                               &g_fnGcGetTargetTime,
+                               &g_fnGcCollect,
+                               &g_fnGcStats,
+                               &g_fnStructGet,
+                               &g_fnStructSet,
+                               &g_fnStringify,
+                               &g_fnParse,
+                               &g_fnBase64Encode,
+                               &g_fnBase64Decode,
+                               &g_fnBufferCreate,
+                               &g_fnBufferWrite,
+                               &g_fnBufferRead,
+                               &g_fnBufferSave,
+                               &g_fnBufferLoad,
+                               &g_fnBufferDelete,
+                               nullptr};
 
 // Script records of the script rows: the script's id once bound.
 OvVariableRecord g_scriptPair{"frl_Script_Pair", 100000 + kCodeScriptPair};
@@ -303,6 +336,134 @@ void FollowOn_GameEnd(CInstance*, CInstance*) {
     rel_csol.Output("E2E game_end follow_on\n");
 }
 
+// --- the save games -------------------------------------------------------------------
+// The save road: record structs -> json_stringify -> base64_encode ->
+// buffer_write -> buffer_save, and back by buffer_load, buffer_read,
+// base64_decode, json_parse. A row that is not registered, or that answers
+// nothing (a stand-in), is logged as "save unavailable <row>" and the game
+// ends there.
+constexpr int kBufferGrow = 1;    // buffer_grow
+constexpr int kBufferString = 11; // buffer_string
+constexpr int64_t kBigNumber = 9007199254740993LL;
+
+bool Unavailable(const OvVariableRecord& fn) {
+    rel_csol.Output("E2E save unavailable %s\n", fn.name);
+    Command_EndGame();
+    return true;
+}
+bool Missing(std::initializer_list<const OvVariableRecord*> rows) {
+    for (const OvVariableRecord* fn : rows)
+        if (fn->id < 0) return Unavailable(*fn);
+    return false;
+}
+bool IsText(const RValue& v) {
+    return KindOf(v) == VALUE_STRING;
+}
+const char* TextOf(const RValue& v) {
+    return IsText(v) && v.pRefString != nullptr && v.pRefString->get() != nullptr ? v.pRefString->get() : "";
+}
+
+void SetMember(CInstance* self, OvRValue& obj, const char* name, OvRValue value) {
+    OvRValue key = Text(name);
+    CallBuiltin(self, g_fnStructSet, {&obj, &key, &value});
+}
+OvRValue Member(CInstance* self, OvRValue& obj, const char* name) {
+    OvRValue key = Text(name);
+    return CallBuiltin(self, g_fnStructGet, {&obj, &key});
+}
+OvRValue Real(double x) {
+    OvRValue v;
+    InitReal(v, x);
+    return v;
+}
+OvRValue NewArray(std::initializer_list<OvRValue> values) {
+    OvRValue array;
+    InitArray(array, ARRAY_RefAlloc());
+    if (values.size() > 0) Array_SetLength(array.pRefArray, (int)values.size());
+    int i = 0;
+    for (const OvRValue& v : values)
+        COPY_RValue(Array_GetEntry(array.pRefArray, i++), &v);
+    return array;
+}
+OvRValue NewRecord(CInstance* self, const char* name, int hp, OvRValue items, double x, double y,
+                   int64_t big) {
+    OvRValue record;
+    OvSetInstance(&record);
+    OvRValue pos;
+    OvSetInstance(&pos);
+    SetMember(self, pos, "x", Real(x));
+    SetMember(self, pos, "y", Real(y));
+    SetMember(self, record, "name", Text(name));
+    SetMember(self, record, "hp", OvRValue(hp));
+    SetMember(self, record, "items", items);
+    SetMember(self, record, "pos", pos);
+    OvRValue wide;
+    InitInt64(wide, big);
+    SetMember(self, record, "big", wide);
+    SetMember(self, record, "note", Text("line\n\"quoted\" a/b"));
+    return record;
+}
+
+void Saver_Create(CInstance* self, CInstance*) {
+    if (Missing({&g_fnStructSet, &g_fnStringify, &g_fnBase64Encode, &g_fnBufferCreate, &g_fnBufferWrite,
+                 &g_fnBufferSave, &g_fnBufferDelete}))
+        return;
+    OvRValue records =
+        NewArray({NewRecord(self, "hero", 42, NewArray({Text("sword"), Text("shield")}), 1.5, -2, kBigNumber),
+                  NewRecord(self, "slime", 7, NewArray({}), 0, 0, -3)});
+    OvRValue text = CallBuiltin(self, g_fnStringify, {&records});
+    OvRValue encoded = CallBuiltin(self, g_fnBase64Encode, {&text});
+    if (!IsText(encoded)) {
+        Unavailable(g_fnBase64Encode);
+        return;
+    }
+    OvRValue size(256), grow(kBufferGrow), one(1), type(kBufferString), name = Text(kSaveFileName);
+    OvRValue buffer = CallBuiltin(self, g_fnBufferCreate, {&size, &grow, &one});
+    CallBuiltin(self, g_fnBufferWrite, {&buffer, &type, &encoded});
+    CallBuiltin(self, g_fnBufferSave, {&buffer, &name});
+    CallBuiltin(self, g_fnBufferDelete, {&buffer});
+    rel_csol.Output("E2E saved %s\n", TextOf(text));
+    Command_EndGame();
+}
+
+void Loader_Create(CInstance* self, CInstance*) {
+    if (Missing({&g_fnStructGet, &g_fnStringify, &g_fnParse, &g_fnBase64Decode, &g_fnBufferLoad,
+                 &g_fnBufferRead, &g_fnBufferDelete}))
+        return;
+    OvRValue name = Text(kSaveFileName), type(kBufferString);
+    OvRValue buffer = CallBuiltin(self, g_fnBufferLoad, {&name});
+    if (KindOf(buffer) != VALUE_REAL || buffer.val < 0) {
+        Unavailable(g_fnBufferLoad);
+        return;
+    }
+    OvRValue encoded = CallBuiltin(self, g_fnBufferRead, {&buffer, &type});
+    CallBuiltin(self, g_fnBufferDelete, {&buffer});
+    OvRValue text = CallBuiltin(self, g_fnBase64Decode, {&encoded});
+    if (!IsText(text)) {
+        Unavailable(g_fnBase64Decode);
+        return;
+    }
+    OvRValue records = CallBuiltin(self, g_fnParse, {&text});
+    OvRValue again = CallBuiltin(self, g_fnStringify, {&records});
+    rel_csol.Output("E2E loaded %s\n", TextOf(again));
+    // The fields read back as the kinds they were written with.
+    bool equal = KindOf(records) == VALUE_ARRAY && records.pRefArray->length == 2;
+    if (equal) {
+        OvRValue hero(*static_cast<OvRValue*>(Array_GetEntry(records.pRefArray, 0)));
+        OvRValue big = Member(self, hero, "big");
+        OvRValue items = Member(self, hero, "items");
+        OvRValue pos = Member(self, hero, "pos");
+        equal = strcmp(TextOf(Member(self, hero, "name")), "hero") == 0 &&
+                Number(Member(self, hero, "hp")) == 42 && big.kind == VALUE_INT64 && big.v64 == kBigNumber &&
+                KindOf(items) == VALUE_ARRAY && items.pRefArray->length == 2 &&
+                strcmp(TextOf(items.pRefArray->m_Array[1]), "shield") == 0 &&
+                Number(Member(self, pos, "x")) == 1.5 &&
+                strcmp(TextOf(Member(self, hero, "note")), "line\n\"quoted\" a/b") == 0;
+    }
+    rel_csol.Output("E2E loaded equal=%d\n", equal ? 1 : 0);
+    Command_EndGame();
+}
+
 // Scripts: (self, other, result, argument count, argument pointers).
 // The constructor names its struct, takes the script's static object as its
 // prototype and fills its fields.
@@ -356,6 +517,8 @@ SOvFuncRow g_rows[] = {
     ROW(kCodeFollowOnCreate, FollowOn_Create),
     ROW(kCodeFollowOnStep, FollowOn_Step),
     ROW(kCodeFollowOnGameEnd, FollowOn_GameEnd),
+    ROW(kCodeSaverCreate, Saver_Create),
+    ROW(kCodeLoaderCreate, Loader_Create),
     {"frl_Script_Pair", reinterpret_cast<OvAnyFn>(Script_Pair), &g_scriptPair},
     {"frl_Script_OnLater", reinterpret_cast<OvAnyFn>(Script_OnLater), &g_scriptOnLater},
     {"frl_Script_OnSource", reinterpret_cast<OvAnyFn>(Script_OnSource), &g_scriptOnSource},

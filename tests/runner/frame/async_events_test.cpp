@@ -159,7 +159,8 @@ TEST_F(InputAsyncEventsTest, QueuedMethodsRunInOrderOnceWithTheirParsedArgument)
     g_calls.clear();
     Function_Add("async_probe", F_AsyncProbe, -1, false);
     OvRValue method((int)(the_numb - 1));
-    AddAsyncMethod(&method, strdup("text"));
+    // The installed reader is the JSON builtins' (JsonParse).
+    AddAsyncMethod(&method, strdup("\"text\""));
     AddAsyncMethod(&method, nullptr);
     auto installed = g_RunnerFrameServices.asyncJsonParse;
     g_RunnerFrameServices.asyncJsonParse = [](RValue* out, const char* text) {

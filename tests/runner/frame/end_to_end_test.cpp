@@ -191,6 +191,29 @@ void WriteFollowOnGame(const std::string& path) {
     f.WriteTo(path);
 }
 
+// A save game: one room holding one instance of the saver or the loader.
+void WriteSaveGame(const std::string& path, int object) {
+    datafile::GameDataFile f;
+    datafile::Header h;
+    h.generation = 1;
+    h.room_order = {0};
+    h.last_instance_id = 100010;
+    f.Add(datafile::HeaderChunk(h));
+    std::vector<std::optional<datafile::Object>> objects(kSaveObjectCount);
+    datafile::Object o;
+    o.name = object == kObjSaver ? "oSaver" : "oLoader";
+    o.events = {Ev(0, 0, object == kObjSaver ? kCodeSaverCreate : kCodeLoaderCreate)};
+    objects[object] = o;
+    f.Add(datafile::ObjectsChunk(objects, 9));
+    datafile::Room room;
+    room.name = "rm_save";
+    room.speed = 1000;
+    room.flags = 0;
+    room.instances = {datafile::RoomInstance{.object = object, .id = 100001}};
+    f.Add(datafile::RoomsChunk({room}));
+    f.WriteTo(path);
+}
+
 struct RunResult {
     int status = -1;
     std::vector<std::string> log; // the "E2E " lines without the prefix
@@ -524,6 +547,48 @@ TEST_F(EndToEnd, ExitIntoAFollowOnGameWithNamedLayers) {
     EXPECT_EQ(Count(r.log, "game_start control 100001"), 3) << r.all;
     EXPECT_EQ(Count(r.log, "create controlB 100003"), 3) << r.all;
     EXPECT_EQ(r.log.back().rfind("game_end", 0), 0u);
+}
+
+// The save road end to end: one run's compiled code saves record structs
+// through json_stringify, base64_encode and a buffer file; a second run loads
+// them back through the same rows in reverse and finds them equal.
+TEST_F(EndToEnd, SaveOfOneRunLoadsEqualInTheNext) {
+    const char* before = getenv("XDG_DATA_HOME");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    fs::path saver = dir_ / "save.win";
+    fs::path loader = dir_ / "load.win";
+    WriteSaveGame(saver.string(), kObjSaver);
+    WriteSaveGame(loader.string(), kObjLoader);
+    RunResult first = RunGame(saver);
+    RunResult second = RunGame(loader);
+    if (before != nullptr)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(first.status, 0) << first.all;
+    ASSERT_EQ(second.status, 0) << second.all;
+    // Rows that are stand-ins in this build end the road early.
+    for (const RunResult* r : {&first, &second})
+        for (const std::string& line : r->log)
+            if (line.rfind("save unavailable ", 0) == 0)
+                GTEST_SKIP() << line.substr(17) << " is not registered or is a stand-in in this build";
+
+    std::string savedText, loadedText;
+    for (const std::string& line : first.log)
+        if (line.rfind("saved ", 0) == 0) savedText = line.substr(6);
+    for (const std::string& line : second.log)
+        if (line.rfind("loaded {", 0) == 0 || line.rfind("loaded [", 0) == 0) loadedText = line.substr(7);
+    ASSERT_FALSE(savedText.empty()) << first.all;
+    // json_parse gives whole numbers back as reals: the slime's small int64
+    // is written as an integer and reads back as the real -3.
+    std::string expected = savedText;
+    const std::string small = R"("big": -3,)";
+    ASSERT_NE(expected.find(small), std::string::npos) << savedText;
+    expected.replace(expected.find(small), small.size(), R"("big": -3.0,)");
+    EXPECT_EQ(loadedText, expected) << second.all;
+    EXPECT_NE(savedText.find(R"("big": "@i64@20000000000001$i64$")"), std::string::npos) << savedText;
+    EXPECT_EQ(Count(second.log, "loaded equal=1"), 1) << second.all;
 }
 
 TEST_F(EndToEnd, MissingOrBrokenGameFileExitsWithStatus1) {

@@ -5,6 +5,7 @@
 
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -302,7 +303,7 @@ TEST_F(ObjectModelArraysTest, JsonFormOfNestedStructsAndArrays) {
     inner->Add("hp", 3.0, 7);
     OvObjectBase* proto = NewStruct();
     proto->Add("kind", "slime", 7);
-    proto->Add("hp", 100.0, 7); // shadowed by the own member
+    proto->Add("hp", 100.0, 7); // replaces the own member, moved to the end
     proto->SetProperty("nine", true, NineGetter, nullptr, 7);
     OvObjectBase* obj = NewStruct();
     obj->m_pPrototype = proto;
@@ -330,7 +331,18 @@ TEST_F(ObjectModelArraysTest, JsonFormOfNestedStructsAndArrays) {
         json_object* m = nullptr;
         return json_object_object_get_ex(parsed, name, &m) ? m : nullptr;
     };
-    EXPECT_EQ(json_object_get_double(member("hp")), 42.0) << text;
+    EXPECT_EQ(json_object_get_double(member("hp")), 100.0) << text;
+    // The prototype's hp came after every own member.
+    std::vector<std::string> names;
+    json_object_object_foreach(parsed, memberName, memberValue) {
+        (void)memberValue;
+        names.push_back(memberName);
+    }
+    auto position = [&](const char* name) {
+        return std::find(names.begin(), names.end(), name) - names.begin();
+    };
+    for (const char* own : {"name", "inner", "list"})
+        EXPECT_GT(position("hp"), position(own)) << text;
     EXPECT_STREQ(json_object_get_string(member("name")), "bob");
     EXPECT_STREQ(json_object_get_string(member("kind")), "slime");
     EXPECT_EQ(json_object_get_double(member("nine")), 9.0);
