@@ -2,6 +2,7 @@
 // and written back into a whole surface.
 #include "engine/builtins/buffer.h"
 #include "engine/graphics/gl/device.h"
+#include "engine/graphics/gl/textures.h"
 #include "engine/graphics/surfaces.h"
 #include "engine/graphics/texture/texture_slots.h"
 #include "engine/support/memory/memory_manager.h"

@@ -129,9 +129,6 @@ unsigned char* Texture_GrabRect(void* texture, int x, int y, int w, int h);
 // does not fit in memory, or a GL error (logged "OpenGL Error: <point>:
 // 0x<code>").
 unsigned char* Surface_GrabRect(void* texture, int x, int y, int w, int h);
-// Writes w x h 32-bit RGBA pixels (top row first) into that rectangle of a
-// render-target texture; false when it cannot.
-bool Surface_SetRect(void* texture, int x, int y, int w, int h, const unsigned char* pixels);
 } // namespace Graphics
 
 int Graphics_DisplayWidth();

@@ -579,6 +579,23 @@ bool Graphics::UpdateRegion(Texture* t, int x, int y, int width, int height) {
     return true;
 }
 
+bool Graphics::Surface_SetRect(void* surface, int x, int y, int w, int h, const unsigned char* pixels) {
+    auto* t = static_cast<Texture*>(surface);
+    if (t == nullptr || !t->HasGLTexture() || pixels == nullptr || w <= 0 || h <= 0) return false;
+    // The rectangle must lie inside the texture: a partial write would read
+    // the caller's rows at the wrong stride.
+    if (x < 0 || y < 0 || int64_t(x) + w > t->width || int64_t(y) + h > t->height) return false;
+    Graphics::Flush();
+    BindBlankOnActiveStage();
+    g_GL.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    g_GL.BindTexture(GL_TEXTURE_2D, t->glTexture);
+    SetLastTextureDirty();
+    // Surfaces keep their top row first (they are drawn without the window's
+    // flip), so the rows go up as they are.
+    g_GL.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    return true;
+}
+
 // --- binding ---------------------------------------------------------------------------------------------
 
 void Graphics::SetTexture(int stage, Texture* texture) {

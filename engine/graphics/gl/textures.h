@@ -150,6 +150,10 @@ bool CopySurface(Texture* texture, int flag, int width, int height, const void* 
 // without a texture or CPU pixels, true without doing anything when it is
 // not on the GPU or the rectangle is empty.
 bool UpdateRegion(Texture* texture, int x, int y, int width, int height);
+// Writes w x h 32-bit RGBA pixels (top row first, rows of w pixels) into that
+// rectangle of a render-target texture; false for a rectangle outside the
+// texture or a texture not on the GPU.
+bool Surface_SetRect(void* texture, int x, int y, int w, int h, const unsigned char* pixels);
 // Binds a texture on a stage 0..7 (null: the blank texture), uploading it
 // first when it has no GL texture or its mipmaps do not match the stage's
 // mip setting. Nothing when it is already bound there (unless
