@@ -2,6 +2,7 @@
 #include "engine/script/vm/vm_exec.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/script/code/builtin_globals.h"
@@ -14,6 +15,7 @@
 #include "engine/script/object/object_base.h"
 #include "engine/script/script_services.h"
 #include "engine/script/value/ov_rvalue.h"
+#include "engine/script/value/ref_string.h"
 #include "engine/script/value/script_array.h"
 #include "engine/script/vm/vm_debug.h"
 #include "engine/script/vm/vm_handlers.h"
@@ -699,4 +701,22 @@ const char* VM_StringConstant(int index) {
 
 int VM_StringCount() {
     return g_ScriptServices.stringCount();
+}
+
+double* ConvertStackEntryStringToDouble(const unsigned char** entry, double* out, unsigned char* kindA,
+                                        unsigned char* kindB, unsigned char newKind, VMExec* exec,
+                                        const char* message) {
+    _RefThing<const char*>* record = VM_PeekString(*entry);
+    const char* text = record != nullptr && record->get() != nullptr ? record->get() : "";
+    char* end = nullptr;
+    double value = strtod(text, &end);
+    if (end == text) {
+        OvError("unable to convert string \"%s\" to float", text);
+        VMError(exec, "%s", message);
+        return nullptr;
+    }
+    *out = value;
+    *entry = reinterpret_cast<const unsigned char*>(out);
+    *kindA = *kindB = newKind;
+    return out;
 }

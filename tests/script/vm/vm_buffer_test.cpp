@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/script/code/function_table.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/value/ref_string.h"
 #include "engine/script/value/rvalue.h"
 #include "engine/script/vm/vm_handlers.h"
 #include "tests/script/vm/vm_fixture.h"
@@ -204,6 +206,38 @@ TEST_F(VMBufferTest, BoxTypeTurnsEntriesIntoValues) {
     EXPECT_EQ(ParamSize(eVMT_Int16), 0);
     EXPECT_EQ(ParamSizeOnStack(eVMT_Variable), 16);
     EXPECT_EQ(ParamSizeOnStack(eVMT_PatchString), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VMBufferTest, StackStringsConvertToDoublesInPlace) {
+    RValue text;
+    OvCreateString(&text, "  2.5e1xyz");
+    unsigned char entry[8];
+    VM_Poke(entry, text.pRefString);
+    const unsigned char* at = entry;
+    double value = 0;
+    unsigned char kinds[2] = {6, 6};
+    EXPECT_EQ(ConvertStackEntryStringToDouble(&at, &value, &kinds[0], &kinds[1], 0, nullptr, "DoSub"),
+              &value);
+    EXPECT_EQ(value, 25);
+    EXPECT_EQ(at, reinterpret_cast<const unsigned char*>(&value));
+    EXPECT_EQ(kinds[0], 0);
+    EXPECT_EQ(kinds[1], 0);
+
+    RValue word;
+    OvCreateString(&word, "abc");
+    VM_Poke(entry, word.pRefString);
+    at = entry;
+    g_fSuppressErrors = true; // the reports return
+    EXPECT_EQ(ConvertStackEntryStringToDouble(&at, &value, &kinds[0], &kinds[1], 0, nullptr, "DoSub"),
+              nullptr);
+    EXPECT_EQ(at, entry);
+    EXPECT_TRUE(Code_Error_Occured);
+    FREE_RValue(&text);
+    FREE_RValue(&word);
 }
 
 } // namespace
