@@ -63,6 +63,11 @@ TEST_F(VMBufferTest, LengthsAndTheOffsetMap) {
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(b->m_pJumpBuffer[i], expected[i]) << "word " << i;
 
+    // Unreached code is decoded too, without reading an operand it lacks.
+    std::unique_ptr<VMBuffer> dead(MakeBuffer({Exit(), Word(eVMO_Call, eVMT_Int32, 0, 0)}));
+    ASSERT_TRUE(dead->convertBuffer());
+    EXPECT_EQ(dead->m_pConvertedBuffer[1], DoCall);
+
     // Size 0: one spare handler slot and one map entry.
     VMBuffer empty(0, 0, 0, nullptr);
     empty.m_borrowed = true;

@@ -6,6 +6,8 @@
 
 #include "engine/script/code/builtin_globals.h"
 #include "engine/script/code/code.h"
+#include "engine/script/code/function_table.h"
+#include "engine/script/object/error_objects.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/object/object_base.h"
 #include "engine/script/value/rvalue.h"
@@ -74,7 +76,17 @@ unsigned char* FakePushArg(uint32_t, unsigned char* sp, const unsigned char* ope
 }
 // call [id] 1: the argument counts up; at g_limit it becomes the result (or
 // an error is raised), else g_callee runs with it.
-unsigned char* FakeCall(uint32_t w, unsigned char* sp, const unsigned char*, VMExec* e) {
+unsigned char* FakeCall(uint32_t w, unsigned char* sp, const unsigned char* operand, VMExec* e) {
+    int32_t id = VM_Peek<int32_t>(operand);
+    if (id < 100000) { // a builtin: its result replaces the arguments
+        int argc = (int)(w & 0xFFFF);
+        RValue result;
+        InitUndefined(result);
+        the_functions[id].f_routine(result, nullptr, nullptr, argc, reinterpret_cast<RValue*>(sp));
+        if (g_fDoExceptionUnwind) return sp;
+        sp += argc * sizeof(RValue);
+        return VM_PushValue(sp, result);
+    }
     if ((w & 0xFFFF) == 0) {
         sp = VM_PushValue(sp, Real(0));
         return VM_EnterCode(e, g_callee, reinterpret_cast<RValue*>(sp), 1, nullptr);
@@ -249,6 +261,34 @@ TEST_F(VMExecTest, ARunAnExceptionEndsGivesBackItsStackLocalsAndGlobals) {
     EXPECT_EQ(g_ArgumentCount, 2);
     EXPECT_EQ(stackPages.inUse, 0);
     EXPECT_EQ(LiveLocals(), 0) << "the locals of every frame were released";
+}
+
+TEST_F(VMExecTest, AThrowInACalledScriptIsCaughtByTheCallersTry) {
+    Function_Add("@@try_hook@@", F_JSTryHook, 2, false);
+    Function_Add("@@throw@@", F_JSThrow, 1, false);
+    int tryHook = -1, doThrow = -1;
+    ASSERT_TRUE(Code_Function_Find("@@try_hook@@", &tryHook));
+    ASSERT_TRUE(Code_Function_Find("@@throw@@", &doThrow));
+    const uint32_t call2 = Word(eVMO_Call, eVMT_Int32, 0, 2) | kOperand;
+    const uint32_t call1 = Word(eVMO_Call, eVMT_Int32, 0, 1) | kOperand;
+    const uint32_t call0 = Word(eVMO_Call, eVMT_Int32, 0, 0) | kOperand;
+    const uint32_t popValue = Word(eVMO_PopNull, eVMT_Variable);
+    const uint32_t toValue = Word(eVMO_Conv, eVMT_Int32, eVMT_Variable); // keeps the constant
+    // try { callee(); } catch (e) { return e; }  -- the catch block at 52
+    CCode* caller = MakeCode({PushImm(-1), toValue, PushImm(52), toValue, call2, (uint32_t)tryHook, popValue,
+                              call0, 100000, popValue, PushImm(0), toValue, RetValue(), RetValue()});
+    // callee: throw 5
+    g_callee = MakeCode({PushImm(5), ToValue(), call1, (uint32_t)doThrow, RetValue()});
+    RValue result = Real(-1);
+    int returns = g_retCount;
+    VM::Exec(caller, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(result.kind, (uint32_t)VALUE_REAL);
+    EXPECT_EQ(result.val, 5) << "the catch block returned the thrown value";
+    EXPECT_EQ(g_retCount - returns, 1) << "the unwinder returned from the callee";
+    EXPECT_FALSE(g_fDoExceptionUnwind);
+    EXPECT_EQ(LiveLocals(), 0);
+    EXPECT_EQ(stackPages.inUse, 0);
+    delete caller;
 }
 
 int g_nestDepth = 0;

@@ -42,7 +42,7 @@ inline uint32_t RetValue() {
 inline VMBuffer* MakeBuffer(std::initializer_list<uint32_t> words, uint16_t locals = 0, uint32_t args = 0) {
     size_t size = words.size() * 4;
     unsigned char* code =
-        static_cast<unsigned char*>(MemoryManager::Alloc(size + 4, __FILE__, __LINE__, true));
+        static_cast<unsigned char*>(MemoryManager::Alloc(size > 0 ? size : 1, __FILE__, __LINE__, true));
     size_t i = 0;
     for (uint32_t w : words) {
         memcpy(code + i, &w, 4);
