@@ -45,6 +45,10 @@ bool DefaultInterpreterErrorContext(OvInterpreterErrorContext*) {
     return false;
 }
 OV_DEFAULT_VOID(DefaultVMStopExec, "VM::StopExec", VMExec*)
+bool DefaultCodeRecord(int, OvCodeRecord*) {
+    StubDefault("Code_ReadRecord");
+    return false;
+}
 const char* DefaultStringConstant(int) {
     StubDefault("String_Constant");
     return nullptr;
@@ -110,6 +114,7 @@ OV_DEFAULT_VOID(DefaultGCEngineRoots, "GC_EngineRoots", CGCGeneration*)
     X(vmStopExec, DefaultVMStopExec)                                                                         \
     X(interpreterStatic, DefaultInterpreterStatic)                                                           \
     X(interpreterSelf, DefaultInterpreterSelf)                                                               \
+    X(codeRecord, DefaultCodeRecord)                                                                         \
     X(stringConstant, DefaultStringConstant)                                                                 \
     X(stringCount, DefaultStringCount)                                                                       \
     X(profilerPush, DefaultProfilerPush)                                                                     \

@@ -23,6 +23,19 @@ struct RValue;
 struct VMExec;
 struct json_object;
 
+// One code record of the data file, as the code object of that entry takes it.
+struct OvCodeRecord {
+    const char* name;           // the code's name, or null
+    unsigned char* code;        // the instructions (of the whole block sub-functions share)
+    uint32_t length;            // their byte count
+    uint16_t locals;            // locals count (format 15+; else 0)
+    uint16_t args;              // argument count (low 13 bits) and flags (top 3; format 15+; else 0)
+    uint32_t start;             // this entry's start offset in the block (format 15+; else 0)
+    bool subFunctions;          // the record carries locals, arguments and start
+    const char* debugText;      // the debug file's source text of the entry, or null
+    const unsigned char* debug; // the debug-line record (u32 count, then count words), or null
+};
+
 struct ScriptServices {
     // --- the bytecode interpreter (engine/script/vm, installed by
     // Script_InstallServices); defaults: no bytecode runs ------------------------
@@ -49,6 +62,9 @@ struct ScriptServices {
     // current self instance; null while no bytecode runs.
     OvObjectBase* (*interpreterStatic)();
     CInstance* (*interpreterSelf)();
+    // The code record of code entry index, checked against the data file:
+    // false when there is none or it lies outside the file. Default: none.
+    bool (*codeRecord)(int index, OvCodeRecord* out);
     // The data file's string table: the text of entry index (null outside
     // it) and the entry count. Defaults: none.
     const char* (*stringConstant)(int index);

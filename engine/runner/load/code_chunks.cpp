@@ -548,6 +548,38 @@ void ClearDebugInfo() {
     g_DEBUGFileSize = 0;
 }
 
+bool Code_ReadRecord(int index, OvCodeRecord* out) {
+    *out = OvCodeRecord{};
+    if (index < 0 || index >= g_nOvCode || g_ppOvCode == nullptr || g_pWADBaseAddress == nullptr)
+        return false;
+    uint32_t imageSize = (uint32_t)(g_pWADEndAddress - g_pWADBaseAddress);
+    Chunk c{"CODE", g_pWADBaseAddress, 0, g_pWADBaseAddress, imageSize};
+    uint32_t rec = ReadU32(reinterpret_cast<const unsigned char*>(g_ppOvCode + index));
+    uint64_t code;
+    uint32_t length;
+    if (rec == 0 || !CodeRecord(c, rec, g_subFunctionsOption, code, length)) return false;
+    const char* name = nullptr;
+    if (!RecordName(c, rec, name)) return false;
+    out->name = name;
+    out->code = const_cast<unsigned char*>(g_pWADBaseAddress) + code;
+    out->length = length;
+    out->subFunctions = g_subFunctionsOption;
+    if (g_subFunctionsOption) {
+        out->locals = (uint16_t)(ReadU32(g_pWADBaseAddress + rec + 8) & 0xFFFF);
+        out->args = (uint16_t)(ReadU32(g_pWADBaseAddress + rec + 8) >> 16);
+        out->start = ReadU32(g_pWADBaseAddress + rec + 16);
+    }
+    if (index < g_DebugScriptCount && g_ppDebugScript != nullptr) {
+        uint32_t off = ReadU32(reinterpret_cast<const unsigned char*>(g_ppDebugScript + index));
+        if (off != 0) {
+            uint32_t text = ReadU32(g_pDEBUGBaseAddress + off);
+            if (text != 0) out->debugText = reinterpret_cast<const char*>(g_pDEBUGBaseAddress + text);
+        }
+    }
+    out->debug = GetDebugInfo(index);
+    return true;
+}
+
 const char* Code_StringConstant(int index) {
     if (index < 0 || index >= g_OvStringCount || g_ppOvString == nullptr || g_pWADBaseAddress == nullptr)
         return nullptr;

@@ -57,6 +57,7 @@
 // (code.h); FUNC names are looked up with Code_Function_Find (function_table.h).
 #include "engine/script/code/code.h"
 #include "engine/script/code/function_table.h"
+#include "engine/script/script_services.h"
 
 // --- tables -----------------------------------------------------------------------------
 extern const uint32_t* g_ppOvCode;   // code-record offsets (bytecode path), in the image
@@ -138,6 +139,10 @@ const unsigned char* GetDebugInfo(int codeIndex);
 // Forgets the debug file and its tables (the caller frees the file).
 void ClearDebugInfo();
 
+// Code record index of the code table for its code object (the script
+// services' codeRecord): the record and its bytecode checked against the
+// image, the debug file's source text and debug-line record of the entry.
+bool Code_ReadRecord(int index, OvCodeRecord* out);
 // The string table (STRG) for the interpreter: entry index's text, null
 // outside the table or for an empty entry; and the entry count.
 const char* Code_StringConstant(int index);

@@ -65,6 +65,7 @@ OV_DEFINE_SERVICES(RunnerData, "runner data", OV_RUNNER_DATA_SERVICES)
 
 void RunnerData_InstallServices() {
     RunnerDataServices_Restore();
+    g_ScriptServices.codeRecord = Code_ReadRecord;
     g_ScriptServices.stringConstant = Code_StringConstant;
     g_ScriptServices.stringCount = Code_StringCount;
 }

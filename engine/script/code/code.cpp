@@ -15,6 +15,7 @@
 #include "engine/support/containers/hash_map.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/script/script_services.h"
+#include "engine/script/vm/vm_buffer.h"
 
 SLLVMVars* g_pLLVMVars = nullptr;
 int g_nOvCode = 0;
@@ -99,8 +100,9 @@ CCode::CCode(int number, bool expression)
       m_pVM(nullptr), m_pVMDebugInfo(nullptr), m_pText(""), m_pName(nullptr),
       m_index(static_cast<uint32_t>(number) & 0x7FFFFFFFu), m_pFunc(nullptr), m_offset(0), m_locals(0),
       m_args(0), m_flags(static_cast<uint32_t>(number) & 0x80000000u), m_pStatic(nullptr) {
-    // Compiled mode binds the row of the code table; bytecode buffers are made
-    // by the interpreter's loader, which this code object only carries.
+    // Compiled mode binds the row of the code table; bytecode mode takes the
+    // entry's code record (checked against the data file by its reader).
+    OvCodeRecord record;
     if (g_fOvC && g_pLLVMVars != nullptr && g_pLLVMVars->pFRLFuncs != nullptr &&
         m_index < g_pLLVMVars->nOvCode) {
         m_pFunc = &g_pLLVMVars->pFRLFuncs[m_index];
@@ -108,10 +110,35 @@ CCode::CCode(int number, bool expression)
         if (m_pName != nullptr &&
             (strncmp(m_pName, "frl_Script", 10) == 0 || strncmp(m_pName, "frl_GlobalScript", 16) == 0))
             m_offset = 1;
+    } else if (!g_fOvC && g_fCompiledToVM && g_ScriptServices.codeRecord((int)m_index, &record)) {
+        TakeCodeRecord(record);
     }
     m_pNext = g_pFirstCode;
     g_pFirstCode = this;
     ++g_TotalCodeBlocks;
+}
+
+void CCode::TakeCodeRecord(const OvCodeRecord& record) {
+    m_pName = record.name;
+    m_pVM = new VMBuffer((int)record.length, record.locals, record.args, record.code);
+    m_pVM->m_borrowed = true; // the data file's
+    if (record.subFunctions) {
+        m_offset = record.start;
+        m_locals = record.locals;
+        m_args = record.args & 0x1FFFu;
+        m_flags |= (uint32_t)(record.args >> 13) & 7u;
+    }
+    m_pSource = m_pText = record.debugText;
+    if (record.debug != nullptr) {
+        // The debug record need not be aligned: the pairs are copied.
+        uint32_t words;
+        memcpy(&words, record.debug, 4);
+        size_t bytes = (size_t)(words & ~1u) * 4;
+        unsigned char* pairs =
+            static_cast<unsigned char*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, false));
+        if (bytes > 0) memcpy(pairs, record.debug + 4, bytes);
+        m_pVMDebugInfo = new VMBuffer((int)bytes, 0, 0, pairs);
+    }
 }
 
 CCode::~CCode() {
@@ -123,6 +150,7 @@ CCode::~CCode() {
         }
     }
     if (m_pVM != nullptr) g_ScriptServices.vmBufferDelete(m_pVM);
+    if (m_pVMDebugInfo != nullptr) g_ScriptServices.vmBufferDelete(m_pVMDebugInfo);
     FREE_RValue(&m_value);
 }
 

@@ -34,6 +34,7 @@ class CScript;
 class OvObjectBase;
 class VMBuffer;
 struct SOvStackTrace;
+struct OvCodeRecord;
 
 // Any function of the code table; cast to OvCompiledFn or OvCodeFn by the row's kind.
 using OvAnyFn = void (*)();
@@ -89,7 +90,10 @@ public:
     // 31 from number. Compiled mode: row `index` of the code table (when there
     // is one) gives the name and function, the source is the empty text and
     // the code is a script when its name starts with "frl_Script" or
-    // "frl_GlobalScript". Otherwise no name and the empty source. The object
+    // "frl_GlobalScript". Bytecode mode (no game module, a code table): the
+    // entry's code record gives the bytecode buffer, name, locals, argument
+    // count, flags and start offset, the debug text as source and the
+    // debug-line table. Otherwise no name and the empty source. The object
     // goes first on the list of all code objects.
     CCode(int number, bool expression);
     // Leaves the list (count - 1); deletes the bytecode buffer.
@@ -116,6 +120,12 @@ public:
     uint32_t m_args;
     uint32_t m_flags;
     OvObjectBase* m_pStatic;
+
+private:
+    // Bytecode mode: the buffer over the record's code (borrowed from the
+    // data file), its locals, arguments, flags and start, the debug text and
+    // a copy of the debug-line pairs.
+    void TakeCodeRecord(const OvCodeRecord& record);
 };
 
 extern CCode* g_pFirstCode;

@@ -102,7 +102,9 @@ VMHandler ChooseHandler(uint32_t word, const unsigned char* operand) {
     uint32_t op = VM_Opcode(word);
     if (op == eVMO_Pop && (word & 0x40FFFFFFu) == 0x4055FFF9u) return DoPopLocalVariable;
     if (op == eVMO_Conv && (word & 0x00FF0F00u) == 0x00520000u) return DoConvIntToVariable;
-    if (op == eVMO_Call && VM_Type1(word) == eVMT_Int32) {
+    // (Unreached instructions are decoded too: an operand is read only when
+    // the word has one.)
+    if (op == eVMO_Call && VM_Type1(word) == eVMT_Int32 && (word & VM_OPERAND_BIT) != 0) {
         int32_t id = VM_Peek<int32_t>(operand);
         if (id == 499999 || id > 500000) return DoCall;
         if (id >= 100000) return DoCallFRL;

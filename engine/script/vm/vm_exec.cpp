@@ -2,6 +2,7 @@
 #include "engine/script/vm/vm_exec.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/script/code/builtin_globals.h"
@@ -14,6 +15,7 @@
 #include "engine/script/object/object_base.h"
 #include "engine/script/script_services.h"
 #include "engine/script/value/ov_rvalue.h"
+#include "engine/script/value/ref_string.h"
 #include "engine/script/value/script_array.h"
 #include "engine/script/vm/vm_debug.h"
 #include "engine/script/vm/vm_handlers.h"
@@ -141,6 +143,21 @@ bool PrepareCode(VMExec* exec, CCode* code) {
         return false;
     }
     return true;
+}
+
+// Points the run at a (decoded) code object's entry.
+void TakeCode(VMExec* exec, CCode* code) {
+    VMBuffer* buffer = code->m_pVM;
+    exec->offs = (int32_t)code->m_offset;
+    exec->pCCode = code;
+    exec->pBuffer = buffer;
+    exec->pCode = buffer->m_pBuffer;
+    exec->bufferSize = buffer->m_size;
+    exec->pName = code->m_pName;
+    exec->pDebugInfo = code->m_pVMDebugInfo;
+    exec->pScript = code->m_pSource;
+    exec->pHandlers = buffer->m_pConvertedBuffer;
+    exec->pOffsetMap = buffer->m_pJumpBuffer;
 }
 
 // The machine's own stop flag per run: a run stopped by VM_StopExec (or its
@@ -359,22 +376,13 @@ unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, O
     frame->pPrototype = exec->pSelf != nullptr ? exec->pSelf->m_pPrototype : nullptr;
 
     VMBuffer* buffer = code->m_pVM;
-    exec->offs = (int32_t)code->m_offset;
-    exec->pCCode = code;
-    exec->pBuffer = buffer;
-    exec->pCode = buffer->m_pBuffer;
-    exec->bufferSize = buffer->m_size;
-    exec->pDebugInfo = code->m_pVMDebugInfo;
-    exec->pScript = code->m_pSource;
-    exec->pName = code->m_pName;
+    TakeCode(exec, code);
     exec->perCall = 0;
     exec->pBP = reinterpret_cast<unsigned char*>(frame);
     exec->pArgs = Argument = reinterpret_cast<RValue*>(block);
     exec->argCount = argc;
     if ((code->m_flags & 0x80000000u) != 0 && exec->pSelf != nullptr)
         exec->pSelf->m_pPrototype = code->GetStatic();
-    exec->pHandlers = buffer->m_pConvertedBuffer;
-    exec->pOffsetMap = buffer->m_pJumpBuffer;
     exec->nextIndex = exec->pOffsetMap[exec->offs / 4];
     g_ArgumentCount = argc;
     g_CurrentArrayOwner = (int64_t)(intptr_t)exec->pSelf;
@@ -616,19 +624,9 @@ void VM::Exec(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* resu
     frame->argDistance = (int32_t)(StackTop(&exec) - argBlock);
     exec.pBP = reinterpret_cast<unsigned char*>(frame);
 
-    VMBuffer* buffer = code->m_pVM;
     exec.pSelf = self;
     exec.pOther = other;
-    exec.pCCode = code;
-    exec.offs = (int32_t)code->m_offset;
-    exec.pBuffer = buffer;
-    exec.pCode = buffer->m_pBuffer;
-    exec.bufferSize = buffer->m_size;
-    exec.pName = code->m_pName;
-    exec.pDebugInfo = code->m_pVMDebugInfo;
-    exec.pScript = code->m_pSource;
-    exec.pHandlers = buffer->m_pConvertedBuffer;
-    exec.pOffsetMap = buffer->m_pJumpBuffer;
+    TakeCode(&exec, code);
 
     VMExec* previous = g_pCurrentExec;
     if (previous != nullptr) previous->pNext = &exec;
@@ -699,4 +697,22 @@ const char* VM_StringConstant(int index) {
 
 int VM_StringCount() {
     return g_ScriptServices.stringCount();
+}
+
+double* ConvertStackEntryStringToDouble(const unsigned char** entry, double* out, unsigned char* kindA,
+                                        unsigned char* kindB, unsigned char newKind, VMExec* exec,
+                                        const char* message) {
+    _RefThing<const char*>* record = VM_PeekString(*entry);
+    const char* text = record != nullptr && record->get() != nullptr ? record->get() : "";
+    char* end = nullptr;
+    double value = strtod(text, &end);
+    if (end == text) {
+        OvError("unable to convert string \"%s\" to float", text);
+        VMError(exec, "%s", message);
+        return nullptr;
+    }
+    *out = value;
+    *entry = reinterpret_cast<const unsigned char*>(out);
+    *kindA = *kindB = newKind;
+    return out;
 }

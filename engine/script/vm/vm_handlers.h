@@ -102,6 +102,15 @@ inline _RefThing<const char*>* VM_PeekString(const unsigned char* sp) {
     return VM_Peek<_RefThing<const char*>*>(sp);
 }
 
+// Turns the string entry *entry points at into a double: on success stores
+// it in *out, points *entry at out, writes newKind to *kindA and *kindB and
+// returns out. When the text holds no number: "unable to convert string
+// \"%s\" to float" (OvError), then VMError(exec, message), and null. The
+// entry's record keeps its count (the caller releases it).
+double* ConvertStackEntryStringToDouble(const unsigned char** entry, double* out, unsigned char* kindA,
+                                        unsigned char* kindB, unsigned char newKind, VMExec* exec,
+                                        const char* message);
+
 // The text of string-table entry index of the data file, or null when the
 // table has no such entry.
 const char* VM_StringConstant(int index);

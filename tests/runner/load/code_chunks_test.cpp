@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/runner/load/code_chunks.h"
+#include "engine/runner/load/game_data.h"
+#include "engine/script/vm/vm_buffer.h"
 #include "engine/support/console.h"
 #include "engine/runner/load/script_main.h"
 #include "engine/script/object/method_call.h"
@@ -158,6 +160,34 @@ TEST_F(CodeChunks, CodeTableKeptOnlyForBytecodeGames) {
     ASSERT_EQ(g_nOvCode, 2);
     EXPECT_EQ(U32(img.base() + g_ppOvCode[1] + 4), 8u);
     EXPECT_EQ(img.base()[img.Bytecode(1, true)], 5);
+}
+
+TEST_F(CodeChunks, BytecodeCodeObjectsTakeTheirCheckedRecord) {
+    GameDataFile f;
+    // pushi 1; conv to a value (numeric); exit
+    f.Add(CodeChunk({Entry("main", {1, 0, 15, 4, 0, 2, 82, 7, 0, 0, 0, 29})}, 15));
+    Image img(f);
+    g_fOvC = false;
+    ASSERT_TRUE(img.Read("CODE", Code_Load));
+    g_pWADBaseAddress = img.base();
+    g_pWADEndAddress = img.base() + img.size();
+    CCode code(0, false);
+    ASSERT_NE(code.m_pVM, nullptr);
+    EXPECT_STREQ(code.m_pName, "main");
+    EXPECT_EQ(code.m_pVM->m_size, 12);
+    EXPECT_EQ(code.m_pVM->m_pBuffer, img.base() + img.Bytecode(0, true));
+    EXPECT_TRUE(code.m_pVM->m_borrowed) << "the data file's bytecode is not the buffer's";
+    EXPECT_TRUE(code.m_pVM->convertBuffer()) << code.m_pVM->DecodeError();
+
+    // A record that no longer fits the file gives no bytecode.
+    uint32_t length;
+    unsigned char* body = img.Body("CODE", &length);
+    uint32_t rec = U32(body + 4);
+    uint32_t huge = 0x7FFFFFF0u;
+    memcpy(img.base() + rec + 4, &huge, 4);
+    CCode broken(0, false);
+    EXPECT_EQ(broken.m_pVM, nullptr);
+    g_pWADBaseAddress = g_pWADEndAddress = nullptr;
 }
 
 TEST_F(CodeChunks, ScriptListsAndFeatures) {
