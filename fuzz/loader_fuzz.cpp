@@ -2,7 +2,8 @@
 // way the host runs one (command line, Init, both start-up passes, frames,
 // shutdown); a game that loads starts its first room and runs a few frames.
 // The seed corpus is written by this program itself when run with
-// "--write-seeds DIR": writer-made games holding every chunk the writer makes.
+// "--write-seeds DIR": writer-made games holding every chunk the writer makes,
+// and the sample games of tools/samples made from their descriptions.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/ov_assert.h"
 #include "fuzz/seed_option.h"
+#include "tools/datafile/json_description.h"
 #include "tools/datafile/writer.h"
 
 namespace {
@@ -300,6 +303,12 @@ void WriteSeeds(const std::string& dir) {
     for (int version : {7, 13, 14, 15})
         for (int generation : {1, 2})
             save(SeedGame(version, generation));
+    for (const char* name : {"minimal", "sprites"}) {
+        std::ifstream in(std::string(FAROLT_SAMPLES_DIR) + "/" + name + ".json", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        save(FileFromJson(text.str(), FAROLT_SAMPLES_DIR));
+    }
 }
 
 } // namespace

@@ -102,6 +102,101 @@ TEST(JsonDescription, RoomsMatchTheWriterStructures) {
     EXPECT_EQ(FileFromJson(kRoomsJson).Build(), expected.Build());
 }
 
+// Every record form, fields away from their defaults; frames by label, by
+// index (which labels the entry) and null.
+const char kSpritesJson[] = R"({"header": {},
+  "texture_page_entries": [{"x": 1, "label": "a"}, {"x": 2}],
+  "sprites": [
+    {"name": "spr_plain", "width": 9, "height": 2, "x_origin": 3, "y_origin": 4, "bbox_left": 1,
+     "bbox_right": 8, "bbox_top": 0, "bbox_bottom": 1, "bbox_mode": "manual", "collision_kind": "precise",
+     "transparent": false, "smooth": true, "preload": false, "frames": ["a", 1, null],
+     "masks": ["ff80 0000", ["#.......#", "........."]]},
+    null,
+    {"name": "spr_counted", "count_at_60": true, "bbox_mode": 1, "collision_kind": "rotated_rectangle",
+     "frames": [0]},
+    {"name": "spr_ext", "width": 1, "height": 1, "extended": true, "version": 3, "kind": 0,
+     "playback_speed": 12.5, "playback_speed_type": 1, "frames": [1], "masks": [["#"]],
+     "sequence": {"name": "s", "x_origin": 5, "y_origin": 6},
+     "nine_slice": {"left": 1, "top": 2, "right": 3, "bottom": 4, "enabled": false,
+                    "tile_modes": ["stretch", "repeat", "mirror", "single", 4]}},
+    {"name": "spr_vec", "extended": true, "kind": 1, "vector_format": 8, "vector_entries": ["a"],
+     "vector_data": "01020304"},
+    {"name": "spr_skel", "extended": true, "version": 1, "kind": 2, "skeleton_version": 2,
+     "skeleton_json": "{}", "skeleton_atlas": "atlas",
+     "skeleton_textures": [{"width": 2, "height": 3, "data": "aabb"}]},
+    {"name": null, "extended": true, "kind": 7, "raw_body": "0a0b"}
+  ]})";
+
+TEST(JsonDescription, SpritesMatchTheWriterStructures) {
+    Sprite plain;
+    std::tie(plain.name, plain.width, plain.height, plain.x_origin, plain.y_origin) =
+        std::tuple{"spr_plain", 9, 2, 3, 4};
+    std::tie(plain.bbox_left, plain.bbox_right, plain.bbox_top, plain.bbox_bottom) = std::tuple{1, 8, 0, 1};
+    std::tie(plain.bbox_mode, plain.collision_kind) = std::tuple{2, 1};
+    std::tie(plain.transparent, plain.smooth, plain.preload) = std::tuple{false, true, false};
+    plain.frames = {"a", "tpag:1", ""};
+    plain.masks = {{0xFF, 0x80, 0, 0}, {0x80, 0x80, 0, 0}};
+    Sprite counted;
+    std::tie(counted.name, counted.count_at_60, counted.bbox_mode, counted.collision_kind) =
+        std::tuple{"spr_counted", true, 1, 2};
+    counted.frames = {"a"};
+    Sprite ext;
+    std::tie(ext.name, ext.extended, ext.playback_speed, ext.playback_speed_type) =
+        std::tuple{"spr_ext", true, 12.5f, 1};
+    ext.frames = {"tpag:1"};
+    ext.masks = {{0x80}};
+    ext.sequence = SpriteSequence{"s", 5, 6};
+    ext.nine_slice = SpriteNineSlice{1, 2, 3, 4, false, {0, 1, 2, 3, 4}};
+    Sprite vec;
+    std::tie(vec.name, vec.extended, vec.kind) = std::tuple{"spr_vec", true, 1};
+    vec.vector_entries = {"a"};
+    vec.vector_data = {1, 2, 3, 4};
+    Sprite skel;
+    std::tie(skel.name, skel.extended, skel.version, skel.kind, skel.skeleton_version) =
+        std::tuple{"spr_skel", true, 1, 2, 2u};
+    std::tie(skel.skeleton_json, skel.skeleton_atlas) = std::tuple{"{}", "atlas"};
+    skel.skeleton_textures = {SkeletonTexture{2, 3, {0xAA, 0xBB}}};
+    Sprite raw;
+    std::tie(raw.name, raw.extended, raw.kind) = std::tuple{std::nullopt, true, 7};
+    raw.raw_body = {0x0A, 0x0B};
+
+    TexturePageEntry a, b;
+    std::tie(a.x, a.label, b.x, b.label) = std::tuple{1, "a", 2, "tpag:1"};
+    GameDataFile expected;
+    expected.Add(HeaderChunk(Header{}));
+    expected.Add(TexturePageEntriesChunk({a, b}));
+    expected.AddStringTable();
+    expected.Add(SpritesChunk({plain, std::nullopt, counted, ext, vec, skel, raw}, true));
+    EXPECT_EQ(FileFromJson(kSpritesJson).Build(), expected.Build());
+}
+
+TEST(JsonDescription, SpriteFieldsTheRecordHasNoRoomForAreRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        // No header: the runner reads the file as the older runtime's.
+        {R"({"sprites": [{"extended": true, "nine_slice": {}}]})", "sprites[0].nine_slice: not written"},
+        {R"({"sprites": [{"extended": true, "frames": []}]})", "sprites[0].frames: not written"},
+        {R"({"header": {}, "sprites": [{"extended": true, "version": 2, "nine_slice": {}}]})",
+         "sprites[0].nine_slice: not written"},
+        {R"({"header": {}, "sprites": [{"nine_slice": {}}]})", "sprites[0].nine_slice: not written"},
+        {R"({"sprites": [{"extended": true, "count_at_60": true}]})", "sprites[0].count_at_60: not written"},
+        {R"({"sprites": [{"kind": 1}]})", "sprites[0].kind: not written"},
+        {R"({"sprites": [{"extended": true, "kind": 1, "masks": []}]})", "sprites[0].masks: not written"},
+        {R"({"sprites": [{"extended": true, "kind": 1, "vector_format": 7, "vector_entries": []}]})",
+         "sprites[0].vector_entries: not written"},
+        {R"({"sprites": [{"extended": true, "kind": 0, "raw_body": ""}]})",
+         "sprites[0].raw_body: not written"},
+    };
+    for (const auto& [json, message] : cases) {
+        SCOPED_TRACE(json);
+        try {
+            FileFromJson(json);
+            ADD_FAILURE() << "accepted";
+        } catch (const DescriptionError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(JsonDescription, DebugFileMatchesTheWriterStructures) {
     DebugInfo d;
     d.code_to_record = {1, -1, 0};

@@ -721,20 +721,27 @@ LayerTilemap ReadLayerTilemap(const Node& e) {
     return out;
 }
 
-// Name or number; names are those of RoomLayerType.
-int32_t ReadLayerType(const Node& n) {
+// A number, or one of `names` (a "<what>" otherwise).
+int32_t NamedInt(const Node& n, std::initializer_list<std::pair<const char*, int32_t>> names,
+                 const std::string& what) {
     if (n.Type() != json_type_string)
         return static_cast<int32_t>(
             IntValue(n, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     const std::string name = StringValue(n);
-    const std::pair<const char*, int32_t> kTypes[] = {{"background", kLayerBackground},
-                                                      {"instances", kLayerInstances},
-                                                      {"assets", kLayerAssets},
-                                                      {"tilemap", kLayerTilemap},
-                                                      {"effect", kLayerEffect}};
-    for (const auto& [known, type] : kTypes)
-        if (name == known) return type;
-    Fail(n.path, "unknown layer type \"" + name + "\"");
+    for (const auto& [known, value] : names)
+        if (name == known) return value;
+    Fail(n.path, "unknown " + what + " \"" + name + "\"");
+}
+
+// Name or number; names are those of RoomLayerType.
+int32_t ReadLayerType(const Node& n) {
+    return NamedInt(n,
+                    {{"background", kLayerBackground},
+                     {"instances", kLayerInstances},
+                     {"assets", kLayerAssets},
+                     {"tilemap", kLayerTilemap},
+                     {"effect", kLayerEffect}},
+                    "layer type");
 }
 
 RoomLayer ReadRoomLayer(const Node& e) {
@@ -817,6 +824,166 @@ std::optional<Room> ReadRoom(const Node& e) {
     return out;
 }
 
+// --- sprites ---------------------------------------------------------------------------
+
+// Texture-page entries as sprites name them: a label, an index into
+// "texture_page_entries" (an unlabelled entry is given the label
+// "tpag:<index>"), or null for offset 0.
+class EntryLabels {
+public:
+    explicit EntryLabels(std::vector<TexturePageEntry>& entries) : entries_(entries) {}
+
+    std::string operator()(const Node& n) const {
+        if (n.IsNull()) return {};
+        if (n.Type() == json_type_string) return StringValue(n);
+        const size_t i = static_cast<size_t>(IntValue(n, 0, std::numeric_limits<int32_t>::max()));
+        if (i >= entries_.size())
+            Fail(n.path, "no texture_page_entries[" + std::to_string(i) + "] (" +
+                             std::to_string(entries_.size()) + " entries)");
+        TexturePageEntry& e = entries_[i];
+        if (e.label.empty()) e.label = "tpag:" + std::to_string(i);
+        return e.label;
+    }
+
+private:
+    std::vector<TexturePageEntry>& entries_;
+};
+
+// One collision mask of the sprite's size: hex, or one text per pixel row,
+// '#' solid and '.' clear (bit 7 - x % 8 of byte x / 8 of the row).
+std::vector<uint8_t> ReadMask(const Node& n, const Sprite& s) {
+    const size_t width = s.width > 0 ? static_cast<size_t>(s.width) : 0;
+    const size_t rows = s.height > 0 ? static_cast<size_t>(s.height) : 0;
+    const size_t perRow = (width + 7) / 8;
+    std::vector<uint8_t> out;
+    if (n.Type() == json_type_string) {
+        out = HexValue(n);
+    } else {
+        if (n.Size() != rows) Fail(n.path, "expected " + std::to_string(rows) + " rows (the height)");
+        out.assign(perRow * rows, 0);
+        for (size_t y = 0; y < rows; ++y) {
+            const Node row = n.At(y);
+            const std::string text = StringValue(row);
+            if (text.size() != width)
+                Fail(row.path, "expected " + std::to_string(width) + " characters (the width)");
+            for (size_t x = 0; x < width; ++x) {
+                if (text[x] == '#')
+                    out[y * perRow + x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
+                else if (text[x] != '.')
+                    Fail(row.path, "mask rows are made of '#' (solid) and '.' (clear)");
+            }
+        }
+    }
+    if (out.size() != perRow * rows)
+        Fail(n.path,
+             "expected " + std::to_string(perRow * rows) + " bytes ((width + 7) / 8 a row, height rows)");
+    return out;
+}
+
+SpriteNineSlice ReadNineSlice(const Node& e) {
+    SpriteNineSlice out;
+    ReadFields(e, {F(left), F(top), F(right), F(bottom), F(enabled)}, {"tile_modes"});
+    if (e.Has("tile_modes")) {
+        const Node modes = e.Get("tile_modes");
+        if (modes.Size() != out.tile_modes.size())
+            Fail(modes.path, "expected five modes: left, top, right, bottom, centre");
+        for (size_t i = 0; i < out.tile_modes.size(); ++i)
+            out.tile_modes[i] = NamedInt(
+                modes.At(i), {{"stretch", 0}, {"repeat", 1}, {"mirror", 2}, {"single", 3}, {"hide", 4}},
+                "tile mode");
+    }
+    return out;
+}
+
+// `tarsel`: the header marks the newer runtime, whose fields the record then has.
+std::optional<Sprite> ReadSprite(const Node& e, const EntryLabels& entries, bool tarsel) {
+    if (e.IsNull()) return std::nullopt;
+    Sprite out;
+    ReadFields(e, {F(name),           F(width),
+                   F(height),         F(bbox_left),
+                   F(bbox_right),     F(bbox_bottom),
+                   F(bbox_top),       F(transparent),
+                   F(smooth),         F(preload),
+                   F(x_origin),       F(y_origin),
+                   F(count_at_60),    F(extended),
+                   F(version),        F(kind),
+                   F(playback_speed), F(playback_speed_type),
+                   F(vector_format),  F(skeleton_version),
+                   F(skeleton_json),  F(skeleton_atlas)},
+               {"bbox_mode", "collision_kind", "frames", "masks", "sequence", "nine_slice", "vector_entries",
+                "vector_data", "skeleton_textures", "raw_body"});
+    // A field the record's layout has no room for would be dropped without a word.
+    const bool ext = out.extended;
+    const struct {
+        const char* key;
+        bool written;
+        const char* when;
+    } kLayout[] = {
+        {"count_at_60", !ext, "plain records only"},
+        {"frames", !ext || (out.kind == 0 && tarsel),
+         "plain records, and extended kind 0 with a header of generation 2 or more"},
+        {"masks", !ext || out.kind == 0, "plain records and extended kind 0"},
+        {"version", ext, "extended records only"},
+        {"kind", ext, "extended records only"},
+        {"playback_speed", ext && tarsel, "extended records with a header of generation 2 or more"},
+        {"playback_speed_type", ext && tarsel, "extended records with a header of generation 2 or more"},
+        {"sequence", ext && tarsel && out.version >= 2,
+         "extended records of version 2 or more with a header of generation 2 or more"},
+        {"nine_slice", ext && tarsel && out.version >= 3,
+         "extended records of version 3 or more with a header of generation 2 or more"},
+        {"vector_format", ext && out.kind == 1, "extended kind 1 only"},
+        {"vector_entries", ext && out.kind == 1 && out.vector_format >= 8,
+         "extended kind 1 with vector_format 8 or more"},
+        {"vector_data", ext && out.kind == 1, "extended kind 1 only"},
+        {"skeleton_version", ext && out.kind == 2, "extended kind 2 only"},
+        {"skeleton_json", ext && out.kind == 2, "extended kind 2 only"},
+        {"skeleton_atlas", ext && out.kind == 2, "extended kind 2 only"},
+        {"skeleton_textures", ext && out.kind == 2, "extended kind 2 only"},
+        {"raw_body", ext && (out.kind < 0 || out.kind > 2), "extended records of other kinds only"},
+    };
+    for (const auto& rule : kLayout)
+        if (e.Has(rule.key) && !rule.written)
+            Fail(e.Child(rule.key), std::string("not written in this record (") + rule.when + ")");
+
+    if (e.Has("bbox_mode"))
+        out.bbox_mode =
+            NamedInt(e.Get("bbox_mode"), {{"automatic", 0}, {"full", 1}, {"manual", 2}}, "bbox mode");
+    if (e.Has("collision_kind"))
+        out.collision_kind =
+            NamedInt(e.Get("collision_kind"), {{"rectangle", 0}, {"precise", 1}, {"rotated_rectangle", 2}},
+                     "collision kind");
+    if (e.Has("frames")) out.frames = ReadArray<std::string>(e.Get("frames"), entries);
+    if (e.Has("masks"))
+        out.masks = ReadArray<std::vector<uint8_t>>(e.Get("masks"),
+                                                    [&out](const Node& m) { return ReadMask(m, out); });
+    if (e.Has("sequence")) {
+        SpriteSequence seq;
+        const Node n = e.Get("sequence");
+        ReadFields(n, {Field{"name", &seq.name}, Field{"x_origin", &seq.x_origin},
+                       Field{"y_origin", &seq.y_origin}});
+        out.sequence = seq;
+    }
+    if (e.Has("nine_slice")) out.nine_slice = ReadNineSlice(e.Get("nine_slice"));
+    if (e.Has("vector_entries"))
+        out.vector_entries = ReadArray<std::string>(e.Get("vector_entries"), entries);
+    if (e.Has("vector_data")) out.vector_data = HexValue(e.Get("vector_data"));
+    if (e.Has("skeleton_textures"))
+        out.skeleton_textures = ReadArray<SkeletonTexture>(e.Get("skeleton_textures"), [](const Node& t) {
+            SkeletonTexture tex;
+            ReadFields(t, {Field{"width", &tex.width}, Field{"height", &tex.height}}, {"data"});
+            if (t.Has("data")) tex.bytes = HexValue(t.Get("data"));
+            return tex;
+        });
+    if (e.Has("raw_body")) out.raw_body = HexValue(e.Get("raw_body"));
+    return out;
+}
+
+// Whether the runner reads the header as the newer runtime's: its word 44,
+// the generation (below format version 8, the room count).
+bool HeaderMarksTarsel(const Header& h) {
+    return h.version < 8 ? h.room_order.size() >= 2 : h.generation >= 2;
+}
+
 #undef F
 
 // --- the debug file ----------------------------------------------------------------------
@@ -877,7 +1044,8 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
     Node top{root.get(), ""};
     top.ExpectObject({"header", "strings", "variables", "functions", "code", "global_scripts",
                       "game_end_scripts", "features", "scripts", "objects", "options", "languages",
-                      "texture_pages", "texture_page_entries", "tags", "rooms", "chunks", "debug"});
+                      "texture_pages", "texture_page_entries", "sprites", "tags", "rooms", "chunks",
+                      "debug"});
 
     // A debug file is a file of its own: its description holds nothing else.
     if (top.Has("debug")) {
@@ -890,9 +1058,11 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
 
     GameDataFile file;
     int version = 15;
+    bool tarsel = false;
     if (top.Has("header")) {
         Header h = ReadHeader(top.Get("header"));
         version = h.version;
+        tarsel = HeaderMarksTarsel(h);
         file.Add(HeaderChunk(h));
     }
     if (top.Has("strings"))
@@ -905,9 +1075,16 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
     if (top.Has("global_scripts")) file.Add(CodeIndexListChunk("GLOB", IntArray(top.Get("global_scripts"))));
     if (top.Has("objects"))
         file.Add(ObjectsChunk(ReadArray<std::optional<Object>>(top.Get("objects"), ReadObject), version));
+    // Sprites may label the entries they name by index, so they are read first.
+    std::vector<TexturePageEntry> entries;
     if (top.Has("texture_page_entries"))
-        file.Add(TexturePageEntriesChunk(
-            ReadArray<TexturePageEntry>(top.Get("texture_page_entries"), ReadTexturePageEntry)));
+        entries = ReadArray<TexturePageEntry>(top.Get("texture_page_entries"), ReadTexturePageEntry);
+    std::vector<std::optional<Sprite>> sprites;
+    if (top.Has("sprites"))
+        sprites = ReadArray<std::optional<Sprite>>(top.Get("sprites"), [&entries, tarsel](const Node& e) {
+            return ReadSprite(e, EntryLabels(entries), tarsel);
+        });
+    if (top.Has("texture_page_entries")) file.Add(TexturePageEntriesChunk(entries));
     Variables vars;
     Functions funcs;
     if (top.Has("variables")) vars = ReadVariables(top.Get("variables"));
@@ -927,6 +1104,7 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
     if (top.Has("texture_pages"))
         file.Add(TexturePagesChunk(ReadArray<TexturePage>(
             top.Get("texture_pages"), [&base_dir](const Node& e) { return ReadTexturePage(e, base_dir); })));
+    if (top.Has("sprites")) file.Add(SpritesChunk(sprites, tarsel));
     if (top.Has("game_end_scripts"))
         file.Add(CodeIndexListChunk("GMEN", IntArray(top.Get("game_end_scripts"))));
     if (top.Has("features"))

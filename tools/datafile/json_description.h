@@ -37,6 +37,27 @@
 //                   "external"}]
 //   "texture_page_entries": [{"x", "y", "w", "h", "xoff", "yoff", "cropw", "croph",
 //                   "ow", "oh", "page", "label"}]
+//   "sprites":      [null or {"name", "width", "height", "x_origin", "y_origin", "bbox_left",
+//                   "bbox_right", "bbox_top", "bbox_bottom", "bbox_mode" ("automatic" | "full" |
+//                   "manual" or a number), "collision_kind" ("rectangle" | "precise" |
+//                   "rotated_rectangle" or a number), "transparent", "smooth", "preload",
+//                   "frames": [ENTRY], "masks": [MASK], "count_at_60", "extended", "version",
+//                   "kind", "playback_speed", "playback_speed_type", "sequence": {"name",
+//                   "x_origin", "y_origin"}, "nine_slice": {"left", "top", "right", "bottom",
+//                   "enabled", "tile_modes": [left, top, right, bottom, centre; each "stretch" |
+//                   "repeat" | "mirror" | "single" | "hide" or a number]}, "vector_format",
+//                   "vector_entries": [ENTRY], "vector_data" (hex), "skeleton_version",
+//                   "skeleton_json", "skeleton_atlas", "skeleton_textures": [{"width",
+//                   "height", "data" (hex)}], "raw_body" (hex)}]; the record layouts are
+//                   SpritesChunk's (writer.h). A field the record's layout has no room for is
+//                   refused. An extended bitmap's frame list, the playback fields and the
+//                   sequence and nine-slice blocks need a header that marks the newer
+//                   runtime (generation 2 or more; below version 8, two or more rooms in
+//                   room_order), as the runner reads it. Objects name sprites by index.
+//     ENTRY:        a "texture_page_entries" label, an index into that list (an unlabelled
+//                   entry is then labelled "tpag:<index>"), or null (offset 0)
+//     MASK:         hex, or one text per pixel row of "width" characters, '#' solid and '.'
+//                   clear; either way (width + 7) / 8 bytes a row and "height" rows
 //   "tags":         {"version", "texts": [...], "assets": [{"type", "index", "tags"}]}
 //   "rooms":        [null or {"name", "caption", "width", "height", "speed", "persistent",
 //                   "colour", "show_colour", "creation_code", "flags" (names "enable_views",
@@ -64,7 +85,7 @@
 //   "chunks":       raw extra chunks, written last: [{"tag", "hex", "length"}]
 // "first_ref" is a label name or {"label", "addend"}; code bytecode is labelled
 // "code:<name>". Chunks are written in this order: GEN8, OPTN, LANG, SCPT, GLOB,
-// OBJT, TPAG, CODE, VARI, FUNC, STRG, TXTR, GMEN, FEAT, TAGS, ROOM, then the raw ones.
+// OBJT, TPAG, CODE, VARI, FUNC, STRG, TXTR, SPRT, GMEN, FEAT, TAGS, ROOM, then the raw ones.
 //
 // A description of the debug file (the game file's ".ovdebug" companion) holds
 // the one key "debug": {"code_to_record": [record index], "records": [null or

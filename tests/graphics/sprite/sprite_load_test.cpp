@@ -166,7 +166,8 @@ TEST_F(SpriteLoad, RecordFieldsPlaybackRadiusAndNineSlice) {
 
     CNineSliceData* nine = sprite->i_pNineSlice;
     ASSERT_NE(nine, nullptr);
-    EXPECT_EQ((std::vector<int>{nine->left, nine->top, nine->right, nine->bottom}), (std::vector<int>{3, 4, 5, 6}));
+    EXPECT_EQ((std::vector<int>{nine->left, nine->top, nine->right, nine->bottom}),
+              (std::vector<int>{3, 4, 5, 6}));
     EXPECT_TRUE(nine->enabled);
     EXPECT_EQ(nine->tilemode[4], 4);
     EXPECT_TRUE(nine->cache.dirty);
@@ -276,6 +277,7 @@ TEST_F(SpriteLoad, BrokenRecordsFailTheLoadWithAMessage) {
         {"negative mask count", nullptr, 64, 0xFFFFFFFFu},
         {"mask count past the end", nullptr, 64, 1000000u},
         {"name outside the file", nullptr, 0, 0xFFFFFF00u},
+        {"width so large a mask's size overflows an int", nullptr, 4, 0x7FFFFFFFu},
         {"skeleton text longer than the file",
          [](Sprite& s) {
              s.extended = true;
@@ -329,8 +331,9 @@ TEST_F(SpriteLoad, BrokenRecordsFailTheLoadWithAMessage) {
 }
 
 TEST_F(SpriteLoad, ChunkCountsAreCheckedAgainstTheChunk) {
-    for (const std::vector<uint8_t>& body : {std::vector<uint8_t>{1, 0}, std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 0, 0},
-                                             std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}}) {
+    for (const std::vector<uint8_t>& body :
+         {std::vector<uint8_t>{1, 0}, std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 0, 0},
+          std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}}) {
         GameDataFile f;
         f.Add(datafile::RawChunk("SPRT", body));
         bytes_ = f.Build();

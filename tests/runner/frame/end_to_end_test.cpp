@@ -698,19 +698,23 @@ TEST_F(EndToEnd, RelativeGamePathKeepsCaseBlanksAndQuotes) {
     EXPECT_EQ(r.status, 0) << r.all;
 }
 
-TEST_F(EndToEnd, SampleDescriptionRunsInVelmoraUntilAskedToQuit) {
-    // The sample as a new user makes and runs it; velmora has no compiled
-    // code to end it, so it runs its room until SIGTERM ends it in order.
-    const std::string sample = std::string(FAROLT_TEST_SOURCE_DIR) + "/../tools/samples/minimal.json";
-    RunResult made = RunIn(dir_, {FAROLT_MKGAMEDATA_EXE, sample, "minimal.win"});
-    ASSERT_EQ(made.status, 0) << made.all;
-    RunResult r =
-        RunIn(dir_, {FAROLT_VELMORA_EXE, "-headless", "-game", "minimal.win"}, "Entering main loop.");
-    EXPECT_EQ(r.status, 0) << r.all;
-    EXPECT_NE(r.all.find("About to startroom"), std::string::npos) << r.all;
-    EXPECT_NE(r.all.find("Entering main loop."), std::string::npos) << r.all;
-    EXPECT_EQ(r.all.find("ERROR"), std::string::npos) << r.all;
-    EXPECT_EQ(r.all.find("Game stopped"), std::string::npos) << r.all;
+TEST_F(EndToEnd, SampleDescriptionsRunInVelmoraUntilAskedToQuit) {
+    // The samples as a new user makes and runs them; velmora has no compiled
+    // code to end them, so each runs its room until SIGTERM ends it in order.
+    for (const char* name : {"minimal", "sprites"}) {
+        SCOPED_TRACE(name);
+        const std::string sample =
+            std::string(FAROLT_TEST_SOURCE_DIR) + "/../tools/samples/" + name + ".json";
+        const std::string game = std::string(name) + ".win";
+        RunResult made = RunIn(dir_, {FAROLT_MKGAMEDATA_EXE, sample, game});
+        ASSERT_EQ(made.status, 0) << made.all;
+        RunResult r = RunIn(dir_, {FAROLT_VELMORA_EXE, "-headless", "-game", game}, "Entering main loop.");
+        EXPECT_EQ(r.status, 0) << r.all;
+        EXPECT_NE(r.all.find("About to startroom"), std::string::npos) << r.all;
+        EXPECT_NE(r.all.find("Entering main loop."), std::string::npos) << r.all;
+        EXPECT_EQ(r.all.find("ERROR"), std::string::npos) << r.all;
+        EXPECT_EQ(r.all.find("Game stopped"), std::string::npos) << r.all;
+    }
 }
 
 } // namespace
