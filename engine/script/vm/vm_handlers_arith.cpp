@@ -303,7 +303,7 @@ std::string Repeat(const char* text, int32_t n) {
 
 // --- the typed operations, by effective pair ------------------------------------------------------
 
-Result Add(VMExec* exec, uint32_t pair, const Operand& l, const Operand& r) {
+Result Add(VMExec* exec, Op, uint32_t, uint32_t pair, const Operand& l, const Operand& r) {
     if (RealPair(pair)) return Real(l.Real() + r.Real());
     if (pair == 0x22) return Int32((uint32_t)l.i + (uint32_t)r.i);
     if (Int64Pair(pair)) return Int64((uint64_t)l.i + (uint64_t)r.i);
@@ -324,14 +324,14 @@ Result Add(VMExec* exec, uint32_t pair, const Operand& l, const Operand& r) {
     }
 }
 
-Result Sub(VMExec* exec, uint32_t pair, const Operand& l, const Operand& r) {
+Result Sub(VMExec* exec, Op, uint32_t, uint32_t pair, const Operand& l, const Operand& r) {
     if (RealPair(pair)) return Real(l.Real() - r.Real());
     if (pair == 0x22) return Int32((uint32_t)l.i - (uint32_t)r.i);
     if (Int64Pair(pair)) return Int64((uint64_t)l.i - (uint64_t)r.i);
     return ExecutionError(exec, "DoSub:: Execution Error");
 }
 
-Result Mul(VMExec* exec, uint32_t pair, const Operand& l, const Operand& r) {
+Result Mul(VMExec* exec, Op, uint32_t, uint32_t pair, const Operand& l, const Operand& r) {
     if (RealPair(pair)) return Real(l.Real() * r.Real());
     if (pair == 0x22) return Int32((uint32_t)l.i * (uint32_t)r.i);
     if (Int64Pair(pair)) return Int64((uint64_t)l.i * (uint64_t)r.i);
@@ -345,67 +345,52 @@ Result Mul(VMExec* exec, uint32_t pair, const Operand& l, const Operand& r) {
     return ExecutionError(exec, "DoMul :: Execution Error");
 }
 
-Result Div(VMExec* exec, uint32_t pair, const Operand& l, const Operand& r) {
-    if (RealPair(pair)) return Real(l.Real() / r.Real());
+// The int32 and int64 pairs of div, rem (quotients) and mod (remainders).
+bool IntegerPair(uint32_t pair) {
+    return pair == 0x22 || Int64Pair(pair);
+}
+Result IntegerDivide(VMExec* exec, Op op, uint32_t pair, const Operand& l, const Operand& r) {
+    if (r.i == 0) return DivideByZero(exec, op);
+    const bool remainder = op == Op::Mod;
     if (pair == 0x22) {
-        if (r.i == 0) return DivideByZero(exec, Op::Div);
-        return Int32((uint32_t)Quot32((int32_t)l.i, (int32_t)r.i));
+        int32_t a = (int32_t)l.i, b = (int32_t)r.i;
+        return Int32((uint32_t)(remainder ? Rem32(a, b) : Quot32(a, b)));
     }
-    if (Int64Pair(pair)) {
-        if (r.i == 0) return DivideByZero(exec, Op::Div);
-        return Int64((uint64_t)Quot64(l.i, r.i));
-    }
+    return Int64((uint64_t)(remainder ? Rem64(l.i, r.i) : Quot64(l.i, r.i)));
+}
+
+Result Div(VMExec* exec, Op, uint32_t, uint32_t pair, const Operand& l, const Operand& r) {
+    if (RealPair(pair)) return Real(l.Real() / r.Real());
+    if (IntegerPair(pair)) return IntegerDivide(exec, Op::Div, pair, l, r);
     return ExecutionError(exec, "DoDiv :: Execution Error");
 }
 
 // Integer division; a double divisor with a magnitude below 1 counts as zero.
-Result Rem(VMExec* exec, uint32_t pair, const Operand& l, const Operand& r) {
-    switch (pair) {
-    case 0x20: {
+Result Rem(VMExec* exec, Op, uint32_t, uint32_t pair, const Operand& l, const Operand& r) {
+    if (IntegerPair(pair)) return IntegerDivide(exec, Op::Rem, pair, l, r);
+    if (pair == 0x20) {
         int32_t b = r.Int32();
         if (b == 0) return DivideByZero(exec, Op::Rem);
         return Real(Quot32((int32_t)l.i, b));
     }
-    case 0x22:
-        if (r.i == 0) return DivideByZero(exec, Op::Rem);
-        return Int32((uint32_t)Quot32((int32_t)l.i, (int32_t)r.i));
-    case 0x00:
-    case 0x02:
-    case 0x03:
-    case 0x23:
-    case 0x30:
-    case 0x32:
-    case 0x33: {
-        int64_t b = r.Int64();
-        if (b == 0) return DivideByZero(exec, Op::Rem);
-        int64_t q = Quot64(l.Int64(), b);
-        return pair == 0x00 || pair == 0x02 || pair == 0x30 ? Real((double)q) : Int64((uint64_t)q);
-    }
-    default:
-        return ExecutionError(exec, "DoRem :: Execution Error");
-    }
+    if (!RealPair(pair)) return ExecutionError(exec, "DoRem :: Execution Error");
+    int64_t b = r.Int64();
+    if (b == 0) return DivideByZero(exec, Op::Rem);
+    int64_t q = Quot64(l.Int64(), b);
+    return pair == 0x03 ? Int64((uint64_t)q) : Real((double)q);
 }
 
 // Remainder with the dividend's sign; a double divisor below 1e-10 counts as zero.
-Result Mod(VMExec* exec, uint32_t pair, const Operand& l, const Operand& r) {
-    if (RealPair(pair)) {
-        bool zero = r.type == eVMT_Double ? std::fabs(r.d) < 1e-10 : r.i == 0;
-        if (zero) return DivideByZero(exec, Op::Mod);
-        return Real(std::fmod(l.Real(), r.Real()));
-    }
-    if (pair == 0x22) {
-        if (r.i == 0) return DivideByZero(exec, Op::Mod);
-        return Int32((uint32_t)Rem32((int32_t)l.i, (int32_t)r.i));
-    }
-    if (Int64Pair(pair)) {
-        if (r.i == 0) return DivideByZero(exec, Op::Mod);
-        return Int64((uint64_t)Rem64(l.i, r.i));
-    }
-    return ExecutionError(exec, "DoMod :: Execution Error");
+Result Mod(VMExec* exec, Op, uint32_t, uint32_t pair, const Operand& l, const Operand& r) {
+    if (IntegerPair(pair)) return IntegerDivide(exec, Op::Mod, pair, l, r);
+    if (!RealPair(pair)) return ExecutionError(exec, "DoMod :: Execution Error");
+    bool zero = r.type == eVMT_Double ? std::fabs(r.d) < 1e-10 : r.i == 0;
+    if (zero) return DivideByZero(exec, Op::Mod);
+    return Real(std::fmod(l.Real(), r.Real()));
 }
 
 // And, or and exclusive or; bool pairs 0x04 and 0x40 only for and and or.
-Result Bitwise(VMExec* exec, Op op, uint32_t pair, const Operand& l, const Operand& r) {
+Result Bitwise(VMExec* exec, Op op, uint32_t, uint32_t pair, const Operand& l, const Operand& r) {
     auto apply = [op](uint64_t a, uint64_t b) {
         return op == Op::And ? a & b : op == Op::Or ? a | b : a ^ b;
     };
@@ -426,8 +411,8 @@ Result Bitwise(VMExec* exec, Op op, uint32_t pair, const Operand& l, const Opera
 // Shifts: the count masked to 63 (64-bit) or 31 (int32). The right shift is
 // arithmetic; clearTop clears the top bit of the shifted value, and its
 // results kept as reals read the shifted bits as unsigned.
-Result Shift(VMExec* exec, Op op, bool clearTop, uint32_t pair, const Operand& l, const Operand& r) {
-    bool left = op == Op::Shl;
+Result Shift(VMExec* exec, Op op, uint32_t word, uint32_t pair, const Operand& l, const Operand& r) {
+    const bool left = op == Op::Shl, clearTop = (word & 0x8000u) != 0;
     auto shift64 = [&](int64_t a, int64_t count) -> uint64_t {
         unsigned c = (unsigned)count & 63;
         if (left) return (uint64_t)a << c;
@@ -463,8 +448,12 @@ Result Shift(VMExec* exec, Op op, bool clearTop, uint32_t pair, const Operand& l
     }
 }
 
+// The operation of a typed operator on its effective pair.
+using Operation = Result (*)(VMExec* exec, Op op, uint32_t word, uint32_t pair, const Operand& l,
+                             const Operand& r);
+
 // The typed mode of a two-operand operator.
-unsigned char* TypedBinary(uint32_t word, unsigned char* sp, VMExec* exec, Op op) {
+unsigned char* TypedBinary(uint32_t word, unsigned char* sp, VMExec* exec, Op op, Operation operation) {
     const uint32_t rightType = VM_Type1(word), leftType = VM_Type2(word);
     Operand right, left;
     unsigned char* p = sp;
@@ -479,39 +468,7 @@ unsigned char* TypedBinary(uint32_t word, unsigned char* sp, VMExec* exec, Op op
         if (left.type == eVMT_String) StringToDouble(left, leftType == eVMT_String, op, 2, exec);
     }
     const uint32_t pair = left.type * 16 + right.type;
-    Result result;
-    switch (op) {
-    case Op::Add:
-        result = Add(exec, pair, left, right);
-        break;
-    case Op::Sub:
-        result = Sub(exec, pair, left, right);
-        break;
-    case Op::Mul:
-        result = Mul(exec, pair, left, right);
-        break;
-    case Op::Div:
-        result = Div(exec, pair, left, right);
-        break;
-    case Op::Rem:
-        result = Rem(exec, pair, left, right);
-        break;
-    case Op::Mod:
-        result = Mod(exec, pair, left, right);
-        break;
-    case Op::And:
-    case Op::Or:
-    case Op::Xor:
-        result = Bitwise(exec, op, pair, left, right);
-        break;
-    case Op::Shl:
-    case Op::Shr:
-        result = Shift(exec, op, (word & 0x8000u) != 0, pair, left, right);
-        break;
-    default:
-        break;
-    }
-    return Place(p, VM_TypePair(word), result);
+    return Place(p, VM_TypePair(word), operation(exec, op, word, pair, left, right));
 }
 
 // --- ECMAScript mode ---------------------------------------------------------------------------------
@@ -851,12 +808,12 @@ unsigned char* DoAdd(uint32_t word, unsigned char* sp, const unsigned char*, VME
         return ScriptNumeric(word, sp, texts, [](double a, double b) { return a + b; });
     }
     default:
-        return TypedBinary(word, sp, exec, Op::Add);
+        return TypedBinary(word, sp, exec, Op::Add, Add);
     }
 }
 
 unsigned char* DoSub(uint32_t word, unsigned char* sp, const unsigned char*, VMExec* exec) {
-    if (!ScriptMode(word, Op::Sub)) return TypedBinary(word, sp, exec, Op::Sub);
+    if (!ScriptMode(word, Op::Sub)) return TypedBinary(word, sp, exec, Op::Sub, Sub);
     static const ScriptTexts texts = {
         "could not find variable before '-'", "could not find variable after '-'",
         "Could not convert left-hand-side of subtraction operator to a number",
@@ -865,7 +822,7 @@ unsigned char* DoSub(uint32_t word, unsigned char* sp, const unsigned char*, VME
 }
 
 unsigned char* DoMul(uint32_t word, unsigned char* sp, const unsigned char*, VMExec* exec) {
-    if (!ScriptMode(word, Op::Mul)) return TypedBinary(word, sp, exec, Op::Mul);
+    if (!ScriptMode(word, Op::Mul)) return TypedBinary(word, sp, exec, Op::Mul, Mul);
     static const ScriptTexts texts = {"could not find lhs variable on multiply",
                                       "could not find lhs variable on multiply",
                                       "Could not convert left-hand-side of '*' operator to a number",
@@ -874,18 +831,18 @@ unsigned char* DoMul(uint32_t word, unsigned char* sp, const unsigned char*, VME
 }
 
 unsigned char* DoDiv(uint32_t word, unsigned char* sp, const unsigned char*, VMExec* exec) {
-    if (!ScriptMode(word, Op::Div)) return TypedBinary(word, sp, exec, Op::Div);
+    if (!ScriptMode(word, Op::Div)) return TypedBinary(word, sp, exec, Op::Div, Div);
     static const ScriptTexts texts = {"could not find lhs variable on div",
                                       "could not find lhs variable on div", nullptr, nullptr};
     return ScriptNumeric(word, sp, texts, [](double a, double b) { return a / b; });
 }
 
 unsigned char* DoRem(uint32_t word, unsigned char* sp, const unsigned char*, VMExec* exec) {
-    return TypedBinary(word, sp, exec, Op::Rem);
+    return TypedBinary(word, sp, exec, Op::Rem, Rem);
 }
 
 unsigned char* DoMod(uint32_t word, unsigned char* sp, const unsigned char*, VMExec* exec) {
-    if (!ScriptMode(word, Op::Mod)) return TypedBinary(word, sp, exec, Op::Mod);
+    if (!ScriptMode(word, Op::Mod)) return TypedBinary(word, sp, exec, Op::Mod, Mod);
     static const ScriptTexts texts = {"could not find lhs variable on mod",
                                       "could not find lhs variable on mod",
                                       "Could not convert left-hand-side of '%' operator to a number",
@@ -894,7 +851,7 @@ unsigned char* DoMod(uint32_t word, unsigned char* sp, const unsigned char*, VME
 }
 
 unsigned char* DoAnd(uint32_t word, unsigned char* sp, const unsigned char*, VMExec* exec) {
-    if (!ScriptMode(word, Op::And)) return TypedBinary(word, sp, exec, Op::And);
+    if (!ScriptMode(word, Op::And)) return TypedBinary(word, sp, exec, Op::And, Bitwise);
     static const ScriptTexts texts = {"could not find variable before '&'",
                                       "could not find variable after '&'", nullptr, nullptr};
     return ScriptInteger(word, sp, texts, false, false,
@@ -902,7 +859,7 @@ unsigned char* DoAnd(uint32_t word, unsigned char* sp, const unsigned char*, VME
 }
 
 unsigned char* DoOr(uint32_t word, unsigned char* sp, const unsigned char*, VMExec* exec) {
-    if (!ScriptMode(word, Op::Or)) return TypedBinary(word, sp, exec, Op::Or);
+    if (!ScriptMode(word, Op::Or)) return TypedBinary(word, sp, exec, Op::Or, Bitwise);
     static const ScriptTexts texts = {
         "could not find variable before '|'", "could not find variable after '|'",
         "DoOr - could not convert lhs expr to a number", "DoOr - could not convert rhs expr to a number"};
@@ -911,7 +868,7 @@ unsigned char* DoOr(uint32_t word, unsigned char* sp, const unsigned char*, VMEx
 }
 
 unsigned char* DoXor(uint32_t word, unsigned char* sp, const unsigned char*, VMExec* exec) {
-    if (!ScriptMode(word, Op::Xor)) return TypedBinary(word, sp, exec, Op::Xor);
+    if (!ScriptMode(word, Op::Xor)) return TypedBinary(word, sp, exec, Op::Xor, Bitwise);
     static const ScriptTexts texts = {
         "could not find variable before '^'", "could not find variable after '^'",
         "DoXor - could not convert lhs expr to a number", "DoXor - could not convert rhs expr to a number"};
@@ -920,7 +877,7 @@ unsigned char* DoXor(uint32_t word, unsigned char* sp, const unsigned char*, VME
 }
 
 unsigned char* DoShl(uint32_t word, unsigned char* sp, const unsigned char*, VMExec* exec) {
-    if (!ScriptMode(word, Op::Shl)) return TypedBinary(word, sp, exec, Op::Shl);
+    if (!ScriptMode(word, Op::Shl)) return TypedBinary(word, sp, exec, Op::Shl, Shift);
     static const ScriptTexts texts = {"could not find variable before '<<'",
                                       "could not find variable after '<<'", nullptr, nullptr};
     return ScriptInteger(word, sp, texts, false, false, [](int64_t a, int64_t b) {
@@ -929,7 +886,7 @@ unsigned char* DoShl(uint32_t word, unsigned char* sp, const unsigned char*, VME
 }
 
 unsigned char* DoShr(uint32_t word, unsigned char* sp, const unsigned char*, VMExec* exec) {
-    if (!ScriptMode(word, Op::Shr)) return TypedBinary(word, sp, exec, Op::Shr);
+    if (!ScriptMode(word, Op::Shr)) return TypedBinary(word, sp, exec, Op::Shr, Shift);
     static const ScriptTexts texts = {"could not find variable before '>>'",
                                       "could not find variable after '>>'", nullptr, nullptr};
     bool unsignedShift = (word & 0x8000u) != 0;

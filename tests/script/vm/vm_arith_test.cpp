@@ -259,29 +259,35 @@ TEST_F(VMArithTest, VariablesTakeTheirKindsAndGiveTheirRecordsBack) {
     EXPECT_EQ(right.pRefString->m_refCount.load(), 1) << "the operand gave up its count";
     FREE_RValue(&right);
 
-    m_sp = End();
-    V(testvalues::Int32(INT32_MAX));
-    V(testvalues::Int32(1));
-    Run("add.v.v", 16);
-    RValue v = ResultV();
-    EXPECT_EQ(v.kind, VALUE_INT32);
-    EXPECT_EQ(v.v32, INT32_MIN);
+    // A declared variable takes a result of any kind.
+    struct Case {
+        const char* op;
+        RValue left, right;
+        uint32_t kind;
+        double want;
+    };
+    const Case cases[] = {
+        {"add.v.v", testvalues::Int32(INT32_MAX), testvalues::Int32(1), VALUE_INT32, INT32_MIN},
+        {"mul.v.v", Make(VALUE_INT64, 5), Num(0.5), VALUE_REAL, 2.5},
+        {"add.v.v", testvalues::Bool(true), testvalues::Int32(3), VALUE_REAL, 4.0}, // a bool reads as 1.0
+        {"sub.v.v", testvalues::Int32(3), Make(VALUE_INT64, 5), VALUE_INT64, -2},
+    };
+    for (const Case& c : cases) {
+        m_sp = End();
+        V(c.left);
+        V(c.right);
+        Run(c.op, 16);
+        RValue v = ResultV();
+        EXPECT_EQ(v.kind, c.kind) << c.op;
+        double got = v.kind == VALUE_INT32 ? v.v32 : v.kind == VALUE_INT64 ? (double)v.v64 : v.val;
+        EXPECT_EQ(got, c.want) << c.op;
+    }
 
     m_sp = End();
-    V(Make(VALUE_INT64, 5));
+    V(Make(VALUE_INT64, 5)); // a declared double on the right
     D(0.5);
     Run("mul.d.v", 16);
-    v = ResultV();
-    EXPECT_EQ(v.kind, VALUE_REAL);
-    EXPECT_EQ(v.val, 2.5);
-
-    m_sp = End();
-    V(testvalues::Bool(true)); // a bool reads as the double 1
-    I(3);
-    Run("add.i.v", 16);
-    v = ResultV();
-    EXPECT_EQ(v.kind, VALUE_REAL);
-    EXPECT_EQ(v.val, 4.0);
+    EXPECT_EQ(ResultV().val, 2.5);
 
     m_sp = End();
     S("ab");
@@ -463,29 +469,23 @@ TEST_F(VMArithTest, ScriptModeOperators) {
     Run("add.u.v 1", 16); // "x" + undefined
     EXPECT_EQ(ResultValueText(), "xundefined");
 
-    m_sp = End();
-    D(-1.0);
-    I(28);
-    Run("shr.i.d 1 unsigned", 16);
-    EXPECT_EQ(ResultV().val, 15.0);
-
-    m_sp = End();
-    D(-16.0);
-    I(2);
-    Run("shr.i.d 1", 16);
-    EXPECT_EQ(ResultV().val, -4.0);
-
-    m_sp = End();
-    D(4294967297.0); // ToInt32: 1
-    D(3.0);
-    Run("or.d.d 1", 16);
-    EXPECT_EQ(ResultV().val, 3.0);
-
-    m_sp = End();
-    D(-7.0);
-    D(3.0);
-    Run("mod.d.d 1", 16);
-    EXPECT_EQ(ResultV().val, -1.0);
+    struct Case {
+        const char* op;
+        double left, right, want;
+    };
+    const Case cases[] = {
+        {"shr.v.v 1 unsigned", -1.0, 28, 15.0}, // ToUint32 of the left side
+        {"shr.v.v 1", -16.0, 2, -4.0},          {"or.v.v 1", 4294967297.0, 3, 3.0}, // ToInt32: 1 | 3
+        {"mod.v.v 1", -7.0, 3, -1.0},           {"sub.v.v 1", 1.0, 0.25, 0.75},
+    };
+    for (const Case& c : cases) {
+        m_sp = End();
+        V(Num(c.left));
+        V(Num(c.right));
+        Run(c.op, 16);
+        EXPECT_EQ(ResultV().kind, VALUE_REAL) << c.op;
+        EXPECT_EQ(ResultV().val, c.want) << c.op;
+    }
 
     m_sp = End();
     D(0.0);
