@@ -928,9 +928,10 @@ unsigned char* DoNeg(uint32_t word, unsigned char* sp, const unsigned char*, VME
         VM_Poke<uint64_t>(sp, 0ull - VM_Peek<uint64_t>(sp));
         return sp;
     case eVMT_String: {
-        RefString* record = VM_PeekString(sp);
+        Temp record; // the entry's count, given up however the parse ends
+        InitKind(record.v, VALUE_STRING);
+        record.v.pRefString = VM_PeekString(sp);
         double x = ParseEntry(sp, kStringText, exec);
-        if (record != nullptr) record->dec();
         VM_Poke<double>(sp, -x);
         return sp;
     }
@@ -1044,6 +1045,9 @@ unsigned char* DoConv(uint32_t word, unsigned char* sp, const unsigned char*, VM
         return PushReal(sp, NumberOf(number.v));
     }
     const uint32_t from = VM_Type1(word), to = VM_Type2(word);
+    // Variable to variable is a copy, as every other type to itself: the
+    // effective-type reading would turn structs and pointers into integers.
+    if (from == eVMT_Variable && to == eVMT_Variable) return sp;
     Operand src;
     bool known = ConvSource(src, from, sp, to, exec);
     sp += ParamSizeOnStack((int)from);

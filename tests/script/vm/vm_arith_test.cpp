@@ -622,6 +622,12 @@ TEST_F(VMArithTest, ConversionsToAndFromVariables) {
     EXPECT_EQ(ResultV().kind, VALUE_INT64);
 
     m_sp = End();
+    V(Make(VALUE_PTR, 0x1234));
+    Run("conv.v.v", 16);
+    EXPECT_EQ(ResultV().kind, VALUE_PTR) << "variable to variable is a copy";
+    EXPECT_EQ(ResultV().v64, 0x1234);
+
+    m_sp = End();
     S("kept");
     Run("conv.s.v", 16);
     EXPECT_EQ(ResultValueText(), "kept");
