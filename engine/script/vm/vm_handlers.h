@@ -65,6 +65,14 @@ unsigned char* DoCallScript(CScript* script, int argc, unsigned char* args, VMEx
 // The break instruction (top byte 0xFF), reached through DoPopNull.
 unsigned char* DoBreak(uint32_t word, unsigned char unused, unsigned char* sp, const unsigned char* operand,
                        VMExec* exec, bool fromPopNull);
+// Reads the string record of the stack entry at *entry (a string entry, or a
+// value whose payload is the record) as a double into out: on success *entry
+// points at out, *kind and *kind2 become newKind, and out is returned. A text
+// that does not parse reports "unable to convert string "%s" to float", then
+// VMError(exec, message), and returns null (nothing written). The record's
+// count is not changed.
+double* ConvertStackEntryStringToDouble(unsigned char** entry, double* out, uint8_t* kind, uint8_t* kind2,
+                                        uint8_t newKind, VMExec* exec, const char* message);
 
 // --- typed stack entries ------------------------------------------------------------------------
 template <typename T> inline T VM_Peek(const unsigned char* sp) {
