@@ -422,12 +422,15 @@ void CSprite::SetupSWFCollisionMasks(unsigned char** masks, int* sizes, int coun
     if (masks == nullptr || sizes == nullptr) return;
     FreeMask();
     if (!i_precise || count <= 0) return;
-    const int width = i_width > 0 ? i_width : 0, height = i_height > 0 ? i_height : 0;
-    const int bpr = (width + 7) / 8;
+    // A mask of no pixels (one side 0, the other possibly huge) decodes
+    // nothing: its rows are not walked.
+    const bool empty = i_width <= 0 || i_height <= 0;
+    const int width = empty ? 0 : i_width, height = empty ? 0 : i_height;
+    const int64_t bpr = (int64_t(width) + 7) / 8;
     i_masks.arr = AllocArray<CMask>(count);
     i_masks.length = count;
     for (int m = 0; m < count; ++m) {
-        const int64_t bytes = int64_t(bpr) * height;
+        const int64_t bytes = bpr * height;
         auto* bits = static_cast<unsigned char*>(
             MemoryManager::Alloc(bytes > 0 ? size_t(bytes) : 1, __FILE__, __LINE__, true));
         unsigned char* cursor = masks[m];
@@ -436,7 +439,7 @@ void CSprite::SetupSWFCollisionMasks(unsigned char** masks, int* sizes, int coun
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 if (GetValFromRLE(&cursor, value, remaining, masks[m], sizes[m]))
-                    bits[int64_t(y) * bpr + x / 8] |= uint8_t(0x80 >> (x & 7));
+                    bits[y * bpr + x / 8] |= uint8_t(0x80 >> (x & 7));
         i_masks.arr[m] = {int32_t(bytes), bits};
     }
     i_ownsMasks = true;

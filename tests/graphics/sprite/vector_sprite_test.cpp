@@ -7,6 +7,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -398,6 +399,15 @@ TEST_F(VectorSprite, RunLengthMasksDecodeRowByRow) {
     EXPECT_EQ((Bytes(m, m + 4)), (Bytes{0x81, 0xC0, 0x80, 0x40}));
     const unsigned char* full = sprite_->i_masks.arr[1].arr;
     EXPECT_EQ((Bytes(full, full + 4)), (Bytes{0xFF, 0xC0, 0xFF, 0xC0}));
+
+    // A mask of no pixels with a huge other side decodes nothing (its rows
+    // are not walked one by one).
+    r.maskWidth = 0;
+    r.maskHeight = INT32_MAX;
+    r.masks = {{0x85}};
+    ASSERT_TRUE(Build(r));
+    ASSERT_EQ(sprite_->i_masks.length, 1);
+    EXPECT_EQ(sprite_->i_masks.arr[0].length, 0);
 
     // A data-file sprite that is not precise keeps its box and origin and
     // gets no masks.
