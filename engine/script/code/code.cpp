@@ -38,6 +38,9 @@ SLLVMVars* Code_HandOff(OvInitLLVMFn initLLVM) {
     g_pLLVMVars = static_cast<SLLVMVars*>(MemoryManager::Alloc(sizeof(SLLVMVars), __FILE__, __LINE__, true));
     if (initLLVM != nullptr) initLLVM(g_pLLVMVars);
     g_nOvCode = static_cast<int>(g_pLLVMVars->nOvCode);
+    // Compiled mode needs a module that brings code; without one the data
+    // file's own bytecode (if it has any) is what runs.
+    g_fOvC = g_pLLVMVars->pFRLFuncs != nullptr || g_nOvCode > 0;
     if (g_pLLVMVars->ppStackTraceHead != nullptr) g_ppOvStackTrace = g_pLLVMVars->ppStackTraceHead;
     return g_pLLVMVars;
 }

@@ -98,6 +98,16 @@ TEST_F(CodeTest, BindsTheModuleTables) {
     EXPECT_EQ(s_gadd.id, 100001) << "a row naming nothing keeps its id";
 }
 
+TEST_F(CodeTest, CompiledModeNeedsAModuleThatBringsCode) {
+    EXPECT_TRUE(g_fOvC) << "the fixture's module has code";
+    Code_HandOff([](SLLVMVars*) {}); // a module with no code: the data file's bytecode runs
+    EXPECT_FALSE(g_fOvC);
+    Code_HandOff(nullptr);
+    EXPECT_FALSE(g_fOvC);
+    Code_HandOff(InitLLVM);
+    EXPECT_TRUE(g_fOvC);
+}
+
 TEST_F(CodeTest, CodeObjectsAndEntries) {
     int before = g_TotalCodeBlocks;
     int first = Code_CreateEntry(0, false);
