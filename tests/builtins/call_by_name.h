@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine/script/code/function_table.h"
@@ -33,4 +34,11 @@ inline OvRValue CallBuiltinByName(const char* name, std::vector<OvRValue> args) 
     OvRValue result;
     OvFRL_CallLegacyFunction(nullptr, nullptr, result, static_cast<int>(args.size()), id, pointers.data());
     return result;
+}
+
+// The real a row answers (a failure when it answers another kind).
+inline double CallBuiltinNumber(const char* name, std::vector<OvRValue> args) {
+    OvRValue r = CallBuiltinByName(name, std::move(args));
+    EXPECT_EQ(r.kind, VALUE_REAL) << name;
+    return r.val;
 }

@@ -103,9 +103,7 @@ protected:
         return CallBuiltinByName(name, std::move(args));
     }
     static double Num(const char* name, std::vector<OvRValue> args = {}) {
-        OvRValue r = Call(name, std::move(args));
-        EXPECT_EQ(r.kind, VALUE_REAL) << name;
-        return r.val;
+        return CallBuiltinNumber(name, std::move(args));
     }
     static std::string ErrorOf(const char* name, std::vector<OvRValue> args = {}) {
         try {
