@@ -66,6 +66,10 @@ unsigned char* DoCallScript(CScript* script, int argc, unsigned char* args, VMEx
 unsigned char* DoBreak(uint32_t word, unsigned char unused, unsigned char* sp, const unsigned char* operand,
                        VMExec* exec, bool fromPopNull);
 
+// Set: pushes and stores through an undefined or unknown container give
+// undefined (or store nothing) instead of raising a TypeError or ReferenceError.
+extern bool g_fJSIgnoreBadRefs;
+
 // --- typed stack entries ------------------------------------------------------------------------
 template <typename T> inline T VM_Peek(const unsigned char* sp) {
     T value;
