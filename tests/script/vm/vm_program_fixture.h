@@ -59,7 +59,7 @@ protected:
         bytes_.push_back(
             std::make_unique<std::vector<unsigned char>>(program.bytes.begin(), program.bytes.end()));
         auto* code = new CCode((int)bytes_.size(), false);
-        auto* buffer = new VMBuffer((int)bytes_.back()->size(), 0, (uint32_t)args, bytes_.back()->data());
+        auto* buffer = new VMBuffer((int)bytes_.back()->size(), 8, (uint32_t)args, bytes_.back()->data());
         buffer->m_borrowed = true;
         code->m_pVM = buffer;
         code->m_args = (uint32_t)args;
