@@ -74,6 +74,10 @@ unsigned char* DoBreak(uint32_t word, unsigned char unused, unsigned char* sp, c
 double* ConvertStackEntryStringToDouble(unsigned char** entry, double* out, uint8_t* kind, uint8_t* kind2,
                                         uint8_t newKind, VMExec* exec, const char* message);
 
+// Set: pushes and stores through an undefined or unknown container give
+// undefined (or store nothing) instead of raising a TypeError or ReferenceError.
+extern bool g_fJSIgnoreBadRefs;
+
 // --- typed stack entries ------------------------------------------------------------------------
 template <typename T> inline T VM_Peek(const unsigned char* sp) {
     T value;
