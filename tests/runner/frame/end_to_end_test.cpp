@@ -717,4 +717,48 @@ TEST_F(EndToEnd, SampleDescriptionsRunInVelmoraUntilAskedToQuit) {
     }
 }
 
+TEST_F(EndToEnd, BytecodeEventsRunInVelmora) {
+    // velmora links no game module, so a description's own code runs on the
+    // interpreter: a create event that adds and stores runs clean, one that
+    // divides by zero stops the game with the interpreter's error.
+    struct Case {
+        const char* code;
+        const char* expected; // in the log, or null for a clean run
+    };
+    const Case cases[] = {
+        {"push.i 7\\npush.i 3\\nadd.i.i\\npop.v.i self.score\\nexit\\n", nullptr},
+        {"push.i 7\\npush.i 0\\ndiv.i.i\\npopz.i\\nexit\\n", "DoDiv :: Divide by zero"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string description = std::string(R"({
+  "header": {"version": 15, "name": "Bytecode", "width": 64, "height": 48, "room_order": [0],
+             "last_instance_id": 100001, "game_speed": 60},
+  "objects": [{"name": "obj_counter", "sprite": -1, "event_type_count": 15,
+               "events": [{"type": 0, "number": 0, "code_index": 0}]}],
+  "code": [{"name": "gml_Object_obj_counter_Create_0", "locals": 0, "args": 0, "asm": ")") +
+                                        c.code + R"("}],
+  "rooms": [{"name": "rm_start", "width": 64, "height": 48, "speed": 60,
+             "instances": [{"x": 8, "y": 8, "object": 0, "id": 100001}],
+             "layers": [{"name": "Instances", "id": 1, "type": "instances", "depth": 0,
+                         "instances": [100001]}]}]
+})";
+        std::ofstream(dir_ / "bytecode.json") << description;
+        RunResult made =
+            RunIn(dir_, {FAROLT_MKGAMEDATA_EXE, (dir_ / "bytecode.json").string(), "bytecode.win"});
+        ASSERT_EQ(made.status, 0) << made.all;
+        if (c.expected == nullptr) {
+            RunResult r = RunIn(dir_, {FAROLT_VELMORA_EXE, "-headless", "-game", "bytecode.win"},
+                                "Entering main loop.");
+            EXPECT_EQ(r.status, 0) << r.all;
+            EXPECT_EQ(r.all.find("ERROR"), std::string::npos) << r.all;
+        } else {
+            RunResult r = RunIn(dir_, {FAROLT_VELMORA_EXE, "-headless", "-game", "bytecode.win"});
+            EXPECT_NE(r.status, 0) << r.all;
+            EXPECT_NE(r.all.find(c.expected), std::string::npos) << r.all;
+            EXPECT_NE(r.all.find("of Create Event"), std::string::npos) << r.all;
+        }
+    }
+}
+
 } // namespace
