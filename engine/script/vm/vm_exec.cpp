@@ -397,7 +397,7 @@ unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, O
         exec->localsBorrowed = 0;
     }
     ++exec->retCount;
-    if (g_bProfile) g_ScriptServices.profilerPush(0, (int)code->m_index);
+    if (g_bProfile) g_ScriptServices.profilerPush(1, (int)code->m_index);
     return exec->pBP;
 }
 
