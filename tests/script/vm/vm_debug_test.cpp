@@ -1,8 +1,11 @@
 // Debug lines, the line cache and breakpoints.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/script/code/code.h"
+#include "engine/script/script_services.h"
+#include "engine/script/value/rvalue.h"
 #include "engine/script/vm/vm_debug.h"
 #include "engine/support/memory/memory_manager.h"
 #include "tests/script/vm/vm_fixture.h"
@@ -86,6 +89,37 @@ TEST_F(VMDebugTest, BreakpointsOnlyOnInstructionWordsOfKnownCode) {
     EXPECT_EQ(VM::GetBreakpoint(&words[2]), nullptr);
     ASSERT_NE(VM::GetBreakpoint(&words[0]), nullptr);
     EXPECT_EQ(VM::GetBreakpoint(&words[0])->savedWord, before[0]);
+    delete code;
+}
+
+TEST_F(VMDebugTest, AHitBreakpointRunsTheInstructionItCovers) {
+    auto saved = g_ScriptServices.debuggerIsConnected;
+    g_ScriptServices.debuggerIsConnected = []() { return true; }; // the loop that reads breakpoint words
+    CCode* code = new CCode(0, false);
+    code->m_pVM =
+        MakeBuffer({PushImm(5), PushImm(3), Word(eVMO_Sub, eVMT_Int32, eVMT_Int32), ToValue(), Exit()});
+    uint32_t* words = reinterpret_cast<uint32_t*>(code->m_pVM->m_pBuffer);
+    const uint32_t sub = words[2];
+    // Under a breakpoint: an immediate push (its operand in the word), an
+    // instruction with types, the last one, and two in a row.
+    for (std::vector<int> at : std::vector<std::vector<int>>{{0}, {2}, {3}, {1, 2}}) {
+        SCOPED_TRACE(at[0]);
+        for (int i : at)
+            ASSERT_TRUE(VM::SetBreakpoint(&words[i], 0, nullptr));
+        VM::WriteBreakpointsToMemory();
+        RValue result;
+        InitUnset(result);
+        VM::Exec(code, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
+        EXPECT_EQ(KindOf(result), VALUE_REAL);
+        EXPECT_EQ(result.val, 2) << "the covered instructions ran";
+        for (int i : at)
+            EXPECT_EQ(words[i], VM_BREAKPOINT_WORD) << "written again after the hit";
+        VM::ClearBreakpointsFromMemory();
+        for (int i : at)
+            VM::ClearBreakpoint(&words[i]);
+        EXPECT_EQ(words[2], sub);
+    }
+    g_ScriptServices.debuggerIsConnected = saved;
     delete code;
 }
 
