@@ -1,9 +1,9 @@
 // The scripting-language references of bench/vm_bench.cpp: the same two
-// programs as Lua source, run by Lua 5.4 and by LuaJIT. Each library is
-// loaded with dlopen on its own (both export the same C names, so neither is
-// linked); a case whose library is not installed is skipped with a message
-// (bench/lua_reference/run installs them). The chunk is compiled once; each
-// iteration calls it.
+// programs as Lua source (the loop at the same 10^7 count), run by Lua 5.4
+// and by LuaJIT. Each library is loaded with dlopen on its own (both export
+// the same C names, so neither is linked); a case whose library is not
+// installed is skipped with a message (bench/lua_reference/run installs
+// them). The chunk is compiled once; each iteration calls it.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr double kSumResult = 100000000 * 1.5;
+constexpr double kSumResult = 10000000 * 1.5;
 constexpr double kFibResult = 832040;
 
 const char kSumSource[] = "local s, x = 0.0, 1.5\n"
-                          "for i = 1, 100000000 do s = s + x end\n"
+                          "for i = 1, 10000000 do s = s + x end\n"
                           "return s\n";
 const char kFibSource[] =
     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"

@@ -1,6 +1,6 @@
 // The bytecode machine on two small programs, assembled from the writer's text
 // notation and run through VM::Exec as a loaded game runs them: a loop adding
-// one local to another 10^8 times (s = s + x, with its counter in a local),
+// one local to another 10^7 times (s = s + x, with its counter in a local),
 // and fib(30) as a script calling itself. Beside each, the same program as
 // plain C++ (bench/lua_reference_bench.cpp holds the scripting-language
 // references).
