@@ -18,16 +18,11 @@
 #include "engine/script/object/method_call.h"
 #include "engine/script/script_services.h"
 #include "engine/script/value/rvalue.h"
-#include "engine/script/vm/vm_buffer.h"
 #include "engine/script/vm/vm_exec.h"
+#include "tests/script/vm/assembled_code.h"
 #include "tools/datafile/bytecode_text.h"
 
 namespace {
-
-constexpr int kSumCount = 10000000;
-constexpr double kSumStep = 1.5;
-constexpr int kFibArgument = 30;
-constexpr double kFibResult = 832040;
 
 // Assembled programs as code objects, the scripts among them in the script
 // table (ids from 100000); the engine is reset around it.
@@ -51,27 +46,16 @@ public:
     VmPrograms& operator=(const VmPrograms&) = delete;
 
     CCode* Code(const std::string& text, int args = 0) {
-        datafile::bytecode::Program program = datafile::bytecode::AssembleText(text);
-        bytes_.push_back(
-            std::make_unique<std::vector<unsigned char>>(program.bytes.begin(), program.bytes.end()));
-        auto* code = new CCode((int)bytes_.size(), false);
-        auto* buffer = new VMBuffer((int)bytes_.back()->size(), 8, (uint32_t)args, bytes_.back()->data());
-        buffer->m_borrowed = true;
-        code->m_pVM = buffer;
-        code->m_args = (uint32_t)args;
-        code->m_pName = "bench";
-        owned_.emplace_back(code);
-        return code;
+        owned_.emplace_back(vmfixture::CodeOver(Assemble(text), (int)bytes_.size(), args, "bench"));
+        return owned_.back().get();
     }
     // The id the next Script call returns.
     int NextScriptId() const { return 100000 + (int)scripts_.size(); }
     int Script(const std::string& text, int args) {
-        CCode* code = Code(text, args);
-        owned_.back().release(); // the script owns it
-        owned_.pop_back();
         auto* script = new CScript();
-        script->m_pCode = code;
         script->m_pName = "frl_Script_bench";
+        script->m_pCode =
+            vmfixture::CodeOver(Assemble(text), (int)bytes_.size(), args, "bench"); // owned by it
         scripts_.push_back(script);
         Script_Main_items = scripts_.data();
         Script_Main_number = (int)scripts_.size();
@@ -88,10 +72,22 @@ public:
     }
 
 private:
+    std::vector<unsigned char>& Assemble(const std::string& text) {
+        datafile::bytecode::Program program = datafile::bytecode::AssembleText(text);
+        bytes_.push_back(
+            std::make_unique<std::vector<unsigned char>>(program.bytes.begin(), program.bytes.end()));
+        return *bytes_.back();
+    }
+
     std::vector<std::unique_ptr<std::vector<unsigned char>>> bytes_;
     std::vector<std::unique_ptr<CCode>> owned_;
     std::vector<CScript*> scripts_;
 };
+
+constexpr int kSumCount = 10000000;
+constexpr double kSumStep = 1.5;
+constexpr int kFibArgument = 30;
+constexpr double kFibResult = 832040;
 
 // s = 0; x = 1.5; i = 0; while (i < n) { s = s + x; i = i + 1 } -> s
 std::string SumLoopText(int count) {
