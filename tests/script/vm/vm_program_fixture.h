@@ -19,6 +19,7 @@
 #include "engine/script/vm/vm_buffer.h"
 #include "engine/script/vm/vm_exec.h"
 #include "tests/script/instance_fixture.h"
+#include "tests/script/vm/assembled_code.h"
 #include "tools/datafile/bytecode_text.h"
 
 namespace vmfixture {
@@ -58,12 +59,7 @@ protected:
         strings_ = pool_.Texts();
         bytes_.push_back(
             std::make_unique<std::vector<unsigned char>>(program.bytes.begin(), program.bytes.end()));
-        auto* code = new CCode((int)bytes_.size(), false);
-        auto* buffer = new VMBuffer((int)bytes_.back()->size(), 8, (uint32_t)args, bytes_.back()->data());
-        buffer->m_borrowed = true;
-        code->m_pVM = buffer;
-        code->m_args = (uint32_t)args;
-        code->m_pName = "test";
+        CCode* code = CodeOver(*bytes_.back(), (int)bytes_.size(), args, "test");
         owned_.emplace_back(code);
         return code;
     }
