@@ -73,6 +73,12 @@ struct CMask {
     unsigned char* arr;
 };
 
+// Bytes of one mask row of a frame width wide: (width + 7) / 8, 0 for no
+// width. Taken in 64 bits so a width near INT_MAX cannot overflow.
+inline int MaskBytesPerRow(int width) {
+    return width > 0 ? (int)(((int64_t)width + 7) / 8) : 0;
+}
+
 // Collected companion of a sprite (object kind 7) that keeps its nine-slice
 // record reachable: a global root from construction until Detach.
 class Sprite_GCProxy : public OvObjectBase {

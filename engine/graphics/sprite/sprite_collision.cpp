@@ -75,10 +75,6 @@ bool Bit(const uint8_t* bits, int bpr, int x, int y) {
     return (bits[(x >> 3) + (size_t)bpr * y] >> (7 - (x & 7))) & 1;
 }
 
-int BytesPerRow(int width) {
-    return width > 0 ? (width + 7) / 8 : 0;
-}
-
 // The profiler's marker (6, 3) around a sprite-against-sprite test.
 class ProfileScope {
 public:
@@ -101,7 +97,7 @@ void MaskFromPixels(CMask& mask, int width, int height, CBitmap32* bitmap) {
     if (mask.arr == nullptr) return;
     memset(mask.arr, 0, (size_t)mask.length);
     if (bitmap == nullptr || !bitmap->i_valid || bitmap->Pixels() == nullptr) return;
-    const int bpr = BytesPerRow(width);
+    const int bpr = MaskBytesPerRow(width);
     const int cols = std::min(width, bitmap->i_width);
     const int rows = std::min(height, bitmap->i_height);
     for (int y = 0; y < rows; ++y) {
@@ -131,8 +127,8 @@ struct Side {
     Turn turn;
 
     Side(CSprite* s, int frame, float px, float py, float xs, float ys, float angle)
-        : mask(s->GetMaskData(frame)), bpr(BytesPerRow(s->i_width)), width(s->i_width), height(s->i_height),
-          left(s->i_bbox.left), right(s->i_bbox.right + 1.0f), top(s->i_bbox.top),
+        : mask(s->GetMaskData(frame)), bpr(MaskBytesPerRow(s->i_width)), width(s->i_width),
+          height(s->i_height), left(s->i_bbox.left), right(s->i_bbox.right + 1.0f), top(s->i_bbox.top),
           bottom(s->i_bbox.bottom + 1.0f), ox((float)s->i_xOrigin), oy((float)s->i_yOrigin), x(px), y(py),
           xscale(xs), yscale(ys), rotated(Rotated(angle)), turn(TurnOf(angle)) {
         if (s->i_precise) {
@@ -265,9 +261,9 @@ struct OrigSide {
     Turn turn;
 
     OrigSide(CSprite* s, int frame, float px, float py, float xs, float ys, float angle)
-        : mask(s->GetMaskData(frame)), bpr(BytesPerRow(s->i_width)), width(s->i_width), height(s->i_height),
-          ox((float)s->i_xOrigin), oy((float)s->i_yOrigin), x(px), y(py), xscale(xs), yscale(ys),
-          turn(TurnOf(angle)) {}
+        : mask(s->GetMaskData(frame)), bpr(MaskBytesPerRow(s->i_width)), width(s->i_width),
+          height(s->i_height), ox((float)s->i_xOrigin), oy((float)s->i_yOrigin), x(px), y(py), xscale(xs),
+          yscale(ys), turn(TurnOf(angle)) {}
 
     // A negative scale draws the mirrored frame one pixel further left or up.
     void MirrorShift() {
@@ -312,11 +308,11 @@ const uint8_t* CSprite::GetMaskData(int frame) const {
     if (i_numMasks <= 0) return nullptr;
     int n = frame % i_numMasks;
     if (n < 0) n += i_numMasks;
-    return i_pMaskData + (size_t)BytesPerRow(i_width) * (size_t)std::max(i_height, 0) * (size_t)n;
+    return i_pMaskData + (size_t)MaskBytesPerRow(i_width) * (size_t)std::max(i_height, 0) * (size_t)n;
 }
 
 bool CSprite::ColMaskSet(int x, int y, const uint8_t* bits) const {
-    return bits == nullptr || Bit(bits, BytesPerRow(i_width), x, y);
+    return bits == nullptr || Bit(bits, MaskBytesPerRow(i_width), x, y);
 }
 
 void CSprite::SetColMaskBit(int x, int y, int bpr, uint8_t* bits, int length) {
@@ -343,7 +339,7 @@ void AllocateMasks(OvLengthArray<CMask>& masks, int count, int width, int height
     masks.arr =
         static_cast<CMask*>(MemoryManager::Alloc(sizeof(CMask) * (size_t)count, __FILE__, __LINE__, true));
     masks.length = count;
-    const int64_t bytes = height > 0 ? (int64_t)BytesPerRow(width) * height : 0;
+    const int64_t bytes = height > 0 ? (int64_t)MaskBytesPerRow(width) * height : 0;
     if (bytes <= 0 || bytes > INT32_MAX) return;
     for (int i = 0; i < count; ++i) {
         masks.arr[i].arr =
@@ -384,7 +380,7 @@ void CSprite::TMaskCreate(CMask* previous, CMask* mask, CBitmap32* bitmap, int, 
                           j1 = std::min<int64_t>(TruncIndex(b), i_height - 1);
             const int64_t k0 = std::max<int64_t>(TruncIndex(l), 0),
                           k1 = std::min<int64_t>(TruncIndex(r), i_width - 1);
-            const int bpr = BytesPerRow(i_width);
+            const int bpr = MaskBytesPerRow(i_width);
             for (int64_t j = j0; j <= j1; ++j)
                 for (int64_t k = k0; k <= k1; ++k) {
                     float u = ((float)k - cx) / hx, v = ((float)j - cy) / hy;

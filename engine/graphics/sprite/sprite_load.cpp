@@ -114,9 +114,8 @@ OvTPageEntry** ReadEntries(RecordReader& r, const unsigned char* base, uint32_t 
 
 // Bytes of one collision mask of a width x height frame.
 uint64_t MaskBytes(int width, int height) {
-    if (width <= 0 || height <= 0) return 0;
-    // In 64 bits: a width near INT_MAX must not overflow the rounding.
-    return ((uint64_t)width + 7) / 8 * (uint64_t)height;
+    if (height <= 0) return 0;
+    return (uint64_t)MaskBytesPerRow(width) * (uint64_t)height;
 }
 
 // "Spine Error Detected" for a skeleton that did not load, framed by two

@@ -426,7 +426,7 @@ void CSprite::SetupSWFCollisionMasks(unsigned char** masks, int* sizes, int coun
     // nothing: its rows are not walked.
     const bool empty = i_width <= 0 || i_height <= 0;
     const int width = empty ? 0 : i_width, height = empty ? 0 : i_height;
-    const int64_t bpr = (int64_t(width) + 7) / 8;
+    const int64_t bpr = MaskBytesPerRow(width);
     i_masks.arr = AllocArray<CMask>(count);
     i_masks.length = count;
     for (int m = 0; m < count; ++m) {
