@@ -571,10 +571,7 @@ bool Graphics::UpdateRegion(Texture* t, int x, int y, int width, int height) {
     for (int row = 0; row < h; ++row)
         memcpy(block + size_t(row) * size_t(w) * 4,
                t->pixels + (size_t(top + row) * size_t(t->width) + size_t(left)) * 4, size_t(w) * 4);
-    BindBlankOnActiveStage();
-    g_GL.BindTexture(GL_TEXTURE_2D, t->glTexture);
-    SetLastTextureDirty();
-    g_GL.TexSubImage2D(GL_TEXTURE_2D, 0, left, top, w, h, GL_RGBA, GL_UNSIGNED_BYTE, block);
+    Surface_SetRect(t, left, top, w, h, block);
     MemoryManager::Free(block);
     return true;
 }
