@@ -8,6 +8,7 @@
 #include "engine/graphics/gl/device.h"
 #include "engine/graphics/gl/matrices.h"
 #include "engine/graphics/gl/render_targets.h"
+#include "engine/graphics/gl/vertex_batcher.h"
 #include "engine/graphics/graphics_lifecycle.h"
 #include "engine/graphics/surfaces.h"
 #include "engine/graphics/texture_entries.h"
@@ -40,7 +41,6 @@ struct SVertex {
 };
 static_assert(sizeof(SVertex) == 16);
 
-constexpr int kPointList = 1, kLineList = 2, kLineStrip = 3, kTriangleList = 4, kTriangleFan = 6;
 constexpr float kCoordFix = 0.01f;
 
 // An engine colour under the current draw alpha.
@@ -102,7 +102,7 @@ void RectangleVertices(float x1, float y1, float x2, float y2, uint32_t c1, uint
     float right = x1 < x2 ? x2 : x1, bottom = y1 < y2 ? y2 : y1;
     if (IsWhole(right)) right += kCoordFix;
     if (IsWhole(bottom)) bottom += kCoordFix;
-    SVertex_Float* v = Alloc24(outline ? kLineStrip : kTriangleFan, 5);
+    SVertex_Float* v = Alloc24(outline ? kPrimLineStrip : kPrimTriangleFan, 5);
     Put(v[0], left, top, c1);
     Put(v[1], right, top, c2);
     Put(v[2], right, bottom, c3);
@@ -110,7 +110,7 @@ void RectangleVertices(float x1, float y1, float x2, float y2, uint32_t c1, uint
     Put(v[4], left, top, c1);
     if (!outline) return;
     // The corner pixels, which a line strip may leave out.
-    SVertex_Float* p = Alloc24(kPointList, 4);
+    SVertex_Float* p = Alloc24(kPrimPointList, 4);
     Put(p[0], left, top, c1);
     Put(p[1], right, top, c2);
     Put(p[2], right, bottom, c3);
@@ -128,12 +128,12 @@ void EllipseVertices(float x1, float y1, float x2, float y2, uint32_t centre, ui
     auto px = [&](int i) { return cx + g_circle_cos[i] * rx; };
     auto py = [&](int i) { return cy + g_circle_sin[i] * ry; };
     if (outline) {
-        SVertex* v = Alloc16(kLineStrip, steps + 1);
+        SVertex* v = Alloc16(kPrimLineStrip, steps + 1);
         for (int i = 0; i <= steps; ++i)
             Put(v[i], px(i), py(i), edge);
         return;
     }
-    SVertex* v = Alloc16(kTriangleList, 3 * steps);
+    SVertex* v = Alloc16(kPrimTriangleList, 3 * steps);
     for (int i = 0; i < steps; ++i) {
         Put(v[3 * i], cx, cy, centre);
         Put(v[3 * i + 1], px(i), py(i), edge);
@@ -153,7 +153,7 @@ void RoundRectVertices(float x1, float y1, float x2, float y2, float rx, float r
     const float cx = (left + right) / 2, cy = (top + bottom) / 2;
     const float hx = w / 2 - rx / 2, hy = h / 2 - ry / 2;
     const int steps = g_circle_steps, q = steps / 4, s = steps / 2, t = 3 * q;
-    SVertex_Float* v = Alloc24(outline ? kLineStrip : kTriangleFan, steps + 6);
+    SVertex_Float* v = Alloc24(outline ? kPrimLineStrip : kPrimTriangleFan, steps + 6);
     Put(v[0], cx, cy, centre);
     int n = 1;
     auto quarter = [&](int from, int to, float ox, float oy) {
@@ -169,7 +169,7 @@ void RoundRectVertices(float x1, float y1, float x2, float y2, float rx, float r
 }
 
 void LineVertices(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2) {
-    SVertex* v = Alloc16(kLineList, 2);
+    SVertex* v = Alloc16(kPrimLineList, 2);
     Put(v[0], FixX(x1), FixY(y1), c1);
     Put(v[1], FixX(x2), FixY(y2), c2);
 }
@@ -184,7 +184,7 @@ void WidthLineVertices(float x1, float y1, float x2, float y2, float width, uint
     y2 = FixY(y2);
     const float h = width / 2;
     const float px = dy * h / length, py = dx * h / length;
-    SVertex* v = Alloc16(kTriangleFan, 4);
+    SVertex* v = Alloc16(kPrimTriangleFan, 4);
     Put(v[0], x1 - px, y1 + py, c1);
     Put(v[1], x2 - px, y2 + py, c2);
     Put(v[2], x2 + px, y2 - py, c2);
@@ -199,7 +199,7 @@ void TriangleVertices(float x1, float y1, float x2, float y2, float x3, float y3
     y2 = FixY(y2);
     x3 = FixX(x3);
     y3 = FixY(y3);
-    SVertex_Float* v = Alloc24(outline ? kLineStrip : kTriangleList, outline ? 4 : 3);
+    SVertex_Float* v = Alloc24(outline ? kPrimLineStrip : kPrimTriangleList, outline ? 4 : 3);
     Put(v[0], x1, y1, c1);
     Put(v[1], x2, y2, c2);
     Put(v[2], x3, y3, c3);
@@ -319,11 +319,11 @@ float GR_Draw_Get_Alpha() {
 // --- shapes -----------------------------------------------------------------------------------------------
 
 void OvFRL_draw_point(float x, float y) {
-    Put(*Alloc16(kPointList, 1), FixX(x), FixY(y), Draw_Color);
+    Put(*Alloc16(kPrimPointList, 1), FixX(x), FixY(y), Draw_Color);
 }
 
 void OvFRL_draw_point_ext(float x, float y, uint32_t colour) {
-    Put(*Alloc16(kPointList, 1), FixX(x), FixY(y), WithAlpha(colour));
+    Put(*Alloc16(kPrimPointList, 1), FixX(x), FixY(y), WithAlpha(colour));
 }
 
 void GR_Draw_Line(float x1, float y1, float x2, float y2) {
@@ -395,7 +395,7 @@ void GR_Draw_Arrow(float x1, float y1, float x2, float y2, float size) {
     LineVertices(x1, y1, x2, y2, Draw_Color, Draw_Color);
     const float s = size < length ? size : length;
     const float ux = dx * s / length, uy = dy * s / length;
-    SVertex_Float* v = Alloc24(kTriangleList, 3);
+    SVertex_Float* v = Alloc24(kPrimTriangleList, 3);
     Put(v[0], FixX(x2 - ux - uy / 3), FixY(y2 - uy + ux / 3), Draw_Color);
     Put(v[1], FixX(x2), FixY(y2), Draw_Color);
     Put(v[2], FixX(x2 - ux + uy / 3), FixY(y2 - uy - ux / 3), Draw_Color);
@@ -404,11 +404,11 @@ void GR_Draw_Arrow(float x1, float y1, float x2, float y2, float size) {
 void GR_Draw_Button(float x1, float y1, float x2, float y2, bool up) {
     const uint32_t light = WithAlpha(0xFFFFFF), dark = WithAlpha(0x808080);
     const uint32_t upperLeft = up ? light : dark, lowerRight = up ? dark : light;
-    SVertex_Float* v = Alloc24(kTriangleList, 3);
+    SVertex_Float* v = Alloc24(kPrimTriangleList, 3);
     Put(v[0], FixX(x1), FixY(y1), upperLeft);
     Put(v[1], FixX(x2), FixY(y1), upperLeft);
     Put(v[2], FixX(x1), FixY(y2), upperLeft);
-    v = Alloc24(kTriangleList, 3);
+    v = Alloc24(kPrimTriangleList, 3);
     Put(v[0], FixX(x1), FixY(y2), lowerRight);
     Put(v[1], FixX(x2), FixY(y1), lowerRight);
     Put(v[2], FixX(x2), FixY(y2), lowerRight);

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kTriangleList = 4;
-
 // Where and how one line is placed: pen origin, scales, the turn's sine and
 // cosine, and the extra spacing of paragraph text.
 struct LinePlacement {
@@ -91,7 +89,7 @@ void DrawBoxes(CFontFr& font, const uint32_t* text, const LinePlacement& p, cons
             lineWidth += (float)font.GetShift(*c);
     const uint32_t alpha = (uint32_t)colours.alpha << 24;
     SVertex_Float* v = static_cast<SVertex_Float*>(
-        Graphics::AllocVerts(kTriangleList, g_SolidWhiteTexturePtr, 24, boxes * 6));
+        Graphics::AllocVerts(kPrimTriangleList, g_SolidWhiteTexturePtr, 24, boxes * 6));
     float pen = 0.0f;
     for (const uint32_t* c = text; *c != 0; ++c) {
         const float left = pen + kFixedGlyphBox[0], right = pen + kFixedGlyphBox[2];

@@ -33,7 +33,6 @@ constexpr float kResolution = 66666.664f; // four frames of 1/60 s
 constexpr int64_t kMemoryStart = 25165824;
 constexpr uint32_t kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
 constexpr uint32_t kTotalColour = 0xFF000080u;
-constexpr int kLineList = 2, kTriangleList = 4, kTriangleStrip = 5;
 constexpr int kVertex24 = 24;
 
 // Open blocks by index into ms_Blocks.
@@ -380,7 +379,7 @@ void GraphicsPerf::GenerateMemoryPerf() {
     s_MemoryEdge = 0.0f;
     const int64_t file = g_GameFileLength;
     const int64_t standard = MemoryManager::m_StandardSize, inUse = MemoryManager::m_InUse;
-    SVertex_Float* v = Reserve(kTriangleList, nullptr, 24);
+    SVertex_Float* v = Reserve(kPrimTriangleList, nullptr, 24);
     v = AddMemoryBar(file, 0xFFFF0000u, v);
     v = AddMemoryBar(standard - file, 0xFF00FF00u, v);
     v = AddMemoryBar(inUse - standard, 0xFFFFFF00u, v);
@@ -392,14 +391,14 @@ void GraphicsPerf::BuildPerfDisplay() {
     const int w = GR_Window_Get_Region_Width();
     const float scale = (float)w / ms_Resolution;
     if (ms_BlockCount > 0) {
-        SVertex_Float* v = Reserve(kTriangleList, nullptr, ms_BlockCount * 6);
+        SVertex_Float* v = Reserve(kPrimTriangleList, nullptr, ms_BlockCount * 6);
         for (int i = 0; i < ms_BlockCount; ++i) {
             const PerfBlock& b = ms_Blocks[i];
             v = AddPerfBar(v, b.colour, (float)(b.start - ms_Time) * scale, (float)(b.end - ms_Time) * scale);
         }
     }
     // One tick per 1/60 s frame.
-    SVertex_Float* t = Reserve(kLineList, nullptr, 10);
+    SVertex_Float* t = Reserve(kPrimLineList, nullptr, 10);
     const int q = w / 4;
     for (int k = 0; k < 5; ++k) {
         t[2 * k] = {(float)(k * q), 8.0f, 0.4f, kWhite, 0.0f, 0.0f};
@@ -438,7 +437,7 @@ void GraphicsPerf::DisplayConsole() {}
 void GraphicsPerf::DisplayXBGameChat() {}
 
 void GraphicsPerf::RenderRectangle(float x, float y, float width, float height, uint32_t colour) {
-    SVertex_Float* v = Reserve(kTriangleStrip, nullptr, 4);
+    SVertex_Float* v = Reserve(kPrimTriangleStrip, nullptr, 4);
     v[0] = {x, y + height, 0.0f, colour, 0.0f, 0.0f};
     v[1] = {x, y, 0.0f, colour, 0.0f, 0.0f};
     v[2] = {x + width, y + height, 0.0f, colour, 0.0f, 0.0f};
@@ -452,7 +451,7 @@ int GraphicsPerf::Print(float x, float y, float xscale, float yscale, uint32_t c
     if (text == nullptr || maxChars <= 0) return 0;
     const int n = (int)strnlen(text, (size_t)maxChars);
     if (n == 0) return 0;
-    SVertex_Float* v = Reserve(kTriangleList, g_pDebugFont, n * 6);
+    SVertex_Float* v = Reserve(kPrimTriangleList, g_pDebugFont, n * 6);
     const float top = std::trunc(y);
     float pen = std::trunc(x);
     int drawn = 0;

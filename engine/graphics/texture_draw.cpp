@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kTriangleList = 4, kTriangleFan = 6;
 constexpr int kVertexSize = 24;
 constexpr float kTurnThreshold = 0.001f;        // GR_Texture_Draw, GR_Texture_Draw_Part
 constexpr float kColourTurnThreshold = 0.0001f; // GR_Texture_Draw_Part_Color
@@ -123,7 +122,7 @@ inline void WriteQuad(SVertex_Float* v, const Corner q[4], const TexRect& t, con
 
 template <const int (&Order)[6] = kQuadOrder, bool ByCorner = false>
 void SubmitQuad(Texture* texture, const Corner q[4], const TexRect& t, const Colours& colours) {
-    auto* v = static_cast<SVertex_Float*>(Graphics::AllocVerts(kTriangleList, texture, kVertexSize, 6));
+    auto* v = static_cast<SVertex_Float*>(Graphics::AllocVerts(kPrimTriangleList, texture, kVertexSize, 6));
     WriteQuad<Order, ByCorner>(v, q, t, colours);
 }
 
@@ -341,7 +340,7 @@ bool GR_Texture_Draw_Tiled(int id, float xo, float yo, float x, float y, float x
         for (int64_t j = 0; j < rows.count; ++j) {
             const float y0 = (float)(rows.first + (double)j * stepY) - ys * yo, y1 = y0 + tileH;
             auto* v = static_cast<SVertex_Float*>(
-                Graphics::AllocVerts(kTriangleFan, slot->texture, kVertexSize, 4));
+                Graphics::AllocVerts(kPrimTriangleFan, slot->texture, kVertexSize, 4));
             v[0] = {x0, y0, z, packed, 0.0f, 0.0f};
             v[1] = {x1, y0, z, packed, u1, 0.0f};
             v[2] = {x1, y1, z, packed, u1, v1};
@@ -388,7 +387,7 @@ bool GR_Texture_Draw_Tiled(OvTPageEntry* entry, float xo, float yo, float x, flo
         int64_t run = std::min(remaining, maxRun);
         if (run > 6) run -= run % 6;
         auto* v = static_cast<SVertex_Float*>(
-            Graphics::AllocVerts(kTriangleList, slot->texture, kVertexSize, (int)run));
+            Graphics::AllocVerts(kPrimTriangleList, slot->texture, kVertexSize, (int)run));
         for (int64_t k = 0; k < run; k += 6) {
             const Corner q[4] = {{tx, ty}, {tx + spanX, ty}, {tx + spanX, ty + spanY}, {tx, ty + spanY}};
             WriteQuad<kTileOrder, false>(v + k, q, t, colours);

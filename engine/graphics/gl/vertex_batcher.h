@@ -23,6 +23,8 @@
 #include <cstdint>
 
 using ePrimType = int;
+constexpr ePrimType kPrimPointList = 1, kPrimLineList = 2, kPrimLineStrip = 3, kPrimTriangleList = 4,
+                    kPrimTriangleStrip = 5, kPrimTriangleFan = 6;
 
 struct Texture;
 struct VertexBuffer;

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kTriangleList = 4;
 constexpr int kVertexFormat = 24;
 constexpr int kDirectVertices = 9 * 6;
 
@@ -305,7 +304,7 @@ void DrawDirect(const CNineSliceData& d, float x, float y, float width, float he
     const uint32_t c = VertexColour(colour, alpha);
     const float z = GR_Depth;
     auto* out = static_cast<SVertex_Float*>(
-        Graphics::AllocVerts(kTriangleList, src.texture, kVertexFormat, kDirectVertices));
+        Graphics::AllocVerts(kPrimTriangleList, src.texture, kVertexFormat, kDirectVertices));
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             const Quad q = {gx[col], gx[col + 1], gy[row], gy[row + 1],
@@ -420,8 +419,8 @@ void CNineSliceData::DrawFromCache(float x, float y, float angle, unsigned int c
     const int batch = std::max(1, Graphics::GetMaxDynamicVertexCount() / 3) * 3;
     for (int done = 0; done < total;) {
         const int n = std::min(batch, total - done);
-        auto* out =
-            static_cast<SVertex_Float*>(Graphics::AllocVerts(kTriangleList, src.texture, kVertexFormat, n));
+        auto* out = static_cast<SVertex_Float*>(
+            Graphics::AllocVerts(kPrimTriangleList, src.texture, kVertexFormat, n));
         const float* p = cache.positions + 2 * done;
         const float* t = cache.uvs + 2 * done;
         if (place.rotated) {

@@ -28,8 +28,6 @@ int s_capacity = 0;
 
 // Only slots 0..31 have a bit in the touched set.
 constexpr int kActingSlots = 32;
-// The batcher's triangle list (vertex_batcher.h).
-constexpr int kTriangleList = 4;
 
 bool Inside(const SVirtualKeyDef& k, int x, int y) {
     return k.left <= x && x < k.right && k.top <= y && y < k.bottom;
@@ -159,8 +157,8 @@ void VirtualKeys_Render() {
     const float guiW = (float)(g_GUI_Width == -1 ? g_DeviceWidth : g_GUI_Width);
     const float guiH = (float)(g_GUI_Height == -1 ? g_DeviceHeight : g_GUI_Height);
     GraphicsPerf::BeginDebugDraw();
-    auto* v = static_cast<SVertex_Float*>(
-        Graphics::AllocVerts(kTriangleList, g_SolidWhiteTexturePtr, (int)sizeof(SVertex_Float), shown * 6));
+    auto* v = static_cast<SVertex_Float*>(Graphics::AllocVerts(kPrimTriangleList, g_SolidWhiteTexturePtr,
+                                                               (int)sizeof(SVertex_Float), shown * 6));
     int ox = 0, oy = 0, right = 0, bottom = 0;
     Get_FullScreenOffset(ox, oy, right, bottom);
     const float spanX = (float)(g_DeviceWidth - 2 * ox), spanY = (float)(g_DeviceHeight - 2 * oy);
