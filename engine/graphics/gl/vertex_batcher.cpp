@@ -282,7 +282,7 @@ void Graphics::DrawArrayFromVB(ePrimType prim, int count, int, int format, void*
 
 void Graphics::DrawQuad(Texture* texture, float x1, float y1, float x2, float y2, float u1, float v1,
                         float u2, float v2, unsigned colour) {
-    auto* v = static_cast<SVertex_Float*>(AllocVerts(4, texture, 24, 6));
+    auto* v = static_cast<SVertex_Float*>(AllocVerts(kPrimTriangleList, texture, 24, 6));
     v[0] = {x1, y1, 0, colour, u1, v1};
     v[1] = {x2, y1, 0, colour, u2, v1};
     v[2] = {x2, y2, 0, colour, u2, v2};

@@ -234,7 +234,7 @@ void EmitFringe(const Paint& p, const Geometry& g, const uint16_t* edges, int co
     const int run = Graphics::GetMaxDynamicVertexCount() / 6;
     for (int first = 0; first < count; first += run) {
         const int n = count - first < run ? count - first : run;
-        void* at = Graphics::AllocVerts(4, p.texture, p.format, n * 6);
+        void* at = Graphics::AllocVerts(kPrimTriangleList, p.texture, p.format, n * 6);
         for (int e = first; e < first + n; ++e) {
             const int a = edges[e * 2], b = edges[e * 2 + 1];
             at = WriteVertex(at, p, g, a, false);
@@ -251,7 +251,7 @@ void EmitTriangles(const Paint& p, const Geometry& g, const uint16_t* tris, int 
     const int run = Graphics::GetMaxDynamicVertexCount() / 3;
     for (int first = 0; first < count; first += run) {
         const int n = count - first < run ? count - first : run;
-        void* at = Graphics::AllocVerts(4, p.texture, p.format, n * 3);
+        void* at = Graphics::AllocVerts(kPrimTriangleList, p.texture, p.format, n * 3);
         if (p.format == 16) {
             // The common untextured fill: depth and colour are loop constants.
             auto* v = static_cast<Vertex16*>(at);
