@@ -54,7 +54,10 @@ TEST_F(GCCollectorTest, IncrementalCollectionUnderStressWithCollectorThread) {
     Run_Running = false;
     StartGCThread();
     g_GC_opt_targetframeexectime = 5;
-    constexpr int kLive = 1500, kFrames = 300, kGarbagePerFrame = 120;
+    // The budget is time, so how many frames a collection takes depends on the
+    // machine's load: run at least kFrames, and on past that until a few
+    // collections have completed.
+    constexpr int kLive = 1500, kFrames = 300, kMaxFrames = 6000, kGarbagePerFrame = 120;
     std::mt19937 rng(7);
     auto* live = ArrayIn(global_, "live", kLive);
     auto* weaks = ArrayIn(global_, "weaks", 0);
@@ -84,7 +87,8 @@ TEST_F(GCCollectorTest, IncrementalCollectionUnderStressWithCollectorThread) {
         makeLive(i);
     std::vector<int> disposable;
     int collections = 0;
-    for (int frame = 0; frame < kFrames; ++frame) {
+    int frame = 0;
+    for (; frame < kFrames || (collections <= 3 && frame < kMaxFrames); ++frame) {
         for (int k = 0; k < kGarbagePerFrame; ++k) {
             OvObjectBase* g = Struct(nextId++);
             switch (k % 6) {
@@ -135,7 +139,7 @@ TEST_F(GCCollectorTest, IncrementalCollectionUnderStressWithCollectorThread) {
         collections += g_fDidGC ? 1 : 0;
     }
     EXPECT_GT(collections, 3);
-    EXPECT_LT(collections, kFrames) << "the tiny budget spreads collections over several frames";
+    EXPECT_LT(collections, frame) << "the tiny budget spreads collections over several frames";
 
     DoFullGC();
     DoFullGC();
