@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/runner/rooms/collision_hooks.h"
+#include "engine/runner/collision/collision_bookkeeping.h"
 #include "engine/support/console.h"
 #include "engine/runner/frame/instance_bookkeeping.h"
 #include "engine/runner/rooms/instance_change_lists.h"
@@ -370,7 +370,7 @@ void StartRoom(int room, bool newGame) {
     }
 
     // One rebuild serves both a kept room and a new one.
-    CollisionTree_Rebuild();
+    RebuildTree(true);
     if (g_isTarsel) g_RunnerFrameServices.cameraRoomStart();
     CLayerManager::BuildRoomLayerRuntimeData(running);
     g_RunnerFrameServices.particlesAddToLayers();
@@ -451,7 +451,7 @@ void EndRoom(bool endGame) {
             p->RemoveFromIDTable();
         }
         CLayerManager::CleanRoomLayerRuntimeData(room);
-        CollisionTree_Delete();
+        CleanCollisions();
     } else {
         CLayerManager::CleanRoomLayerRuntimeData(room);
         for (uint64_t i = 0; i < Run_Room_List.m_length; ++i)
@@ -487,7 +487,7 @@ void Run_EndGame() {
         g_RunnerFrameServices.audioStopAll();
         g_RunnerFrameServices.textResetToDefault();
         g_RunnerFrameServices.renderStatesReset();
-        CollisionTree_Delete();
+        CleanCollisions();
         g_RunnerFrameServices.effectsClean();
         DoGenerationalGC(4);
     } catch (const OvFRLException& e) {

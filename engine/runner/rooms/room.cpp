@@ -14,7 +14,7 @@
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/ov_assert.h"
 #include "engine/world/physics.h"
-#include "engine/runner/rooms/collision_hooks.h"
+#include "engine/runner/collision/collision_bookkeeping.h"
 
 CRoom* Run_Room = nullptr;
 
@@ -163,8 +163,8 @@ void CRoom::Clear() {
     ReleaseMap(m_instanceElementMap);
     m_pLastElement = nullptr;
     m_numSeqInstanceIDs = 0;
-    CollisionTree_Delete();
-    CollisionTree_Rebuild();
+    CleanCollisions();
+    RebuildTree(true);
 }
 
 bool CRoom::LoadFromChunk(OvRoom* record, unsigned char* data) {

@@ -4,7 +4,7 @@
 #include <cinttypes>
 #include <vector>
 
-#include "engine/runner/rooms/collision_hooks.h"
+#include "engine/runner/collision/collision_bookkeeping.h"
 #include "engine/support/console.h"
 #include "engine/runner/rooms/instance_change_lists.h"
 #include "engine/runner/layers/layer_manager.h"
@@ -442,12 +442,12 @@ void CRoom::RemoveMarked(bool afterCurrentFrame) {
 
     const int32_t marked = g_InstanceMarkedCount;
     const bool bulk = marked > RoomRemoveMarkedRebuildThreshold;
-    if (bulk) CollisionTree_Delete();
+    if (bulk) CleanCollisions();
     if (g_InstanceMarkedCount > 0) {
         DeleteDestroyed(this, m_pFirstActive);
         if (g_InstanceMarkedCount > 0) DeleteDestroyed(this, m_pFirstInactive);
     }
-    if (bulk) CollisionTree_Rebuild();
+    if (bulk) RebuildTree(true);
     g_InstanceMarkedCount = 0;
 }
 

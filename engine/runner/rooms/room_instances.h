@@ -84,7 +84,7 @@ extern int64_t g_ConfirmedRollbackFrame;
 
 // The bulk removal path of RemoveMarked: with more than
 // RoomRemoveMarkedRebuildThreshold marked instances the collision tree is
-// deleted first and rebuilt once afterwards (CollisionTree_Delete/_Rebuild).
+// deleted first and rebuilt once afterwards (CleanCollisions, RebuildTree).
 // Provisionally dead instances destroyed through the destroy command are
 // destroyed as that command does (Command_Destroy).
 constexpr int RoomRemoveMarkedRebuildThreshold = 250;

@@ -10,7 +10,7 @@
 #include "engine/runner/load/high_score.h"
 #include "engine/runner/load/options_file.h"
 #include "engine/runner/load/script_main.h"
-#include "engine/runner/rooms/collision_hooks.h"
+#include "engine/runner/collision/collision_bookkeeping.h"
 #include "engine/runner/rooms/instance_change_lists.h"
 #include "engine/runner/rooms/managed_objects.h"
 #include "engine/runner/rooms/room_table.h"

@@ -87,7 +87,7 @@ extern int32_t g_GameVersionMinor;
 // Defined by their owners: g_wadVersion and g_isTarsel by the header chunk
 // (runner/load/header_chunk.cpp), g_fInAWindow by the command line,
 // g_Collision_Compatibility_Mode by the collision hooks
-// (runner/rooms/collision_hooks.cpp), Draw_Color and g_InitialDrawColor by the
+// (runner/collision/collision_bookkeeping.cpp), Draw_Color and g_InitialDrawColor by the
 // draw state (graphics/draw_primitives.cpp), GR_Window_Set_Color by the
 // window glue (graphics/window_glue.cpp), Fps
 // by the frame loop (runner/frame/frame_loop.cpp).

@@ -15,7 +15,7 @@
 
 #include "engine/graphics/display_state.h"
 #include "engine/graphics/sprite/sprite.h"
-#include "engine/runner/rooms/collision_hooks.h"
+#include "engine/runner/collision/collision_bookkeeping.h"
 #include "engine/support/console.h"
 #include "engine/runner/rooms/instance_change_lists.h"
 #include "engine/runner/layers/layer_manager.h"

@@ -7,7 +7,7 @@
 
 #include "engine/graphics/sprite/sprite.h"
 #include "engine/render/skeleton.h"
-#include "engine/runner/rooms/collision_hooks.h"
+#include "engine/runner/collision/collision_bookkeeping.h"
 #include "engine/support/ov_assert.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runner/rooms/collision_hooks.h"
+#include "engine/runner/collision/collision_bookkeeping.h"
 #include "engine/support/console.h"
 #include "engine/runner/load/header_chunk.h"
 #include "engine/runner/rooms/instance_change_lists.h"

@@ -1,5 +1,5 @@
 // Collision-tree entry points: call counts only, until the tree exists.
-#include "engine/runner/rooms/collision_hooks.h"
+#include "engine/runner/collision/collision_bookkeeping.h"
 
 bool g_Collision_Compatibility_Mode = false;
 bool g_fast_collision_add_all_objects = false;
@@ -20,11 +20,11 @@ void CollisionRemove(CInstance* instance) {
     g_CollisionHookStats.lastInstance = instance;
 }
 
-void CollisionTree_Delete() {
+void CleanCollisions() {
     ++g_CollisionHookStats.treeDelete;
 }
 
-void CollisionTree_Rebuild() {
+void RebuildTree(bool) {
     ++g_CollisionHookStats.treeRebuild;
 }
 
