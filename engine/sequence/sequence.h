@@ -27,6 +27,7 @@ public:
     CSequenceBaseTrack* m_pTracks = nullptr; // first track, not owned
     float m_xorigin = 0.0f;                  // origin of the sequence's canvas
     float m_yorigin = 0.0f;
+    float m_length = 0.0f; // in sequence frames
 };
 
 // The first track of a sequence when it is a sprite-frames track with at
