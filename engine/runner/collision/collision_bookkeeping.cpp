@@ -72,18 +72,6 @@ struct InstanceList {
         head = link;
         link->m_pList = this;
     }
-    void PushBack(CInstance* instance) {
-        Unlink(instance);
-        CInstanceLink* link = LinkOf(instance);
-        link->m_pNext = nullptr;
-        link->m_pPrev = tail;
-        if (tail != nullptr)
-            tail->m_pNext = link;
-        else
-            head = link;
-        tail = link;
-        link->m_pList = this;
-    }
     CInstance* First() const { return head != nullptr ? InstanceOf(head) : nullptr; }
     void Clear() {
         while (head != nullptr)
@@ -344,8 +332,8 @@ void HandleCollision() {
     }
     ++g_CollisionPass;
     s_test_list.Clear();
-    for (CInstance* instance : keep)
-        s_test_list.PushBack(instance);
+    for (auto it = keep.rbegin(); it != keep.rend(); ++it)
+        s_test_list.PushFront(*it);
     // Events may destroy instances: processCollision and the instance tests
     // skip those marked, and freeing waits for the end of the step.
     for (size_t i = 0; i < s_collisions.size(); ++i)

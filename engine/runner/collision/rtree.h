@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/support/ov_assert.h"
 
@@ -113,9 +114,8 @@ private:
     static void PickSeeds(PartitionVars* parVars);
     static void Classify(int index, int group, PartitionVars* parVars);
     bool RemoveRectRec(const Rect& rect, DATATYPE data, Node* node, ListNode** listNode);
-    static bool SearchRec(const Node* node, const Rect& rect, int& count, Callback callback, void* context);
-    static bool SearchLineRec(const Node* node, const Line& line, int& count, Callback callback,
-                              void* context);
+    template <typename Query>
+    static bool SearchRec(const Node* node, const Query& query, int& count, Callback callback, void* context);
 
     Node* m_root = nullptr;
     // The node pool: blocks of kBlockNodes never move once allocated; a free
@@ -509,47 +509,31 @@ bool RTREE_QUAL::Search(const Rect& rect, int& count, Callback callback, void* c
 }
 
 RTREE_TEMPLATE
-bool RTREE_QUAL::SearchRec(const Node* node, const Rect& rect, int& count, Callback callback, void* context) {
-    RTREE_CHECK(node, "a_node", 1627);
-    RTREE_CHECK(node->m_level >= 0, "a_node->m_level >= 0", 1628);
-    if (node->m_level < 0) return true;
-    if (!node->IsLeaf()) {
-        for (int i = 0; i < node->m_count; ++i) {
-            if (Overlap(rect, node->m_branch[i].m_rect) &&
-                !SearchRec(node->m_branch[i].m_child, rect, count, callback, context))
-                return false;
-        }
-        return true;
-    }
-    for (int i = 0; i < node->m_count; ++i) {
-        if (!Overlap(rect, node->m_branch[i].m_rect)) continue;
-        ++count;
-        if (callback != nullptr && !callback(node->m_branch[i].m_data, context)) return false;
-    }
-    return true;
-}
-
-RTREE_TEMPLATE
 bool RTREE_QUAL::SearchLine(const Line& line, int& count, Callback callback, void* context) const {
-    return SearchLineRec(m_root, line, count, callback, context);
+    return SearchRec(m_root, line, count, callback, context);
 }
 
+// One walk for both query kinds: Overlap(query, rect) picks the rectangle or
+// the segment test, at inner nodes and leaves alike.
 RTREE_TEMPLATE
-bool RTREE_QUAL::SearchLineRec(const Node* node, const Line& line, int& count, Callback callback,
-                               void* context) {
-    RTREE_CHECK(node, "a_node", 1521);
-    RTREE_CHECK(node->m_level >= 0, "a_node->m_level >= 0", 1522);
+template <typename Query>
+bool RTREE_QUAL::SearchRec(const Node* node, const Query& query, int& count, Callback callback,
+                           void* context) {
+    constexpr bool kLine = std::is_same_v<Query, Line>;
+    RTREE_CHECK(node, "a_node", kLine ? 1521 : 1627);
+    if (node == nullptr) return true;
+    RTREE_CHECK(node->m_level >= 0, "a_node->m_level >= 0", kLine ? 1522 : 1628);
     if (node->m_level < 0) return true;
     if (!node->IsLeaf()) {
         for (int i = 0; i < node->m_count; ++i) {
-            if (Overlap(line, node->m_branch[i].m_rect) &&
-                !SearchLineRec(node->m_branch[i].m_child, line, count, callback, context))
+            if (Overlap(query, node->m_branch[i].m_rect) &&
+                !SearchRec(node->m_branch[i].m_child, query, count, callback, context))
                 return false;
         }
         return true;
     }
     for (int i = 0; i < node->m_count; ++i) {
-        if (!Overlap(line, node->m_branch[i].m_rect)) continue;
+        if (!Overlap(query, node->m_branch[i].m_rect)) continue;
         ++count;
         if (callback != nullptr && !callback(node->m_branch[i].m_data, context)) return false;
     }
