@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/runner/collision/collision_bookkeeping.h"
+#include "tests/graphics/sprite/mask_fixture.h"
 #include "tests/runner/step_fixture.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using stepfixture::g_log;
 using stepfixture::g_onEvent;
 
-enum Obj { kA, kB, kWall, kPlain, kChild, kObjCount };
+enum Obj { kA, kB, kWall, kPlain, kChild, kAnim, kObjCount };
 
 class CollisionEventsTest : public instfixture::InstanceTest {
 protected:
@@ -36,6 +37,7 @@ protected:
         obj(kWall, "oWall").solid = true;
         obj(kPlain, "oPlain");
         obj(kChild, "oChild").parent = kPlain;
+        obj(kAnim, "oAnim").events = {{4, kB}};
         testchunks::WrittenChunk w(datafile::ObjectsChunk(slots, 9));
         g_wadVersion = 9;
         ASSERT_TRUE(Object_Load(w.Content(), w.ContentSize(), w.Data(), w.Size()));
@@ -128,6 +130,27 @@ TEST_F(CollisionEventsTest, SolidPairIsBackAtPreviousPositionsForTheEvents) {
         room_->DeleteInstance(a, true);
         room_->DeleteInstance(wall, true);
     }
+}
+
+TEST_F(CollisionEventsTest, RestingPreciseAnimatedMaskSearchesEveryPhase) {
+    // Two frames of a precise 16 x 16 mask: frame 0 sets only (0, 0), frame
+    // 1 also (12, 12), inside the overlap with b.
+    const int index = Sprite(0, 0, 15, 15, 0, 0, 2);
+    CSprite* sprite = Sprite_Data(index);
+    sprite->i_precise = true;
+    maskfixture::SetMaskPixels(sprite, {{0, 0}});
+    CSprite::SetColMaskBit(12, 12, 2, sprite->i_masks.arr[1].arr, sprite->i_masks.arr[1].length);
+    Object_Data(kAnim)->m_SpriteIndex = index;
+    CInstance* anim = Add(kAnim, 0, 0);
+    CInstance* b = Add(kB, 8, 8);
+    HandleCollision();
+    EXPECT_TRUE(g_log.empty()) << "boxes overlap, pixels do not";
+    EXPECT_TRUE(CollisionOnLists(anim));
+    EXPECT_FALSE(CollisionOnLists(b));
+    // Neither moves; the frame change alone brings the event.
+    anim->i_imageindex = 1;
+    HandleCollision();
+    EXPECT_EQ(g_log, std::vector<std::string>{Ev(kB, anim)});
 }
 
 TEST_F(CollisionEventsTest, InstanceTakenOutByAnEarlierEventTakesNoMore) {
