@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/runner/collision/collision_bookkeeping.h"
+#include "engine/runner/rooms/managed_objects.h"
 #include "tests/graphics/sprite/mask_fixture.h"
 #include "tests/runner/step_fixture.h"
 
@@ -16,7 +17,7 @@ namespace {
 using stepfixture::g_log;
 using stepfixture::g_onEvent;
 
-enum Obj { kA, kB, kWall, kPlain, kChild, kAnim, kObjCount };
+enum Obj { kA, kB, kWall, kPlain, kChild, kAnim, kManaged, kObjCount };
 
 class CollisionEventsTest : public instfixture::InstanceTest {
 protected:
@@ -38,6 +39,9 @@ protected:
         obj(kPlain, "oPlain");
         obj(kChild, "oChild").parent = kPlain;
         obj(kAnim, "oAnim").events = {{4, kB}};
+        datafile::Object& managed = obj(kManaged, "oManaged");
+        managed.managed = true;
+        managed.events = {{4, kB}};
         testchunks::WrittenChunk w(datafile::ObjectsChunk(slots, 9));
         g_wadVersion = 9;
         ASSERT_TRUE(Object_Load(w.Content(), w.ContentSize(), w.Data(), w.Size()));
@@ -151,6 +155,23 @@ TEST_F(CollisionEventsTest, RestingPreciseAnimatedMaskSearchesEveryPhase) {
     anim->i_imageindex = 1;
     HandleCollision();
     EXPECT_EQ(g_log, std::vector<std::string>{Ev(kB, anim)});
+}
+
+TEST_F(CollisionEventsTest, ManagedInstancesCollideOnlyThroughTheObjectPairs) {
+    g_enableManagedObjects = true;
+    Runner_StartRollbackMultiplayerGame();
+    CInstance* m = Add(kManaged, 0, 0);
+    CInstance* b = Add(kB, 8, 8);
+    UpdateTree();
+    EXPECT_EQ(InTree(), std::set<CInstance*>{b});
+    for (int step = 0; step < 2; ++step) {
+        g_log.clear();
+        HandleCollision();
+        EXPECT_EQ(g_log, std::vector<std::string>{Ev(kB, m)}) << "step " << step;
+    }
+    Runner_EndRollbackMultiplayerGame();
+    EXPECT_EQ(g_CollisionTestFlags, kCollisionTestFlagsDefault);
+    g_enableManagedObjects = false;
 }
 
 TEST_F(CollisionEventsTest, InstanceTakenOutByAnEarlierEventTakesNoMore) {
