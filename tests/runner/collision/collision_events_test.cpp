@@ -42,10 +42,7 @@ protected:
         datafile::Object& managed = obj(kManaged, "oManaged");
         managed.managed = true;
         managed.events = {{4, kB}};
-        testchunks::WrittenChunk w(datafile::ObjectsChunk(slots, 9));
-        g_wadVersion = 9;
-        ASSERT_TRUE(Object_Load(w.Content(), w.ContentSize(), w.Data(), w.Size()));
-        Create_Object_Lists();
+        ASSERT_TRUE(stepfixture::LoadObjects(slots));
         Room_Set_maxid(100000);
         room_ = new CRoom();
         Run_Room = room_;
