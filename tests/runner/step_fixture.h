@@ -57,6 +57,16 @@ inline void InitModule(SLLVMVars* vars) {
     vars->ppStackTraceHead = &SOvStackTrace::s_pStart;
 }
 
+// Loads the object slots from a written OBJT chunk (version 9) and builds
+// the object lists; false when the chunk does not load.
+inline bool LoadObjects(const std::vector<std::optional<datafile::Object>>& slots) {
+    testchunks::WrittenChunk w(datafile::ObjectsChunk(slots, 9));
+    g_wadVersion = 9;
+    if (!Object_Load(w.Content(), w.ContentSize(), w.Data(), w.Size())) return false;
+    Create_Object_Lists();
+    return true;
+}
+
 constexpr int kActor = 0;
 constexpr int kPlain = 1;
 
@@ -72,10 +82,7 @@ protected:
         for (auto [type, number] : {std::pair{3, 1}, {3, 0}, {3, 2}, {2, 0}, {7, 7}, {7, 8}, {8, 65}})
             actor.events.push_back({type, number});
         slots[kPlain].emplace().name = "oPlain";
-        testchunks::WrittenChunk w(datafile::ObjectsChunk(slots, 9));
-        g_wadVersion = 9;
-        ASSERT_TRUE(Object_Load(w.Content(), w.ContentSize(), w.Data(), w.Size()));
-        Create_Object_Lists();
+        ASSERT_TRUE(LoadObjects(slots));
         Room_Set_maxid(100000);
         room_ = new CRoom();
         Run_Room = room_;
