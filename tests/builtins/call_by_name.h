@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/script/code/function_table.h"
+#include "engine/script/code/ov_error.h"
 #include "engine/script/value/ov_rvalue.h"
 #include "engine/script/value/ref_string.h"
 
@@ -25,7 +26,7 @@ inline OvRValue TextArg(const std::string& text) {
     return v;
 }
 
-inline OvRValue CallBuiltinByName(const char* name, std::vector<OvRValue> args) {
+inline OvRValue CallBuiltinByName(const char* name, std::vector<OvRValue> args = {}) {
     int id = -1;
     EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
     std::vector<OvRValue*> pointers;
@@ -37,8 +38,18 @@ inline OvRValue CallBuiltinByName(const char* name, std::vector<OvRValue> args) 
 }
 
 // The real a row answers (a failure when it answers another kind).
-inline double CallBuiltinNumber(const char* name, std::vector<OvRValue> args) {
+inline double CallBuiltinNumber(const char* name, std::vector<OvRValue> args = {}) {
     OvRValue r = CallBuiltinByName(name, std::move(args));
     EXPECT_EQ(r.kind, VALUE_REAL) << name;
     return r.val;
+}
+
+// The message of the script error a call raises, or "<no error>".
+inline std::string CallBuiltinError(const char* name, std::vector<OvRValue> args = {}) {
+    try {
+        CallBuiltinByName(name, std::move(args));
+    } catch (const OvFRLException& e) {
+        return e.Message();
+    }
+    return "<no error>";
 }

@@ -4,13 +4,17 @@
 
 #include <strings.h>
 
+#include "engine/runner/layers/layer_gc_proxy.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/runner/rooms/room_instances.h"
 #include "engine/runner/rooms/room_table.h"
 #include "engine/script/gc/gc_collector.h"
+#include "engine/script/gc/gc_roots.h"
 #include "engine/script/instance/instance.h"
+#include "engine/script/instance/object_definition.h"
 #include "engine/script/object/method_call.h"
 #include "engine/script/code/ov_error.h"
+#include "engine/script/value/conversions.h"
 #include "engine/script/value/ref_string.h"
 #include "engine/runner/rooms/runner_data_services.h"
 
@@ -134,28 +138,60 @@ CLayer::~CLayer() {
     FREE_RValue(&m_beginScript);
     FREE_RValue(&m_endScript);
     FREE_RValue(&m_effect);
-    // The collector proxy is made and detached by the layer builtins; the
-    // layer only forgets it here.
+    // The proxy stops rooting the values once the layer is taken apart; the
+    // collector frees it later.
+    if (m_pGCProxy != nullptr) m_pGCProxy->Detach();
     m_pGCProxy = nullptr;
     m_elements.Clear();
 }
 
-namespace {
-void SetLayerScript(RValue* slot, const RValue& script, const char* builtin) {
-    if (!ValidateValidScriptValue(script, builtin)) return; // errors suppressed: the stored script stays
+// A layer's begin and end scripts and its effect are stored the same way:
+// an object value gives the layer its collector proxy (once), and the copy
+// runs with the proxy (or null) on the context stack, so the write barrier
+// names the proxy as the value's holder.
+void CLayer::StoreScriptValue(RValue* slot, const RValue& value) {
+    if (KindOf(value) == VALUE_OBJECT && m_pGCProxy == nullptr) m_pGCProxy = new Layer_GCProxy(this);
     RValue copy;
-    COPY_RValue(&copy, &script);
+    {
+        OvContextStackScope scope(m_pGCProxy);
+        COPY_RValue(&copy, &value);
+    }
     FREE_RValue(slot);
     *slot = copy;
 }
-} // namespace
 
 void CLayer::SetBeginScript(const RValue& script) {
-    SetLayerScript(&m_beginScript, script, "layer_script_begin");
+    // Where errors are suppressed a rejected value leaves the old one.
+    if (!ValidateValidScriptValue(script, "layer_script_begin")) return;
+    StoreScriptValue(&m_beginScript, script);
 }
 
 void CLayer::SetEndScript(const RValue& script) {
-    SetLayerScript(&m_endScript, script, "layer_script_end");
+    if (!ValidateValidScriptValue(script, "layer_script_end")) return;
+    StoreScriptValue(&m_endScript, script);
+}
+
+void CLayer::SetEffect(const RValue& effect) {
+    StoreScriptValue(&m_effect, effect);
+}
+
+void CLayerManager::EnsureScriptInstance() {
+    if (m_pScriptInstance == nullptr)
+        m_pScriptInstance = new CInstance(0.0f, 0.0f, 0, g_DummyObjectIndex, false);
+}
+
+bool LayerScriptIsSet(const RValue& script) {
+    switch (KindOf(script)) {
+    case VALUE_OBJECT:
+        return script.pObj != nullptr && JS_IsCallable_Object(script.pObj);
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+        return INT32_RValue(&script) >= 0;
+    default:
+        return false;
+    }
 }
 
 // --- lifecycle -------------------------------------------------------------------------------

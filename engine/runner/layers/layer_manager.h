@@ -76,17 +76,29 @@ public:
     CLayer(const CLayer&) = delete;
     CLayer& operator=(const CLayer&) = delete;
     // Frees the name (unless in the data file), the effect description and the
-    // script values, forgets the collector proxy and the element list (callers
-    // remove the elements first).
+    // script values, detaches the collector proxy and forgets the element list
+    // (callers remove the elements first).
     ~CLayer();
 
     // Set the script run before / after the layer is drawn: a number, int32,
     // int64, bool or callable object. Anything else raises the script error
     // "layer_script_begin :: invalid script reference" (or ..._end) through
-    // OvError; the stored value then stays.
+    // OvError; the stored value then stays. An object value gives the layer
+    // its collector proxy (Layer_GCProxy, layer_gc_proxy.h).
     void SetBeginScript(const RValue& script);
     void SetEndScript(const RValue& script);
+    // Sets the layer's effect (an effect object, or undefined for none).
+    void SetEffect(const RValue& effect);
+
+private:
+    // Stores a copy of value into slot (one of the three above), making the
+    // collector proxy when value is an object and the layer has none.
+    void StoreScriptValue(RValue* slot, const RValue& value);
 };
+
+// A layer script is set when it is a callable method, or a number-like
+// value that reads as 0 or more (a script index).
+bool LayerScriptIsSet(const RValue& script);
 
 // A room's layer list as its depth index sees it.
 struct LayerListAccess {
@@ -191,6 +203,9 @@ public:
     static void ChangeLayerDepth(CRoom* room, int layerID, int depth, bool merge);
     // The room of m_nTargetRoom when it exists, else Run_Room.
     static CRoom* GetTargetRoomObj();
+    // Makes the instance layer scripts run as (at (0, 0), id 0, the dummy
+    // object, on no object list) unless it exists.
+    static void EnsureScriptInstance();
     // Stores the depth clamped to -16000..16000 in m_ForcedDepth.
     static void SetForcedDepth(float depth);
 

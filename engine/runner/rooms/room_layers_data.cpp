@@ -517,21 +517,6 @@ void ReleaseScriptInstance() {
     CLayerManager::m_pScriptInstance = nullptr;
 }
 
-// A layer script is set when it is a method, or a number-like value >= 0.
-bool ScriptIsSet(const RValue& v) {
-    switch (v.kind & MASK_KIND_RVALUE) {
-    case VALUE_OBJECT:
-        return v.pObj != nullptr && JS_IsCallable_Object(v.pObj);
-    case VALUE_REAL:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_BOOL:
-        return INT32_RValue(&v) >= 0;
-    default:
-        return false;
-    }
-}
-
 CLayerElementBase* CopyElement(CLayerElementBase* src) {
     switch (src->m_type) {
     case eLayerElementType_Background: {
@@ -785,15 +770,13 @@ void CLayerManager::DuplicateRoomLayers(CRoom* dest, CRoom* source) {
         layer->SetEndScript(src->m_endScript);
         layer->m_effectEnabled = src->m_effectEnabled;
         layer->m_effectEnabledNext = src->m_effectEnabledNext;
-        FREE_RValue(&layer->m_effect);
-        COPY_RValue(&layer->m_effect, &src->m_effect);
+        layer->SetEffect(src->m_effect);
         if ((layer->m_effect.kind & MASK_KIND_RVALUE) == VALUE_OBJECT && layer->m_effect.pObj != nullptr)
             dest->AddEffectLayerID(layer->m_id);
         layer->m_shaderID = src->m_shaderID;
         if (src->m_pEffectInfo != nullptr) layer->m_pEffectInfo = new CLayerEffectInfo(*src->m_pEffectInfo);
-        if ((ScriptIsSet(layer->m_beginScript) || ScriptIsSet(layer->m_endScript)) &&
-            m_pScriptInstance == nullptr)
-            m_pScriptInstance = new CInstance(0.0f, 0.0f, 0, g_DummyObjectIndex, false);
+        if (LayerScriptIsSet(layer->m_beginScript) || LayerScriptIsSet(layer->m_endScript))
+            EnsureScriptInstance();
         layer->m_pName =
             src->m_pName == nullptr || MemoryInWad(src->m_pName) ? src->m_pName : OvStrDup(src->m_pName);
         for (CLayerElementBase* se = src->m_elements.m_pFirst; se != nullptr; se = se->m_pNext) {
