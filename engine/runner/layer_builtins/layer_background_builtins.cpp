@@ -4,7 +4,6 @@
 #include "engine/runner/layer_builtins/layer_builtins.h"
 #include "engine/runner/layer_builtins/layer_element_fields.h"
 #include "engine/runner/layers/layer_update.h"
-#include "engine/script/code/ov_error.h"
 #include "engine/support/memory/memory_manager.h"
 
 namespace {
@@ -46,29 +45,25 @@ void F_LayerBackgroundExists(RValue& result, CInstance*, CInstance*, int argc, R
 }
 
 void F_LayerBackgroundCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    InitReal(result, -1.0);
-    if (!LayerArgsExactly(argc, 2, "layer_background_create")) return;
-    CRoom* room = LayerTargetRoom();
-    CLayer* layer = LayerFromArg(room, args[0]);
-    if (layer == nullptr) {
-        OvError("layer_background_create() - could not find specified layer in current room");
-        return;
-    }
-    CLayerBackgroundElement* element = CLayerManager::GetNewBackgroundElement();
-    // Freed with the element by the layer manager (memory manager, no destructor).
-    CBackFr2* b = new (OV_CALLOC(sizeof(CBackFr2))) CBackFr2();
-    b->m_visible = true;
-    b->m_foreground = false;
-    b->m_index = OvGetInt32(args, 1);
-    b->m_htiled = b->m_vtiled = b->m_stretch = false;
-    b->m_xscale = b->m_yscale = 1.0f;
-    b->m_blend = static_cast<int32_t>(0xFFFFFFFFu);
-    b->m_alpha = 1.0f;
-    b->m_imageIndex = 0.0f;
-    b->m_imageSpeed = 1.0f;
-    b->m_speedType = 0;
-    element->m_pBackground = b;
-    InitReal(result, CLayerManager::AddNewElement(room, layer, element, LayerBuildsNow(room)));
+    LayerCreateElement(result, argc, args, 2, "layer_background_create",
+                       "layer_background_create() - could not find specified layer in current room",
+                       LayerMissingReport::ScriptError, [](RValue* a) {
+                           CLayerBackgroundElement* element = CLayerManager::GetNewBackgroundElement();
+                           // Freed with the element by the layer manager (memory manager, no destructor).
+                           CBackFr2* b = new (OV_CALLOC(sizeof(CBackFr2))) CBackFr2();
+                           b->m_visible = true;
+                           b->m_foreground = false;
+                           b->m_index = OvGetInt32(a, 1);
+                           b->m_htiled = b->m_vtiled = b->m_stretch = false;
+                           b->m_xscale = b->m_yscale = 1.0f;
+                           b->m_blend = static_cast<int32_t>(0xFFFFFFFFu);
+                           b->m_alpha = 1.0f;
+                           b->m_imageIndex = 0.0f;
+                           b->m_imageSpeed = 1.0f;
+                           b->m_speedType = 0;
+                           element->m_pBackground = b;
+                           return element;
+                       });
 }
 
 void F_LayerBackgroundDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/runner/rooms/room.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/support/console.h"
 
 void LayerDestroyElementByID(RValue& result, int argc, RValue* args, const char* name,
                              const char* countMessage) {
@@ -27,6 +29,13 @@ float LayerWrapImageIndex(float index, int count) {
     const float n = static_cast<float>(count);
     // The second remainder folds a tiny negative index that rounds up to n.
     return fmodf(fmodf(index, n) + n, n);
+}
+
+void LayerReportMissing(const char* message, LayerMissingReport report) {
+    if (report == LayerMissingReport::Console)
+        dbg_csol.Output("%s", message);
+    else
+        OvErrorC(message);
 }
 
 bool LayerBuildsNow(const CRoom* room) {

@@ -101,7 +101,32 @@ bool LayerHasElementOfKind(CLayer* layer, const RValue& idArg, int kind);
 // infinite index becomes 0, so it can never pick a frame out of range.
 float LayerWrapImageIndex(float index, int count);
 
-// The build flag of AddNewElement for an element made on room: runtime data
-// is built now only for the current room; another room builds it when it
-// starts.
+// Where "could not find specified layer" goes when a create builtin's layer
+// is missing.
+enum class LayerMissingReport { ScriptError, Console };
+void LayerReportMissing(const char* message, LayerMissingReport report);
+
+// The build flag of AddNewElement for an element made on room: true only for
+// the current room.
 bool LayerBuildsNow(const CRoom* room);
+
+// (layer, ...): result -1; with exactly count arguments and the layer found
+// in the target room, make(args) gives the new element (from its pool, with
+// its fields set), which joins the layer with the next element id; the
+// result is that id. Its runtime data is built now only on the current room;
+// another room builds it when it starts. A missing layer or room reports
+// missingMessage through the given channel and takes no element.
+template <typename Make>
+void LayerCreateElement(RValue& result, int argc, RValue* args, int count, const char* name,
+                        const char* missingMessage, LayerMissingReport report, Make make) {
+    InitReal(result, -1.0);
+    if (!LayerArgsExactly(argc, count, name)) return;
+    CRoom* room = LayerTargetRoom();
+    CLayer* layer = LayerFromArg(room, args[0]);
+    if (layer == nullptr) {
+        LayerReportMissing(missingMessage, report);
+        return;
+    }
+    CLayerElementBase* element = make(args);
+    InitReal(result, CLayerManager::AddNewElement(room, layer, element, LayerBuildsNow(room)));
+}

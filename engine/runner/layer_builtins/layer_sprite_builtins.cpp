@@ -7,7 +7,6 @@
 #include "engine/graphics/sprite/sprite.h"
 #include "engine/runner/layer_builtins/layer_builtins.h"
 #include "engine/runner/layer_builtins/layer_element_fields.h"
-#include "engine/script/code/ov_error.h"
 #include "engine/sequence/sequence.h"
 
 namespace {
@@ -63,19 +62,15 @@ void F_LayerSpriteExists(RValue& result, CInstance*, CInstance*, int argc, RValu
 
 // (layer, x, y, sprite): the sprite index is not checked.
 void F_LayerSpriteCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    InitReal(result, -1.0);
-    if (!LayerArgsExactly(argc, 4, "layer_sprite_create")) return;
-    CRoom* room = LayerTargetRoom();
-    CLayer* layer = LayerFromArg(room, args[0]);
-    if (layer == nullptr) {
-        OvError("layer_sprite_create() - could not find specified layer in current room\n");
-        return;
-    }
-    CLayerSpriteElement* element = CLayerManager::GetNewSpriteElement();
-    element->m_spriteIndex = OvGetInt32(args, 3);
-    element->m_x = OvGetFloat(args, 1);
-    element->m_y = OvGetFloat(args, 2);
-    InitReal(result, CLayerManager::AddNewElement(room, layer, element, LayerBuildsNow(room)));
+    LayerCreateElement(result, argc, args, 4, "layer_sprite_create",
+                       "layer_sprite_create() - could not find specified layer in current room\n",
+                       LayerMissingReport::ScriptError, [](RValue* a) {
+                           CLayerSpriteElement* element = CLayerManager::GetNewSpriteElement();
+                           element->m_spriteIndex = OvGetInt32(a, 3);
+                           element->m_x = OvGetFloat(a, 1);
+                           element->m_y = OvGetFloat(a, 2);
+                           return element;
+                       });
 }
 
 void F_LayerSpriteDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -3,7 +3,6 @@
 #include "engine/runner/layer_builtins/layer_element_fields.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/script_array.h"
-#include "engine/support/console.h"
 
 namespace {
 
@@ -45,24 +44,20 @@ void F_LayerTileExists(RValue& result, CInstance*, CInstance*, int argc, RValue*
 // (layer, x, y, sprite, left, top, width, height): nothing is validated; a
 // missing layer is a console line, not a script error.
 void F_LayerTileCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    InitReal(result, -1.0);
-    if (!LayerArgsExactly(argc, 8, "layer_tile_create")) return;
-    CRoom* room = LayerTargetRoom();
-    CLayer* layer = LayerFromArg(room, args[0]);
-    if (layer == nullptr) {
-        dbg_csol.Output("layer_tile_create() - could not find specified layer in current room\n");
-        return;
-    }
-    CLayerTileElement* element = CLayerManager::GetNewTileElement();
-    element->m_x = OvGetFloat(args, 1);
-    element->m_y = OvGetFloat(args, 2);
-    element->m_spriteIndex = OvGetInt32(args, 3);
-    element->m_left = OvGetInt32(args, 4);
-    element->m_top = OvGetInt32(args, 5);
-    element->m_width = OvGetInt32(args, 6);
-    element->m_height = OvGetInt32(args, 7);
-    element->m_visible = true;
-    InitReal(result, CLayerManager::AddNewElement(room, layer, element, LayerBuildsNow(room)));
+    LayerCreateElement(result, argc, args, 8, "layer_tile_create",
+                       "layer_tile_create() - could not find specified layer in current room\n",
+                       LayerMissingReport::Console, [](RValue* a) {
+                           CLayerTileElement* element = CLayerManager::GetNewTileElement();
+                           element->m_x = OvGetFloat(a, 1);
+                           element->m_y = OvGetFloat(a, 2);
+                           element->m_spriteIndex = OvGetInt32(a, 3);
+                           element->m_left = OvGetInt32(a, 4);
+                           element->m_top = OvGetInt32(a, 5);
+                           element->m_width = OvGetInt32(a, 6);
+                           element->m_height = OvGetInt32(a, 7);
+                           element->m_visible = true;
+                           return element;
+                       });
 }
 
 void F_LayerTileDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -65,31 +65,19 @@ TEST_F(BackgroundBuiltins, CreatedElementReadsItsValuesAndTakesEverySetting) {
     EXPECT_EQ(element->m_pLayer, layer_);
     EXPECT_TRUE(element->m_runtimeDataBuilt) << "made in the current room";
 
-    struct Field {
-        const char* getter;
-        double made;
-        const char* setter;
-        double in, out;
-    };
-    const Field fields[] = {
-        {"layer_background_get_visible", 1, "layer_background_visible", 0, 0},
-        {"layer_background_get_sprite", (double)sprite, "layer_background_sprite", 7, 7},
-        {"layer_background_get_htiled", 0, "layer_background_htiled", 2, 1},
-        {"layer_background_get_vtiled", 0, "layer_background_vtiled", 1, 1},
-        {"layer_background_get_xscale", 1, "layer_background_xscale", -2.5, -2.5},
-        {"layer_background_get_yscale", 1, "layer_background_yscale", 40, 40},
-        {"layer_background_get_stretch", 0, "layer_background_stretch", 1, 1},
-        {"layer_background_get_blend", 4294967295.0, "layer_background_blend", 255, 255},
-        {"layer_background_get_alpha", 1, "layer_background_alpha", 3, 3}, // not clamped
-        {"layer_background_get_index", 0, "layer_background_index", 2, 2},
-        {"layer_background_get_speed", 1, "layer_background_speed", 0.25, 0.25},
-    };
-    for (const Field& f : fields)
-        EXPECT_EQ(Number(f.getter, {NumArg(id)}), f.made) << f.getter;
-    for (const Field& f : fields) {
-        EXPECT_EQ(Number(f.setter, {NumArg(id), NumArg(f.in)}), -1) << f.setter;
-        EXPECT_EQ(Number(f.getter, {NumArg(id)}), f.out) << f.setter;
-    }
+    ExpectFields(id, {
+                         {"layer_background_get_visible", 1, "layer_background_visible", 0, 0},
+                         {"layer_background_get_sprite", (double)sprite, "layer_background_sprite", 7, 7},
+                         {"layer_background_get_htiled", 0, "layer_background_htiled", 2, 1},
+                         {"layer_background_get_vtiled", 0, "layer_background_vtiled", 1, 1},
+                         {"layer_background_get_xscale", 1, "layer_background_xscale", -2.5, -2.5},
+                         {"layer_background_get_yscale", 1, "layer_background_yscale", 40, 40},
+                         {"layer_background_get_stretch", 0, "layer_background_stretch", 1, 1},
+                         {"layer_background_get_blend", 4294967295.0, "layer_background_blend", 255, 255},
+                         {"layer_background_get_alpha", 1, "layer_background_alpha", 3, 3}, // not clamped
+                         {"layer_background_get_index", 0, "layer_background_index", 2, 2},
+                         {"layer_background_get_speed", 1, "layer_background_speed", 0.25, 0.25},
+                     });
     // The colour's 32 bits come back unsigned; "change" is "sprite".
     Number("layer_background_blend", {NumArg(id), NumArg(-1)});
     EXPECT_EQ(Number("layer_background_get_blend", {NumArg(id)}), 4294967295.0);

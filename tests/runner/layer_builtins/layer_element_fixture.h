@@ -113,6 +113,22 @@ protected:
         }
         EXPECT_EQ(Console(), "");
     }
+    // A field of an element: what its getter reads on a new element, then
+    // what it reads after its setter (answering -1) was given `in`.
+    struct Field {
+        const char* getter;
+        double made;
+        const char* setter;
+        double in, out;
+    };
+    static void ExpectFields(double id, const std::vector<Field>& fields) {
+        for (const Field& f : fields)
+            EXPECT_EQ(Number(f.getter, {NumArg(id)}), f.made) << f.getter;
+        for (const Field& f : fields) {
+            EXPECT_EQ(Number(f.setter, {NumArg(id), NumArg(f.in)}), -1) << f.setter;
+            EXPECT_EQ(Number(f.getter, {NumArg(id)}), f.out) << f.setter;
+        }
+    }
     static std::string Plain(const char* name) {
         return std::string(name) + "() - wrong number of arguments";
     }

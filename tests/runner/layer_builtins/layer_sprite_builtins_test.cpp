@@ -61,33 +61,21 @@ TEST_F(SpriteBuiltins, CreateGivesPoolDefaultsAndTakesEverySetting) {
     EXPECT_EQ(element->m_type, eLayerElementType_Sprite);
     EXPECT_TRUE(element->m_runtimeDataBuilt);
 
-    struct Field {
-        const char* getter;
-        double made;
-        const char* setter;
-        double in, out;
-    };
-    const Field fields[] = {
-        {"layer_sprite_get_sprite", 42, "layer_sprite_change", 5, 5}, // sprite 42 need not exist
-        {"layer_sprite_get_x", -3.5, "layer_sprite_x", 10.5, 10.5},
-        {"layer_sprite_get_y", 8, "layer_sprite_y", -1, -1},
-        {"layer_sprite_get_index", 0, "layer_sprite_index", 5.5, 5.5},
-        {"layer_sprite_get_speed", 1, "layer_sprite_speed", -2, -2},
-        {"layer_sprite_get_xscale", 1, "layer_sprite_xscale", 0.5, 0.5},
-        {"layer_sprite_get_yscale", 1, "layer_sprite_yscale", 3, 3},
-        {"layer_sprite_get_angle", 0, "layer_sprite_angle", 725, 725}, // stored unchecked
-        {"layer_sprite_get_blend", 4294967295.0, "layer_sprite_blend", -1, 4294967295.0},
-        {"layer_sprite_get_alpha", 1, "layer_sprite_alpha", 0.75, 0.75},
-    };
-    for (const Field& f : fields)
-        EXPECT_EQ(Number(f.getter, {NumArg(id)}), f.made) << f.getter;
-    for (const Field& f : fields) {
-        EXPECT_EQ(Number(f.setter, {NumArg(id), NumArg(f.in)}),
-                  f.setter == std::string("layer_sprite_index") ? 0 : -1)
-            << f.setter;
-        EXPECT_EQ(Number(f.getter, {NumArg(id)}), f.out) << f.setter;
-    }
-    // Changing the sprite keeps the frame.
+    ExpectFields(id,
+                 {
+                     {"layer_sprite_get_sprite", 42, "layer_sprite_change", 5, 5}, // sprite 42 need not exist
+                     {"layer_sprite_get_x", -3.5, "layer_sprite_x", 10.5, 10.5},
+                     {"layer_sprite_get_y", 8, "layer_sprite_y", -1, -1},
+                     {"layer_sprite_get_speed", 1, "layer_sprite_speed", -2, -2},
+                     {"layer_sprite_get_xscale", 1, "layer_sprite_xscale", 0.5, 0.5},
+                     {"layer_sprite_get_yscale", 1, "layer_sprite_yscale", 3, 3},
+                     {"layer_sprite_get_angle", 0, "layer_sprite_angle", 725, 725}, // stored unchecked
+                     {"layer_sprite_get_blend", 4294967295.0, "layer_sprite_blend", -1, 4294967295.0},
+                     {"layer_sprite_get_alpha", 1, "layer_sprite_alpha", 0.75, 0.75},
+                 });
+    // The index setter answers 0; changing the sprite keeps the frame.
+    EXPECT_EQ(Number("layer_sprite_get_index", {NumArg(id)}), 0);
+    EXPECT_EQ(Number("layer_sprite_index", {NumArg(id), NumArg(5.5)}), 0);
     Number("layer_sprite_change", {NumArg(id), NumArg(6)});
     EXPECT_EQ(Number("layer_sprite_get_index", {NumArg(id)}), 5.5);
 

@@ -65,30 +65,18 @@ TEST_F(TileBuiltins, CreatedTileReadsItsValuesAndTakesEverySetting) {
     EXPECT_EQ(tile->m_type, eLayerElementType_Tile);
     EXPECT_TRUE(tile->m_runtimeDataBuilt);
 
-    struct Field {
-        const char* getter;
-        double made;
-        const char* setter;
-        double in, out;
-    };
-    const Field fields[] = {
-        {"layer_tile_get_sprite", 99, "layer_tile_change", 3, 3},
-        {"layer_tile_get_x", 16.5, "layer_tile_x", -8, -8},
-        {"layer_tile_get_y", -4, "layer_tile_y", 100.25, 100.25},
-        {"layer_tile_get_xscale", 1, "layer_tile_xscale", 2, 2},
-        {"layer_tile_get_yscale", 1, "layer_tile_yscale", -0.5, -0.5},
-        {"layer_tile_get_alpha", 1, "layer_tile_alpha", 1.5, 1.5}, // not clamped
-        // The default white reads unsigned; -1 is the same 32 bits.
-        {"layer_tile_get_blend", 4294967295.0, "layer_tile_blend", -1, 4294967295.0},
-        // Any number but 0 shows the tile.
-        {"layer_tile_get_visible", 1, "layer_tile_visible", 0, 0},
-    };
-    for (const Field& f : fields)
-        EXPECT_EQ(Number(f.getter, {NumArg(id)}), f.made) << f.getter;
-    for (const Field& f : fields) {
-        EXPECT_EQ(Number(f.setter, {NumArg(id), NumArg(f.in)}), -1) << f.setter;
-        EXPECT_EQ(Number(f.getter, {NumArg(id)}), f.out) << f.setter;
-    }
+    ExpectFields(id, {
+                         {"layer_tile_get_sprite", 99, "layer_tile_change", 3, 3},
+                         {"layer_tile_get_x", 16.5, "layer_tile_x", -8, -8},
+                         {"layer_tile_get_y", -4, "layer_tile_y", 100.25, 100.25},
+                         {"layer_tile_get_xscale", 1, "layer_tile_xscale", 2, 2},
+                         {"layer_tile_get_yscale", 1, "layer_tile_yscale", -0.5, -0.5},
+                         {"layer_tile_get_alpha", 1, "layer_tile_alpha", 1.5, 1.5}, // not clamped
+                         // The default white reads unsigned; -1 is the same 32 bits.
+                         {"layer_tile_get_blend", 4294967295.0, "layer_tile_blend", -1, 4294967295.0},
+                         // Any number but 0 shows the tile.
+                         {"layer_tile_get_visible", 1, "layer_tile_visible", 0, 0},
+                     });
     Number("layer_tile_visible", {NumArg(id), NumArg(0.2)});
     EXPECT_EQ(Number("layer_tile_get_visible", {NumArg(id)}), 1);
     Number("layer_tile_blend", {NumArg(id), NumArg(0x00FF00)});
