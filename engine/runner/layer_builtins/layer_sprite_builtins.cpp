@@ -30,7 +30,8 @@ void _SetLayerSpriteImageIndex(CLayerSpriteElement* element, float index) {
     const CSequenceBaseTrack* track =
         Sequence_SpriteFramesTrack(sprite != nullptr ? sprite->i_pSequence : nullptr);
     if (track == nullptr) {
-        // No wrap by the frame count here: the layer update and drawing wrap.
+        // Without keyframes the index is kept as given; only a non-finite one
+        // is replaced, since no frame look-up survives it.
         element->m_imageIndex = std::isfinite(index) ? index : 0.0f;
         return;
     }
