@@ -267,6 +267,7 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "runPaused",
                                          "perfPush",
                                          "perfPop",
+                                         "handleCollision",
                                          "skeletonDrawInstance",
                                          "skeletonFrameCount"};
     for (const ServiceEntry& e : services.entries) {

@@ -28,6 +28,7 @@ extern CollisionTree* g_tree;
 // Instance flags that keep an instance out of (re)insertion: marked (0x1),
 // deactivated (0x2), in tree (0x8000) and pending destruction (0x100000),
 // plus managed (0x200000) while a rollback multiplayer game runs.
+constexpr uint32_t kCollisionTestFlagsDefault = 0x1 | 0x2 | 0x8000 | 0x100000;
 extern uint32_t g_CollisionTestFlags;
 // The collision pass number, incremented once per collision phase.
 extern int32_t g_CollisionPass;
@@ -53,8 +54,20 @@ void CleanCollisions();
 void RebuildTree(bool clearQueried);
 // Refreshes every instance on the dirty list.
 void UpdateTree();
-// The collision phase of the step.
+// The collision phase of the step: refreshes the dirty boxes, lets every
+// active instance of the test list search the tree (collecting pairs with a
+// collision event between their objects, each pair once), then handles the
+// pairs in collection order, then the managed-object pairs. Installed as the
+// step's handleCollision.
 void HandleCollision();
+// The search callback of the collision phase: collects {tested, found}
+// unless found is tested, found already searched in this phase, or neither
+// object has a collision event with the other.
+void collisionResult(CInstance* found, CInstance* tested);
+// Handles one collected pair when the two still collide and neither is
+// deactivated: a participant found instance searches again next phase; the
+// solid pushback and both collision events run.
+void processCollision(CInstance* tested, CInstance* found);
 
 // Lazy admission (the queries call these): admits one object and its
 // descendants, or every object (turning the add-all switch on).
@@ -67,6 +80,12 @@ RTreeRect<float> CollisionBoxOf(const CInstance* instance);
 // tree.
 void Runner_StartRollbackMultiplayerGame();
 void Runner_EndRollbackMultiplayerGame();
+
+// Whether the instance is on the dirty or the test list.
+bool CollisionOnLists(CInstance* instance);
+// Drops the tree (none afterwards), empties both lists and puts every switch,
+// the pass number and the counts back to their start values.
+void Collision_Reset();
 
 // Call counts of the entry points, read by tests of their callers.
 struct CollisionHookStats {

@@ -10,6 +10,7 @@
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/text_draw.h"
 #include "engine/graphics/window_glue.h"
+#include "engine/runner/collision/collision_bookkeeping.h"
 #include "engine/runner/frame/async_events.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/instance_bookkeeping.h"
@@ -169,6 +170,7 @@ void RunnerFrame_InstallServices() {
     g_RunnerFrameServices.asyncJsonParse = [](RValue* out, const char* text) { JsonParse(out, text); };
     g_RunnerFrameServices.perfPush = GraphicsPerf::Push;
     g_RunnerFrameServices.perfPop = GraphicsPerf::Pop;
+    g_RunnerFrameServices.handleCollision = HandleCollision;
     g_GraphicsServices.runPaused = RunPaused;
     g_RunnerFrameServices.renderStateForce = RenderStates_Force;
     g_RunnerFrameServices.renderStatesRestoreAndSave = RenderStates_RestoreAndSave;

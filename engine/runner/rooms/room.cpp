@@ -165,6 +165,8 @@ void CRoom::Clear() {
     m_numSeqInstanceIDs = 0;
     CleanCollisions();
     RebuildTree(true);
+    // A cleared room ends what the first query over all instances started.
+    g_fast_collision_add_all_objects = false;
 }
 
 bool CRoom::LoadFromChunk(OvRoom* record, unsigned char* data) {

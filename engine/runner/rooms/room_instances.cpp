@@ -476,6 +476,9 @@ void CRoom::UpdateActive() {
         if (inst->m_Instflags & INSTFLAG_DEACTIVATED) {
             Room_UnlinkActive(this, inst);
             Room_AppendDeactive(this, inst);
+            // A deactivated instance leaves the collision tree and lists; its
+            // activation marks it dirty, which puts it back.
+            CollisionRemove(inst);
             if (inst->m_pObject != nullptr) inst->m_pObject->RemoveInstance(inst);
             CLayerManager::UpdateInstanceActivation(this, inst);
         }

@@ -93,9 +93,7 @@ void RunnerData_Reset() {
     CommandLine_Reset();
     HighScore_Clear();
     g_HighScore_Changed = false;
-    CollisionHooks_Reset();
-    g_Collision_Compatibility_Mode = false;
-    g_fast_collision_add_all_objects = false;
+    Collision_Reset();
     InstanceChangeLists_Reset();
     RoomInstances_Reset();
     g_nManagedObjectGuard = 0;

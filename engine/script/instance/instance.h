@@ -126,7 +126,10 @@ struct CInstanceLink {
     bool IsLinked() const { return m_pList != nullptr; }
 };
 
-// Which of m_Links the with-statement's target list uses.
+// Which of m_Links each engine list uses: the collision test list, the
+// collision dirty list and the with-statement's target list.
+constexpr int INSTANCE_LINK_COLLISION_TEST = 0;
+constexpr int INSTANCE_LINK_COLLISION_DIRTY = 1;
 constexpr int INSTANCE_LINK_WITH = 2;
 
 class CInstance;

@@ -54,19 +54,7 @@ CSprite* UsableMask(const CInstance* instance) {
 
 // Poses a skeleton for the instance and takes its box when it has one.
 void PoseSkeleton(CInstance* instance) {
-    CSkeletonInstance* skeleton = instance->m_pSkeletonAnimation;
-    if (skeleton == nullptr) return;
-    CInstance* saved = CSkeletonSprite::ms_drawInstance;
-    CSkeletonSprite::ms_drawInstance = instance;
-    OvBBox box;
-    bool posed = skeleton->ComputeBoundingBox(box, Frame(instance), instance->i_x, instance->i_y,
-                                              instance->i_imagescalex, instance->i_imagescaley,
-                                              instance->i_imageangle);
-    CSkeletonSprite::ms_drawInstance = saved;
-    if (posed) {
-        instance->i_bbox = box;
-        instance->m_Instflags = (instance->m_Instflags & ~INSTFLAG_BBOX_DIRTY) | INSTFLAG_PRECISE;
-    }
+    Instance_PoseSkeletonBox(instance);
 }
 
 void RefreshBox(CInstance* instance) {
@@ -397,6 +385,28 @@ bool CInstance::Collision_Line(float x1, float y1, float x2, float y2, bool prec
     return sprite->PreciseCollisionLine(Frame(this), Rect(i_bbox), Round(i_x), Round(i_y), i_imagescalex,
                                         i_imagescaley, i_imageangle, Round(xa), Round(ya), Round(xb),
                                         Round(yb));
+}
+
+bool Instance_PoseSkeletonBox(CInstance* instance) {
+    CSkeletonInstance* skeleton = instance->m_pSkeletonAnimation;
+    if (skeleton == nullptr) return false;
+    CInstance* saved = CSkeletonSprite::ms_drawInstance;
+    CSkeletonSprite::ms_drawInstance = instance;
+    OvBBox box;
+    bool posed = skeleton->ComputeBoundingBox(box, Frame(instance), instance->i_x, instance->i_y,
+                                              instance->i_imagescalex, instance->i_imagescaley,
+                                              instance->i_imageangle);
+    CSkeletonSprite::ms_drawInstance = saved;
+    if (posed) {
+        instance->i_bbox = box;
+        instance->m_Instflags = (instance->m_Instflags & ~INSTFLAG_BBOX_DIRTY) | INSTFLAG_PRECISE;
+    }
+    return posed;
+}
+
+int Instance_MaskFrames(const CInstance* instance) {
+    CSprite* sprite = MaskSprite(instance);
+    return sprite != nullptr ? sprite->i_numFrames : -1;
 }
 
 bool CInstance::Collision_Instance(CInstance* other, bool updateBoxes) {

@@ -80,6 +80,14 @@ bool SeparatingAxisCollisionEllipse(CInstance* instance, float x1, float y1, flo
 // normal of its diagonal; the x separation is the bounding-box stage's.
 bool SeparatingAxisCollisionBox(CInstance* instance, float x1, float y1, float x2, float y2);
 
+// Poses the instance's skeleton animation (none: false) with its frame,
+// position, scales and angle and, when the skeleton has a box, takes it into
+// i_bbox, clears the stale flag and sets the precise flag; true then.
+bool Instance_PoseSkeletonBox(CInstance* instance);
+// Frames of the instance's mask sprite (its sprite when no mask is set); -1
+// when that sprite does not exist.
+int Instance_MaskFrames(const CInstance* instance);
+
 // True when ((x - cx) / rx)^2 + ((y - cy) / ry)^2 <= 1 for the ellipse inscribed
 // in the rectangle (centre and radii in single precision, the sum in double).
 bool InEll(const OvBBox& rectangle, double x, double y);
