@@ -113,8 +113,9 @@ TEST_F(CollisionQueriesTest, PlacementNeverReportsTheCallerAndLeavesItInPlace) {
     EXPECT_TRUE(Command_IsMeeting(m_, kWall, 45, 0));
     EXPECT_FALSE(Command_IsMeeting(m_, kOther, 45, 0));
     CDS_List list;
+    EXPECT_EQ(Command_InstancePlace(m_, 90, 0, kWall, &list), nullptr);
     EXPECT_EQ(Command_InstancePlace(m_, 30, 0, kWall, &list), nullptr);
-    EXPECT_EQ(Hits(list), (std::set<CInstance*>{w1_, c1_}));
+    EXPECT_EQ(Hits(list), (std::set<CInstance*>{w2_, c1_}));
     unmoved();
 
     EXPECT_FALSE(Command_IsEmpty(m_, 300, 0, kCollisionTargetAll));
@@ -158,6 +159,13 @@ TEST_F(CollisionQueriesTest, TreeAndWalkFindOneSet) {
     for (int i = 0; i < 40; ++i)
         all[rng() % all.size()]->SetDeactivated(true);
     const int targets[] = {kCollisionTargetAll, kWall, kChild, kMover, kOther};
+    // Every target but the ids goes through the tree here.
+    ASSERT_NE(g_tree, nullptr);
+    for (int target : targets) {
+        CObjectFr* obj = nullptr;
+        EXPECT_EQ(ShouldUseFastCollision(target, &obj), 1) << target;
+    }
+    EXPECT_EQ(ShouldUseFastCollision(w1_->i_id, nullptr), 2);
 
     auto inTarget = [](CInstance* inst, int target) {
         if (inst->m_Instflags & INSTFLAG_NO_EVENTS) return false;

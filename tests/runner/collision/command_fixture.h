@@ -52,6 +52,7 @@ protected:
         Room_Set_maxid(100000);
         room_ = new CRoom();
         Run_Room = room_;
+        RebuildTree(true); // as a room start does: the room's collision tree
         stepfixture::g_log.clear();
         stepfixture::g_onEvent = nullptr;
     }
