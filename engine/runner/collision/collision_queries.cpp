@@ -50,23 +50,31 @@ bool Inactive(const CInstance* inst) {
 bool InTarget(CInstance* inst, int target) {
     if (target == kCollisionTargetAll) return true;
     if (target >= kCollisionTargetFirstId) return inst->i_id == target;
-    return inst->i_objectindex == target || (inst->m_pObject != nullptr && inst->m_pObject->IsDecendentOf(target));
+    return inst->i_objectindex == target ||
+           (inst->m_pObject != nullptr && inst->m_pObject->IsDecendentOf(target));
 }
 
 // The common skips of the tree callbacks; true when found may be tested.
 bool Candidate(CInstance* found) {
-    return !CollisionIsRemoved(found) && IsInstance(found) && !Inactive(found) && InTarget(found, s_searchTarget);
+    return !CollisionIsRemoved(found) && IsInstance(found) && !Inactive(found) &&
+           InTarget(found, s_searchTarget);
 }
 
-// Stores a hit; false when the search is to stop (first-hit mode).
+// Appends a hit to a result list as a pointer value.
+void AppendHit(CDS_List* list, CInstance* inst) {
+    RValue v;
+    InitPtr(v, inst);
+    list->Add(&v);
+}
+
+// Stores a hit of a tree search; false when the search is to stop (first-hit
+// mode).
 bool Record(CInstance* inst) {
     if (s_instanceList == nullptr) {
         s_instancePtr = inst;
         return false;
     }
-    RValue v;
-    InitPtr(v, inst);
-    s_instanceList->Add(&v);
+    AppendHit(s_instanceList, inst);
     return true;
 }
 
@@ -109,9 +117,7 @@ CInstance* QueryEach(OvObjectBase* self, int target, bool notMe, CDS_List* list,
             first = inst;
             return false;
         }
-        RValue v;
-        InitPtr(v, inst);
-        list->Add(&v);
+        AppendHit(list, inst);
         return true;
     });
     return first;
@@ -171,7 +177,8 @@ int ShouldUseFastCollision(int target, CObjectFr** object) {
     const int count = obj->m_Instances_Recursive.m_Count;
     if (count == 0) return -1;
     if (g_tree != nullptr && count < g_tree->Root()->m_level) return 2;
-    if ((obj->m_Flags & (OBJ_FLAG_COLLISION_EVENTS | OBJ_FLAG_IN_COLLISION)) || g_fast_collision_add_all_objects)
+    if ((obj->m_Flags & (OBJ_FLAG_COLLISION_EVENTS | OBJ_FLAG_IN_COLLISION)) ||
+        g_fast_collision_add_all_objects)
         return 1;
     CollisionAdmitObject(obj);
     return 1;
@@ -356,7 +363,8 @@ bool Command_IsFree(OvObjectBase* selfObject, float x, float y) {
         self->SetPosition(x, y);
         bool free = true;
         WalkTarget(kCollisionTargetAll, [&](CInstance* inst) {
-            if (Inactive(inst) || (inst->m_Instflags & INSTFLAG_SOLID) == 0 || !inst->Collision_Instance(self, true))
+            if (Inactive(inst) || (inst->m_Instflags & INSTFLAG_SOLID) == 0 ||
+                !inst->Collision_Instance(self, true))
                 return true;
             free = false;
             return false;

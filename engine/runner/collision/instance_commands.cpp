@@ -168,7 +168,8 @@ void ShallowCopyVars(OvObjectBase* destination, OvObjectBase* source) {
         RValue** cell = destination->m_pVarMap->Find(slot);
         if (cell == nullptr || *cell == nullptr) continue;
         const CScriptRef* method = MethodOfValue(**cell);
-        if (method == nullptr || KindOf(method->m_boundSelf) != VALUE_OBJECT || method->m_boundSelf.pObj != source)
+        if (method == nullptr || KindOf(method->m_boundSelf) != VALUE_OBJECT ||
+            method->m_boundSelf.pObj != source)
             continue;
         RValue rebound;
         RebindMethod(&rebound, method, destination);
@@ -274,7 +275,8 @@ int Command_InstanceNumber(int target) {
     CObjectFr* obj = Object_Data(target);
     if (obj == nullptr) return 0;
     for (SLinkedListNode* node = obj->m_Instances_Recursive.m_pFirst; node != nullptr; node = node->m_pNext)
-        if (node->m_pObj != nullptr && (node->m_pObj->m_Instflags & (INSTFLAG_NO_EVENTS | INSTFLAG_OBJECT_CHANGED)) == 0)
+        if (node->m_pObj != nullptr &&
+            (node->m_pObj->m_Instflags & (INSTFLAG_NO_EVENTS | INSTFLAG_OBJECT_CHANGED)) == 0)
             ++count;
     // Instances that changed object this step sit in their old object's
     // lists until the step ends; they count for their new object.
@@ -285,7 +287,8 @@ int Command_InstanceNumber(int target) {
     // Instances activated this step are still stored in the inactive list.
     for (int i = 0; i < g_InstanceActivateDeactive.m_count; ++i) {
         CInstance* inst = g_InstanceActivateDeactive.m_pItems[i];
-        if (!Inactive(inst) && (inst->m_Instflags & INSTFLAG_IN_INACTIVE_LIST) && OfObject(inst, target)) ++count;
+        if (!Inactive(inst) && (inst->m_Instflags & INSTFLAG_IN_INACTIVE_LIST) && OfObject(inst, target))
+            ++count;
     }
     return count;
 }

@@ -38,6 +38,21 @@ int StepCount(float maxDistance) {
     return rounded >= (double)kMotionMaxSteps ? kMotionMaxSteps : (int)rounded;
 }
 
+// A move of unit steps: the instance, its step count and one step.
+struct UnitSteps {
+    CInstance* self;
+    int steps;
+    float dx, dy;
+};
+
+// The unit steps of a contact or outside move; self null after the error.
+UnitSteps PlanSteps(OvObjectBase* selfObject, float direction, float maxDistance) {
+    CInstance* self = SelfInstance(selfObject);
+    if (self == nullptr) return {nullptr, 0, 0.0f, 0.0f};
+    const float r = Radians(direction);
+    return {self, StepCount(maxDistance), std::cos(r), -std::sin(r)};
+}
+
 } // namespace
 
 bool Contact_TestFree(CInstance* self, float x, float y, bool all) {
@@ -64,27 +79,22 @@ void Command_MoveTowards(CInstance* self, float x, float y, float speed) {
 }
 
 void Command_MoveContact(OvObjectBase* selfObject, float direction, float maxDistance, bool all) {
-    CInstance* self = SelfInstance(selfObject);
-    if (self == nullptr) return;
-    const int steps = StepCount(maxDistance);
-    const float r = Radians(direction);
-    const float dx = std::cos(r), dy = -std::sin(r);
-    if (!Contact_TestFree(self, self->i_x, self->i_y, all)) return;
-    for (int k = 0; k < steps; ++k) {
-        const float nx = self->i_x + dx, ny = self->i_y + dy;
+    const UnitSteps move = PlanSteps(selfObject, direction, maxDistance);
+    CInstance* self = move.self;
+    if (self == nullptr || !Contact_TestFree(self, self->i_x, self->i_y, all)) return;
+    for (int k = 0; k < move.steps; ++k) {
+        const float nx = self->i_x + move.dx, ny = self->i_y + move.dy;
         if (!Contact_TestFree(self, nx, ny, all)) return;
         self->SetPosition(nx, ny);
     }
 }
 
 void Command_MoveOutside(OvObjectBase* selfObject, float direction, float maxDistance, bool all) {
-    CInstance* self = SelfInstance(selfObject);
+    const UnitSteps move = PlanSteps(selfObject, direction, maxDistance);
+    CInstance* self = move.self;
     if (self == nullptr) return;
-    const int steps = StepCount(maxDistance);
-    const float r = Radians(direction);
-    const float dx = std::cos(r), dy = -std::sin(r);
-    for (int k = 0; k < steps && !Contact_TestFree(self, self->i_x, self->i_y, all); ++k)
-        self->SetPosition(self->i_x + dx, self->i_y + dy);
+    for (int k = 0; k < move.steps && !Contact_TestFree(self, self->i_x, self->i_y, all); ++k)
+        self->SetPosition(self->i_x + move.dx, self->i_y + move.dy);
 }
 
 void Command_Bounce(OvObjectBase* selfObject, bool advanced, bool all) {

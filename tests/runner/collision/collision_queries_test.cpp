@@ -70,7 +70,8 @@ TEST_F(CollisionQueriesTest, ListsHoldTheSameSetWhicheverWayShapesAreGiven) {
     };
     auto line = [&](float x1, float y1, float x2, float y2) {
         CDS_List list;
-        EXPECT_EQ(Command_CollisionLine(nullptr, x1, y1, x2, y2, kCollisionTargetAll, false, false, &list), nullptr);
+        EXPECT_EQ(Command_CollisionLine(nullptr, x1, y1, x2, y2, kCollisionTargetAll, false, false, &list),
+                  nullptr);
         return Hits(list);
     };
     EXPECT_EQ(rect(0, 0, 120, 10), walls);

@@ -61,7 +61,8 @@ TEST_F(InstanceCommandsTest, CreationFailures) {
     EXPECT_EQ(Command_Create(99, 0, 0), nullptr);
     EXPECT_STREQ(Error_LastMessage(), "Creating instance for non-existing object: 99");
     EXPECT_EQ(Command_Create_Layer(kMover, 0, 0, 12345, nullptr, nullptr), nullptr);
-    EXPECT_STREQ(Error_LastMessage(), "Creating instance for non-existing object: 99") << "no error, a log line";
+    EXPECT_STREQ(Error_LastMessage(), "Creating instance for non-existing object: 99")
+        << "no error, a log line";
     EXPECT_EQ(Command_Create_Layer(kMover, 0, 0, "Nowhere", nullptr, nullptr), nullptr);
     EXPECT_STREQ(Error_LastMessage(), "instance_create_layer :: specified layer \"Nowhere\" does not exist");
     EXPECT_EQ(room_->m_ActiveCount, before);
