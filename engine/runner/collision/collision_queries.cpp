@@ -214,42 +214,45 @@ bool command_collision_line_callback(CInstance* found, void* context) {
     return Record(found);
 }
 
-CInstance* Command_CollisionRectangle(OvObjectBase* self, float x1, float y1, float x2, float y2, int target,
-                                      bool precise, bool notMe, CDS_List* list) {
+namespace {
+
+// A rectangle or line query: nothing on answer -1, one by one with exact on
+// answer 2, else through the tree with search (handed the query's record).
+template <typename Exact, typename Search>
+CInstance* ShapeQueryRun(const ShapeQuery& q, int target, CDS_List* list, Exact&& exact, Search&& search) {
     if (Run_Room == nullptr) return nullptr;
     const int route = Route(target);
     if (route == -1) return nullptr;
-    if (route == 2)
-        return QueryEach(self, target, notMe, list,
-                         [&](CInstance* inst) { return inst->Collision_Rectangle(x1, y1, x2, y2, precise); });
-    if (notMe && target >= kCollisionTargetFirstId && IsInstance(self) &&
-        static_cast<CInstance*>(self)->i_id == target)
-        return nullptr;
+    if (route == 2) return QueryEach(q.self, target, q.notMe, list, exact);
     UpdateTree();
+    return TreeSearch(target, list, search);
+}
+
+} // namespace
+
+CInstance* Command_CollisionRectangle(OvObjectBase* self, float x1, float y1, float x2, float y2, int target,
+                                      bool precise, bool notMe, CDS_List* list) {
     ShapeQuery q = {x1, y1, x2, y2, precise, notMe, self};
-    return TreeSearch(target, list, [&] {
-        const Rect r = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-        int count = 0;
-        g_tree->Search(r, count, command_collision_rectangle_callback, &q);
-    });
+    return ShapeQueryRun(
+        q, target, list, [&](CInstance* inst) { return inst->Collision_Rectangle(x1, y1, x2, y2, precise); },
+        [&] {
+            const Rect r = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+            int count = 0;
+            g_tree->Search(r, count, command_collision_rectangle_callback, &q);
+        });
 }
 
 CInstance* Command_CollisionLine(OvObjectBase* self, float x1, float y1, float x2, float y2, int target,
                                  bool precise, bool notMe, CDS_List* list) {
-    if (Run_Room == nullptr) return nullptr;
-    const int route = Route(target);
-    if (route == -1) return nullptr;
-    if (route == 2)
-        return QueryEach(self, target, notMe, list,
-                         [&](CInstance* inst) { return inst->Collision_Line(x1, y1, x2, y2, precise); });
-    UpdateTree();
     ShapeQuery q = {x1, y1, x2, y2, precise, notMe, self};
-    return TreeSearch(target, list, [&] {
-        // The tree's segments run from their left end point.
-        const Line line = x1 < x2 ? Line{x1, y1, x2 - x1, y2 - y1} : Line{x2, y2, x1 - x2, y1 - y2};
-        int count = 0;
-        g_tree->SearchLine(line, count, command_collision_line_callback, &q);
-    });
+    return ShapeQueryRun(
+        q, target, list, [&](CInstance* inst) { return inst->Collision_Line(x1, y1, x2, y2, precise); },
+        [&] {
+            // The tree's segments run from their left end point.
+            const Line line = x1 < x2 ? Line{x1, y1, x2 - x1, y2 - y1} : Line{x2, y2, x1 - x2, y1 - y2};
+            int count = 0;
+            g_tree->SearchLine(line, count, command_collision_line_callback, &q);
+        });
 }
 
 CInstance* Command_InstancePosition(float x, float y, int target, CDS_List* list) {
