@@ -41,7 +41,7 @@ void BM_RemoveMarkedInstances(benchmark::State& state) {
         std::shuffle(live.begin(), live.end(), rng);
         for (int i = 0; i < kMarked; ++i) {
             live.back()->m_Instflags |= INSTFLAG_DESTROYED;
-            ++g_InstanceMarkedCount;
+            ++CInstance::ms_markedCount;
             live.pop_back();
         }
         state.ResumeTiming();

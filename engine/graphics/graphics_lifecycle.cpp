@@ -28,6 +28,7 @@
 #include "engine/graphics/texture/texture_groups.h"
 #include "engine/graphics/texture/texture_load_manager.h"
 #include "engine/graphics/texture/texture_slots.h"
+#include "engine/runner/rooms/runner_data_services.h"
 #include "engine/graphics/texture_entries.h"
 #include "engine/graphics/views.h"
 #include "engine/graphics/world_transform.h"
@@ -232,6 +233,14 @@ OV_DEFINE_SERVICES(Graphics, "graphics", OV_GRAPHICS_SERVICES)
 
 void Graphics_InstallServices() {
     GraphicsServices_Restore();
+    g_RunnerDataServices.spriteExists = Sprite_Exists;
+    g_RunnerDataServices.spriteSize = [](int index, int* width, int* height) {
+        const CSprite* sprite = Sprite_Data(index);
+        if (sprite == nullptr) return false;
+        *width = sprite->i_width;
+        *height = sprite->i_height;
+        return true;
+    };
 }
 
 void Graphics_Reset() {

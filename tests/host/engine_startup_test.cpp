@@ -25,6 +25,7 @@
 #include "engine/graphics/gl/vertex_formats.h"
 #include "engine/graphics/graphics_perf.h"
 #include "engine/graphics/graphics_services.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/graphics/text_draw.h"
 #include "engine/graphics/window_glue.h"
 #include "engine/host/app/app_delegate.h"
@@ -194,6 +195,12 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_ScriptServices.encodeValue, EncodeValue);
     EXPECT_EQ(g_RunnerDataServices.freeRunningRooms, RoomLifecycle_FreeRunningRooms);
     EXPECT_EQ(g_RunnerDataServices.initLLVM, InitLLVM);
+    EXPECT_EQ(g_RunnerDataServices.spriteExists, Sprite_Exists);
+    for (const ServiceEntry& e : services.entries) {
+        if (std::string(e.name) == "spriteSize") {
+            EXPECT_NE(e.current, e.fallback) << "the graphics core's";
+        }
+    }
     EXPECT_EQ(g_RunnerFrameServices.ioClear, IO_Clear);
     EXPECT_EQ(g_SupportServices.expandCompressedFile, Command_Unzip);
     EXPECT_EQ(g_SupportServices.deviceId, OvUDID);

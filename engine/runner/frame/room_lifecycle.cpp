@@ -35,8 +35,6 @@ char* g_pGameStateLoadName = nullptr;
 
 namespace {
 
-// Set on an instance once its create event and creation code have run.
-constexpr uint32_t INSTFLAG_CREATED = 0x4;
 // Carried: persistent and neither marked, deactivated nor provisionally dead.
 constexpr uint32_t CARRY_MASK =
     INSTFLAG_DESTROYED | INSTFLAG_DEACTIVATED | INSTFLAG_PERSISTENT | INSTFLAG_PROVISIONALLY_DEAD;

@@ -6,6 +6,7 @@
 
 #include "engine/runner/layers/layer_gc_proxy.h"
 #include "engine/runner/rooms/room.h"
+#include "engine/runner/collision/instance_commands.h"
 #include "engine/runner/rooms/room_instances.h"
 #include "engine/runner/rooms/room_table.h"
 #include "engine/script/gc/gc_collector.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/runner/collision/collision_bookkeeping.h"
+#include "engine/runner/collision/instance_commands.h"
 #include "engine/support/console.h"
 #include "engine/runner/rooms/instance_change_lists.h"
 #include "engine/runner/layers/layer_manager.h"
@@ -23,7 +24,6 @@
 #include "engine/support/ov_assert.h"
 #include "engine/runner/rooms/runner_data_services.h"
 
-int32_t g_InstanceMarkedCount = 0;
 int64_t g_CurrentRollbackFrame = -1;
 int64_t g_ConfirmedRollbackFrame = -1;
 CInstance** g_ppPersistentCarried = nullptr;
@@ -249,28 +249,8 @@ void Room_AppendDeactive(CRoom* room, CInstance* inst) {
     inst->m_Instflags |= INSTFLAG_IN_INACTIVE_LIST;
 }
 
-void Command_Destroy(CInstance* instance) {
-    if (instance == nullptr) return;
-    if (instance->m_kind != OBJECT_KIND_INSTANCE) {
-        OvError("not an instance");
-        return;
-    }
-    if (instance->m_Instflags & INSTFLAG_DESTROY_PERFORMED) return;
-    instance->m_Instflags |= INSTFLAG_DESTROY_PERFORMED;
-    Perform_Event(instance, instance, EVENT_DESTROY, 0);
-    Perform_Event(instance, instance, EVENT_CLEANUP, 0);
-    if ((instance->m_Instflags & INSTFLAG_DESTROYED) == 0) {
-        instance->m_Instflags |= INSTFLAG_DESTROYED;
-        ++g_InstanceMarkedCount;
-    }
-    if (instance->m_Instflags & INSTFLAG_DEACTIVATED)
-        g_DeactiveListDirty = true;
-    else
-        g_ActiveListDirty = true;
-}
-
 void RoomInstances_Reset() {
-    g_InstanceMarkedCount = 0;
+    CInstance::ms_markedCount = 0;
     g_CurrentRollbackFrame = -1;
     g_ConfirmedRollbackFrame = -1;
     g_ppPersistentCarried = nullptr;
@@ -413,7 +393,7 @@ void DeleteDestroyed(CRoom* room, CInstance* first) {
         inst->m_pObject = nullptr;
         g_InstanceChangeDepth.Remove(inst);
         room->DeleteInstance(inst, true);
-        --g_InstanceMarkedCount;
+        --CInstance::ms_markedCount;
     }
 }
 
@@ -431,7 +411,7 @@ void CRoom::RemoveMarked(bool afterCurrentFrame) {
                     Perform_Event(inst, inst, EVENT_CLEANUP, 0);
                     if ((inst->m_Instflags & INSTFLAG_DESTROYED) == 0) {
                         inst->m_Instflags |= INSTFLAG_DESTROYED;
-                        ++g_InstanceMarkedCount;
+                        ++CInstance::ms_markedCount;
                     }
                 }
                 --CInstance::ms_provisionallyDeadCount;
@@ -440,15 +420,15 @@ void CRoom::RemoveMarked(bool afterCurrentFrame) {
         }
     }
 
-    const int32_t marked = g_InstanceMarkedCount;
+    const int32_t marked = CInstance::ms_markedCount;
     const bool bulk = marked > RoomRemoveMarkedRebuildThreshold;
     if (bulk) CleanCollisions();
-    if (g_InstanceMarkedCount > 0) {
+    if (CInstance::ms_markedCount > 0) {
         DeleteDestroyed(this, m_pFirstActive);
-        if (g_InstanceMarkedCount > 0) DeleteDestroyed(this, m_pFirstInactive);
+        if (CInstance::ms_markedCount > 0) DeleteDestroyed(this, m_pFirstInactive);
     }
     if (bulk) RebuildTree(true);
-    g_InstanceMarkedCount = 0;
+    CInstance::ms_markedCount = 0;
 }
 
 void CRoom::RemoveDeadInstance(CInstance* inst) {

@@ -74,9 +74,6 @@ struct OvInstanceRecordList {
     OvRoomInstance* records[1];
 };
 
-// Instances marked for removal and not yet deleted; the destroy command raises
-// it, CRoom::RemoveMarked lowers it.
-extern int32_t g_InstanceMarkedCount;
 // Rollback frame numbers the removal of provisionally dead instances compares
 // against (-1 at load; the rollback layer sets them).
 extern int64_t g_CurrentRollbackFrame;
@@ -86,17 +83,8 @@ extern int64_t g_ConfirmedRollbackFrame;
 // RoomRemoveMarkedRebuildThreshold marked instances the collision tree is
 // deleted first and rebuilt once afterwards (CleanCollisions, RebuildTree).
 // Provisionally dead instances destroyed through the destroy command are
-// destroyed as that command does (Command_Destroy).
+// destroyed as that command does (Command_Destroy, instance_commands.h).
 constexpr int RoomRemoveMarkedRebuildThreshold = 250;
-
-// The destroy command: destroys an instance once. A script object that is not
-// an instance raises "not an instance"; an instance whose destroy was
-// performed (flag 0x80) is left alone. Otherwise flag 0x80 is set, the destroy
-// event and then the clean-up event run (the instance as self and other), the
-// instance is marked for removal (0x1, counted once in g_InstanceMarkedCount)
-// and the list it sits in is marked dirty (the deactivated one when it is
-// deactivated by then). The room deletes it at its next RemoveMarked.
-void Command_Destroy(CInstance* instance);
 
 // Instances that the room lifecycle carries into the next room; a record whose
 // id equals one of theirs makes no second instance. Set by the lifecycle

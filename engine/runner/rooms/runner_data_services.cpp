@@ -42,6 +42,14 @@ bool DefaultSpritePlayback(int, float*, int*) {
     StubDefault("Sprite_Playback");
     return false;
 }
+bool DefaultSpriteExists(int) {
+    StubDefault("Sprite_Exists");
+    return false;
+}
+bool DefaultSpriteSize(int, int*, int*) {
+    StubDefault("Sprite_Size");
+    return false;
+}
 bool DefaultTilesetAnimation(int, int*, int64_t*) {
     StubDefault("Tileset_Animation");
     return false;
@@ -57,6 +65,8 @@ bool DefaultTilesetAnimation(int, int*, int64_t*) {
     X(spriteFrameAt, DefaultSpriteFrameAt)                                                                   \
     X(handleSpriteMessageEvents, DefaultHandleSpriteMessageEvents)                                           \
     X(spritePlayback, DefaultSpritePlayback)                                                                 \
+    X(spriteExists, DefaultSpriteExists)                                                                     \
+    X(spriteSize, DefaultSpriteSize)                                                                         \
     X(tilesetAnimation, DefaultTilesetAnimation)
 
 } // namespace

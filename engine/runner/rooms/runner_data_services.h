@@ -55,6 +55,13 @@ struct RunnerDataServices {
     // otherwise frames per game frame); false when unknown (the default: the
     // element keeps its frame that step).
     bool (*spritePlayback)(int sprite, float* speed, int* speedType);
+    // Whether a sprite of that index exists (the sprite command). Default:
+    // false.
+    bool (*spriteExists)(int sprite);
+    // A sprite's width and height in pixels; false when there is no such
+    // sprite (the default), the sizes then untouched. The wrap command's
+    // margins.
+    bool (*spriteSize)(int sprite, int* width, int* height);
     // A tile set's number of animation frames and the length of one frame in
     // microseconds; false when unknown (the default).
     bool (*tilesetAnimation)(int tileset, int* frames, int64_t* frameLength);

@@ -22,6 +22,7 @@
 CInstanceIDTable* CInstance::ms_ID2Instance = nullptr;
 int64_t CInstance::ms_CurrentCreateCounter = 0;
 int32_t CInstance::ms_provisionallyDeadCount = 0;
+int32_t CInstance::ms_markedCount = 0;
 OvObjectBase* CInstance::ms_pInstancePrototype = nullptr;
 
 namespace {

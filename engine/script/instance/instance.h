@@ -13,6 +13,7 @@
 // Flag word m_Instflags:
 //   0x1       destroyed: marked for removal from the room
 //   0x2       deactivated
+//   0x4       created: its create event has run
 //   0x8       bounding box stale: call Compute_BoundingBox(true) before reading i_bbox
 //   0x10      visible
 //   0x20      solid
@@ -55,6 +56,7 @@ struct tagIConsole;
 
 constexpr uint32_t INSTFLAG_DESTROYED = 0x1;
 constexpr uint32_t INSTFLAG_DEACTIVATED = 0x2;
+constexpr uint32_t INSTFLAG_CREATED = 0x4;
 constexpr uint32_t INSTFLAG_BBOX_DIRTY = 0x8;
 constexpr uint32_t INSTFLAG_VISIBLE = 0x10;
 constexpr uint32_t INSTFLAG_SOLID = 0x20;
@@ -375,6 +377,9 @@ public:
     // instances whose stamp is above what it read.
     static int64_t ms_CurrentCreateCounter;
     static int32_t ms_provisionallyDeadCount;
+    // Instances marked for removal (0x1) and not yet deleted: the destroy
+    // command raises it, CRoom::RemoveMarked lowers it.
+    static int32_t ms_markedCount;
     // The prototype shared by every instance (null until the first instance).
     static OvObjectBase* ms_pInstancePrototype;
 

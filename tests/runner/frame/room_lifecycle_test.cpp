@@ -8,6 +8,7 @@
 
 #include "engine/runner/frame/run_state.h"
 #include "engine/runner/frame/runner_frame_services.h"
+#include "engine/runner/collision/instance_commands.h"
 #include "tests/runner/lifecycle_fixture.h"
 
 namespace {

@@ -149,7 +149,7 @@ TEST_F(StepPhasesTest, InstancesMadeOrMarkedDuringAPhase) {
         if (self != a || Current_Event_Type != 3 || Current_Event_Number != 1) return;
         made = Add(kActor);
         doomed->m_Instflags |= INSTFLAG_DESTROYED;
-        ++g_InstanceMarkedCount;
+        ++CInstance::ms_markedCount;
     };
     // doomed is freed by the step: name its events first.
     const std::string doomedBegin = Ev(3, 1, doomed), doomedStep = Ev(3, 0, doomed),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/runner/layers/layer_manager.h"
+#include "engine/runner/collision/instance_commands.h"
 #include "tests/runner/lifecycle_fixture.h"
 
 namespace {

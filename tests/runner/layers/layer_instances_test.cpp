@@ -265,7 +265,7 @@ TEST_F(LayerInstancesTest, ElementOrderHoldsOnEveryPath) {
     EXPECT_EQ(layer->m_elements.m_pFirst, room_->m_instanceElementMap.Find(in[1]->i_id)[0]);
 
     added->m_Instflags |= INSTFLAG_DESTROYED; // marked removal
-    ++g_InstanceMarkedCount;
+    ++CInstance::ms_markedCount;
     room_->RemoveMarked(false);
     EXPECT_TRUE(InOrder(layer)) << Order(layer);
     EXPECT_EQ(room_->m_instanceElementMap.Find(100004), nullptr);

@@ -74,7 +74,7 @@ protected:
     }
     void Mark(CInstance* inst) {
         inst->m_Instflags |= INSTFLAG_DESTROYED;
-        ++g_InstanceMarkedCount;
+        ++CInstance::ms_markedCount;
     }
 
     CRoom* room_ = nullptr;
@@ -358,7 +358,7 @@ TEST_F(RoomInstancesTest, RemoveMarkedDeletesFromBothListsAndThePendingLists) {
     EXPECT_EQ(Instance_Find(idb), nullptr);
     EXPECT_EQ(Instance_Find(idd), nullptr);
     EXPECT_EQ(g_InstanceChangeDepth.m_count, 0);
-    EXPECT_EQ(g_InstanceMarkedCount, 0);
+    EXPECT_EQ(CInstance::ms_markedCount, 0);
 }
 
 // Marked instances leave their objects' own and recursive lists together;
