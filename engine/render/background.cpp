@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/graphics/texture_draw.h"
+
 int32_t g_nFontTextureSize = 1024;
 
 namespace {
@@ -12,6 +14,20 @@ std::vector<CBackground*>& Table() {
     return table;
 }
 } // namespace
+
+void CBackground::DrawTiled(float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                            float left, float top, float width, float height, uint32_t colour,
+                            float alpha) const {
+    if (m_pTexture == nullptr) return;
+    GR_Texture_Draw_Tiled(m_pTexture, 0.0f, 0.0f, x, y, xscale, yscale, htiled, vtiled, left, top, width,
+                          height, colour, alpha);
+}
+
+void CBackground::DrawPart(float left, float top, float width, float height, float x, float y, float xscale,
+                           float yscale, uint32_t colour, float alpha) const {
+    if (m_pTexture == nullptr) return;
+    GR_Texture_Draw_Part(m_pTexture, left, top, width, height, x, y, xscale, yscale, 0.0f, colour, alpha);
+}
 
 int Background_Add(CBackground* background) {
     Table().push_back(background);
