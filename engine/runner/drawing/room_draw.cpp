@@ -84,31 +84,24 @@ void CallBuiltinByName(const char* name, int argc, int arg) {
     OvFRL_CallLegacyFunction(nullptr, nullptr, result, argc, id, args);
 }
 
-// The layer's shader for the scope of a layer's drawing, reset on every exit.
-class LayerShaderScope {
+// Runs a clean-up when the scope ends, by return or by exception.
+template <typename F> class OnExit {
 public:
-    explicit LayerShaderScope(int shader) : m_shader(shader) { SetLayerShader(shader); }
-    ~LayerShaderScope() { ResetLayerShader(m_shader); }
-    LayerShaderScope(const LayerShaderScope&) = delete;
-    LayerShaderScope& operator=(const LayerShaderScope&) = delete;
+    explicit OnExit(F f) : m_f(f) {}
+    ~OnExit() { m_f(); }
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
 
 private:
-    int m_shader;
-};
-
-// The instance a skeleton draw reads, set for its draw event only.
-class DrawInstanceScope {
-public:
-    explicit DrawInstanceScope(CInstance* inst) { CSkeletonSprite::ms_drawInstance = inst; }
-    ~DrawInstanceScope() { CSkeletonSprite::ms_drawInstance = nullptr; }
-    DrawInstanceScope(const DrawInstanceScope&) = delete;
-    DrawInstanceScope& operator=(const DrawInstanceScope&) = delete;
+    F m_f;
 };
 
 // One layer of an event walk: its shader, begin script, the body, its end
 // script (the layer's effect hooks have no effect objects in this runtime).
 template <typename Body> void WithLayer(CLayer* layer, int type, int number, Body&& body) {
-    LayerShaderScope shader(layer->m_shaderID);
+    const int shader = layer->m_shaderID;
+    SetLayerShader(shader);
+    OnExit reset([shader] { ResetLayerShader(shader); });
     ExecuteLayerScript(layer->m_id, &layer->m_beginScript, type, number);
     body();
     ExecuteLayerScript(layer->m_id, &layer->m_endScript, type, number);
@@ -196,7 +189,8 @@ bool DrawEventWalk(tagOvRECT* rect, int type, int number, bool setDepth, bool cl
 // sprite.
 void DrawInstance(CInstance* inst) {
     if (HasEvent(inst, 8, 0)) {
-        DrawInstanceScope scope(inst);
+        CSkeletonSprite::ms_drawInstance = inst;
+        OnExit clear([] { CSkeletonSprite::ms_drawInstance = nullptr; });
         Perform_Event(inst, inst, 8, 0);
         return;
     }
@@ -515,14 +509,12 @@ void ExecuteLayerScript(int layerID, RValue* script, int type, int number) {
     if (script == nullptr) return;
     const uint32_t kind = KindOf(*script);
     if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) return;
-    struct EventScope {
-        int32_t object = Current_Object, eventType = Current_Event_Type, eventNumber = Current_Event_Number;
-        ~EventScope() {
-            Current_Object = object;
-            Current_Event_Type = eventType;
-            Current_Event_Number = eventNumber;
-        }
-    } scope;
+    const int32_t object = Current_Object, eventType = Current_Event_Type, eventNumber = Current_Event_Number;
+    OnExit restore([=] {
+        Current_Object = object;
+        Current_Event_Type = eventType;
+        Current_Event_Number = eventNumber;
+    });
     Current_Object = layerID;
     Current_Event_Type = type;
     Current_Event_Number = number;
@@ -538,21 +530,16 @@ void ExecuteLayerScript(int layerID, RValue* script, int type, int number) {
     CInstance*& self = CLayerManager::m_pScriptInstance;
     if (self == nullptr) self = new CInstance(0.0f, 0.0f, 0, g_DummyObjectIndex, false);
     // The instance is "on" the layer for the call only.
-    struct LayerScope {
-        CInstance* inst;
-        ~LayerScope() {
-            inst->m_Instflags &= ~0x400u;
-            inst->m_nLayerID = -1;
-        }
-    } onLayer{self};
-    self->m_Instflags |= 0x400u;
-    self->m_nLayerID = layerID;
+    CInstance* inst = self;
+    inst->m_Instflags |= 0x400u;
+    inst->m_nLayerID = layerID;
     RValue result;
     InitUndefined(result);
-    struct ResultScope {
-        RValue* value;
-        ~ResultScope() { FREE_RValue(value); }
-    } release{&result};
+    OnExit release([inst, &result] {
+        inst->m_Instflags &= ~0x400u;
+        inst->m_nLayerID = -1;
+        FREE_RValue(&result);
+    });
     Script_Perform(id, self, self, 0, &result, nullptr);
 }
 

@@ -2,7 +2,7 @@
 // oDrawer has the eight draw events (pre-draw, draw begin, draw, draw end,
 // post-draw, GUI begin, GUI, GUI end), each running one compiled handler
 // that logs "ev:<type>.<number>@<id>" and then does what the test's hook
-// asks; oPlain has none. Element-drawing stand-ins log "stub:<name>".
+// asks (the step tests' module); oPlain has none. Element-drawing stand-ins log "stub:<name>".
 // Pixels are read back from the window, top-left origin.
 #pragma once
 
@@ -39,27 +39,15 @@
 #include "engine/script/value/ov_rvalue.h"
 #include "engine/support/stub_log.h"
 #include "tests/graphics/gl_test_context.h"
+#include "tests/runner/step_fixture.h"
 #include "tests/script/written_chunk.h"
 #include "tools/datafile/writer.h"
 
 namespace drawfixture {
 
-inline std::vector<std::string> g_log;
-inline std::function<void(CInstance*)> g_onEvent;
-
-inline void frl_Draw_Handler(CInstance* self, CInstance*) {
-    g_log.push_back("ev:" + std::to_string(Current_Event_Type) + "." + std::to_string(Current_Event_Number) +
-                    "@" + std::to_string(self->i_id));
-    if (g_onEvent) g_onEvent(self);
-}
-inline SOvFuncRow g_Funcs[] = {
-    {"frl_Draw_Handler", reinterpret_cast<OvAnyFn>(frl_Draw_Handler), nullptr},
-};
-inline void InitModule(SLLVMVars* vars) {
-    vars->nOvCode = 1;
-    vars->pFRLFuncs = g_Funcs;
-    vars->ppStackTraceHead = &SOvStackTrace::s_pStart;
-}
+// The step tests' game module: every event logs itself and runs the hook.
+using stepfixture::g_log;
+using stepfixture::g_onEvent;
 
 constexpr int kDrawer = 0;
 constexpr int kPlain = 1;
@@ -75,14 +63,10 @@ protected:
     void Start(int w, int h, int appW, int appH, int roomW, int roomH, bool newerMode = false) {
         Engine_ResetForTests();
         Object_Init();
-        context_.emplace(w, h);
-        ASSERT_TRUE(context_->ok()) << "no headless OpenGL context";
-        g_DeviceWidth = g_ClientWidth = w;
-        g_DeviceHeight = g_ClientHeight = h;
-        ASSERT_TRUE(GR_D3D_Init(nullptr, w, h, 0));
+        ASSERT_TRUE(gltest::StartDevice(context_, w, h));
         g_isTarsel = newerMode;
         g_fGarbageCollection = false;
-        Code_HandOff(InitModule);
+        Code_HandOff(stepfixture::InitModule);
         std::vector<std::optional<datafile::Object>> slots(2);
         datafile::Object& drawer = slots[kDrawer].emplace();
         drawer.name = "oDrawer";
