@@ -14,6 +14,7 @@
 #include "engine/host/engine_services.h"
 #include "engine/runner/drawing/gui_transform.h"
 #include "engine/runner/rooms/room.h"
+#include "engine/runner/rooms/room_load.h"
 
 namespace {
 
@@ -106,6 +107,18 @@ TEST_F(GUITransform, OutsideTheGUIEventsNothingChangesUntilTheNextGUIView) {
     Calc_GUI_Scale();
     EXPECT_FLOAT_EQ(g_ScreenToGUITransform.m[0], 0.5f);
     EXPECT_EQ(g_roomExtents.right, 50.0f);
+}
+
+TEST_F(GUITransform, TheRoomTablesFullLoadPutsTheSettingsBack) {
+    g_GUI_Width = 5;
+    g_GUI_Maximise = true;
+    g_GUI_Xoffset = 3;
+    g_DisplayScaleX = 7;
+    Room_Init();
+    EXPECT_EQ(g_GUI_Width, -1);
+    EXPECT_FALSE(g_GUI_Maximise);
+    EXPECT_EQ(g_GUI_Xoffset, kGUIOffsetUnset);
+    EXPECT_EQ(g_DisplayScaleX, 1.0f);
 }
 
 TEST_F(GUITransform, WindowRegionFromTheVisiblePorts) {

@@ -128,6 +128,20 @@ TEST_F(ViewsUpdate, WindowViewsAndDisplayScales) {
     EXPECT_EQ(g_DisplayScaleX, 2.0f);
 }
 
+TEST_F(ViewsUpdate, NewerModeRoomCopiesCloneTheirViewCameras) {
+    g_isTarsel = true;
+    CCamera* camera = g_CM.CreateCamera();
+    room_->m_Views[4].m_cameraID = camera->GetID();
+    CRoom copy;
+    copy.Assign(room_, true, false);
+    const int cloned = copy.m_Views[4].m_cameraID;
+    ASSERT_NE(g_CM.GetCamera(cloned), nullptr);
+    EXPECT_NE(cloned, camera->GetID());
+    EXPECT_TRUE(g_CM.GetCamera(cloned)->IsClone());
+    EXPECT_EQ(copy.m_Views[0].m_cameraID, -1); // no camera to clone
+    g_isTarsel = false;
+}
+
 class CameraCache : public instfixture::InstanceTest {
 protected:
     CCamera* Camera() { return g_CM.CreateCamera(); }
