@@ -384,6 +384,7 @@ struct FrameState {
     float scaleX = g_DisplayScaleX, scaleY = g_DisplayScaleY;
     bool ignoreCull = CSprite::ms_ignoreCull;
     ovMatrix world = Graphics::m_CurrentMatrix[eMatrixWorld];
+    bool inView = false; // a view's camera may be active
 
     void SaveScales() {
         scaleX = g_DisplayScaleX;
@@ -397,7 +398,7 @@ struct FrameState {
     void Unwind() const {
         while (StackSP > stackDepth && OvFRL_surface_reset_target()) {
         }
-        if (g_isTarsel && Current_View != 0) g_CM.SetActiveCamera(-1);
+        if (g_isTarsel && inView) g_CM.SetActiveCamera(-1);
         RestoreScales();
         Current_View = 0;
         g_CurrViewSurfaceTexture = nullptr;
@@ -451,7 +452,9 @@ void DrawRoomFrame(CRoom* room, FrameState& state) {
             Current_View = i;
             if (!room->m_Views[i].m_visible) continue;
             state.SaveScales();
+            state.inView = true;
             DrawView(room, i);
+            state.inView = false;
             state.RestoreScales();
         }
         Graphics::Flush();
