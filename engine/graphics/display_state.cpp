@@ -8,6 +8,7 @@ int32_t g_ClientWidth = 0, g_ClientHeight = 0;
 int32_t g_DeviceWidth = 0, g_DeviceHeight = 0;
 int32_t g_DisplayWidth = 1024, g_DisplayHeight = 768;
 int32_t g_WindowClientX = 0, g_WindowClientY = 0;
+int32_t g_Display_x1 = 0, g_Display_y1 = 0, g_Display_x2 = 0, g_Display_y2 = 0;
 int32_t g_MousePosX[10] = {};
 int32_t g_MousePosY[10] = {};
 

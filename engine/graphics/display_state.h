@@ -26,6 +26,9 @@ int GR_Window_Get_Width();
 int GR_Window_Get_Height();
 // The client area's place in the window; the view fills the window, so 0, 0.
 extern int32_t g_WindowClientX, g_WindowClientY;
+// The part of the window the application surface was last drawn over, as
+// the room drawing records it (left, top, right, bottom). [0]
+extern int32_t g_Display_x1, g_Display_y1, g_Display_x2, g_Display_y2;
 // Mouse position of device 0..9 in window pixels, origin top-left (written by
 // the input poll, IO_Start_Step).
 extern int32_t g_MousePosX[10];

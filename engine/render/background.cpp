@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/graphics/texture/texture_slots.h"
+#include "engine/graphics/texture_draw.h"
 #include "engine/render/asset_load.h"
 #include "engine/runner/load/game_data.h"
 #include "engine/runner/load/header_chunk.h"
@@ -118,6 +119,20 @@ bool Background_Load(const unsigned char* body, uint32_t length, const unsigned 
     }
     Table() = std::move(loaded);
     return true;
+}
+
+void CBackground::DrawTiled(float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                            float left, float top, float width, float height, uint32_t colour,
+                            float alpha) const {
+    if (m_pTexture == nullptr) return;
+    GR_Texture_Draw_Tiled(m_pTexture, 0.0f, 0.0f, x, y, xscale, yscale, htiled, vtiled, left, top, width,
+                          height, colour, alpha);
+}
+
+void CBackground::DrawPart(float left, float top, float width, float height, float x, float y, float xscale,
+                           float yscale, uint32_t colour, float alpha) const {
+    if (m_pTexture == nullptr) return;
+    GR_Texture_Draw_Part(m_pTexture, left, top, width, height, x, y, xscale, yscale, 0.0f, colour, alpha);
 }
 
 int Background_Add(CBackground* background) {

@@ -21,11 +21,6 @@ CBackground* TilesetArg(int argc, RValue* args) {
 
 } // namespace
 
-// A background's image is its texture-page entry from the data file.
-OvTPageEntry* CBackground::GetTexture() const {
-    return m_pTexture;
-}
-
 void F_TilesetGetTexture(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     SetReal(result, -1.0);
     CBackground* background = TilesetArg(argc, args);

@@ -41,19 +41,29 @@ private:
     bool ok_ = false;
 };
 
+// A headless context of width x height made current in `context`, the
+// drawable sized as the host's view sizes it and the graphics device started
+// on it. False (with a failure reported) when any of that fails.
+inline bool StartDevice(std::optional<GLTestContext>& context, int width, int height) {
+    context.emplace(width, height);
+    if (!context->ok()) {
+        ADD_FAILURE() << "no headless OpenGL context";
+        return false;
+    }
+    g_DeviceWidth = g_ClientWidth = width;
+    g_DeviceHeight = g_ClientHeight = height;
+    return GR_D3D_Init(nullptr, width, height, 0);
+}
+
 // A clean engine whose graphics device runs on a headless context of
-// kWidth x kHeight pixels, sized as the host's view sizes the drawable.
+// kWidth x kHeight pixels.
 class DeviceTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 64, kHeight = 48;
 
     void SetUp() override {
         Engine_ResetForTests();
-        context_.emplace(kWidth, kHeight);
-        ASSERT_TRUE(context_->ok()) << "no headless OpenGL context";
-        g_DeviceWidth = g_ClientWidth = kWidth;
-        g_DeviceHeight = g_ClientHeight = kHeight;
-        ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0));
+        ASSERT_TRUE(StartDevice(context_, kWidth, kHeight));
     }
     void TearDown() override {
         // The programs go while their context is still current.

@@ -36,6 +36,9 @@
 #include "engine/host/input/io_state.h"
 #include "engine/host/input/virtual_keys.h"
 #include "engine/host/os/device_id.h"
+#include "engine/runner/drawing/gui_transform.h"
+#include "engine/runner/drawing/room_draw.h"
+#include "engine/runner/drawing/views_update.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/room_commands.h"
 #include "engine/runner/frame/room_lifecycle.h"
@@ -230,6 +233,11 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_GraphicsServices.httpGet, LoadSave::HTTP_Get);
     EXPECT_EQ(g_RunnerFrameServices.perfPush, GraphicsPerf::Push);
     EXPECT_EQ(g_RunnerFrameServices.perfPop, GraphicsPerf::Pop);
+    EXPECT_EQ(g_RunnerFrameServices.drawRoom, Draw_Room);
+    EXPECT_EQ(g_RunnerFrameServices.drawRoomSetSize, Draw_Room_SetSize);
+    EXPECT_EQ(g_GraphicsServices.updateCamera, UpdateCamera);
+    EXPECT_EQ(g_GraphicsServices.setGuiView, SetGuiView);
+    EXPECT_EQ(g_RunnerDataServices.resetGuiSettings, GUI_ResetSettings);
     EXPECT_EQ(g_MMErrorHandler, MMErrorHandler);
     EXPECT_EQ(g_pAssertHook, OvAssertDefault);
     const std::set<std::string> owned = {"objectName",
@@ -256,7 +264,16 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "cameraRoomStart",
                                          "cameraRoomEnd",
                                          "viewCameraCorners",
-
+                                         "drawRoom",
+                                         "drawRoomSetSize",
+                                         "updateCamera",
+                                         "updateDefaultCamera",
+                                         "setGuiView",
+                                         "inGUIZone",
+                                         "createViewCamera",
+                                         "cloneCamera",
+                                         "roomCamerasTaken",
+                                         "resetGuiSettings",
                                          "setWindowCursor",
                                          "textResetToDefault",
                                          "requestGraphicsReset",
@@ -415,8 +432,8 @@ TEST_F(EngineStartup, DelegateRunsTheGameFromTheArgumentsUntilTheWindowCloses) {
 
 // -headless: the device starts on the view's offscreen context (the driver's
 // version is logged and the built-in programs are built there), and what a
-// frame draws reaches that context. Room drawing is a stand-in, so the
-// frame's draw step here clears to the room's colour as the room would.
+// frame draws reaches that context: the room's colour, through the room
+// drawing the runner installs.
 TEST_F(EngineStartup, HeadlessDeviceRunsOnTheViewsContextAndAFramesClearReachesIt) {
     Mac_RunnerAppDelegate d;
     Launch(d, {"velmora", "-headless", "-runTest", "-game", game_});
@@ -432,7 +449,6 @@ TEST_F(EngineStartup, HeadlessDeviceRunsOnTheViewsContextAndAFramesClearReachesI
     ASSERT_NE(Run_Room, nullptr);
     const unsigned colour = 0xFF000000u | Run_Room->m_colour;
     ASSERT_NE(colour, 0xFF000000u) << "the room's colour differs from the start-up black";
-    g_RunnerFrameServices.drawRoom = [] { Graphics::Clear(0xFF000000u | Run_Room->m_colour, 1.0f, 0, 3); };
     const auto frame = g_GlobalGameFrame;
     d.timerFunc();
     EXPECT_EQ(g_GlobalGameFrame, frame + 1);

@@ -12,7 +12,7 @@
 #include "engine/graphics/views.h"
 #include "engine/host/input/host_input.h"
 #include "engine/host/input/io_state.h"
-#include "engine/runner/frame/gui_transform.h"
+#include "engine/runner/drawing/gui_transform.h"
 #include "engine/support/console.h"
 #include "engine/support/memory/memory_manager.h"
 

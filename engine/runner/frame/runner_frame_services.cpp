@@ -3,6 +3,7 @@
 #include "engine/runner/frame/runner_frame_services.h"
 
 #include "engine/builtins/json_builtins.h"
+#include "engine/graphics/camera/camera.h"
 #include "engine/graphics/camera/camera_manager.h"
 #include "engine/graphics/gl/render_state_manager.h"
 #include "engine/graphics/graphics_perf.h"
@@ -11,6 +12,9 @@
 #include "engine/graphics/text_draw.h"
 #include "engine/graphics/window_glue.h"
 #include "engine/runner/collision/collision_bookkeeping.h"
+#include "engine/runner/drawing/gui_transform.h"
+#include "engine/runner/drawing/room_draw.h"
+#include "engine/runner/drawing/views_update.h"
 #include "engine/runner/frame/async_events.h"
 #include "engine/runner/frame/frame_loop.h"
 #include "engine/runner/frame/instance_bookkeeping.h"
@@ -57,6 +61,7 @@ OV_DEFAULT_VOID(DefaultCameraRoomEnd, "CCameraManager::OnRoomEnd", CRoom*)
 OV_DEFAULT_VOID(DefaultParticlesAddToLayers, "ParticleSystem_AddAllToLayers")
 OV_DEFAULT_VOID(DefaultParticlesRemoveFromLayers, "ParticleSystem_RemoveAllFromLayers")
 OV_DEFAULT_VOID(DefaultDrawRoomSetSize, "Draw_Room_SetSize")
+OV_DEFAULT_VOID(DefaultParticleSystemDrawDepth, "ParticleSystem_DrawDepth", float)
 OV_DEFAULT_VOID(DefaultDeleteVirtualKeys, "DeleteAllVirtualKeys")
 OV_DEFAULT_VOID(DefaultSetWindowCursor, "GR_Window_Set_Cursor", int)
 OV_DEFAULT_VOID(DefaultApplyTextureInterpolation, "GR_D3D_Set_Texture_Interpolation")
@@ -73,6 +78,14 @@ OV_DEFAULT_VOID(DefaultHandleGestures, "HandleGestures")
 bool DefaultCheckLoadGameState() {
     StubDefault("Check_LoadGameState");
     return false;
+}
+float DefaultParticleSystemLargestDepth() {
+    StubDefault("ParticleSystem_LargestDepth");
+    return -1000000000.0f;
+}
+float DefaultParticleSystemNextDepth(float) {
+    StubDefault("ParticleSystem_NextDepth");
+    return -1000000000.0f;
 }
 bool DefaultExtensionInitialize() {
     StubDefault("Extension_Initialize");
@@ -107,6 +120,29 @@ bool RunPaused() {
     return Run_Paused;
 }
 
+bool InGUIZone() {
+    return g_InGUI_Zone;
+}
+
+int CreateViewCamera(const OvRoomView* record) {
+    CCamera* camera = g_CM.CreateCameraFromView(record);
+    return camera != nullptr ? camera->GetID() : -1;
+}
+
+int CloneViewCamera(int id) {
+    CCamera* camera = g_CM.CloneCamera(id);
+    return camera != nullptr ? camera->GetID() : -1;
+}
+
+// The cameras made for the rooms' views so far belong to them: new cameras
+// are searched for after the last one made.
+void RoomCamerasTaken() {
+    int last = -1;
+    for (int i = 0; i < g_CM.GetCapacity(); ++i)
+        if (g_CM.GetCamera(i) != nullptr) last = i;
+    if (last >= 0) g_CM.SetScriptSlotStart(last);
+}
+
 #define OV_RUNNER_FRAME_SERVICES(X)                                                                          \
     X(perfPush, DefaultPerfPush)                                                                             \
     X(perfPop, DefaultPerfPop)                                                                               \
@@ -124,6 +160,9 @@ bool RunPaused() {
     X(particleSystemUpdateAll, DefaultParticleSystemUpdateAll)                                               \
     X(textureLoadProcess, DefaultTextureLoadProcess)                                                         \
     X(drawRoom, DefaultDrawRoom)                                                                             \
+    X(particleSystemLargestDepth, DefaultParticleSystemLargestDepth)                                         \
+    X(particleSystemNextDepth, DefaultParticleSystemNextDepth)                                               \
+    X(particleSystemDrawDepth, DefaultParticleSystemDrawDepth)                                               \
     X(gamePadRestart, DefaultGamePadRestart)                                                                 \
     X(debugRestartedTarget, DefaultDebugRestartedTarget)                                                     \
     X(effectsInit, DefaultEffectsInit)                                                                       \
@@ -183,6 +222,16 @@ void RunnerFrame_InstallServices() {
     g_RunnerFrameServices.setWindowCursor = GR_Window_Set_Cursor;
     g_RunnerFrameServices.textResetToDefault = GR_Text_ResetToDefault;
     g_GraphicsServices.requestGraphicsReset = RequestGraphicsReset;
+    g_RunnerFrameServices.drawRoom = Draw_Room;
+    g_RunnerFrameServices.drawRoomSetSize = Draw_Room_SetSize;
+    g_GraphicsServices.updateCamera = UpdateCamera;
+    g_GraphicsServices.updateDefaultCamera = UpdateDefaultCamera;
+    g_GraphicsServices.setGuiView = SetGuiView;
+    g_GraphicsServices.inGUIZone = InGUIZone;
+    g_RunnerDataServices.createViewCamera = CreateViewCamera;
+    g_RunnerDataServices.cloneCamera = CloneViewCamera;
+    g_RunnerDataServices.roomCamerasTaken = RoomCamerasTaken;
+    g_RunnerDataServices.resetGuiSettings = GUI_ResetSettings;
 }
 
 void RunnerFrame_Reset() {
@@ -194,6 +243,9 @@ void RunnerFrame_Reset() {
     Runner_Reset();
     INITIALIZE_Run_Global();
     Unzip_ResetLimits();
+    GUITransform_Reset();
+    ViewsUpdate_Reset();
+    RoomDraw_Reset();
     New_Room = -1;
     g_InEndGame = false;
     g_DebuggerRestartingGame = false;

@@ -49,6 +49,13 @@ struct RunnerFrameServices {
     void (*textureLoadProcess)();
     // Draw_Room: draws one frame of the current room.
     void (*drawRoom)();
+    // The legacy room drawing's particle systems by depth:
+    // ParticleSystem_LargestDepth, ParticleSystem_NextDepth(depth) (the next
+    // smaller depth) and ParticleSystem_DrawDepth(depth). -1000000000 when
+    // none is left (the default: no particle systems).
+    float (*particleSystemLargestDepth)();
+    float (*particleSystemNextDepth)(float depth);
+    void (*particleSystemDrawDepth)(float depth);
     // Restart: GamePadRestart and Debug_RestartedTarget.
     void (*gamePadRestart)();
     void (*debugRestartedTarget)();
@@ -128,10 +135,10 @@ extern RunnerFrameServices g_RunnerFrameServices;
 
 // Puts the table back to its defaults, fills the entries whose owners are
 // built (the render-state hooks and the texture interpolation of the state
-// cache, the camera manager's room start and end and view corners) and fills the entries of the lower tables that the driving side
-// provides: the collector's engine roots (g_ScriptServices.gcEngineRoots),
-// the release of the running rooms (g_RunnerDataServices.freeRunningRooms)
-// and the memory manager's error handler (g_MMErrorHandler).
+// cache, the camera manager's room start and end and view corners) and fills the entries of the lower tables
+// that the driving side provides: the collector's engine roots (g_ScriptServices.gcEngineRoots), the release
+// of the running rooms (g_RunnerDataServices.freeRunningRooms) and the memory manager's error handler
+// (g_MMErrorHandler).
 void RunnerFrame_InstallServices();
 // Adds the table's entries to list (start-up checks).
 void RunnerFrameServices_List(ServiceEntryList& list);

@@ -7,6 +7,7 @@
 
 #include "engine/render/background.h"
 #include "engine/runner/load/game_data.h"
+#include "engine/runner/rooms/runner_data_services.h"
 #include "engine/script/code/code.h"
 #include "engine/script/instance/events.h"
 #include "engine/script/instance/instance.h"
@@ -245,6 +246,7 @@ bool CRoom::LoadFromChunk(OvRoom* record, unsigned char* data) {
         v.m_followVSpeed = r->vspeed;
         v.m_followObject = r->object;
         v.m_angle = 0.0f;
+        if (g_isTarsel) v.m_cameraID = g_RunnerDataServices.createViewCamera(r);
     }
 
     const OvList* instances = ListAt(data, record->instances);
@@ -322,7 +324,8 @@ void CRoom::Assign(CRoom* s, bool clearFirst, bool createInstances) {
         int32_t camera = m_Views[i].m_cameraID;
         m_Views[i] = s->m_Views[i];
         m_Views[i].m_surfaceID = surface;
-        m_Views[i].m_cameraID = g_isTarsel ? -1 : camera;
+        m_Views[i].m_cameraID =
+            g_isTarsel ? g_RunnerDataServices.cloneCamera(s->m_Views[i].m_cameraID) : camera;
     }
     if (s->m_pPhysicsWorld != nullptr) {
         delete m_pPhysicsWorld;

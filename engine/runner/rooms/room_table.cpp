@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/runner/load/game_data.h"
+#include "engine/runner/rooms/runner_data_services.h"
 #include "engine/runner/load/header_chunk.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/runner/rooms/room_layers_data.h"
@@ -135,6 +136,7 @@ bool Room_CheckRecord(const unsigned char* image, uint32_t imageSize, uint32_t a
 void Room_Init() {
     DeleteRooms();
     SetRoomOrderLength(0);
+    g_RunnerDataServices.resetGuiSettings();
 }
 
 bool Room_Load(const unsigned char* body, uint32_t length, const unsigned char* image, uint32_t imageSize) {
@@ -176,7 +178,7 @@ bool Room_Load(const unsigned char* body, uint32_t length, const unsigned char* 
         s_rooms[i] = room;
         s_names[i] = OvStrDup(reinterpret_cast<const char*>(data + record->name));
     }
-    // Views have no cameras in this runtime yet, so there are none to hand to a camera manager.
+    g_RunnerDataServices.roomCamerasTaken();
     return true;
 }
 

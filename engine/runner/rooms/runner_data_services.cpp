@@ -26,6 +26,16 @@ namespace {
 OV_DEFAULT_VOID(DefaultInitLLVM, "InitLLVM", SLLVMVars*)
 OV_DEFAULT_VOID(DefaultSetLLVMVar, "SetLLVMVar", int, void*)
 OV_DEFAULT_VOID(DefaultFreeRunningRooms, "Run_Room_List_Free")
+int DefaultCreateViewCamera(const OvRoomView*) {
+    StubDefault("CCameraManager::CreateCameraFromView");
+    return -1;
+}
+int DefaultCloneCamera(int) {
+    StubDefault("CCameraManager::CloneCamera");
+    return -1;
+}
+OV_DEFAULT_VOID(DefaultRoomCamerasTaken, "CCameraManager::SetScriptSlotStart")
+OV_DEFAULT_VOID(DefaultResetGuiSettings, "GUI_ResetSettings")
 int DefaultCreateSequenceInstance(int, float, float) {
     StubDefault("CSequenceInstance::Create");
     return -1;
@@ -59,6 +69,10 @@ bool DefaultTilesetAnimation(int, int*, int64_t*) {
     X(initLLVM, DefaultInitLLVM)                                                                             \
     X(setLLVMVar, DefaultSetLLVMVar)                                                                         \
     X(freeRunningRooms, DefaultFreeRunningRooms)                                                             \
+    X(createViewCamera, DefaultCreateViewCamera)                                                             \
+    X(cloneCamera, DefaultCloneCamera)                                                                       \
+    X(roomCamerasTaken, DefaultRoomCamerasTaken)                                                             \
+    X(resetGuiSettings, DefaultResetGuiSettings)                                                             \
     X(createSequenceInstance, DefaultCreateSequenceInstance)                                                 \
     X(freeSequenceInstance, DefaultFreeSequenceInstance)                                                     \
     X(handleSequenceWrapping, DefaultHandleSequenceWrapping)                                                 \

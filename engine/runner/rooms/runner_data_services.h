@@ -10,6 +10,7 @@
 
 class CInstance;
 class CSequence;
+struct OvRoomView;
 struct SLLVMVars;
 
 struct RunnerDataServices {
@@ -25,6 +26,18 @@ struct RunnerDataServices {
     // Deletes every running room (Run_Room_List) and empties that list; the
     // room table's Room_Free calls it first. Default: nothing.
     void (*freeRunningRooms)();
+    // Newer runner mode, the views' cameras: a camera made from a view record
+    // (CCameraManager::CreateCameraFromView), a clone of a camera
+    // (CCameraManager::CloneCamera), each answering its id or -1 (the
+    // default: no camera); and, once every room of the table is loaded, the
+    // cameras made so far are the rooms' own (the camera manager's first
+    // slot searched for new cameras; default nothing).
+    int (*createViewCamera)(const OvRoomView* record);
+    int (*cloneCamera)(int id);
+    void (*roomCamerasTaken)();
+    // Puts the display scales and offsets and the GUI settings back to their
+    // defaults (the room table's full load). Default: nothing.
+    void (*resetGuiSettings)();
 
     // --- sequences -------------------------------------------------------------
     // Makes a sequence instance of the sequence index starting at the head

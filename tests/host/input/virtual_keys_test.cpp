@@ -13,7 +13,7 @@
 #include "engine/builtins/buffer.h"
 #include "engine/host/engine_services.h"
 #include "engine/host/input/io_state.h"
-#include "engine/runner/frame/gui_transform.h"
+#include "engine/runner/drawing/gui_transform.h"
 #include "engine/runner/frame/runner_frame_services.h"
 
 namespace {
