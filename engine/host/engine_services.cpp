@@ -62,6 +62,8 @@ void Host_InstallServices() {
     g_RunnerFrameServices.ioStartStep = IO_Start_Step;
     g_RunnerFrameServices.gamePadRestart = FrGamePad::GamePadRestart;
     g_RunnerFrameServices.deleteVirtualKeys = DeleteAllVirtualKeys;
+    g_RunnerFrameServices.serialiseVirtualKeys = VirtualKeys_Serialise;
+    g_RunnerFrameServices.deSerialiseVirtualKeys = VirtualKeys_DeSerialise;
     g_GraphicsServices.graphicsResetM = GraphicsResetM;
     g_GraphicsServices.uploadPVRTTexture = GLUploadPVRTTexture;
     g_GraphicsServices.setMousePosition = SetMousePosition;

@@ -40,6 +40,7 @@
 #include "engine/runner/drawing/room_draw.h"
 #include "engine/runner/drawing/views_update.h"
 #include "engine/runner/frame/frame_loop.h"
+#include "engine/runner/frame/game_state.h"
 #include "engine/runner/frame/room_commands.h"
 #include "engine/runner/frame/room_lifecycle.h"
 #include "engine/runner/frame/runner.h"
@@ -213,6 +214,9 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_RunnerFrameServices.renderStatesReset, RenderStates_Reset);
     EXPECT_EQ(g_RunnerFrameServices.applyTextureInterpolation, RenderStates_ApplyTextureInterpolation);
     EXPECT_EQ(g_RunnerFrameServices.deleteVirtualKeys, DeleteAllVirtualKeys);
+    EXPECT_EQ(g_RunnerFrameServices.serialiseVirtualKeys, VirtualKeys_Serialise);
+    EXPECT_EQ(g_RunnerFrameServices.deSerialiseVirtualKeys, VirtualKeys_DeSerialise);
+    EXPECT_EQ(g_RunnerFrameServices.checkLoadGameState, Check_LoadGameState);
     EXPECT_EQ(g_RunnerFrameServices.cameraRoomStart, Camera_RoomStart);
     EXPECT_EQ(g_RunnerFrameServices.cameraRoomEnd, Camera_RoomEnd);
     EXPECT_EQ(g_RunnerFrameServices.viewCameraCorners, Camera_ViewCorners);
@@ -257,6 +261,10 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "renderStatesReset",
                                          "applyTextureInterpolation",
                                          "deleteVirtualKeys",
+                                         "serialiseVirtualKeys",
+                                         "deSerialiseVirtualKeys",
+                                         "checkLoadGameState",
+                                         "gameStateLoad",
                                          "graphicsResetM",
                                          "uploadPVRTTexture",
                                          "httpGet",

@@ -123,15 +123,17 @@ void CCameraManager::Serialize(IBuffer* buffer) {
     }
 }
 
-bool CCameraManager::DeSerialize(IBuffer* buffer) {
-    // The whole section is read and checked before any camera is touched, so
-    // a damaged save leaves the cameras as they were. Every entry takes at
-    // least its 4-byte flag, which bounds the slot count by the buffer; a
-    // saved camera's id is its slot, which bounds the ids by the slot count.
+namespace {
+
+// Reads and checks the whole section into new cameras (the caller's);
+// raises the error and answers false, keeping none, when it is damaged.
+// Every entry takes at least its 4-byte flag, which bounds the slot count by
+// the buffer; a saved camera's id is its slot, which bounds the ids by the
+// slot count.
+bool ReadCameraSection(IBuffer* buffer, std::vector<CCamera*>& loaded) {
     SectionReader in(buffer);
     const int32_t count = in.S32();
     bool ok = in.ok() && count >= 0 && (int64_t)count * 4 <= in.BytesLeft();
-    std::vector<CCamera*> loaded;
     for (int32_t i = 0; ok && i < count; ++i) {
         const bool present = in.S32() != 0;
         ok = in.ok();
@@ -143,9 +145,28 @@ bool CCameraManager::DeSerialize(IBuffer* buffer) {
     if (!ok) {
         for (CCamera* camera : loaded)
             delete camera;
+        loaded.clear();
         OvErrorC(kDamaged);
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool CCameraManager::Check(IBuffer* buffer) {
+    std::vector<CCamera*> loaded;
+    if (!ReadCameraSection(buffer, loaded)) return false;
+    for (CCamera* camera : loaded)
+        delete camera;
+    return true;
+}
+
+bool CCameraManager::DeSerialize(IBuffer* buffer) {
+    // The whole section is read and checked before any camera is touched, so
+    // a damaged save leaves the cameras as they were.
+    std::vector<CCamera*> loaded;
+    if (!ReadCameraSection(buffer, loaded)) return false;
 
     for (int i = 0; i < m_capacity; ++i)
         if (m_ppCameras[i] != nullptr) DestroyCamera(m_ppCameras[i]->GetID());

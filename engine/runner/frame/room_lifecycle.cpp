@@ -146,6 +146,22 @@ void RoomLifecycle_FreeRunningRooms() {
     ResizeArray(Run_Room_List, 0);
 }
 
+void RoomLifecycle_ReplaceRunningRooms(CRoom* const* rooms, uint64_t count) {
+    for (uint64_t i = 0; i < Run_Room_List.m_length; ++i) {
+        CRoom* room = Run_Room_List.m_pArray[i];
+        Run_Room_List.m_pArray[i] = nullptr;
+        if (room == nullptr) continue;
+        if (g_isTarsel)
+            for (CViewFr& view : room->m_Views)
+                view.m_cameraID = -1;
+        if (Run_Room == room) Run_Room = nullptr;
+        DestroyRunningRoom(room);
+    }
+    ResizeArray(Run_Room_List, count);
+    for (uint64_t i = 0; i < count && i < Run_Room_List.m_length; ++i)
+        Run_Room_List.m_pArray[i] = rooms[i];
+}
+
 namespace {
 
 // Places the carried instances in the room that is starting (carry order).

@@ -70,6 +70,12 @@ extern char* g_pGameStateLoadName;
 // Run_Room_List; Run_Room is forgotten when it was one of them. The room
 // table's Room_Free calls it (g_RunnerDataServices.freeRunningRooms).
 void RoomLifecycle_FreeRunningRooms();
+// A loaded game's rooms replace the running rooms: every running room is
+// deleted (in the newer runner mode its views first forget their cameras, so
+// that the cameras just loaded stay), and Run_Room_List becomes exactly the
+// count rooms given (null entries allowed), which it takes over. Run_Room is
+// forgotten when it was deleted.
+void RoomLifecycle_ReplaceRunningRooms(CRoom* const* rooms, uint64_t count);
 // Back to a clean state for tests: destroys every running room, drops the
 // carried instances and clears Run_Room and Current_Room.
 void RoomLifecycle_Reset();

@@ -17,6 +17,7 @@
 #include "engine/runner/drawing/views_update.h"
 #include "engine/runner/frame/async_events.h"
 #include "engine/runner/frame/frame_loop.h"
+#include "engine/runner/frame/game_state.h"
 #include "engine/runner/frame/instance_bookkeeping.h"
 #include "engine/runner/frame/room_commands.h"
 #include "engine/runner/frame/room_lifecycle.h"
@@ -63,6 +64,7 @@ OV_DEFAULT_VOID(DefaultParticlesRemoveFromLayers, "ParticleSystem_RemoveAllFromL
 OV_DEFAULT_VOID(DefaultDrawRoomSetSize, "Draw_Room_SetSize")
 OV_DEFAULT_VOID(DefaultParticleSystemDrawDepth, "ParticleSystem_DrawDepth", float)
 OV_DEFAULT_VOID(DefaultDeleteVirtualKeys, "DeleteAllVirtualKeys")
+OV_DEFAULT_VOID(DefaultSerialiseVirtualKeys, "VirtualKeys_Serialise", IBuffer*)
 OV_DEFAULT_VOID(DefaultSetWindowCursor, "GR_Window_Set_Cursor", int)
 OV_DEFAULT_VOID(DefaultApplyTextureInterpolation, "GR_D3D_Set_Texture_Interpolation")
 OV_DEFAULT_VOID(DefaultAudioStopAll, "Audio_StopAll")
@@ -86,6 +88,10 @@ float DefaultParticleSystemLargestDepth() {
 float DefaultParticleSystemNextDepth(float) {
     StubDefault("ParticleSystem_NextDepth");
     return -1000000000.0f;
+}
+bool DefaultDeSerialiseVirtualKeys(IBuffer*) {
+    StubDefault("VirtualKeys_DeSerialise");
+    return true;
 }
 bool DefaultExtensionInitialize() {
     StubDefault("Extension_Initialize");
@@ -181,6 +187,8 @@ void RoomCamerasTaken() {
     X(particlesRemoveFromLayers, DefaultParticlesRemoveFromLayers)                                           \
     X(drawRoomSetSize, DefaultDrawRoomSetSize)                                                               \
     X(deleteVirtualKeys, DefaultDeleteVirtualKeys)                                                           \
+    X(serialiseVirtualKeys, DefaultSerialiseVirtualKeys)                                                     \
+    X(deSerialiseVirtualKeys, DefaultDeSerialiseVirtualKeys)                                                 \
     X(setWindowCursor, DefaultSetWindowCursor)                                                               \
     X(applyTextureInterpolation, DefaultApplyTextureInterpolation)                                           \
     X(audioStopAll, DefaultAudioStopAll)                                                                     \
@@ -221,6 +229,8 @@ void RunnerFrame_InstallServices() {
     g_RunnerFrameServices.viewCameraCorners = Camera_ViewCorners;
     g_RunnerFrameServices.setWindowCursor = GR_Window_Set_Cursor;
     g_RunnerFrameServices.textResetToDefault = GR_Text_ResetToDefault;
+    g_RunnerFrameServices.checkLoadGameState = Check_LoadGameState;
+    g_RunnerFrameServices.gameStateLoad = [](const char* name) { Command_LoadGame(name); };
     g_GraphicsServices.requestGraphicsReset = RequestGraphicsReset;
     g_RunnerFrameServices.drawRoom = Draw_Room;
     g_RunnerFrameServices.drawRoomSetSize = Draw_Room_SetSize;
@@ -240,6 +250,7 @@ void RunnerFrame_Reset() {
     FrameLoop_Reset();
     InstanceBookkeeping_Reset();
     AsyncMethods_Clear();
+    GameState_Reset();
     Runner_Reset();
     INITIALIZE_Run_Global();
     Unzip_ResetLimits();

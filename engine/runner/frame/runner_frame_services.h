@@ -15,6 +15,7 @@ class CGCGeneration;
 class CPhysicsWorld;
 class CRoom;
 class CSequence;
+class IBuffer;
 struct RValue;
 
 struct RunnerFrameServices {
@@ -92,6 +93,11 @@ struct RunnerFrameServices {
     void (*drawRoomSetSize)();
     // Deletes every virtual key.
     void (*deleteVirtualKeys)();
+    // The virtual keys' section of a game-state snapshot: written at the
+    // cursor; read back, false (the keys unchanged) for a damaged section.
+    // Defaults: nothing written; nothing read and true.
+    void (*serialiseVirtualKeys)(IBuffer* buffer);
+    bool (*deSerialiseVirtualKeys)(IBuffer* buffer);
     // GR_Window_Set_Cursor (0 normal, -1 none) and the texture interpolation
     // taken from the host's interpolate-pixels flag.
     void (*setWindowCursor)(int cursor);

@@ -26,6 +26,7 @@
 #include "engine/support/ov_assert.h"
 
 class CLayer;
+class IBuffer;
 
 // ---------------------------------------------------------------------------
 // LinkedList: doubly linked intrusive list of T (T has m_pNext and m_pPrev).
@@ -201,6 +202,12 @@ struct RTile {
     uint32_t blend = 0; // colour in the low 24 bits
     float alpha = 0.0f; // 0..1
     bool visible = false;
+
+    // Snapshot record, the fields above in order (room_serialise.cpp): f32,
+    // s32 or bool (an s32) each; blend as s32. DeSerialise: false when the
+    // buffer ends early.
+    void Serialise(IBuffer* buffer) const;
+    bool DeSerialise(IBuffer* buffer);
 };
 
 constexpr int TILE_SLAB_SIZE = 32;
@@ -258,6 +265,11 @@ struct CBackFr2 {
     float m_imageIndex = 0.0f;
     float m_imageSpeed = 0.0f;
     int32_t m_speedType = 0;
+
+    // Snapshot record, the fields above in order (layer_serialise.cpp):
+    // bools as s32, scales, alpha, image index and speed f32, the rest s32.
+    void Serialise(IBuffer* buffer) const;
+    bool DeSerialise(IBuffer* buffer);
 };
 
 // m_pBackground is allocated per element (memory manager) and freed when the

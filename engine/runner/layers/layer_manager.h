@@ -90,6 +90,20 @@ public:
     // Sets the layer's effect (an effect object, or undefined for none).
     void SetEffect(const RValue& effect);
 
+    // Snapshot record (layer_serialise.cpp): id (s32), name (str), depth
+    // (s32), offsets x, y and speeds h, v (f32), visible, dynamic (bool);
+    // begin and end script (s32: the script number, -1 for a method or
+    // struct); effect (s32: -1 for none or an effect object); shader (s32);
+    // then four groups, each an s32 count and the elements in list order:
+    // backgrounds (CBackFr2), tile maps (tile set s32, name str, x, y f32,
+    // width, height s32, frame f32, width x height cells u32, mask u32),
+    // sprites (sprite s32, image speed f32, speed type s32, scales x, y and
+    // angle f32, blend u32, alpha, x, y f32) and tiles (visible bool, sprite
+    // s32, x, y f32, width, height s32, scales x, y, spare f32, blend u32,
+    // alpha f32, left, top s32). Other element kinds and element ids are
+    // not saved.
+    void Serialize(IBuffer* buffer) const;
+
 private:
     // Stores a copy of value into slot (one of the three above), making the
     // collector proxy when value is an object and the layer has none.
@@ -261,6 +275,14 @@ public:
 
     // --- room layers from data (room_layers_data.cpp) -------------------------------------------
     static void BuildRoomLayers(CRoom* room, OvRoomLayers* layers);
+    // Reads one layer record (CLayer::Serialize) into a pooled layer placed
+    // in the room by depth (behind equal depths) with elements that take
+    // fresh ids, in their saved order; their runtime data is marked built
+    // when the room is the current room. Every count, and a tile map's
+    // width x height (in 64 bits), is checked against the bytes left before
+    // anything is allocated. False when the record is cut short or damaged;
+    // what was read stays in the room for the caller to discard.
+    static bool DeSerializeLayer(CRoom* room, IBuffer* buffer);
     static void BuildRoomLayerRuntimeData(CRoom* room);
     static void CleanRoomLayerRuntimeData(CRoom* room);
     static void DuplicateRoomLayers(CRoom* dest, CRoom* source);

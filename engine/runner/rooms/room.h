@@ -23,6 +23,7 @@
 class CCode;
 class CInstance;
 class CPhysicsWorld;
+class IBuffer;
 
 class CRoom {
 public:
@@ -60,6 +61,26 @@ public:
     // Private record storage for a room made at run time: a zeroed record with
     // speed 30, an empty instance list and an empty tile list.
     void CreateWADStorage();
+
+    // --- game-state snapshot (room_serialise.cpp) ---------------------------------------
+    // Room record: caption, width, height, speed, persistent, colour (u32),
+    // show colour, code text, 8 legacy backgrounds, views switch, 8 views,
+    // s32 t + t legacy tiles, s32 l + l layers (list order), s32 a + a active
+    // instances, s32 d + d deactivated instances (list order each).
+    // A room with a physics world is not written: the script error
+    // kRoomSavePhysics is raised first, and false answered when it returns.
+    bool Serialise(IBuffer* buffer);
+    // Reads a record into a freshly constructed room. Legacy tiles keep their
+    // saved ids and leave room_maxtileid as it was; layers and their elements
+    // come from the pools with fresh element ids; instances are made of the
+    // dummy object and filled by the instance reader. Every count is checked
+    // against the bytes left before anything is allocated for it. False when
+    // the record is cut short or damaged: the room then holds what was read,
+    // and the caller discards it. With registerInstances, RegisterInstances.
+    bool DeSerialise(IBuffer* buffer, bool registerInstances);
+    // Enters the room's instances in the id table and on their layers, and
+    // the active, not deactivated ones in their objects' instance lists.
+    void RegisterInstances();
 
     // Sequence element ids whose runtime data is built; duplicates allowed.
     void AddSeqInstance(int id);
@@ -191,6 +212,9 @@ private:
     void FreePrivateRecords();
     void ResetMaps();
 };
+
+// "ERROR: game_save unavailable for rooms using physics".
+extern const char kRoomSavePhysics[];
 
 // The room being run; null before the first room and between rooms.
 extern CRoom* Run_Room;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class IBuffer;
+
 constexpr int ROOM_NUM_BACKGROUNDS = 8;
 constexpr int ROOM_NUM_VIEWS = 8;
 
@@ -21,6 +23,12 @@ struct CBackFr {
     float m_yscale = 1.0f;
     uint32_t m_blend = 0xFFFFFF;
     float m_alpha = 1.0f;
+
+    // Snapshot record (room_serialise.cpp): visible, foreground (bool), index
+    // (s32), x, y (f32), tiled h, v (bool), speeds h, v, scales x, y (f32),
+    // blend (s32), alpha (f32). DeSerialise: false when the buffer ends early.
+    void Serialise(IBuffer* buffer) const;
+    bool DeSerialise(IBuffer* buffer);
 };
 
 struct CViewFr {
@@ -41,6 +49,12 @@ struct CViewFr {
     int32_t m_followObject = -1;
     int32_t m_surfaceID = -1;
     int32_t m_cameraID = -1;
+
+    // Snapshot record (room_serialise.cpp): visible (bool); the view
+    // rectangle as s32, truncated toward zero; the port (s32); angle (f32);
+    // borders, follow speeds, follow object, surface, camera (s32).
+    void Serialise(IBuffer* buffer) const;
+    bool DeSerialise(IBuffer* buffer);
 };
 
 // The records of the ROOM chunk, read in place from the loaded file (all

@@ -278,7 +278,28 @@ void Variable_Global_Serialise(IBuffer* buffer) {
         WriteS32(buffer, globdecl.flags[i] != 0 ? 1 : 0);
 }
 
-bool Variable_Global_DeSerialise(IBuffer* buffer) {
+namespace {
+
+// The save form read whole into scratch storage (values and declared flags),
+// nothing replaced yet. Released by its destructor unless taken.
+struct GlobalForm {
+    int32_t n = 0;
+    int32_t f = 0;
+    ScopedBlock<RValue> values{nullptr};
+    ScopedBlock<uint8_t> flags{nullptr};
+    GlobalForm() = default;
+    GlobalForm(const GlobalForm&) = delete;
+    GlobalForm& operator=(const GlobalForm&) = delete;
+    ~GlobalForm() {
+        if (values.get() != nullptr)
+            for (int i = 0; i < n; ++i)
+                FREE_RValue(&values.get()[i]);
+    }
+};
+
+// Reads and checks the save form into form; raises the error and answers
+// false for a form that cannot be taken.
+bool ReadGlobalForm(IBuffer* buffer, GlobalForm& form) {
     int32_t n = 0;
     if (!ReadS32(buffer, &n)) {
         OvErrorC(kDamaged);
@@ -288,38 +309,54 @@ bool Variable_Global_DeSerialise(IBuffer* buffer) {
         OvErrorC(kFormatChanged);
         return false;
     }
-    // Everything is read into scratch storage first, so a save that breaks off
-    // half way replaces nothing. Every value takes at least a 4-byte kind word
-    // and every flag 4 bytes: counts the buffer cannot hold are refused before
-    // anything is allocated.
+    // Every value takes at least a 4-byte kind word and every flag 4 bytes:
+    // counts the buffer cannot hold are refused before anything is allocated.
     if (n < 0 || (int64_t)n * 4 > BytesLeft(buffer)) {
         OvErrorC(kDamaged);
         return false;
     }
-    ScopedBlock<RValue> block(n > 0 ? static_cast<RValue*>(OV_CALLOC(sizeof(RValue) * (size_t)n)) : nullptr);
-    RValue* values = block.get();
+    *form.values.slot() = n > 0 ? static_cast<RValue*>(OV_CALLOC(sizeof(RValue) * (size_t)n)) : nullptr;
+    RValue* values = form.values.get();
     int32_t f = 0;
     int read = 0;
     bool ok = n == 0 || values != nullptr;
     for (; ok && read < n; ++read)
         ok = values[read].DeSerialise(buffer);
+    // Values past the last one read stay zero (a real 0), which frees as nothing.
+    form.n = values != nullptr ? read : 0;
     ok = ok && ReadS32(buffer, &f) && f >= 0 && (int64_t)f * 4 <= BytesLeft(buffer);
-    ScopedBlock<uint8_t> flags(ok && f > 0 ? static_cast<uint8_t*>(OV_CALLOC((size_t)f)) : nullptr);
     if (ok && f > 0) {
-        ok = flags.get() != nullptr;
+        *form.flags.slot() = static_cast<uint8_t*>(OV_CALLOC((size_t)f));
+        ok = form.flags.get() != nullptr;
         RValue v;
         InitUnset(v);
         for (int i = 0; ok && i < f; ++i) {
             ok = buffer->Read(eBuffer_S32, &v) == 0;
-            if (ok) flags.get()[i] = OvGetBool(&v, 0) ? 1 : 0;
+            if (ok) form.flags.get()[i] = OvGetBool(&v, 0) ? 1 : 0;
         }
     }
     if (!ok) {
-        for (int i = 0; i < read; ++i)
-            FREE_RValue(&values[i]);
         OvErrorC(kDamaged);
         return false;
     }
+    form.f = f;
+    return true;
+}
+
+} // namespace
+
+bool Variable_Global_Check(IBuffer* buffer) {
+    GlobalForm form;
+    return ReadGlobalForm(buffer, form);
+}
+
+bool Variable_Global_DeSerialise(IBuffer* buffer) {
+    // Everything is read into scratch storage first, so a save that breaks off
+    // half way replaces nothing.
+    GlobalForm form;
+    if (!ReadGlobalForm(buffer, form)) return false;
+    const int32_t n = form.n;
+    RValue* values = form.values.get();
 
     for (int i = 0; i < n; ++i) {
         RValue* place = Place(g_pGlobal, Variable_Global_Slot(i));
@@ -334,8 +371,9 @@ bool Variable_Global_DeSerialise(IBuffer* buffer) {
         FREE_RValue(&values[i]);
         place->flags = (wasUnset && KindOf(*place) != VALUE_UNSET) ? kFirstValueFlags : kept;
     }
+    form.n = 0; // every value was moved out
     MemoryManager::Free(globdecl.flags);
-    globdecl.flags = flags.release();
-    globdecl.size = f;
+    globdecl.flags = form.flags.release();
+    globdecl.size = form.f;
     return true;
 }

@@ -9,58 +9,12 @@
 #include "engine/script/gc/gc_roots.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/code/variable_names.h"
+#include "engine/script/value/save_stream.h"
 #include "engine/support/memory/memory_manager.h"
 
 const char kInstanceRecordDamaged[] = "Save game is damaged (instance)";
 
 namespace {
-
-// Typed writes go through a scratch value as the buffer expects.
-void Put(IBuffer* buffer, eBuffer_Type type, double number) {
-    RValue v;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    v.val = number;
-    buffer->Write(type, &v);
-}
-void PutS32(IBuffer* buffer, int32_t n) {
-    Put(buffer, eBuffer_S32, n);
-}
-void PutU32(IBuffer* buffer, uint32_t n) {
-    Put(buffer, eBuffer_U32, n);
-}
-void PutF32(IBuffer* buffer, float f) {
-    Put(buffer, eBuffer_F32, f);
-}
-
-// A reader that stops at the first value the buffer cannot supply; every
-// later read then answers 0 and ok stays false.
-struct RecordReader {
-    IBuffer* buffer;
-    bool ok = true;
-
-    double Next(eBuffer_Type type) {
-        if (!ok) return 0.0;
-        RValue v;
-        InitReal(v, 0.0);
-        if (buffer->Read(type, &v) != 0) {
-            ok = false;
-            return 0.0;
-        }
-        switch (v.kind & MASK_KIND_RVALUE) {
-        case VALUE_INT32:
-            return v.v32;
-        case VALUE_INT64:
-            return (double)v.v64;
-        default:
-            return v.val;
-        }
-    }
-    int32_t S32() { return (int32_t)Next(eBuffer_S32); }
-    uint32_t U32() { return (uint32_t)Next(eBuffer_U32); }
-    float F32() { return (float)Next(eBuffer_F32); }
-    int64_t Left() const { return (int64_t)buffer->GetSize() - buffer->GetCursor(); }
-};
 
 // Everything a record holds, read in full before any of it is applied.
 struct InstanceRecord {
@@ -114,7 +68,7 @@ void FreeRecordValues(InstanceRecord& record, int count) {
 }
 
 bool ReadRecord(IBuffer* buffer, InstanceRecord& r) {
-    RecordReader in{buffer};
+    SnapshotReader in(buffer);
     r.id = in.S32();
     r.flags = in.U32();
     r.objectIndex = in.S32();
@@ -154,14 +108,14 @@ bool ReadRecord(IBuffer* buffer, InstanceRecord& r) {
     r.varCount = in.S32();
     // Each variable takes at least its slot and its value's kind word: a count
     // the rest of the buffer cannot hold is damage, not an allocation request.
-    if (!in.ok || r.varCount < 0 || (int64_t)r.varCount * 8 > in.Left()) return false;
+    if (!in.ok() || r.varCount < 0 || (int64_t)r.varCount * 8 > in.BytesLeft()) return false;
     if (r.varCount == 0) return true;
     r.slots = static_cast<int32_t*>(OV_CALLOC(sizeof(int32_t) * (size_t)r.varCount));
     r.values = static_cast<RValue*>(OV_CALLOC(sizeof(RValue) * (size_t)r.varCount));
     for (int i = 0; i < r.varCount; ++i) {
         int32_t slot = in.S32();
         // A variable slot is never negative (-1 stands for a name without one).
-        if (!in.ok || slot < 0 || !r.values[i].DeSerialise(buffer)) {
+        if (!in.ok() || slot < 0 || !r.values[i].DeSerialise(buffer)) {
             FreeRecordValues(r, i);
             return false;
         }
@@ -173,42 +127,43 @@ bool ReadRecord(IBuffer* buffer, InstanceRecord& r) {
 } // namespace
 
 void CInstance::Serialise(IBuffer* buffer) {
+    SnapshotWriter out(buffer);
     if (m_Instflags & INSTFLAG_BBOX_DIRTY) Compute_BoundingBox(true);
-    PutS32(buffer, i_id);
-    PutU32(buffer, m_Instflags);
-    PutS32(buffer, i_objectindex);
-    PutS32(buffer, i_spriteindex);
+    out.S32(i_id);
+    out.U32(m_Instflags);
+    out.S32(i_objectindex);
+    out.S32(i_spriteindex);
     for (float f : {i_imageindex, i_imagespeed, i_imagescalex, i_imagescaley, i_imageangle, i_imagealpha})
-        PutF32(buffer, f);
-    PutU32(buffer, i_imageblend);
-    PutS32(buffer, i_maskindex);
-    PutF32(buffer, i_depth);
+        out.F32(f);
+    out.U32(i_imageblend);
+    out.S32(i_maskindex);
+    out.F32(i_depth);
     for (float f : {i_x, i_y, i_xstart, i_ystart, i_xprevious, i_yprevious})
-        PutF32(buffer, f);
+        out.F32(f);
     for (float f : {i_direction, i_speed, i_friction, i_gravitydir, i_gravity, i_hspeed, i_vspeed})
-        PutF32(buffer, f);
+        out.F32(f);
     for (float f : {i_bbox.left, i_bbox.right, i_bbox.top, i_bbox.bottom})
-        PutF32(buffer, f);
-    PutS32(buffer, (m_Instflags & INSTFLAG_PERSISTENT) ? 1 : 0);
+        out.F32(f);
+    out.S32((m_Instflags & INSTFLAG_PERSISTENT) ? 1 : 0);
     for (int32_t t : i_timer)
-        PutS32(buffer, t);
-    PutS32(buffer, pPath != nullptr ? 1 : 0);
+        out.S32(t);
+    out.S32(pPath != nullptr ? 1 : 0);
     if (pPath != nullptr) {
         const CPathAndTimeline& p = *pPath;
-        PutS32(buffer, p.i_pathindex);
+        out.S32(p.i_pathindex);
         for (float f :
              {p.i_pathposition, p.i_pathpositionprevious, p.i_pathspeed, p.i_pathscale, p.i_pathorientation})
-            PutF32(buffer, f);
-        PutS32(buffer, p.i_pathend);
-        PutF32(buffer, p.i_pathxstart);
-        PutF32(buffer, p.i_pathystart);
-        PutS32(buffer, p.i_timelineindex);
+            out.F32(f);
+        out.S32(p.i_pathend);
+        out.F32(p.i_pathxstart);
+        out.F32(p.i_pathystart);
+        out.S32(p.i_timelineindex);
         for (float f : {p.i_timelineprevposition, p.i_timelineposition, p.i_timelinespeed})
-            PutF32(buffer, f);
+            out.F32(f);
     }
-    PutS32(buffer, m_nLayerID);
+    out.S32(m_nLayerID);
     int n = m_pVarMap != nullptr ? m_pVarMap->m_numUsed : 0;
-    PutS32(buffer, n);
+    out.S32(n);
     if (n == 0) return;
     RValue unset;
     unset.v64 = 0;
@@ -217,7 +172,7 @@ void CInstance::Serialise(IBuffer* buffer) {
     for (int i = 0; i < m_pVarMap->m_curSize; ++i) {
         const auto& entry = m_pVarMap->m_elements[i];
         if (entry.hash == 0) continue;
-        PutS32(buffer, entry.k);
+        out.S32(entry.k);
         const RValue* value = PeekVariable(this, entry.k);
         (value != nullptr ? value : &unset)->Serialise(buffer);
     }
