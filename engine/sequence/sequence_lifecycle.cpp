@@ -4,6 +4,7 @@
 #include "engine/graphics/graphics_services.h"
 #include "engine/sequence/sequence.h"
 #include "engine/sequence/sequence_load.h"
+#include "engine/sequence/sequence_manager.h"
 #include "engine/sequence/timeline.h"
 
 namespace {
@@ -31,4 +32,5 @@ void Sequence_InstallServices() {
 
 void Sequence_Reset() {
     TimeLine_Free();
+    g_SequenceManager.Clear();
 }
