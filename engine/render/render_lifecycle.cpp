@@ -4,6 +4,7 @@
 #include "engine/graphics/graphics_services.h"
 #include "engine/render/background.h"
 #include "engine/render/skeleton.h"
+#include "engine/runner/rooms/runner_data_services.h"
 #include "engine/script/instance/instance.h"
 
 namespace {
@@ -36,6 +37,16 @@ float SkeletonFrameCount(CSkeletonInstance* animation, CSprite* sprite, int trac
     return animation != nullptr ? animation->FrameCount(sprite, track) : 0.0f;
 }
 
+// The layer update's view of a tile set's animation: known for every
+// background, a background without tile-set data answering 0 frames.
+bool TilesetAnimation(int tileset, int* frames, int64_t* frameLength) {
+    const CBackground* background = Background_Data(tileset);
+    if (background == nullptr) return false;
+    *frames = background->m_framesPerTile;
+    *frameLength = background->m_frameLength;
+    return true;
+}
+
 } // namespace
 
 void Render_InstallServices() {
@@ -46,6 +57,7 @@ void Render_InstallServices() {
     g_GraphicsServices.skeletonLastError = SkeletonLastError;
     g_GraphicsServices.skeletonDrawInstance = SkeletonDrawInstance;
     g_GraphicsServices.skeletonFrameCount = SkeletonFrameCount;
+    g_RunnerDataServices.tilesetAnimation = TilesetAnimation;
 }
 
 void Render_Reset() {

@@ -2,9 +2,10 @@
 #include "engine/sequence/sequence_lifecycle.h"
 
 #include "engine/graphics/graphics_services.h"
+#include "engine/runner/rooms/runner_data_services.h"
 #include "engine/sequence/sequence.h"
+#include "engine/sequence/sequence_instances.h"
 #include "engine/sequence/sequence_load.h"
-#include "engine/sequence/sequence_manager.h"
 #include "engine/sequence/timeline.h"
 
 namespace {
@@ -23,14 +24,22 @@ void SpriteSequenceRelease(CSequence* sequence) {
     delete sequence;
 }
 
+// The room layers' sequence instances (runner_data_services.h).
+int CreateSequenceInstance(int sequenceIndex, float headPosition, float speedScale) {
+    CSequenceInstance* instance = SequenceInstance_Create(sequenceIndex, headPosition, speedScale);
+    return instance != nullptr ? instance->m_id : -1;
+}
+
 } // namespace
 
 void Sequence_InstallServices() {
     g_GraphicsServices.spriteSequenceLoad = SpriteSequenceLoad;
     g_GraphicsServices.spriteSequenceRelease = SpriteSequenceRelease;
+    g_RunnerDataServices.createSequenceInstance = CreateSequenceInstance;
+    g_RunnerDataServices.freeSequenceInstance = SequenceInstance_Free;
 }
 
 void Sequence_Reset() {
     TimeLine_Free();
-    g_SequenceManager.Clear();
+    SequenceTables_Reset();
 }

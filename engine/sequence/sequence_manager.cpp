@@ -1,4 +1,4 @@
-// The sequence manager's tables and the instances' record of what they made.
+// The sequence manager and the instances' record of what they made.
 #include "engine/sequence/sequence_manager.h"
 
 #include <algorithm>
@@ -20,28 +20,4 @@ const CSeqTrackInstanceInfo* CSequenceInstance::FindInstanceInfo(const void* con
         if ((int)entry.first.size() == count && std::equal(entry.first.begin(), entry.first.end(), path))
             return &entry.second;
     return nullptr;
-}
-
-CSequence* CSequenceManager::GetSequenceFromID(int id) const {
-    return id >= 0 && id < (int)m_sequences.size() ? m_sequences[(size_t)id] : nullptr;
-}
-
-CSequenceInstance* CSequenceManager::GetInstanceFromID(int id) const {
-    return id >= 0 && id < (int)m_instances.size() ? m_instances[(size_t)id] : nullptr;
-}
-
-int CSequenceManager::AddSequence(CSequence* sequence) {
-    m_sequences.push_back(sequence);
-    return (int)m_sequences.size() - 1;
-}
-
-int CSequenceManager::AddInstance(CSequenceInstance* instance) {
-    m_instances.push_back(instance);
-    instance->m_id = (int)m_instances.size() - 1;
-    return instance->m_id;
-}
-
-void CSequenceManager::Clear() {
-    m_sequences.clear();
-    m_instances.clear();
 }

@@ -277,6 +277,38 @@ Chunk EmbeddedImagesChunk(const std::vector<EmbeddedImageEntry>& images, uint32_
     return c;
 }
 
+Chunk BackgroundsChunk(const std::vector<std::optional<Background>>& slots) {
+    Chunk c{"BGND", {}};
+    ByteBuilder& b = c.body;
+    size_t table = OffsetTable(b, slots.size(), "background slots");
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (!slots[i]) continue;
+        const Background& g = *slots[i];
+        b.LocalAt(table + 4 * i, b.Pos());
+        b.U32Str(g.name);
+        b.U32(g.transparent);
+        b.U32(g.smooth);
+        b.U32(g.preload);
+        if (g.entry.empty())
+            b.U32(0);
+        else
+            b.U32Ref(g.entry);
+        b.S32(g.tileset_version);
+        b.S32(g.tile_width);
+        b.S32(g.tile_height);
+        b.S32(g.border_x);
+        b.S32(g.border_y);
+        b.U32(g.columns);
+        b.S32(g.frames_per_tile);
+        b.S32(g.tile_count);
+        b.U32(0);
+        b.S64(g.frame_length);
+        for (uint32_t id : g.tile_ids)
+            b.U32(id);
+    }
+    return c;
+}
+
 Chunk ScriptsChunk(const std::vector<std::optional<Script>>& slots) {
     Chunk c{"SCPT", {}};
     ByteBuilder& b = c.body;

@@ -250,6 +250,27 @@ struct Sprite {
 Chunk SpritesChunk(const std::vector<std::optional<Sprite>>& slots, bool tarsel = true);
 
 // ---------------------------------------------------------------------------
+// "BGND": u32 n, n record offsets (0 for an empty slot); records {name, u32
+// transparent, smooth, preload, offset of the texture-page entry (`entry`
+// label, 0 without one), s32 tile-set version, tile width, tile height,
+// border x, border y, u32 columns, s32 frames per tile, tile count, u32 0,
+// s64 frame length, then tile count x frames per tile u32 tile ids}.
+struct Background {
+    std::string name;
+    bool transparent = false, smooth = false, preload = false;
+    std::string entry; // texture-page entry label; empty: none
+    int32_t tileset_version = 2;
+    int32_t tile_width = 0, tile_height = 0;
+    int32_t border_x = 0, border_y = 0;
+    uint32_t columns = 0;
+    int32_t frames_per_tile = 1;
+    int32_t tile_count = 0;
+    int64_t frame_length = 0;
+    std::vector<uint32_t> tile_ids; // written as given
+};
+Chunk BackgroundsChunk(const std::vector<std::optional<Background>>& slots);
+
+// ---------------------------------------------------------------------------
 // "SCPT": u32 n, n record offsets (0 for an empty slot); records {name, u32 code
 // index} or, with `source` set, {name, offset of the source text}.
 struct Script {

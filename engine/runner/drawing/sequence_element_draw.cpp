@@ -324,6 +324,24 @@ private:
     int m_alpha;
 };
 
+// The drawing of a track kind; null for kinds that draw nothing of their own.
+SequenceTrackHandler* HandlerOf(int kind) {
+    switch (kind) {
+    case eSTT_Graphic:
+        return HandleSequenceGraphic;
+    case eSTT_Sequence:
+        return HandleSequenceSequence;
+    case eSTT_ClipMask:
+        return HandleSequenceClipMask;
+    case eSTT_Instance:
+        return HandleSequenceInstance;
+    case eSTT_Text:
+        return HandleSequenceText;
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 void PushTrackMatrix(ovMatrix& saved, TrackEvalNode* node) {
@@ -338,7 +356,7 @@ void DrawLayerSequenceElement(tagOvRECT* rect, CLayer* layer, CLayerSequenceElem
     g_SequenceManager.EvaluateLayerSequenceElement(element, true);
     CSequenceInstance* instance = g_SequenceManager.GetInstanceFromID(element->m_instanceID);
     if (instance == nullptr || instance->m_evalTreeRoot == nullptr) return;
-    CSequence* sequence = g_SequenceManager.GetSequenceFromID(instance->m_sequenceIndex);
+    CSequence* sequence = g_SequenceManager.GetSequenceFromID(instance->m_sequence);
     if (sequence == nullptr) return;
     auto draw = [&] {
         SeqPush pushed(sequence);
@@ -391,25 +409,8 @@ void DrawTrackList(tagOvRECT* rect, CLayer* layer, CLayerSequenceElement* elemen
         if (kind == eSTT_ClipMask_Mask || kind == eSTT_ClipMask_Subject || current == nullptr) continue;
         WorldMatrixGuard world;
         world.PreMultiply(current->matrix);
-        switch (kind) {
-        case eSTT_Graphic:
-            HandleSequenceGraphic(rect, layer, element, current, track, head, prevHead, dir, sequence);
-            break;
-        case eSTT_Sequence:
-            HandleSequenceSequence(rect, layer, element, current, track, head, prevHead, dir, sequence);
-            break;
-        case eSTT_ClipMask:
-            HandleSequenceClipMask(rect, layer, element, current, track, head, prevHead, dir, sequence);
-            break;
-        case eSTT_Instance:
-            HandleSequenceInstance(rect, layer, element, current, track, head, prevHead, dir, sequence);
-            break;
-        case eSTT_Text:
-            HandleSequenceText(rect, layer, element, current, track, head, prevHead, dir, sequence);
-            break;
-        default:
-            break;
-        }
+        if (SequenceTrackHandler* handler = HandlerOf(kind))
+            handler(rect, layer, element, current, track, head, prevHead, dir, sequence);
         if (track->m_pChildren != nullptr)
             DrawTrackList(rect, layer, element, current->m_pChildren, head, prevHead, dir, track->m_pChildren,
                           sequence);

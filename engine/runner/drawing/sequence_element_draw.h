@@ -70,21 +70,11 @@ void DrawTrackList(tagOvRECT* rect, CLayer* layer, CLayerSequenceElement* elemen
                    float head, float prevHead, float dir, CSequenceBaseTrack* firstTrack,
                    CSequence* sequence);
 // One per drawable track kind (1, 7, 8, 14, 17), in the track's world transform.
-void HandleSequenceGraphic(tagOvRECT* rect, CLayer* layer, CLayerSequenceElement* element,
-                           TrackEvalNode* node, CSequenceBaseTrack* track, float head, float prevHead,
-                           float dir, CSequence* sequence);
-void HandleSequenceSequence(tagOvRECT* rect, CLayer* layer, CLayerSequenceElement* element,
-                            TrackEvalNode* node, CSequenceBaseTrack* track, float head, float prevHead,
-                            float dir, CSequence* sequence);
-void HandleSequenceClipMask(tagOvRECT* rect, CLayer* layer, CLayerSequenceElement* element,
-                            TrackEvalNode* node, CSequenceBaseTrack* track, float head, float prevHead,
-                            float dir, CSequence* sequence);
-void HandleSequenceInstance(tagOvRECT* rect, CLayer* layer, CLayerSequenceElement* element,
-                            TrackEvalNode* node, CSequenceBaseTrack* track, float head, float prevHead,
-                            float dir, CSequence* sequence);
-void HandleSequenceText(tagOvRECT* rect, CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node,
-                        CSequenceBaseTrack* track, float head, float prevHead, float dir,
-                        CSequence* sequence);
+using SequenceTrackHandler = void(tagOvRECT* rect, CLayer* layer, CLayerSequenceElement* element,
+                                  TrackEvalNode* node, CSequenceBaseTrack* track, float head, float prevHead,
+                                  float dir, CSequence* sequence);
+SequenceTrackHandler HandleSequenceGraphic, HandleSequenceSequence, HandleSequenceClipMask,
+    HandleSequenceInstance, HandleSequenceText;
 // Stores the world matrix in saved; world = node matrix x world.
 void PushTrackMatrix(ovMatrix& saved, TrackEvalNode* node);
 

@@ -307,11 +307,27 @@ public:
     float m_y = 0.0f;
 };
 
-// m_pTiles: m_width * m_height cell words, inside the data file (never freed)
-// or owned (memory manager).
+// m_pTiles: m_width * m_height cell words, row-major (cell (cx, cy) is entry
+// cx + cy * m_width), inside the data file (never freed) or owned (memory
+// manager). Cell word: bits 0-18 tile index (0: empty), 28 mirror, 29 flip,
+// 30 rotate; bits 19-27 and 31 are kept as stored. The effective word is
+// cell & m_mask & CLayerManager::m_TiledataMask.
+constexpr uint32_t TILE_INDEX_MASK = 0x0007FFFF;
+constexpr uint32_t TILE_MIRROR_BIT = 0x10000000;
+constexpr uint32_t TILE_FLIP_BIT = 0x20000000;
+constexpr uint32_t TILE_ROTATE_BIT = 0x40000000;
+// Most cells a map made or resized at run time may hold (64 MB of words).
+constexpr int64_t TILEMAP_MAX_CELLS = int64_t{1} << 24;
+
 class CLayerTilemapElement : public CLayerElementBase {
 public:
     CLayerTilemapElement() : CLayerElementBase(eLayerElementType_Tilemap) {}
+    // New size in cells; a width or height of 0 or less becomes 1. Cells keep
+    // their (column, row), cells outside the new size are dropped, new cells
+    // are 0; the old cells are freed unless they lie in the data file. The
+    // same size changes nothing. False (nothing changed) when the new size
+    // holds more than TILEMAP_MAX_CELLS cells.
+    bool Resize(int width, int height);
     int32_t m_tilesetIndex = -1;
     float m_x = 0.0f;
     float m_y = 0.0f;

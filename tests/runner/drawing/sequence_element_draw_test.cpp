@@ -31,10 +31,10 @@ protected:
     void SetUp() override {
         ElementDrawTest::SetUp();
         seq_.m_length = 100;
-        seqId_ = g_SequenceManager.AddSequence(&seq_);
-        inst_.m_sequenceIndex = seqId_;
-        inst_.m_evalTreeRoot = &root_;
-        element_.m_instanceID = g_SequenceManager.AddInstance(&inst_);
+        seqId_ = Sequence_Add(&seq_, "seq");
+        inst_ = SequenceInstance_Create(seqId_, 0, 1);
+        inst_->m_evalTreeRoot = &root_;
+        element_.m_instanceID = inst_->m_id;
     }
 
     // A track with one key [pos, pos + len) whose data index is index.
@@ -51,7 +51,7 @@ protected:
     TrackEvalNode* Node() { return &nodes_.emplace_back(); }
     // Draws the element at head (previous head the same).
     void DrawAt(float head) {
-        inst_.m_headPosition = inst_.m_lastHeadPosition = head;
+        inst_->m_headPosition = inst_->m_lastHeadPosition = head;
         DrawLayerSequenceElement(&view_, &layer_, &element_);
     }
     // The frame of the one sprite quad drawn, -1 for none.
@@ -69,7 +69,7 @@ protected:
 
     CSequence seq_;
     int seqId_ = -1;
-    CSequenceInstance inst_;
+    CSequenceInstance* inst_ = nullptr;
     TrackEvalNode root_;
     CLayerSequenceElement element_;
     CLayer layer_;
@@ -156,7 +156,7 @@ TEST_F(SequenceDraw, NestedSequencesDrawWithinTheirKeyAtTheScaledLocalTime) {
     // A second track shows it for [9, 10).
     nested.m_pTracks = Track(eSTT_Graphic, 5, 1, sprite_->i_index);
     nested.m_pTracks->m_pNext = Track(eSTT_Graphic, 9, 1, sprite_->i_index);
-    const int nestedId = g_SequenceManager.AddSequence(&nested);
+    const int nestedId = Sequence_Add(&nested, "nested");
     seq_.m_pTracks = Track(eSTT_Sequence, 20, 10, nestedId);
     root_.m_pChildren = Node();
     root_.m_pChildren->m_pNext = Node();
@@ -256,7 +256,7 @@ TEST_F(SequenceDraw, InstanceTracksDrawOnlyInstancesTheyDraw) {
     made->i_spriteindex = sprite_->i_index;
     const CSequenceKeyframe& key = track->m_keyframes[0];
     const void* path[] = {&seq_, track, &key, &key.m_channels[0]};
-    inst_.RecordInstance(path, 4, 100000);
+    inst_->RecordInstance(path, 4, 100000);
     made->m_Instflags = INSTFLAG_VISIBLE | INSTFLAG_UNTRANSFORMED | INSTFLAG_SEQUENCE_DRAWN;
     DrawAt(5);
     EXPECT_EQ(Drawn().size(), 6u);
@@ -282,7 +282,7 @@ TEST_F(SequenceDraw, AScriptErrorInTheWalkLeavesNothingPushed) {
     g_fErrorsThrow = true;
     CSequence nested;
     nested.m_length = 100;
-    const int nestedId = g_SequenceManager.AddSequence(&nested);
+    const int nestedId = Sequence_Add(&nested, "nested");
     CSequenceBaseTrack* clip = Track(eSTT_ClipMask, -1);
     CSequenceBaseTrack* mask = Track(eSTT_ClipMask_Mask, -1);
     CSequenceBaseTrack* subject = Track(eSTT_ClipMask_Subject, -1);

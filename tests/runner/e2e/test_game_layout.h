@@ -27,6 +27,15 @@ constexpr int kLayerRoomSpeed = 30;     // room speed, not used for pacing in th
 enum SaveObject { kObjSaver, kObjLoader, kSaveObjectCount };
 constexpr const char* kSaveFileName = "e2e_save.dat";
 
+// The tile-probe game: one room with a "Platform_Tiles" tile-map layer of
+// kProbeColumns x kProbeRows cells of kProbeTileSize-pixel tiles from tile
+// set 0, and the probe object that reads and writes it as the game does.
+enum TileProbeObject { kObjTileProbe, kTileProbeObjectCount };
+constexpr int kProbeColumns = 20;
+constexpr int kProbeRows = 10;
+constexpr int kProbeTileSize = 16;
+constexpr int kProbeTileCount = 8;
+
 enum Code {
     kCodeControlCreate,
     kCodeControlBeginStep,
@@ -61,6 +70,7 @@ enum Code {
     kCodeScriptPair,     // constructor script "Pair"(first, second)
     kCodeScriptOnLater,  // callback of "call_later"
     kCodeScriptOnSource, // callback of the game time source
+    kCodeTileProbeCreate,
     kCodeCount
 };
 

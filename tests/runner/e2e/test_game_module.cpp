@@ -28,6 +28,7 @@
 #include "engine/script/value/script_array.h"
 #include "engine/sequence/timeline.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -176,6 +177,12 @@ OvVariableRecord g_fnBufferRead{"buffer_read", -1};
 OvVariableRecord g_fnBufferSave{"buffer_save", -1};
 OvVariableRecord g_fnBufferLoad{"buffer_load", -1};
 OvVariableRecord g_fnBufferDelete{"buffer_delete", -1};
+// The tile probe's rows.
+OvVariableRecord g_fnLayerGetId{"layer_get_id", -1};
+OvVariableRecord g_fnLayerTilemapGetId{"layer_tilemap_get_id", -1};
+OvVariableRecord g_fnTilemapGetAtPixel{"tilemap_get_at_pixel", -1};
+OvVariableRecord g_fnTilemapSetAtPixel{"tilemap_set_at_pixel", -1};
+OvVariableRecord g_fnTileSetIndex{"tile_set_index", -1};
 OvVariableRecord* g_funcs[] = {&g_fnNew,
                                &g_fnMethod,
                                &g_fnCallLater,
@@ -198,6 +205,11 @@ OvVariableRecord* g_funcs[] = {&g_fnNew,
                                &g_fnBufferSave,
                                &g_fnBufferLoad,
                                &g_fnBufferDelete,
+                               &g_fnLayerGetId,
+                               &g_fnLayerTilemapGetId,
+                               &g_fnTilemapGetAtPixel,
+                               &g_fnTilemapSetAtPixel,
+                               &g_fnTileSetIndex,
                                nullptr};
 
 // Script records of the script rows: the script's id once bound.
@@ -486,6 +498,28 @@ OvRValue& Script_OnSource(CInstance*, CInstance*, OvRValue& result, int, OvRValu
     return result;
 }
 
+// The tile probe: finds the platform layer's tile map by name as the game's
+// probes do, reads a cell by pixel, writes it and reads it back.
+void TileProbe_Create(CInstance* self, CInstance*) {
+    OvRValue name = Text("Platform_Tiles");
+    OvRValue layer = CallBuiltin(self, g_fnLayerGetId, {&name});
+    // While "layer_get_id" is a stand-in (no number), the map is found by the
+    // layer's name, which "layer_tilemap_get_id" takes as well.
+    const bool found = KindOf(layer) == VALUE_REAL;
+    char layerText[32] = "stand-in";
+    if (found) snprintf(layerText, sizeof layerText, "%.0f", Number(layer));
+    OvRValue map = CallBuiltin(self, g_fnLayerTilemapGetId, {found ? &layer : &name});
+    OvRValue x(40), y(20), outsideX(kProbeColumns * kProbeTileSize), zero(0), index(3);
+    OvRValue before = CallBuiltin(self, g_fnTilemapGetAtPixel, {&map, &x, &y});
+    OvRValue word = CallBuiltin(self, g_fnTileSetIndex, {&before, &index});
+    OvRValue set = CallBuiltin(self, g_fnTilemapSetAtPixel, {&map, &word, &x, &y});
+    OvRValue after = CallBuiltin(self, g_fnTilemapGetAtPixel, {&map, &x, &y});
+    OvRValue outside = CallBuiltin(self, g_fnTilemapGetAtPixel, {&map, &outsideX, &zero});
+    rel_csol.Output("E2E tiles layer=%s map=%.0f before=%.0f set=%.0f after=%.0f outside=%.0f\n", layerText,
+                    Number(map), Number(before), Number(set), Number(after), Number(outside));
+    Command_EndGame();
+}
+
 // Rows in the order of the Code enumeration: row k is code entry k.
 #define ROW(index, fn)                                                                                       \
     { "frl_Object_" #fn, reinterpret_cast<OvAnyFn>(fn), nullptr }
@@ -522,6 +556,7 @@ SOvFuncRow g_rows[] = {
     {"frl_Script_Pair", reinterpret_cast<OvAnyFn>(Script_Pair), &g_scriptPair},
     {"frl_Script_OnLater", reinterpret_cast<OvAnyFn>(Script_OnLater), &g_scriptOnLater},
     {"frl_Script_OnSource", reinterpret_cast<OvAnyFn>(Script_OnSource), &g_scriptOnSource},
+    ROW(kCodeTileProbeCreate, TileProbe_Create),
 };
 #undef ROW
 static_assert(sizeof(g_rows) / sizeof(g_rows[0]) == kCodeCount, "one row per code entry");

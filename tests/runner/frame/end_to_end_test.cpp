@@ -214,6 +214,47 @@ void WriteSaveGame(const std::string& path, int object) {
     f.WriteTo(path);
 }
 
+// The tile-probe game: a tile set written in the BGND chunk and a room whose
+// "Platform_Tiles" layer holds a tile map of it; cell (2, 1) holds tile 2
+// mirrored, every other cell 0.
+void WriteTileProbeGame(const std::string& path) {
+    datafile::GameDataFile f;
+    const datafile::Header h = CurrentHeader(kLayerGameSpeed);
+    f.Add(datafile::HeaderChunk(h));
+    datafile::Background tileset;
+    tileset.name = "ts_platform";
+    tileset.tile_width = tileset.tile_height = kProbeTileSize;
+    tileset.columns = kProbeTileCount;
+    tileset.tile_count = kProbeTileCount;
+    tileset.frame_length = 100000;
+    for (uint32_t i = 0; i < kProbeTileCount; ++i)
+        tileset.tile_ids.push_back(i);
+    f.Add(datafile::BackgroundsChunk({tileset}));
+    std::vector<std::optional<datafile::Object>> objects(kTileProbeObjectCount);
+    datafile::Object probe;
+    probe.name = "oTileProbe";
+    probe.events = {Ev(0, 0, kCodeTileProbeCreate)};
+    objects[kObjTileProbe] = probe;
+    f.Add(datafile::ObjectsChunk(objects, h.version));
+    datafile::Room room;
+    room.name = "rm_tiles";
+    room.speed = kLayerRoomSpeed;
+    room.instances = {datafile::RoomInstance{.object = kObjTileProbe, .id = kDirectorId}};
+    datafile::RoomLayer tiles;
+    tiles.name = "Platform_Tiles";
+    tiles.id = kBackgroundLayerId;
+    tiles.depth = 100;
+    tiles.type = datafile::kLayerTilemap;
+    tiles.tilemap.tileset = 0;
+    tiles.tilemap.width = kProbeColumns;
+    tiles.tilemap.height = kProbeRows;
+    tiles.tilemap.cells.assign(kProbeColumns * kProbeRows, 0);
+    tiles.tilemap.cells[2 + 1 * kProbeColumns] = 0x10000000u | 2u;
+    room.layers = {InstanceLayer("Instances", kInstancesLayerId, 0, {kDirectorId}), tiles};
+    f.Add(datafile::RoomsChunk({room}));
+    f.WriteTo(path);
+}
+
 struct RunResult {
     int status = -1;
     std::vector<std::string> log; // the "E2E " lines without the prefix
@@ -762,3 +803,18 @@ TEST_F(EndToEnd, BytecodeEventsRunInVelmora) {
 }
 
 } // namespace
+
+// The game's tile probe through the real program: the tile set comes from
+// the data file, the map from the room's tile-map layer, and the probe's
+// compiled code finds both by name and reads and writes a cell by pixel.
+TEST_F(EndToEnd, TileProbeReadsAndWritesTheRoomsTileMap) {
+    fs::path game = dir_ / "tiles.win";
+    WriteTileProbeGame(game.string());
+    RunResult r = RunGame(game);
+    ASSERT_EQ(r.status, 0) << r.all;
+    // Layer 12 (or its name while "layer_get_id" is a stand-in); the map is
+    // the second element (the probe's instance element is the first); pixel
+    // (40, 20) is cell (2, 1); 320 is past the 20-column map.
+    const std::string rest = " map=1 before=268435458 set=1 after=268435459 outside=-1";
+    EXPECT_EQ(Count(r.log, "tiles layer=12" + rest) + Count(r.log, "tiles layer=stand-in" + rest), 1) << r.all;
+}
