@@ -2,6 +2,7 @@
 #include "engine/render/background.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -68,9 +69,14 @@ bool LoadRecord(CBackground* b, std::string* name, uint32_t offset, const unsign
     const int32_t tileCount = (int32_t)Wad_ReadU32(r + 48);
     const uint64_t ids =
         (uint64_t)(framesPerTile > 0 ? framesPerTile : 0) * (uint64_t)(tileCount > 0 ? tileCount : 0);
-    if (framesPerTile < 0 || tileCount < 0 ||
+    if (framesPerTile < 0 || tileCount < 0 || ids > imageSize / 4 ||
         !Wad_InRange(imageSize, (uint64_t)offset + kRecordTileSet, ids * 4)) {
         Wad_ReportCorrupt("BGND", offset, "tile ids outside the file");
+        return false;
+    }
+    // The ids are read in place as 32-bit words.
+    if (ids > 0 && ((uintptr_t)(r + kRecordTileSet) & 3u) != 0) {
+        Wad_ReportCorrupt("BGND", offset, "misaligned tile ids");
         return false;
     }
     b->m_tileWidth = (int32_t)Wad_ReadU32(r + 24);

@@ -75,6 +75,8 @@ TEST_F(GameData, FullLoadHandsEveryKnownChunkToItsReader) {
             f.Add(datafile::RoomsChunk({}));
         else if (!strcmp(tag, "SPRT"))
             f.Add(datafile::SpritesChunk({}));
+        else if (!strcmp(tag, "BGND"))
+            f.Add(datafile::BackgroundsChunk({}));
         else
             f.Add(RawChunk(tag, Bytes4()));
     }
