@@ -6,8 +6,16 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class CSequence;
+struct TrackEvalNode;
+
+// What a sequence instance made for one instance-track key.
+struct CSeqTrackInstanceInfo {
+    int32_t m_instanceID = -1;
+};
 class OvObjectBase;
 struct RValue;
 
@@ -22,8 +30,19 @@ public:
     bool m_paused = false;
     bool m_finished = false; // the head reached an end in play-once mode
 
+    TrackEvalNode* m_evalTreeRoot = nullptr; // evaluated for the frame; not owned
+
     void Play() { m_paused = false; }
     void Pause() { m_paused = true; }
+
+    // The instance made under a drawing path (the pointers of the sequences,
+    // tracks, keys and key data walked, outermost first): recorded by the
+    // evaluation, found by the drawing. Null when none was recorded.
+    void RecordInstance(const void* const* path, int count, int instanceID);
+    const CSeqTrackInstanceInfo* FindInstanceInfo(const void* const* path, int count) const;
+
+private:
+    std::vector<std::pair<std::vector<const void*>, CSeqTrackInstanceInfo>> m_instances;
 };
 
 // --- sequence table -----------------------------------------------------------------

@@ -64,4 +64,14 @@ inline std::vector<Batch> Take() {
     return out;
 }
 
+// Draws what is pending and hands over the vertices of the batches recorded
+// so far, read as V.
+template <typename V> std::vector<V> TakeVertices() {
+    std::vector<V> out;
+    for (const Batch& b : Take())
+        for (int i = 0; i < b.count; ++i)
+            out.push_back(b.At<V>(i));
+    return out;
+}
+
 } // namespace drawcap

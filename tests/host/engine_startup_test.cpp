@@ -95,7 +95,8 @@ protected:
 
     // Two rooms of the current format, each with a named instance layer and
     // an instance of an object without code; the first also has a named
-    // background layer.
+    // background layer without a sprite, which fills the room in its colour.
+    static constexpr uint32_t kBackgroundFill = 0xFF808080u;
     static void WriteGame(const std::string& path) {
         auto layer = [](const char* name, int32_t id, int32_t type, std::vector<int32_t> ids) {
             datafile::RoomLayer l;
@@ -104,6 +105,7 @@ protected:
             l.type = type;
             l.depth = type == datafile::kLayerBackground ? 100 : 0;
             l.instances = std::move(ids);
+            l.background.colour = kBackgroundFill;
             return l;
         };
         auto room = [](const char* name, int32_t id, std::vector<datafile::RoomLayer> layers) {
@@ -440,8 +442,8 @@ TEST_F(EngineStartup, DelegateRunsTheGameFromTheArgumentsUntilTheWindowCloses) {
 
 // -headless: the device starts on the view's offscreen context (the driver's
 // version is logged and the built-in programs are built there), and what a
-// frame draws reaches that context: the room's colour, through the room
-// drawing the runner installs.
+// frame draws reaches that context: the background layer's fill over the
+// room's colour, through the room drawing the runner installs.
 TEST_F(EngineStartup, HeadlessDeviceRunsOnTheViewsContextAndAFramesClearReachesIt) {
     Mac_RunnerAppDelegate d;
     Launch(d, {"velmora", "-headless", "-runTest", "-game", game_});
@@ -455,8 +457,8 @@ TEST_F(EngineStartup, HeadlessDeviceRunsOnTheViewsContextAndAFramesClearReachesI
     EXPECT_NE(g_TexturedShaders[0], -1) << "the built-in programs were built on the context";
 
     ASSERT_NE(Run_Room, nullptr);
-    const unsigned colour = 0xFF000000u | Run_Room->m_colour;
-    ASSERT_NE(colour, 0xFF000000u) << "the room's colour differs from the start-up black";
+    const unsigned colour = kBackgroundFill;
+    ASSERT_NE(colour, 0xFF000000u | Run_Room->m_colour) << "the fill differs from the room's colour";
     const auto frame = g_GlobalGameFrame;
     d.timerFunc();
     EXPECT_EQ(g_GlobalGameFrame, frame + 1);

@@ -22,6 +22,7 @@
 #include "engine/runner/frame/room_commands.h"
 #include "engine/runner/frame/room_lifecycle.h"
 #include "engine/runner/frame/step.h"
+#include "engine/runner/drawing/sequence_element_draw.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/runner/frame/runner.h"
 #include "engine/runner/rooms/runner_data_services.h"
@@ -249,6 +250,7 @@ void RunnerFrame_Reset() {
     Step_Reset();
     FrameLoop_Reset();
     InstanceBookkeeping_Reset();
+    SequenceDraw_Reset();
     AsyncMethods_Clear();
     GameState_Reset();
     Runner_Reset();

@@ -23,6 +23,7 @@
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/threads/timing.h"
 #include "tests/graphics/draw_capture.h"
+#include "tests/graphics/sprite/sprite_page.h"
 #include "tests/graphics/gl_test_context.h"
 #include "tools/datafile/vector_record_writer.h"
 
@@ -48,24 +49,7 @@ protected:
         DeviceTest::SetUp();
         drawcap::Install();
         GR_D3D_Set_View_Area(0, 0, 64, 48, 0);
-        const std::vector<uint32_t> pixels(64 * 16, 0xFFFFFFFFu);
-        page_ = GR_Texture_Create_And_Fill(64, 16, reinterpret_cast<const unsigned char*>(pixels.data()),
-                                           64 * 16 * 4);
-        ASSERT_GE(page_, 0);
-        for (int f = 0; f < 4; ++f) {
-            frames_[f] = {(int16_t)(16 * f), 0, 16, 16, 0, 0, 16, 16, 16, 16, (int16_t)page_};
-            entries_[f] = &frames_[f];
-        }
-        sprite_ = new CSprite();
-        sprite_->i_numFrames = 4;
-        sprite_->i_width = sprite_->i_height = 16;
-        sprite_->i_xOrigin = sprite_->i_yOrigin = 8;
-        sprite_->i_radius = 12;
-        // The entry array is the sprite's (it frees it); the entries are not.
-        sprite_->i_ppTPE =
-            static_cast<OvTPageEntry**>(MemoryManager::Alloc(sizeof entries_, __FILE__, __LINE__, true));
-        std::memcpy(sprite_->i_ppTPE, entries_, sizeof entries_);
-        Sprite_Add(sprite_);
+        ASSERT_TRUE(sheet_.Make());
         Lines().clear();
         g_pConsoleListener = [](bool, const char* text) { Lines().emplace_back(text); };
     }
@@ -101,10 +85,10 @@ protected:
         return (int)std::lround(v[0].u * 4);
     }
 
-    int page_ = -1;
-    OvTPageEntry frames_[4]{};
-    OvTPageEntry* entries_[4]{};
-    CSprite* sprite_ = nullptr;
+    spritepage::SpritePage sheet_;
+    int& page_ = sheet_.page;
+    OvTPageEntry (&frames_)[4] = sheet_.frames;
+    CSprite*& sprite_ = sheet_.sprite;
     int nextId_ = 100000;
 };
 

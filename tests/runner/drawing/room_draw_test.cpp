@@ -160,8 +160,8 @@ TEST_F(DrawEventOrder, PreDrawThenPerViewBeginLayersEndThenPostDrawAndTheGUIEven
                                                Ev(76, shallow_),
                                                Ev(72, deep_),
                                                Ev(72, shallow_),
-                                               "stub:DrawLayerInstanceElement",
-                                               "stub:DrawLayerInstanceElement",
+                                               Ev(0, deep_),
+                                               Ev(0, shallow_),
                                                Ev(73, deep_),
                                                Ev(73, shallow_),
                                                Ev(77, deep_),
@@ -211,7 +211,7 @@ TEST_F(DrawEventOrder, DeactivatedFirstInstanceElementStopsThatLayer) {
     }
     int drawn = 0;
     for (const std::string& s : g_log)
-        drawn += s == "stub:DrawLayerInstanceElement";
+        drawn += s.rfind("ev:8.0@", 0) == 0;
     EXPECT_EQ(drawn, 1); // the shallow layer's only
 }
 
@@ -222,8 +222,8 @@ TEST_F(DrawEventOrder, ShortcutForOneInstanceMatchesTheFullWalk) {
     g_log.clear();
     Draw_Room();
     std::vector<std::string> events = Events();
-    EXPECT_EQ(events, (std::vector<std::string>{Ev(76, deep_), Ev(72, deep_), Ev(73, deep_), Ev(77, deep_),
-                                                Ev(74, deep_), Ev(64, deep_), Ev(75, deep_)}));
+    EXPECT_EQ(events, (std::vector<std::string>{Ev(76, deep_), Ev(72, deep_), Ev(0, deep_), Ev(73, deep_),
+                                                Ev(77, deep_), Ev(74, deep_), Ev(64, deep_), Ev(75, deep_)}));
     // Its layer hidden: nothing runs for it.
     CLayerManager::GetLayerFromID(room_, deep_->m_nLayerID)->m_visible = false;
     g_log.clear();
@@ -279,7 +279,7 @@ TEST_F(DrawEventOrder, SuppressedScriptErrorInADrawEventLeavesTheNextFrameNormal
     fail = false;
     g_log.clear();
     Draw_Room();
-    EXPECT_EQ(Events().size(), 14u);
+    EXPECT_EQ(Events().size(), 16u); // the eight draw events of both instances
     EXPECT_EQ(Pixel(10, 10), kRed);
 }
 
