@@ -810,10 +810,15 @@ void PopScriptValue(unsigned char*& sp, uint32_t t, RValue* v) {
     sp = boxType(*v, (eVM_Type)t, sp);
 }
 
+// A comparison whose error is raised answers false: with errors suppressed the
+// raise returns, and nothing after it may read the operands it refused.
 bool ScriptCompare(uint32_t kind, RValue& l, RValue& r) {
     bool lUnset = KindOf(l) == VALUE_UNSET, rUnset = KindOf(r) == VALUE_UNSET;
     if (kind <= 10) {
-        if (lUnset || rUnset) JSThrowReferenceError("could not find lhs variable on assignment");
+        if (lUnset || rUnset) {
+            JSThrowReferenceError("could not find lhs variable on assignment");
+            return false;
+        }
         bool swap = kind == 8 || kind == 9;
         RValue out;
         InitUndefined(out);
@@ -823,15 +828,24 @@ bool ScriptCompare(uint32_t kind, RValue& l, RValue& r) {
         return kind <= 8 ? yes : !yes;
     }
     if (kind == 11) {
-        if (lUnset) JSThrowReferenceError("could not find variable before 'in'");
-        if (rUnset) JSThrowReferenceError("could not find variable after 'in'");
-        if (KindOf(r) != VALUE_OBJECT || r.pObj == nullptr)
+        if (lUnset) {
+            JSThrowReferenceError("could not find variable before 'in'");
+            return false;
+        }
+        if (rUnset) {
+            JSThrowReferenceError("could not find variable after 'in'");
+            return false;
+        }
+        if (KindOf(r) != VALUE_OBJECT || r.pObj == nullptr) {
             JSThrowTypeError("right-hand side of in operator must be an object");
+            return false;
+        }
         RValue name;
         InitUnset(name);
         if (F_JS_ToString(name, &l) != 0 || KindOf(name) != VALUE_STRING) {
             FREE_RValue(&name);
             JSThrowTypeError("could not convert left-hand side of in operator to a string");
+            return false;
         }
         RValue found;
         InitUnset(found);
@@ -842,15 +856,21 @@ bool ScriptCompare(uint32_t kind, RValue& l, RValue& r) {
         return exists;
     }
     if (kind <= 13) {
-        if (lUnset) JSThrowReferenceError("could not find variable before comparison");
-        if (rUnset) JSThrowReferenceError("could not find variable after comparison");
+        if (lUnset || rUnset) {
+            JSThrowReferenceError(lUnset ? "could not find variable before comparison"
+                                         : "could not find variable after comparison");
+            return false;
+        }
         RValue out;
         InitReal(out, 0.0);
         JS_Global_abstractEqualityComparison(out, l, r);
         return (out.val != 0.0) == (kind == 12);
     }
-    if (lUnset) JSThrowReferenceError("could not find variable before '==='/'!=='");
-    if (rUnset) JSThrowReferenceError("could not find variable after '==='/'!=='");
+    if (lUnset || rUnset) {
+        JSThrowReferenceError(lUnset ? "could not find variable before '==='/'!=='"
+                                     : "could not find variable after '==='/'!=='");
+        return false;
+    }
     return JS_Global_abstractStrictEqualityComparison(l, r) == (kind == 14);
 }
 

@@ -140,4 +140,14 @@ TEST_F(VMStackTest, AnUnparsableTextIsReportedInOrderingComparisons) {
               std::string::npos);
 }
 
+// With errors suppressed a refused comparison answers false and reads nothing
+// it refused: "in" with a number on the right (whose bits must never be taken
+// for an object), and an unset side of each script comparison.
+TEST_F(VMStackTest, SuppressedComparisonErrorsAnswerFalse) {
+    g_fSuppressErrors = true;
+    EXPECT_FALSE(Compare("push.s \"x\"\npush.d 3.5e-312", "cmp.d.s in"));
+    EXPECT_FALSE(Compare("pushim 1\npush.d 7", "cmp.d.i in"));
+    g_fSuppressErrors = false;
+}
+
 } // namespace
