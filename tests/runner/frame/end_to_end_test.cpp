@@ -192,26 +192,40 @@ void WriteFollowOnGame(const std::string& path) {
     f.WriteTo(path);
 }
 
-// A save game: one room holding one instance of the saver or the loader.
-void WriteSaveGame(const std::string& path, int object) {
-    datafile::GameDataFile f;
+// An older-format file of one room: its header, and the room (no layers).
+void AddOneRoomHeader(datafile::GameDataFile& f) {
     datafile::Header h;
     h.generation = 1;
     h.room_order = {0};
     h.last_instance_id = 100010;
     f.Add(datafile::HeaderChunk(h));
-    std::vector<std::optional<datafile::Object>> objects(kSaveObjectCount);
-    datafile::Object o;
-    o.name = object == kObjSaver ? "oSaver" : "oLoader";
-    o.events = {Ev(0, 0, object == kObjSaver ? kCodeSaverCreate : kCodeLoaderCreate)};
-    objects[object] = o;
-    f.Add(datafile::ObjectsChunk(objects, 9));
+}
+datafile::Room OneRoom(const char* name, std::vector<datafile::RoomInstance> instances) {
     datafile::Room room;
-    room.name = "rm_save";
+    room.name = name;
     room.speed = 1000;
     room.flags = 0;
-    room.instances = {datafile::RoomInstance{.object = object, .id = 100001}};
-    f.Add(datafile::RoomsChunk({room}));
+    room.instances = std::move(instances);
+    return room;
+}
+datafile::Object& AddObject(std::vector<std::optional<datafile::Object>>& objects, int index,
+                            const char* name, std::vector<datafile::Event> events) {
+    datafile::Object& o = objects[index].emplace();
+    o.name = name;
+    o.events = std::move(events);
+    return o;
+}
+
+// A save game: one room holding one instance of the saver or the loader.
+void WriteSaveGame(const std::string& path, int object) {
+    datafile::GameDataFile f;
+    AddOneRoomHeader(f);
+    std::vector<std::optional<datafile::Object>> objects(kSaveObjectCount);
+    AddObject(objects, object, object == kObjSaver ? "oSaver" : "oLoader",
+              {Ev(0, 0, object == kObjSaver ? kCodeSaverCreate : kCodeLoaderCreate)});
+    f.Add(datafile::ObjectsChunk(objects, 9));
+    f.Add(
+        datafile::RoomsChunk({OneRoom("rm_save", {datafile::RoomInstance{.object = object, .id = 100001}})}));
     f.WriteTo(path);
 }
 
@@ -261,11 +275,7 @@ void WriteTileProbeGame(const std::string& path) {
 // instances that do not reach each other.
 void WriteCollisionGame(const std::string& path) {
     datafile::GameDataFile f;
-    datafile::Header h;
-    h.generation = 1;
-    h.room_order = {0};
-    h.last_instance_id = 100010;
-    f.Add(datafile::HeaderChunk(h));
+    AddOneRoomHeader(f);
     datafile::TexturePageEntry entry;
     entry.w = entry.h = entry.cropw = entry.croph = entry.ow = entry.oh = 16;
     entry.label = "e0";
@@ -280,10 +290,8 @@ void WriteCollisionGame(const std::string& path) {
 
     std::vector<std::optional<datafile::Object>> objects(kCollisionObjectCount);
     auto object = [&](int index, const char* name, std::vector<datafile::Event> events) -> datafile::Object& {
-        datafile::Object& o = objects[index].emplace();
-        o.name = name;
+        datafile::Object& o = AddObject(objects, index, name, std::move(events));
         o.sprite = 0;
-        o.events = std::move(events);
         return o;
     };
     object(kObjMover, "oMover",
@@ -296,19 +304,17 @@ void WriteCollisionGame(const std::string& path) {
     object(kObjHunter, "oHunter", {Ev(4, kObjVictim, kCodeCollisionLog)});
     f.Add(datafile::ObjectsChunk(objects, 9));
 
-    datafile::Room room;
-    room.name = "rm_collisions";
-    room.speed = 1000;
-    room.flags = 0;
     // The mover reaches the target in step 4 (x 16 against 30); the pusher
     // would reach the wall in step 3 (x 50 against 64).
-    room.instances = {datafile::RoomInstance{.x = 0, .y = 0, .object = kObjMover, .id = kMoverId},
-                      datafile::RoomInstance{.x = 30, .y = 0, .object = kObjTarget, .id = kTargetId},
-                      datafile::RoomInstance{.x = 38, .y = 100, .object = kObjPusher, .id = kPusherId},
-                      datafile::RoomInstance{.x = 64, .y = 100, .object = kObjWall, .id = kWallId},
-                      datafile::RoomInstance{.x = 200, .y = 200, .object = kObjVictim, .id = kVictimId},
-                      datafile::RoomInstance{.x = 204, .y = 200, .object = kObjHunter, .id = kHunterIds[0]},
-                      datafile::RoomInstance{.x = 208, .y = 200, .object = kObjHunter, .id = kHunterIds[1]}};
+    const datafile::Room room =
+        OneRoom("rm_collisions",
+                {datafile::RoomInstance{.x = 0, .y = 0, .object = kObjMover, .id = kMoverId},
+                 datafile::RoomInstance{.x = 30, .y = 0, .object = kObjTarget, .id = kTargetId},
+                 datafile::RoomInstance{.x = 38, .y = 100, .object = kObjPusher, .id = kPusherId},
+                 datafile::RoomInstance{.x = 64, .y = 100, .object = kObjWall, .id = kWallId},
+                 datafile::RoomInstance{.x = 200, .y = 200, .object = kObjVictim, .id = kVictimId},
+                 datafile::RoomInstance{.x = 204, .y = 200, .object = kObjHunter, .id = kHunterIds[0]},
+                 datafile::RoomInstance{.x = 208, .y = 200, .object = kObjHunter, .id = kHunterIds[1]}});
     f.Add(datafile::RoomsChunk({room}));
     f.WriteTo(path);
 }
@@ -318,33 +324,22 @@ void WriteCollisionGame(const std::string& path) {
 // second.
 void WriteSnapshotGame(const std::string& path, bool loader) {
     datafile::GameDataFile f;
-    datafile::Header h;
-    h.generation = 1;
-    h.room_order = {0};
-    h.last_instance_id = 100010;
-    f.Add(datafile::HeaderChunk(h));
+    AddOneRoomHeader(f);
     std::vector<std::optional<datafile::Object>> objects(kSnapObjectCount);
-    auto object = [&](int index, const char* name, std::vector<datafile::Event> events) {
-        datafile::Object& o = objects[index].emplace();
-        o.name = name;
-        o.events = std::move(events);
-    };
-    object(kObjSnapSaver, "oSnapSaver", {Ev(3, 0, kCodeSnapSaverStep)});
-    object(kObjSnapCompanion, "oSnapCompanion", {});
-    object(kObjSnapLoader, "oSnapLoader", {Ev(0, 0, kCodeSnapLoaderCreate), Ev(3, 0, kCodeSnapLoaderStep)});
+    AddObject(objects, kObjSnapSaver, "oSnapSaver", {Ev(3, 0, kCodeSnapSaverStep)});
+    AddObject(objects, kObjSnapCompanion, "oSnapCompanion", {});
+    AddObject(objects, kObjSnapLoader, "oSnapLoader",
+              {Ev(0, 0, kCodeSnapLoaderCreate), Ev(3, 0, kCodeSnapLoaderStep)});
     f.Add(datafile::ObjectsChunk(objects, 9));
-    datafile::Room room;
-    room.name = "rm_snapshot";
-    room.speed = 1000;
-    room.flags = 0;
-    if (loader)
-        room.instances = {
-            datafile::RoomInstance{.x = 5, .y = 6, .object = kObjSnapLoader, .id = kSnapLoaderId}};
-    else
-        room.instances = {
-            datafile::RoomInstance{.x = 10, .y = 20, .object = kObjSnapSaver, .id = kSnapSaverId},
-            datafile::RoomInstance{.x = 30, .y = 40, .object = kObjSnapCompanion, .id = kSnapCompanionId}};
-    f.Add(datafile::RoomsChunk({room}));
+    const std::vector<datafile::RoomInstance> instances =
+        loader ? std::vector<datafile::RoomInstance>{{.x = 5,
+                                                      .y = 6,
+                                                      .object = kObjSnapLoader,
+                                                      .id = kSnapLoaderId}}
+               : std::vector<datafile::RoomInstance>{
+                     {.x = 10, .y = 20, .object = kObjSnapSaver, .id = kSnapSaverId},
+                     {.x = 30, .y = 40, .object = kObjSnapCompanion, .id = kSnapCompanionId}};
+    f.Add(datafile::RoomsChunk({OneRoom("rm_snapshot", instances)}));
     f.WriteTo(path);
 }
 
@@ -767,40 +762,37 @@ TEST_F(EndToEnd, CollisionEventsRunThroughTheStep) {
     const std::vector<Hit> hits = Hits(r.log);
     ASSERT_FALSE(hits.empty()) << r.all;
 
+    // A pair's events, from the step the pair first overlaps on: each side's
+    // once per step, next to each other, at the given positions. Answers
+    // where the first's sits.
+    auto expectPair = [&](int a, int b, int step, int from, double xa, double xb) -> long {
+        const PairHits p = Find(hits, a, b, step);
+        if (step < from) {
+            EXPECT_EQ(p.first, -1);
+            EXPECT_EQ(p.second, -1);
+            return -1;
+        }
+        EXPECT_GE(p.first, 0) << r.all;
+        EXPECT_GE(p.second, 0) << r.all;
+        if (p.first < 0 || p.second < 0) return -1;
+        EXPECT_EQ(std::abs(p.first - p.second), 1) << r.all;
+        EXPECT_EQ(hits[p.first].x, xa);
+        EXPECT_EQ(hits[p.second].x, xb);
+        return p.first;
+    };
     for (int step = 1; step <= kCollisionSteps; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         // The mover reaches the target in step 4 and stops on it. Only the
         // mover searched then: its event runs first, then the target's. The
-        // overlap at rest fires in every later step, each side once, the
-        // two events next to each other.
-        const PairHits mover = Find(hits, kMoverId, kTargetId, step);
-        if (step < 4) {
-            EXPECT_EQ(mover.first, -1);
-            EXPECT_EQ(mover.second, -1);
-        } else {
-            ASSERT_GE(mover.first, 0) << r.all;
-            ASSERT_GE(mover.second, 0) << r.all;
-            EXPECT_EQ(std::abs(mover.first - mover.second), 1) << r.all;
-            if (step == 4) {
-                EXPECT_EQ(mover.second, mover.first + 1) << r.all;
-            }
-            EXPECT_EQ(hits[mover.first].x, 16);
-            EXPECT_EQ(hits[mover.second].x, 30);
+        // overlap at rest fires in every later step.
+        const long mover = expectPair(kMoverId, kTargetId, step, 4, 16, 30);
+        if (step == 4) {
+            EXPECT_EQ(Find(hits, kMoverId, kTargetId, step).second, mover + 1) << r.all;
         }
         // The pusher would overlap the solid wall from step 3 on: both are
         // back at their previous positions when their events run, and the
         // pusher stays stuck there.
-        const PairHits pusher = Find(hits, kPusherId, kWallId, step);
-        if (step < 3) {
-            EXPECT_EQ(pusher.first, -1);
-            EXPECT_EQ(pusher.second, -1);
-        } else {
-            ASSERT_GE(pusher.first, 0) << r.all;
-            ASSERT_GE(pusher.second, 0) << r.all;
-            EXPECT_EQ(std::abs(pusher.first - pusher.second), 1) << r.all;
-            EXPECT_EQ(hits[pusher.first].x, 46);
-            EXPECT_EQ(hits[pusher.second].x, 64);
-        }
+        expectPair(kPusherId, kWallId, step, 3, 46, 64);
     }
 
     // Both hunters overlap the victim in step 1; the victim destroys itself
