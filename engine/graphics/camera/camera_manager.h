@@ -91,9 +91,10 @@ public:
     // cameras as they were. Otherwise every existing camera is destroyed, the
     // saved ones are stored under their ids, and the answer is true.
     bool DeSerialize(IBuffer* buffer);
-    // Reads and checks the section as DeSerialize does, with the same error
-    // and answer, and changes no camera.
-    static bool Check(IBuffer* buffer);
+    // Reads and checks the section as DeSerialize does, with the same answer,
+    // and changes no camera. Instead of raising, it puts the error's text in
+    // *error.
+    static bool Check(IBuffer* buffer, const char** error);
 
     // Registers the camera and view builtins (camera_builtins.cpp).
     static void SetupFRLFunctions();

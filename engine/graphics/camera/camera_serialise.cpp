@@ -126,11 +126,12 @@ void CCameraManager::Serialize(IBuffer* buffer) {
 namespace {
 
 // Reads and checks the whole section into new cameras (the caller's);
-// raises the error and answers false, keeping none, when it is damaged.
+// raises the error (or, given error, puts its text there) and answers false,
+// keeping none, when it is damaged.
 // Every entry takes at least its 4-byte flag, which bounds the slot count by
 // the buffer; a saved camera's id is its slot, which bounds the ids by the
 // slot count.
-bool ReadCameraSection(IBuffer* buffer, std::vector<CCamera*>& loaded) {
+bool ReadCameraSection(IBuffer* buffer, std::vector<CCamera*>& loaded, const char** error) {
     SectionReader in(buffer);
     const int32_t count = in.S32();
     bool ok = in.ok() && count >= 0 && (int64_t)count * 4 <= in.BytesLeft();
@@ -146,7 +147,10 @@ bool ReadCameraSection(IBuffer* buffer, std::vector<CCamera*>& loaded) {
         for (CCamera* camera : loaded)
             delete camera;
         loaded.clear();
-        OvErrorC(kDamaged);
+        if (error != nullptr)
+            *error = kDamaged;
+        else
+            OvErrorC(kDamaged);
         return false;
     }
     return true;
@@ -154,9 +158,9 @@ bool ReadCameraSection(IBuffer* buffer, std::vector<CCamera*>& loaded) {
 
 } // namespace
 
-bool CCameraManager::Check(IBuffer* buffer) {
+bool CCameraManager::Check(IBuffer* buffer, const char** error) {
     std::vector<CCamera*> loaded;
-    if (!ReadCameraSection(buffer, loaded)) return false;
+    if (!ReadCameraSection(buffer, loaded, error)) return false;
     for (CCamera* camera : loaded)
         delete camera;
     return true;
@@ -166,7 +170,7 @@ bool CCameraManager::DeSerialize(IBuffer* buffer) {
     // The whole section is read and checked before any camera is touched, so
     // a damaged save leaves the cameras as they were.
     std::vector<CCamera*> loaded;
-    if (!ReadCameraSection(buffer, loaded)) return false;
+    if (!ReadCameraSection(buffer, loaded, nullptr)) return false;
 
     for (int i = 0; i < m_capacity; ++i)
         if (m_ppCameras[i] != nullptr) DestroyCamera(m_ppCameras[i]->GetID());

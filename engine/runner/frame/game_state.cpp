@@ -201,10 +201,19 @@ bool ReadSnapshot(IBuffer* buffer, Snapshot& s) {
         dbg_csol.Output(kDamaged, "version or run state");
         return false;
     }
+    // A refused section is reported here rather than raised: the load
+    // answers false and the game runs on as it was.
+    const char* error = "";
     s.globalsAt = buffer->GetCursor();
-    if (!Variable_Global_Check(buffer)) return false;
+    if (!Variable_Global_Check(buffer, &error)) {
+        dbg_csol.Output("%s\n", error);
+        return false;
+    }
     s.camerasAt = buffer->GetCursor();
-    if (!CCameraManager::Check(buffer)) return false;
+    if (!CCameraManager::Check(buffer, &error)) {
+        dbg_csol.Output("%s\n", error);
+        return false;
+    }
 
     SnapshotReader in(buffer);
     // Every slot takes at least its present flag.

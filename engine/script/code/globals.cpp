@@ -297,23 +297,26 @@ struct GlobalForm {
     }
 };
 
-// Reads and checks the save form into form; raises the error and answers
-// false for a form that cannot be taken.
-bool ReadGlobalForm(IBuffer* buffer, GlobalForm& form) {
+// Reads and checks the save form into form; raises the error (or, given
+// error, puts its text there) and answers false for a form that cannot be
+// taken.
+bool ReadGlobalForm(IBuffer* buffer, GlobalForm& form, const char** error) {
+    auto fail = [error](const char* message) {
+        if (error != nullptr)
+            *error = message;
+        else
+            OvErrorC(message);
+        return false;
+    };
     int32_t n = 0;
-    if (!ReadS32(buffer, &n)) {
-        OvErrorC(kDamaged);
-        return false;
-    }
+    if (!ReadS32(buffer, &n)) return fail(kDamaged);
     if (n != g_nGlobalVariables || (n > 0 && g_pGlobal == nullptr)) {
-        OvErrorC(kFormatChanged);
-        return false;
+        return fail(kFormatChanged);
     }
     // Every value takes at least a 4-byte kind word and every flag 4 bytes:
     // counts the buffer cannot hold are refused before anything is allocated.
     if (n < 0 || (int64_t)n * 4 > BytesLeft(buffer)) {
-        OvErrorC(kDamaged);
-        return false;
+        return fail(kDamaged);
     }
     *form.values.slot() = n > 0 ? static_cast<RValue*>(OV_CALLOC(sizeof(RValue) * (size_t)n)) : nullptr;
     RValue* values = form.values.get();
@@ -336,8 +339,7 @@ bool ReadGlobalForm(IBuffer* buffer, GlobalForm& form) {
         }
     }
     if (!ok) {
-        OvErrorC(kDamaged);
-        return false;
+        return fail(kDamaged);
     }
     form.f = f;
     return true;
@@ -345,16 +347,16 @@ bool ReadGlobalForm(IBuffer* buffer, GlobalForm& form) {
 
 } // namespace
 
-bool Variable_Global_Check(IBuffer* buffer) {
+bool Variable_Global_Check(IBuffer* buffer, const char** error) {
     GlobalForm form;
-    return ReadGlobalForm(buffer, form);
+    return ReadGlobalForm(buffer, form, error);
 }
 
 bool Variable_Global_DeSerialise(IBuffer* buffer) {
     // Everything is read into scratch storage first, so a save that breaks off
     // half way replaces nothing.
     GlobalForm form;
-    if (!ReadGlobalForm(buffer, form)) return false;
+    if (!ReadGlobalForm(buffer, form, nullptr)) return false;
     const int32_t n = form.n;
     RValue* values = form.values.get();
 

@@ -88,7 +88,8 @@ void Variable_Global_Serialise(IBuffer* buffer);
 // with every global and the declared-flags table left as they were: the whole
 // form is read and checked before anything is replaced.
 bool Variable_Global_DeSerialise(IBuffer* buffer);
-// Reads and checks the save form as DeSerialise does, with the same errors and
-// answer, and replaces nothing (a saved game is checked whole before any of it
-// is taken).
-bool Variable_Global_Check(IBuffer* buffer);
+// Reads and checks the save form as DeSerialise does, with the same answer,
+// and replaces nothing (a saved game is checked whole before any of it is
+// taken). Instead of raising, it puts the error's text in *error: a refused
+// load is reported by its caller and the game runs on.
+bool Variable_Global_Check(IBuffer* buffer, const char** error);

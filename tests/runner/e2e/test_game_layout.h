@@ -36,6 +36,41 @@ constexpr int kProbeRows = 10;
 constexpr int kProbeTileSize = 16;
 constexpr int kProbeTileCount = 8;
 
+// The collision game: one room of 16 x 16 masked sprites in three rows. A
+// mover runs into a resting target and stops there; a pusher runs into a
+// solid wall; a victim lies under two hunters and destroys itself in its
+// first collision event. The mover's end step ends the game.
+enum CollisionObject {
+    kObjMover,
+    kObjTarget,
+    kObjPusher,
+    kObjWall,
+    kObjVictim,
+    kObjHunter,
+    kCollisionObjectCount
+};
+constexpr int kMoverId = 100001;
+constexpr int kTargetId = 100002;
+constexpr int kPusherId = 100003;
+constexpr int kWallId = 100004;
+constexpr int kVictimId = 100005;
+constexpr int kHunterIds[] = {100006, 100007};
+constexpr int kCollisionSteps = 8;
+constexpr int kCollisionSpeed = 4;
+
+// The snapshot games: one object table for both runs. The first run's room
+// holds the snapshot saver and a companion; the saver changes the game at
+// step kSnapSaveStep, saves to kSnapFileName and ends. The second run's room
+// holds the loader, which queues the load in its create event; the restored
+// saver logs what it finds, and the loader (still there when the load is
+// refused) logs the room it kept.
+enum SnapObject { kObjSnapSaver, kObjSnapCompanion, kObjSnapLoader, kSnapObjectCount };
+constexpr const char* kSnapFileName = "e2e_snapshot.sav";
+constexpr int kSnapSaveStep = 2;
+constexpr int kSnapSaverId = 100001;
+constexpr int kSnapCompanionId = 100002;
+constexpr int kSnapLoaderId = 100003;
+
 enum Code {
     kCodeControlCreate,
     kCodeControlBeginStep,
@@ -71,6 +106,18 @@ enum Code {
     kCodeScriptOnLater,  // callback of "call_later"
     kCodeScriptOnSource, // callback of the game time source
     kCodeTileProbeCreate,
+    // The collision game.
+    kCodeMoverCreate,
+    kCodeMoverBeginStep,
+    kCodeMoverEndStep,
+    kCodeCollisionLog,    // any collision event: logs it
+    kCodeMoverHitsTarget, // logs and stops the mover
+    kCodePusherCreate,
+    kCodeVictimHit, // logs and destroys the victim
+    // The snapshot games.
+    kCodeSnapSaverStep,
+    kCodeSnapLoaderCreate,
+    kCodeSnapLoaderStep,
     kCodeCount
 };
 

@@ -13,7 +13,10 @@
 #include "engine/host/input/io_state.h"
 #include "engine/support/console.h"
 #include "engine/runner/rooms/room.h"
+#include "engine/runner/collision/instance_commands.h"
+#include "engine/runner/frame/game_state.h"
 #include "engine/runner/frame/room_commands.h"
+#include "engine/runner/frame/run_state.h"
 #include "engine/script/code/code.h"
 #include "engine/script/code/function_table.h"
 #include "engine/script/code/globals.h"
@@ -503,20 +506,92 @@ OvRValue& Script_OnSource(CInstance*, CInstance*, OvRValue& result, int, OvRValu
 void TileProbe_Create(CInstance* self, CInstance*) {
     OvRValue name = Text("Platform_Tiles");
     OvRValue layer = CallBuiltin(self, g_fnLayerGetId, {&name});
-    // While "layer_get_id" is a stand-in (no number), the map is found by the
-    // layer's name, which "layer_tilemap_get_id" takes as well.
-    const bool found = KindOf(layer) == VALUE_REAL;
-    char layerText[32] = "stand-in";
-    if (found) snprintf(layerText, sizeof layerText, "%.0f", Number(layer));
-    OvRValue map = CallBuiltin(self, g_fnLayerTilemapGetId, {found ? &layer : &name});
+    OvRValue map = CallBuiltin(self, g_fnLayerTilemapGetId, {&layer});
     OvRValue x(40), y(20), outsideX(kProbeColumns * kProbeTileSize), zero(0), index(3);
     OvRValue before = CallBuiltin(self, g_fnTilemapGetAtPixel, {&map, &x, &y});
     OvRValue word = CallBuiltin(self, g_fnTileSetIndex, {&before, &index});
     OvRValue set = CallBuiltin(self, g_fnTilemapSetAtPixel, {&map, &word, &x, &y});
     OvRValue after = CallBuiltin(self, g_fnTilemapGetAtPixel, {&map, &x, &y});
     OvRValue outside = CallBuiltin(self, g_fnTilemapGetAtPixel, {&map, &outsideX, &zero});
-    rel_csol.Output("E2E tiles layer=%s map=%.0f before=%.0f set=%.0f after=%.0f outside=%.0f\n", layerText,
-                    Number(map), Number(before), Number(set), Number(after), Number(outside));
+    rel_csol.Output("E2E tiles layer=%.0f map=%.0f before=%.0f set=%.0f after=%.0f outside=%.0f\n",
+                    Number(layer), Number(map), Number(before), Number(set), Number(after), Number(outside));
+    Command_EndGame();
+}
+
+// --- the collision game ------------------------------------------------------------
+int g_collisionSteps = 0;
+
+void LogCollision(CInstance* self, CInstance* other) {
+    rel_csol.Output("E2E collision self=%d other=%d step=%d x=%g\n", self->i_id,
+                    other != nullptr ? other->i_id : -1, g_collisionSteps, self->i_x);
+}
+void Mover_Create(CInstance* self, CInstance*) {
+    g_collisionSteps = 0;
+    self->SetHspeed((float)kCollisionSpeed);
+}
+void Mover_BeginStep(CInstance*, CInstance*) {
+    ++g_collisionSteps;
+}
+void Mover_EndStep(CInstance*, CInstance*) {
+    if (g_collisionSteps == kCollisionSteps) Command_EndGame();
+}
+void Collision_Log(CInstance* self, CInstance* other) {
+    LogCollision(self, other);
+}
+// The mover stops on the target: from then on the two overlap at rest.
+void Mover_HitsTarget(CInstance* self, CInstance* other) {
+    LogCollision(self, other);
+    self->SetHspeed(0.0f);
+}
+void Pusher_Create(CInstance* self, CInstance*) {
+    self->SetHspeed((float)kCollisionSpeed);
+}
+void Victim_Hit(CInstance* self, CInstance* other) {
+    LogCollision(self, other);
+    Command_Destroy(reinterpret_cast<OvObjectBase*>(self));
+}
+
+// --- the snapshot games --------------------------------------------------------------
+int g_snapSteps = 0;
+bool g_snapLoading = false; // the second run: a load was queued
+
+// Logs the run state and every instance of the room, in list order.
+void LogSnapState(const char* what) {
+    OvRValue global;
+    OvFRL_Variable_GetValue(-5, g_varFirst.id, ARRAY_INDEX_NO_INDEX, &global, false, false);
+    rel_csol.Output("E2E snap %s score=%d global=%g", what, Score, Number(global));
+    for (CInstance* i = Run_Room != nullptr ? Run_Room->m_pFirstActive : nullptr; i != nullptr;
+         i = i->m_pNextInRoom)
+        rel_csol.Output(" %d@%g,%g", i->i_id, i->i_x, i->i_y);
+    rel_csol.Output("\n");
+}
+void SnapSaver_Step(CInstance* self, CInstance*) {
+    if (g_snapLoading) {
+        LogSnapState("restored");
+        Command_EndGame();
+        return;
+    }
+    if (++g_snapSteps != kSnapSaveStep) return;
+    self->SetPosition(50.0f, 60.0f);
+    Score = 1234;
+    Store(g_pGlobal, g_varFirst, OvRValue(77));
+    LogSnapState("saved");
+    Command_SaveGame(kSnapFileName);
+    // Changes after the save are not in the file.
+    self->SetPosition(1.0f, 1.0f);
+    Score = 5;
+    Command_EndGame();
+}
+void SnapLoader_Create(CInstance*, CInstance*) {
+    g_snapLoading = true;
+    Score = 9;
+    Store(g_pGlobal, g_varFirst, OvRValue(3));
+    Command_LoadGame(kSnapFileName);
+}
+// Runs only while the loader's room is still the running one: the load was
+// refused.
+void SnapLoader_Step(CInstance*, CInstance*) {
+    LogSnapState("kept");
     Command_EndGame();
 }
 
@@ -557,6 +632,16 @@ SOvFuncRow g_rows[] = {
     {"frl_Script_OnLater", reinterpret_cast<OvAnyFn>(Script_OnLater), &g_scriptOnLater},
     {"frl_Script_OnSource", reinterpret_cast<OvAnyFn>(Script_OnSource), &g_scriptOnSource},
     ROW(kCodeTileProbeCreate, TileProbe_Create),
+    ROW(kCodeMoverCreate, Mover_Create),
+    ROW(kCodeMoverBeginStep, Mover_BeginStep),
+    ROW(kCodeMoverEndStep, Mover_EndStep),
+    ROW(kCodeCollisionLog, Collision_Log),
+    ROW(kCodeMoverHitsTarget, Mover_HitsTarget),
+    ROW(kCodePusherCreate, Pusher_Create),
+    ROW(kCodeVictimHit, Victim_Hit),
+    ROW(kCodeSnapSaverStep, SnapSaver_Step),
+    ROW(kCodeSnapLoaderCreate, SnapLoader_Create),
+    ROW(kCodeSnapLoaderStep, SnapLoader_Step),
 };
 #undef ROW
 static_assert(sizeof(g_rows) / sizeof(g_rows[0]) == kCodeCount, "one row per code entry");

@@ -1,8 +1,9 @@
 // Runs velmora_testgame on games made by the writer (an older-format two-room
 // game; a current-format game with named layers that hands over to a follow-on
-// game) and checks the order of what their compiled events logged; runs
-// velmora itself as a new user would (relative game paths, the sample
-// description).
+// game; a collision game; snapshot games saving in one run and loading, or
+// refusing a damaged save, in the next) and checks the order of what their
+// compiled events logged; runs velmora itself as a new user would (relative
+// game paths, the sample description).
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -191,26 +192,40 @@ void WriteFollowOnGame(const std::string& path) {
     f.WriteTo(path);
 }
 
-// A save game: one room holding one instance of the saver or the loader.
-void WriteSaveGame(const std::string& path, int object) {
-    datafile::GameDataFile f;
+// An older-format file of one room: its header, and the room (no layers).
+void AddOneRoomHeader(datafile::GameDataFile& f) {
     datafile::Header h;
     h.generation = 1;
     h.room_order = {0};
     h.last_instance_id = 100010;
     f.Add(datafile::HeaderChunk(h));
-    std::vector<std::optional<datafile::Object>> objects(kSaveObjectCount);
-    datafile::Object o;
-    o.name = object == kObjSaver ? "oSaver" : "oLoader";
-    o.events = {Ev(0, 0, object == kObjSaver ? kCodeSaverCreate : kCodeLoaderCreate)};
-    objects[object] = o;
-    f.Add(datafile::ObjectsChunk(objects, 9));
+}
+datafile::Room OneRoom(const char* name, std::vector<datafile::RoomInstance> instances) {
     datafile::Room room;
-    room.name = "rm_save";
+    room.name = name;
     room.speed = 1000;
     room.flags = 0;
-    room.instances = {datafile::RoomInstance{.object = object, .id = 100001}};
-    f.Add(datafile::RoomsChunk({room}));
+    room.instances = std::move(instances);
+    return room;
+}
+datafile::Object& AddObject(std::vector<std::optional<datafile::Object>>& objects, int index,
+                            const char* name, std::vector<datafile::Event> events) {
+    datafile::Object& o = objects[index].emplace();
+    o.name = name;
+    o.events = std::move(events);
+    return o;
+}
+
+// A save game: one room holding one instance of the saver or the loader.
+void WriteSaveGame(const std::string& path, int object) {
+    datafile::GameDataFile f;
+    AddOneRoomHeader(f);
+    std::vector<std::optional<datafile::Object>> objects(kSaveObjectCount);
+    AddObject(objects, object, object == kObjSaver ? "oSaver" : "oLoader",
+              {Ev(0, 0, object == kObjSaver ? kCodeSaverCreate : kCodeLoaderCreate)});
+    f.Add(datafile::ObjectsChunk(objects, 9));
+    f.Add(
+        datafile::RoomsChunk({OneRoom("rm_save", {datafile::RoomInstance{.object = object, .id = 100001}})}));
     f.WriteTo(path);
 }
 
@@ -252,6 +267,79 @@ void WriteTileProbeGame(const std::string& path) {
     tiles.tilemap.cells[2 + 1 * kProbeColumns] = 0x10000000u | 2u;
     room.layers = {InstanceLayer("Instances", kInstancesLayerId, 0, {kDirectorId}), tiles};
     f.Add(datafile::RoomsChunk({room}));
+    f.WriteTo(path);
+}
+
+// The collision game: a 16 x 16 sprite with a solid precise mask (one page
+// entry, no texture: the headless run draws nothing), and three rows of
+// instances that do not reach each other.
+void WriteCollisionGame(const std::string& path) {
+    datafile::GameDataFile f;
+    AddOneRoomHeader(f);
+    datafile::TexturePageEntry entry;
+    entry.w = entry.h = entry.cropw = entry.croph = entry.ow = entry.oh = 16;
+    entry.label = "e0";
+    f.Add(datafile::TexturePageEntriesChunk({entry}));
+    datafile::Sprite sprite;
+    sprite.name = "spr_block";
+    sprite.width = sprite.height = 16;
+    sprite.bbox_right = sprite.bbox_bottom = 15;
+    sprite.frames = {"e0"};
+    sprite.masks = {std::vector<uint8_t>(2 * 16, 0xFF)};
+    f.Add(datafile::SpritesChunk({sprite}, false));
+
+    std::vector<std::optional<datafile::Object>> objects(kCollisionObjectCount);
+    auto object = [&](int index, const char* name, std::vector<datafile::Event> events) -> datafile::Object& {
+        datafile::Object& o = AddObject(objects, index, name, std::move(events));
+        o.sprite = 0;
+        return o;
+    };
+    object(kObjMover, "oMover",
+           {Ev(0, 0, kCodeMoverCreate), Ev(3, 1, kCodeMoverBeginStep), Ev(3, 2, kCodeMoverEndStep),
+            Ev(4, kObjTarget, kCodeMoverHitsTarget)});
+    object(kObjTarget, "oTarget", {Ev(4, kObjMover, kCodeCollisionLog)});
+    object(kObjPusher, "oPusher", {Ev(0, 0, kCodePusherCreate), Ev(4, kObjWall, kCodeCollisionLog)});
+    object(kObjWall, "oWall", {Ev(4, kObjPusher, kCodeCollisionLog)}).solid = true;
+    object(kObjVictim, "oVictim", {Ev(4, kObjHunter, kCodeVictimHit)});
+    object(kObjHunter, "oHunter", {Ev(4, kObjVictim, kCodeCollisionLog)});
+    f.Add(datafile::ObjectsChunk(objects, 9));
+
+    // The mover reaches the target in step 4 (x 16 against 30); the pusher
+    // would reach the wall in step 3 (x 50 against 64).
+    const datafile::Room room =
+        OneRoom("rm_collisions",
+                {datafile::RoomInstance{.x = 0, .y = 0, .object = kObjMover, .id = kMoverId},
+                 datafile::RoomInstance{.x = 30, .y = 0, .object = kObjTarget, .id = kTargetId},
+                 datafile::RoomInstance{.x = 38, .y = 100, .object = kObjPusher, .id = kPusherId},
+                 datafile::RoomInstance{.x = 64, .y = 100, .object = kObjWall, .id = kWallId},
+                 datafile::RoomInstance{.x = 200, .y = 200, .object = kObjVictim, .id = kVictimId},
+                 datafile::RoomInstance{.x = 204, .y = 200, .object = kObjHunter, .id = kHunterIds[0]},
+                 datafile::RoomInstance{.x = 208, .y = 200, .object = kObjHunter, .id = kHunterIds[1]}});
+    f.Add(datafile::RoomsChunk({room}));
+    f.WriteTo(path);
+}
+
+// A snapshot game: the saver and its companion, or the loader alone; both
+// files share one object table, so a snapshot of the first loads in the
+// second.
+void WriteSnapshotGame(const std::string& path, bool loader) {
+    datafile::GameDataFile f;
+    AddOneRoomHeader(f);
+    std::vector<std::optional<datafile::Object>> objects(kSnapObjectCount);
+    AddObject(objects, kObjSnapSaver, "oSnapSaver", {Ev(3, 0, kCodeSnapSaverStep)});
+    AddObject(objects, kObjSnapCompanion, "oSnapCompanion", {});
+    AddObject(objects, kObjSnapLoader, "oSnapLoader",
+              {Ev(0, 0, kCodeSnapLoaderCreate), Ev(3, 0, kCodeSnapLoaderStep)});
+    f.Add(datafile::ObjectsChunk(objects, 9));
+    const std::vector<datafile::RoomInstance> instances =
+        loader ? std::vector<datafile::RoomInstance>{{.x = 5,
+                                                      .y = 6,
+                                                      .object = kObjSnapLoader,
+                                                      .id = kSnapLoaderId}}
+               : std::vector<datafile::RoomInstance>{
+                     {.x = 10, .y = 20, .object = kObjSnapSaver, .id = kSnapSaverId},
+                     {.x = 30, .y = 40, .object = kObjSnapCompanion, .id = kSnapCompanionId}};
+    f.Add(datafile::RoomsChunk({OneRoom("rm_snapshot", instances)}));
     f.WriteTo(path);
 }
 
@@ -632,6 +720,206 @@ TEST_F(EndToEnd, SaveOfOneRunLoadsEqualInTheNext) {
     EXPECT_EQ(Count(second.log, "loaded equal=1"), 1) << second.all;
 }
 
+// One logged collision event: "collision self=<id> other=<id> step=<n> x=<x>".
+struct Hit {
+    int self = 0, other = 0, step = 0;
+    double x = 0;
+};
+std::vector<Hit> Hits(const std::vector<std::string>& log) {
+    static const std::regex line("collision self=(-?[0-9]+) other=(-?[0-9]+) step=([0-9]+) x=(-?[0-9.e+]+)");
+    std::vector<Hit> hits;
+    std::smatch m;
+    for (const std::string& l : log)
+        if (std::regex_match(l, m, line))
+            hits.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stod(m[4])});
+    return hits;
+}
+
+// The hits of one pair in one step: where each side's event sits in the log
+// of hits (-1 when it did not run, -2 when it ran more than once).
+struct PairHits {
+    long first = -1, second = -1;
+};
+PairHits Find(const std::vector<Hit>& hits, int a, int b, int step) {
+    PairHits p;
+    for (size_t i = 0; i < hits.size(); ++i) {
+        if (hits[i].step != step) continue;
+        long* at = hits[i].self == a && hits[i].other == b   ? &p.first
+                   : hits[i].self == b && hits[i].other == a ? &p.second
+                                                             : nullptr;
+        if (at != nullptr) *at = *at == -1 ? (long)i : -2;
+    }
+    return p;
+}
+
+// The collision phase through the real program: pair order, resting
+// overlaps, the solid pushback and a destroyed instance.
+TEST_F(EndToEnd, CollisionEventsRunThroughTheStep) {
+    fs::path game = dir_ / "collisions.win";
+    WriteCollisionGame(game.string());
+    RunResult r = RunGame(game);
+    ASSERT_EQ(r.status, 0) << r.all;
+    const std::vector<Hit> hits = Hits(r.log);
+    ASSERT_FALSE(hits.empty()) << r.all;
+
+    // A pair's events, from the step the pair first overlaps on: each side's
+    // once per step, next to each other, at the given positions. Answers
+    // where the first's sits.
+    auto expectPair = [&](int a, int b, int step, int from, double xa, double xb) -> long {
+        const PairHits p = Find(hits, a, b, step);
+        if (step < from) {
+            EXPECT_EQ(p.first, -1);
+            EXPECT_EQ(p.second, -1);
+            return -1;
+        }
+        EXPECT_GE(p.first, 0) << r.all;
+        EXPECT_GE(p.second, 0) << r.all;
+        if (p.first < 0 || p.second < 0) return -1;
+        EXPECT_EQ(std::abs(p.first - p.second), 1) << r.all;
+        EXPECT_EQ(hits[p.first].x, xa);
+        EXPECT_EQ(hits[p.second].x, xb);
+        return p.first;
+    };
+    for (int step = 1; step <= kCollisionSteps; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        // The mover reaches the target in step 4 and stops on it. Only the
+        // mover searched then: its event runs first, then the target's. The
+        // overlap at rest fires in every later step.
+        const long mover = expectPair(kMoverId, kTargetId, step, 4, 16, 30);
+        if (step == 4) {
+            EXPECT_EQ(Find(hits, kMoverId, kTargetId, step).second, mover + 1) << r.all;
+        }
+        // The pusher would overlap the solid wall from step 3 on: both are
+        // back at their previous positions when their events run, and the
+        // pusher stays stuck there.
+        expectPair(kPusherId, kWallId, step, 3, 46, 64);
+    }
+
+    // Both hunters overlap the victim in step 1; the victim destroys itself
+    // in the event of the first pair, so the second hunter's pair is dropped.
+    std::vector<size_t> victim, hunters;
+    for (size_t i = 0; i < hits.size(); ++i) {
+        if (hits[i].self == kVictimId) victim.push_back(i);
+        if (hits[i].other == kVictimId) hunters.push_back(i);
+    }
+    ASSERT_EQ(victim.size(), 1u) << r.all;
+    ASSERT_EQ(hunters.size(), 1u) << r.all;
+    EXPECT_EQ(hits[victim[0]].step, 1);
+    EXPECT_EQ(hunters[0] + 1, victim[0]);
+    EXPECT_EQ(hits[hunters[0]].self, hits[victim[0]].other);
+    EXPECT_EQ(Count(r.log, "collision self=" + std::to_string(kHunterIds[0]) +
+                               " other=" + std::to_string(kHunterIds[1])),
+              0);
+}
+
+// A snapshot saved by one run and loaded by the next, and the load of a
+// damaged or missing save file refused while the room runs on.
+class SnapshotEndToEnd : public EndToEnd {
+protected:
+    void SetUp() override {
+        EndToEnd::SetUp();
+        const char* before = getenv("XDG_DATA_HOME");
+        had_ = before != nullptr;
+        if (had_) saved_ = before;
+        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+        saver_ = dir_ / "snap_save.win";
+        loader_ = dir_ / "snap_load.win";
+        WriteSnapshotGame(saver_.string(), false);
+        WriteSnapshotGame(loader_.string(), true);
+    }
+    void TearDown() override {
+        if (had_)
+            setenv("XDG_DATA_HOME", saved_.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        EndToEnd::TearDown();
+    }
+    // The save file the first run wrote, wherever the save area put it.
+    fs::path SaveFile() const {
+        for (const auto& e : fs::recursive_directory_iterator(dir_ / "data"))
+            if (e.path().filename() == kSnapFileName) return e.path();
+        return {};
+    }
+    bool had_ = false;
+    std::string saved_;
+    fs::path saver_, loader_;
+};
+
+TEST_F(SnapshotEndToEnd, SavedStateIsRestoredInTheNextRun) {
+    RunResult first = RunGame(saver_);
+    ASSERT_EQ(first.status, 0) << first.all;
+    const std::string state = "score=1234 global=77 100001@50,60 100002@30,40";
+    ASSERT_EQ(Count(first.log, "snap saved " + state), 1) << first.all;
+    ASSERT_FALSE(SaveFile().empty()) << first.all;
+
+    // The restored room is the saver's, as it was when saved (not as it was
+    // changed after the save); the loader's room is gone.
+    RunResult second = RunGame(loader_);
+    ASSERT_EQ(second.status, 0) << second.all;
+    EXPECT_EQ(second.log, std::vector<std::string>{"snap restored " + state}) << second.all;
+}
+
+TEST_F(SnapshotEndToEnd, DamagedOrMissingSaveIsRefusedAndTheRoomRunsOn) {
+    ASSERT_EQ(RunGame(saver_).status, 0);
+    const fs::path file = SaveFile();
+    ASSERT_FALSE(file.empty());
+    std::vector<char> bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), 100u);
+    // The global-variable count follows the version and the run globals:
+    // 32 bytes, the score caption, 8 bytes, the lives caption, 12 bytes, the
+    // health caption and 12 bytes (captions end with a zero byte).
+    size_t globalCountAt = 32;
+    for (size_t skip : {8, 12, 12}) {
+        while (globalCountAt < bytes.size() && bytes[globalCountAt] != 0)
+            ++globalCountAt;
+        globalCountAt += 1 + skip;
+    }
+    ASSERT_LT(globalCountAt + 4, bytes.size());
+    int32_t globals = 0;
+    memcpy(&globals, &bytes[globalCountAt], 4);
+    ASSERT_EQ(globals, 3);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* message;
+    };
+    auto write = [&](const std::vector<char>& content) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(content.data(), (std::streamsize)content.size());
+    };
+    auto cut = [&](size_t size) { write(std::vector<char>(bytes.begin(), bytes.begin() + (long)size)); };
+    // Most of the file is the global-declaration flags, so half of it ends
+    // there; the last bytes hold the room record and the virtual keys.
+    const Case cases[] = {
+        {"cut in half", [&] { cut(bytes.size() / 2); }, "Save game is damaged \\(global variables\\)"},
+        {"cut near the end", [&] { cut(bytes.size() - 64); },
+         "Save game is damaged \\((rooms|virtual keys)\\)"},
+        {"a flipped count",
+         [&] {
+             std::vector<char> flipped = bytes;
+             flipped[globalCountAt + 3] = (char)0x80;
+             write(flipped);
+         },
+         "Save game format has changed"},
+        // Found neither in the save area nor in the bundle: the path is empty.
+        {"missing", [&] { fs::remove(file); }, "WARNING: Game load failed, +not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        RunResult r = RunGame(loader_);
+        EXPECT_EQ(r.status, 0) << r.all;
+        EXPECT_TRUE(std::regex_search(r.all, std::regex(c.message))) << r.all;
+        // The loader's room ran on as it was: its own score, global and
+        // instance.
+        EXPECT_EQ(r.log, std::vector<std::string>{"snap kept score=9 global=3 100003@5,6"}) << r.all;
+    }
+}
+
 TEST_F(EndToEnd, MissingOrBrokenGameFileExitsWithStatus1) {
     fs::path broken = dir_ / "broken.win";
     FILE* f = fopen(broken.c_str(), "wb");
@@ -812,9 +1100,9 @@ TEST_F(EndToEnd, TileProbeReadsAndWritesTheRoomsTileMap) {
     WriteTileProbeGame(game.string());
     RunResult r = RunGame(game);
     ASSERT_EQ(r.status, 0) << r.all;
-    // Layer 12 (or its name while "layer_get_id" is a stand-in); the map is
-    // the second element (the probe's instance element is the first); pixel
-    // (40, 20) is cell (2, 1); 320 is past the 20-column map.
-    const std::string rest = " map=1 before=268435458 set=1 after=268435459 outside=-1";
-    EXPECT_EQ(Count(r.log, "tiles layer=12" + rest) + Count(r.log, "tiles layer=stand-in" + rest), 1) << r.all;
+    // Layer 12; the map is the second element (the probe's instance element
+    // is the first); pixel (40, 20) is cell (2, 1); 320 is past the 20-column
+    // map.
+    EXPECT_EQ(Count(r.log, "tiles layer=12 map=1 before=268435458 set=1 after=268435459 outside=-1"), 1)
+        << r.all;
 }
