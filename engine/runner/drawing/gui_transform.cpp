@@ -139,11 +139,15 @@ void Draw_Room_SetSize() {
     int width = Run_Room->m_width, height = Run_Room->m_height;
     if (Run_Room->m_enableViews) {
         width = height = 8;
+        // Ports come from data files and saved games: add in 64 bits.
+        int64_t right = width, bottom = height;
         for (const CViewFr& v : Run_Room->m_Views) {
             if (!v.m_visible) continue;
-            width = std::max(width, v.m_xport + v.m_wport);
-            height = std::max(height, v.m_yport + v.m_hport);
+            right = std::max(right, (int64_t)v.m_xport + v.m_wport);
+            bottom = std::max(bottom, (int64_t)v.m_yport + v.m_hport);
         }
+        width = (int)std::min<int64_t>(right, INT32_MAX);
+        height = (int)std::min<int64_t>(bottom, INT32_MAX);
     }
     width = std::min(width, Graphics_DisplayWidth());
     height = std::min(height, Graphics_DisplayHeight());

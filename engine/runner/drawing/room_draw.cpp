@@ -351,9 +351,10 @@ void DrawView(CRoom* room, int i) {
         GR_D3D_Set_View_Port(0, 0, GR_Surface_Get_Width(view.m_surfaceID),
                              GR_Surface_Get_Height(view.m_surfaceID));
     } else {
-        GR_D3D_Set_View_Port(
-            (int)((float)view.m_xport * g_DisplayScaleX), (int)((float)view.m_yport * g_DisplayScaleY),
-            (int)((float)view.m_wport * g_DisplayScaleX), (int)((float)view.m_hport * g_DisplayScaleY));
+        GR_D3D_Set_View_Port(OvTruncToInt32((double)view.m_xport * g_DisplayScaleX),
+                             OvTruncToInt32((double)view.m_yport * g_DisplayScaleY),
+                             OvTruncToInt32((double)view.m_wport * g_DisplayScaleX),
+                             OvTruncToInt32((double)view.m_hport * g_DisplayScaleY));
     }
     if (g_isTarsel) {
         if (CCamera* camera = g_CM.SetActiveCamera(view.m_cameraID)) {

@@ -172,7 +172,8 @@ void UpdateViews() {
             FollowView(view);
         }
     }
-    int left = 999999, top = 999999, right = -999999, bottom = -999999;
+    // Ports come from data files and saved games: the far edges add in 64 bits.
+    int64_t left = 999999, top = 999999, right = -999999, bottom = -999999;
     for (int j = 0; j < ROOM_NUM_VIEWS; ++j) {
         GR_Window_View_UnDefine(j);
         const CViewFr& v = room->m_Views[j];
@@ -180,10 +181,10 @@ void UpdateViews() {
         GR_Window_View_Define(j, (float)v.m_xport, (float)v.m_yport, (float)v.m_wport, (float)v.m_hport,
                               v.m_xview, v.m_yview, v.m_wview, v.m_hview, v.m_angle, v.m_surfaceID,
                               v.m_cameraID);
-        left = std::min(left, v.m_xport);
-        right = std::max(right, v.m_xport + v.m_wport);
-        top = std::min(top, v.m_yport);
-        bottom = std::max(bottom, v.m_yport + v.m_hport);
+        left = std::min<int64_t>(left, v.m_xport);
+        right = std::max(right, (int64_t)v.m_xport + v.m_wport);
+        top = std::min<int64_t>(top, v.m_yport);
+        bottom = std::max(bottom, (int64_t)v.m_yport + v.m_hport);
     }
     // No visible port, or ports of no extent, leave the scales at 1 rather
     // than dividing by a negative or zero extent.
