@@ -2,7 +2,6 @@
 // game_state.h).
 #include "engine/runner/frame/game_state.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -202,17 +201,12 @@ bool ReadSnapshot(IBuffer* buffer, Snapshot& s) {
         dbg_csol.Output(kDamaged, "version or run state");
         return false;
     }
-    // A damaged section is reported here rather than raised: the load
-    // answers false and the game runs on as it was. A save of another global
-    // layout raises its script error ("Save game format has changed"), as a
-    // game that changed its format must be told so.
+    // A refused section is reported here rather than raised: the load
+    // answers false and the game runs on as it was.
     const char* error = "";
     s.globalsAt = buffer->GetCursor();
     if (!Variable_Global_Check(buffer, &error)) {
-        if (strcmp(error, kSaveFormatChanged) == 0)
-            OvErrorC(error);
-        else
-            dbg_csol.Output("%s\n", error);
+        dbg_csol.Output("%s\n", error);
         return false;
     }
     s.camerasAt = buffer->GetCursor();

@@ -18,7 +18,6 @@
 OvObjectBase* g_pGlobal = nullptr;
 OvObjectBase* g_pScopeHead = nullptr;
 OvGlobalDeclTable globdecl = {0, nullptr};
-const char kSaveFormatChanged[] = "Save game format has changed";
 
 namespace {
 
@@ -26,6 +25,7 @@ constexpr int kDeclInitialSize = 10000;
 constexpr int kDeclGrowStep = 1000;
 constexpr uint32_t kFirstValueFlags =
     RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE;
+constexpr char kFormatChanged[] = "Save game format has changed";
 constexpr char kDamaged[] = "Save game is damaged (global variables)";
 
 bool HasValues(const OvObjectBase* obj) {
@@ -311,7 +311,7 @@ bool ReadGlobalForm(IBuffer* buffer, GlobalForm& form, const char** error) {
     int32_t n = 0;
     if (!ReadS32(buffer, &n)) return fail(kDamaged);
     if (n != g_nGlobalVariables || (n > 0 && g_pGlobal == nullptr)) {
-        return fail(kSaveFormatChanged);
+        return fail(kFormatChanged);
     }
     // Every value takes at least a 4-byte kind word and every flag 4 bytes:
     // counts the buffer cannot hold are refused before anything is allocated.

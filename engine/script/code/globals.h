@@ -90,8 +90,6 @@ void Variable_Global_Serialise(IBuffer* buffer);
 bool Variable_Global_DeSerialise(IBuffer* buffer);
 // Reads and checks the save form as DeSerialise does, with the same answer,
 // and replaces nothing (a saved game is checked whole before any of it is
-// taken). Instead of raising, it puts the error's text in *error, which the
-// caller reports or raises.
+// taken). Instead of raising, it puts the error's text in *error: a refused
+// load is reported by its caller and the game runs on.
 bool Variable_Global_Check(IBuffer* buffer, const char** error);
-// The error of a save form whose global count is not this game's.
-extern const char kSaveFormatChanged[];

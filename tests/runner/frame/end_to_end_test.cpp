@@ -886,7 +886,6 @@ TEST_F(SnapshotEndToEnd, DamagedOrMissingSaveIsRefusedAndTheRoomRunsOn) {
         const char* name;
         std::function<void()> make;
         const char* message;
-        bool raised = false; // a script error that ends the game
     };
     auto write = [&](const std::vector<char>& content) {
         std::ofstream(file, std::ios::binary | std::ios::trunc)
@@ -905,7 +904,7 @@ TEST_F(SnapshotEndToEnd, DamagedOrMissingSaveIsRefusedAndTheRoomRunsOn) {
              flipped[globalCountAt + 3] = (char)0x80;
              write(flipped);
          },
-         "Save game format has changed", true},
+         "Save game format has changed"},
         // Found neither in the save area nor in the bundle: the path is empty.
         {"missing", [&] { fs::remove(file); }, "WARNING: Game load failed, +not found"},
     };
@@ -913,12 +912,8 @@ TEST_F(SnapshotEndToEnd, DamagedOrMissingSaveIsRefusedAndTheRoomRunsOn) {
         SCOPED_TRACE(c.name);
         c.make();
         RunResult r = RunGame(loader_);
-        EXPECT_TRUE(std::regex_search(r.all, std::regex(c.message))) << r.all;
-        if (c.raised) {
-            EXPECT_EQ(r.status, 1) << r.all;
-            continue;
-        }
         EXPECT_EQ(r.status, 0) << r.all;
+        EXPECT_TRUE(std::regex_search(r.all, std::regex(c.message))) << r.all;
         // The loader's room ran on as it was: its own score, global and
         // instance.
         EXPECT_EQ(r.log, std::vector<std::string>{"snap kept score=9 global=3 100003@5,6"}) << r.all;

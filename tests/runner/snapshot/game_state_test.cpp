@@ -309,14 +309,15 @@ TEST_F(GameStateDamageTest, CutOrCorruptSnapshotChangesNothing) {
     FreeIBuffer(index);
 }
 
-// Raised as a script error, with nothing changed.
+// Reported on the console, not raised: the game runs on.
 TEST_F(GameStateDamageTest, GlobalCountOfAnotherGameIsRefused) {
     const int index = Queue(saved_);
     ++g_nGlobalVariables;
     std::string error;
     EXPECT_FALSE(Step(&error));
     --g_nGlobalVariables;
-    EXPECT_EQ(error, "Save game format has changed");
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(Logged("Save game format has changed"));
     FreeIBuffer(index);
     ExpectUnchanged("globals");
 }
