@@ -167,6 +167,9 @@ bool DrawEventWalk(tagOvRECT* rect, int type, int number, bool setDepth, bool cl
         Perform_Event(inst, inst, type, number);
     };
     if (room->m_layerList.Empty()) {
+        // No object has the event (own or inherited): no instance can run it,
+        // and a room without layers has no layer scripts to run either.
+        if (obj_numb_event[type][number] < 1) return cleared;
         for (CInstance* inst = room->m_pLastActive; inst != nullptr;) {
             CInstance* prev = inst->m_pPrevInRoom;
             if (TakesPart(inst) && HasEvent(inst, type, number)) perform(inst);

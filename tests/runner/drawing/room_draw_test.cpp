@@ -135,6 +135,21 @@ TEST_F(DrawTest, ApplicationSurfaceKeepsItsAspectWithBandsAndTheGUIDrawsOverIt) 
     }
 }
 
+TEST_F(DrawTest, LegacyRoomRunsEachDrawEventDeepestInstanceFirst) {
+    Start(64, 48, 64, 48, 64, 48);
+    CInstance* shallow = Add(kDrawer, 0);
+    Add(kPlain, 5);
+    CInstance* deep = Add(kDrawer, 10);
+    g_log.clear();
+    Draw_Room();
+    std::vector<std::string> expected;
+    for (int number : {76, 72, 0, 73, 77, 74, 64, 75}) {
+        expected.push_back(Ev(number, deep));
+        expected.push_back(Ev(number, shallow));
+    }
+    EXPECT_EQ(Events(), expected);
+}
+
 TEST_F(DrawTest, CursorSpriteDrawnAtTheMouseOverEverything) {
     Start(64, 48, 64, 48, 64, 48);
     Cursor_Sprite = SolidSprite(4, 4, kGreen);
