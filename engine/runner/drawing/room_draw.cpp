@@ -21,6 +21,7 @@
 #include "engine/graphics/window_glue.h"
 #include "engine/graphics/world_transform.h"
 #include "engine/render/background.h"
+#include "engine/render/effects_manager.h"
 #include "engine/render/skeleton.h"
 #include "engine/runner/drawing/element_draw.h"
 #include "engine/runner/drawing/gui_transform.h"
@@ -38,6 +39,7 @@
 #include "engine/script/instance/instance.h"
 #include "engine/script/instance/object_definition.h"
 #include "engine/script/object/method_call.h"
+#include "engine/script/script_services.h"
 #include "engine/script/value/conversions.h"
 #include "engine/script/value/ov_rvalue.h"
 #include "engine/support/run_globals.h"
@@ -96,21 +98,53 @@ private:
     F m_f;
 };
 
-// One layer of an event walk: its shader, begin script, the body, its end
-// script (the layer's effect hooks have no effect objects in this runtime).
+// One layer of a walk: its effect's "layer_begin", shader, begin script, the
+// body, its end script, shader reset and its effect's "layer_end".
 template <typename Body> void WithLayer(CLayer* layer, int type, int number, Body&& body) {
-    const int shader = layer->m_shaderID;
-    SetLayerShader(shader);
-    OnExit reset([shader] { ResetLayerShader(shader); });
-    ExecuteLayerScript(layer->m_id, &layer->m_beginScript, type, number);
-    body();
-    ExecuteLayerScript(layer->m_id, &layer->m_endScript, type, number);
+    ExecuteEffectFunction(layer, "layer_begin", type, number);
+    {
+        const int shader = layer->m_shaderID;
+        SetLayerShader(shader);
+        OnExit reset([shader] { ResetLayerShader(shader); });
+        ExecuteLayerScript(layer->m_id, &layer->m_beginScript, type, number);
+        body();
+        ExecuteLayerScript(layer->m_id, &layer->m_endScript, type, number);
+    }
+    ExecuteEffectFunction(layer, "layer_end", type, number);
+}
+
+// The profiler's node kind of the room drawing's sections.
+constexpr int kProfilerEngine = 6;
+constexpr int kProfileDrawRoom = 12, kProfileDrawTheRoom = 13;
+
+// Pushes a room-drawing profiler section while profiling; the returned guard
+// pops it on every exit.
+auto ProfileSection(int id) {
+    const bool profiling = g_bProfile;
+    if (profiling) g_ScriptServices.profilerPush(kProfilerEngine, id);
+    return OnExit([profiling] {
+        if (profiling) g_ScriptServices.profilerPop();
+    });
 }
 
 // The first own instance of an object, or null.
 CInstance* FirstOwnInstance(CObjectFr* object) {
     if (object == nullptr || object->m_Instances.m_pFirst == nullptr) return nullptr;
     return object->m_Instances.m_pFirst->m_pObj;
+}
+
+// Makes the layer and event current for a layer's script or effect call; the
+// returned guard puts the previous ones back.
+auto AsCurrentEvent(int32_t layerID, int type, int number) {
+    const int32_t object = Current_Object, eventType = Current_Event_Type, eventNumber = Current_Event_Number;
+    Current_Object = layerID;
+    Current_Event_Type = type;
+    Current_Event_Number = number;
+    return OnExit([=] {
+        Current_Object = object;
+        Current_Event_Type = eventType;
+        Current_Event_Number = eventNumber;
+    });
 }
 
 bool IsLive(const CInstance* inst) {
@@ -133,6 +167,9 @@ bool DrawEventWalk(tagOvRECT* rect, int type, int number, bool setDepth, bool cl
         Perform_Event(inst, inst, type, number);
     };
     if (room->m_layerList.Empty()) {
+        // No object has the event (own or inherited): no instance can run it,
+        // and a room without layers has no layer scripts to run either.
+        if (obj_numb_event[type][number] < 1) return cleared;
         for (CInstance* inst = room->m_pLastActive; inst != nullptr;) {
             CInstance* prev = inst->m_pPrevInRoom;
             if (TakesPart(inst) && HasEvent(inst, type, number)) perform(inst);
@@ -509,19 +546,21 @@ void ResetLayerShader(int shader) {
     if (shader != -1) CallBuiltinByName("shader_reset", 0, 0);
 }
 
+void ExecuteEffectFunction(CLayer* layer, const char* name, int type, int number) {
+    if (!layer->m_effectEnabled) return;
+    OvObjectBase* effect = g_EffectsManager.GetEffectFromRValue(&layer->m_effect);
+    if (effect == nullptr) return;
+    auto restore = AsCurrentEvent(layer->m_id, type, number);
+    RValue id;
+    InitInt32(id, layer->m_id);
+    CallObjectFunc(effect, name, 1, &id);
+}
+
 void ExecuteLayerScript(int layerID, RValue* script, int type, int number) {
     if (script == nullptr) return;
     const uint32_t kind = KindOf(*script);
     if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) return;
-    const int32_t object = Current_Object, eventType = Current_Event_Type, eventNumber = Current_Event_Number;
-    OnExit restore([=] {
-        Current_Object = object;
-        Current_Event_Type = eventType;
-        Current_Event_Number = eventNumber;
-    });
-    Current_Object = layerID;
-    Current_Event_Type = type;
-    Current_Event_Number = number;
+    auto restore = AsCurrentEvent(layerID, type, number);
     if (kind == VALUE_OBJECT) {
         RValue result, callee = *script;
         InitUndefined(result);
@@ -619,6 +658,7 @@ void DrawInstancesOnly(tagOvRECT* rect) {
 }
 
 void DrawTheRoom(tagOvRECT* rect) {
+    auto section = ProfileSection(kProfileDrawTheRoom);
     CRoom* room = Run_Room;
     SetExtents(rect);
     if (room->m_showColour)
@@ -650,6 +690,7 @@ void DrawTheRoom(tagOvRECT* rect) {
 void Draw_Room() {
     CRoom* room = Run_Room;
     if (room == nullptr) return;
+    auto section = ProfileSection(kProfileDrawRoom);
     FrameState state;
     try {
         DrawRoomFrame(room, state);

@@ -3,7 +3,9 @@
 // draw-begin event, layers or legacy content and draw-end event, the
 // post-draw event, the application surface onto the window, the three GUI
 // events and the cursor sprite. The layer walk hands each element to its
-// drawer (element_draw.h). Main thread, inside the frame's draw phase.
+// drawer (element_draw.h). Draw_Room and DrawTheRoom are profiler sections
+// (engine kind 6, ids 12 and 13) while profiling. Main thread, inside the
+// frame's draw phase.
 //
 // Every change the drawing makes to shared state (the surface stack, the
 // current view, the display scales, the world matrix, the view cameras, the
@@ -44,6 +46,11 @@ bool ExecutePreDrawEvent(tagOvRECT* rect, int type, int number, bool clearFirst)
 // Runs a layer's begin or end script (a method, or a script id; -1 none)
 // with the layer as the current object and the event as the current event.
 void ExecuteLayerScript(int layerID, RValue* script, int type, int number);
+// Calls the layer's effect function name ("layer_begin", "layer_end") with
+// the layer id when its effect is enabled and its effect value holds an
+// effect, with the layer as the current object and the event as the current
+// event.
+void ExecuteEffectFunction(CLayer* layer, const char* name, int type, int number);
 // Legacy rooms: instances, tiles and particles merged by depth; instances
 // and particles; instances alone.
 void DoSlowDrawRoom(tagOvRECT* rect);

@@ -189,6 +189,17 @@ int Call_RValue(OvObjectBase* self, RValue* result, RValue* callee, int argc, RV
     return Call_ScriptRef(self, self, result, static_cast<CScriptRef*>(callee->pObj), argc, args);
 }
 
+void CallObjectFunc(OvObjectBase* object, const char* name, int argc, RValue* args) {
+    if (object == nullptr || !object->HasValue(name)) return;
+    const RValue* member = object->FindValue(name);
+    CScriptRef* method = member != nullptr ? MethodOfValue(*member) : nullptr;
+    if (method == nullptr) return;
+    RValue result;
+    InitUndefined(result);
+    Call_ScriptRef(object, object, &result, method, argc, args);
+    FREE_RValue(&result);
+}
+
 bool JS_IsCallable(RValue& value) {
     const uint32_t kind = KindOf(value);
     if (kind == VALUE_OBJECT) return value.pObj != nullptr && JS_IsCallable_Object(value.pObj);

@@ -55,6 +55,9 @@ int Call_ScriptRef_Construct(OvObjectBase* newObject, OvObjectBase* other, RValu
 // 1 when callee is not a struct value holding a method; otherwise
 // Call_ScriptRef(self, self, ...)'s code.
 int Call_RValue(OvObjectBase* self, RValue* result, RValue* callee, int argc, RValue* args);
+// Calls object's member method `name` with object as self and other, when
+// the member exists and holds a method; the result is dropped.
+void CallObjectFunc(OvObjectBase* object, const char* name, int argc, RValue* args);
 // True only for a struct value whose object is a method. Arrays, pointers,
 // vectors, accessors and iterators report "unhandled type for JS_IsCallable %d".
 bool JS_IsCallable(RValue& value);

@@ -6,7 +6,9 @@
 // drawing normally.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/graphics/camera/camera_manager.h"
@@ -18,6 +20,8 @@
 #include "engine/runner/frame/run_state.h"
 #include "engine/runner/frame/runner_frame_services.h"
 #include "engine/runner/layers/layer_manager.h"
+#include "engine/script/object/method_call.h"
+#include "engine/script/script_services.h"
 #include "engine/support/console.h"
 #include "tests/runner/drawing/draw_fixture.h"
 
@@ -131,6 +135,21 @@ TEST_F(DrawTest, ApplicationSurfaceKeepsItsAspectWithBandsAndTheGUIDrawsOverIt) 
     }
 }
 
+TEST_F(DrawTest, LegacyRoomRunsEachDrawEventDeepestInstanceFirst) {
+    Start(64, 48, 64, 48, 64, 48);
+    CInstance* shallow = Add(kDrawer, 0);
+    Add(kPlain, 5);
+    CInstance* deep = Add(kDrawer, 10);
+    g_log.clear();
+    Draw_Room();
+    std::vector<std::string> expected;
+    for (int number : {76, 72, 0, 73, 77, 74, 64, 75}) {
+        expected.push_back(Ev(number, deep));
+        expected.push_back(Ev(number, shallow));
+    }
+    EXPECT_EQ(Events(), expected);
+}
+
 TEST_F(DrawTest, CursorSpriteDrawnAtTheMouseOverEverything) {
     Start(64, 48, 64, 48, 64, 48);
     Cursor_Sprite = SolidSprite(4, 4, kGreen);
@@ -156,23 +175,37 @@ protected:
 
 TEST_F(DrawEventOrder, PreDrawThenPerViewBeginLayersEndThenPostDrawAndTheGUIEvents) {
     Draw_Room();
-    const std::vector<std::string> expected = {Ev(76, deep_),
-                                               Ev(76, shallow_),
-                                               Ev(72, deep_),
-                                               Ev(72, shallow_),
-                                               Ev(0, deep_),
-                                               Ev(0, shallow_),
-                                               Ev(73, deep_),
-                                               Ev(73, shallow_),
-                                               Ev(77, deep_),
-                                               Ev(77, shallow_),
-                                               Ev(74, deep_),
-                                               Ev(74, shallow_),
-                                               Ev(64, deep_),
-                                               Ev(64, shallow_),
-                                               Ev(75, deep_),
-                                               Ev(75, shallow_)};
-    EXPECT_EQ(g_log, expected);
+    const std::vector<std::string> expected = {
+        Ev(76, deep_), Ev(76, shallow_), Ev(72, deep_), Ev(72, shallow_), Ev(0, deep_),  Ev(0, shallow_),
+        Ev(73, deep_), Ev(73, shallow_), Ev(77, deep_), Ev(77, shallow_), Ev(74, deep_), Ev(74, shallow_),
+        Ev(64, deep_), Ev(64, shallow_), Ev(75, deep_), Ev(75, shallow_)};
+    EXPECT_EQ(Events(), expected);
+}
+
+TEST_F(DrawEventOrder, EveryWalkLooksUpEachLayersEffectBeforeAndAfterIt) {
+    const std::string lookup = "stub:EffectsManager::GetEffectFromRValue";
+    auto walk = [&] {
+        g_log.clear();
+        Draw_Room();
+        std::vector<std::string> seen;
+        for (const std::string& s : g_log)
+            if (s == lookup || s.rfind("ev:", 0) == 0) seen.push_back(s);
+        return seen;
+    };
+    std::vector<std::string> expected;
+    for (int number : {76, 72, 0, 73, 77, 74, 64, 75}) {
+        for (CInstance* inst : {deep_, shallow_}) {
+            expected.push_back(lookup);
+            expected.push_back(Ev(number, inst));
+            expected.push_back(lookup);
+        }
+    }
+    EXPECT_EQ(walk(), expected);
+    // A layer whose effect is disabled is not asked for one.
+    CLayerManager::GetLayerFromID(room_, deep_->m_nLayerID)->m_effectEnabled = false;
+    std::vector<std::string> seen = walk();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), lookup), 16);
+    EXPECT_EQ(seen[0], Ev(76, deep_));
 }
 
 TEST_F(DrawEventOrder, ViewsEnabledWithNoneVisibleRunOnlyTheWindowEventsAndKeepScalesOne) {
@@ -328,3 +361,42 @@ TEST_F(DrawTest, LegacyTiesDrawInstanceBeforeTileAndParticlesBeforeTile) {
 }
 
 } // namespace
+
+// The room drawing's profiler sections (kind 6, ids 12 and 13) as "+id" and
+// "-id"; the stack checks that every node is popped.
+std::vector<std::pair<int, int>> g_profileStack;
+std::vector<std::string> g_profileLog;
+
+TEST_F(DrawEventOrder, ProfilerSectionsNestPerViewAndCloseWhenTheFrameRaisesAnError) {
+    g_profileStack.clear();
+    g_profileLog.clear();
+    const ScriptServices saved = g_ScriptServices;
+    g_ScriptServices.profilerPush = [](int kind, int id) {
+        g_profileStack.emplace_back(kind, id);
+        if (kind == 6 && (id == 12 || id == 13)) g_profileLog.push_back("+" + std::to_string(id));
+    };
+    g_ScriptServices.profilerPop = [] {
+        ASSERT_FALSE(g_profileStack.empty());
+        const auto [kind, id] = g_profileStack.back();
+        g_profileStack.pop_back();
+        if (kind == 6 && (id == 12 || id == 13)) g_profileLog.push_back("-" + std::to_string(id));
+    };
+    g_bProfile = true;
+    room_->m_enableViews = true;
+    room_->m_Views[0].m_visible = room_->m_Views[1].m_visible = true;
+    Draw_Room();
+    EXPECT_EQ(g_profileLog, (std::vector<std::string>{"+12", "+13", "-13", "+13", "-13", "-12"}));
+
+    // A surface left set raises the frame's error out of Draw_Room.
+    g_profileLog.clear();
+    const int surface = GR_Surface_Create(8, 8, -1);
+    g_fErrorsThrow = true;
+    g_onEvent = [&](CInstance* self) {
+        if (Current_Event_Number == 72 && self == deep_) OvFRL_surface_set_target(surface);
+    };
+    EXPECT_THROW(Draw_Room(), OvFRLException);
+    EXPECT_EQ(g_profileLog, (std::vector<std::string>{"+12", "+13", "-13", "+13", "-13", "-12"}));
+    EXPECT_TRUE(g_profileStack.empty());
+    g_bProfile = false;
+    g_ScriptServices = saved;
+}

@@ -226,3 +226,23 @@ TEST_F(MethodCallTest, NewPropertyStoresOnlyObjects) {
 }
 
 } // namespace
+
+TEST_F(MethodCallTest, CallObjectFuncRunsAMethodMemberWithTheObjectAsSelf) {
+    OvObjectBase* effect = Struct(1);
+    global_->Add("effect", effect, 7);
+    RValue fn = Value(JS_SetupFunction(RecordBuiltin, 1, false), "fn");
+    effect->Add("layer_begin", fn.pObj, 7);
+    effect->Add("plain", 5.0, 7);
+    RValue arg = Make(VALUE_INT32);
+    arg.v32 = 12;
+    CallObjectFunc(effect, "layer_begin", 1, &arg);
+    EXPECT_EQ(g_rec.runs, 1);
+    EXPECT_EQ(g_rec.self, effect);
+    ASSERT_EQ(g_rec.args.size(), 1u);
+    EXPECT_EQ(g_rec.args[0].v32, 12);
+    // A missing member, a member that is not a method and no object run nothing.
+    CallObjectFunc(effect, "layer_end", 1, &arg);
+    CallObjectFunc(effect, "plain", 1, &arg);
+    CallObjectFunc(nullptr, "layer_begin", 1, &arg);
+    EXPECT_EQ(g_rec.runs, 1);
+}
