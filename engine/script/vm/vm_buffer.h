@@ -179,7 +179,7 @@ int ParamSize(int type);
 int ParamSizeOnStack(int type);
 // Length in bytes of the instruction with this word: 4, plus the operand.
 inline int VM_InstructionLength(uint32_t word) {
-    return 4 + ((word & VM_OPERAND_BIT) ? ParamSize((int)VM_Type1(word)) : 0);
+    return 4 + ((word & VM_OPERAND_BIT) ? g_paramSize[VM_Type1(word)] : 0);
 }
 
 // Turns the typed stack entry at entry into out (not released first) and

@@ -253,9 +253,59 @@ template <bool kDebug> unsigned char* Dispatch(VMExec& exec, unsigned char* sp, 
     }
 }
 
+// Instructions a release loop has run and not yet added to
+// g_InstructionCount; added when the loop leaves, also by an exception.
+struct PendingCount {
+    int64_t n = 0;
+    ~PendingCount() { g_InstructionCount += n; }
+};
+
+// The release loop keeps the program counter and the instruction index in
+// locals; the run's fields get them before each handler (which may read
+// them, or jump by rewriting them) and are compared afterwards.
+unsigned char* RunRelease(VMExec& exec, unsigned char* sp) {
+    PendingCount counted;
+    for (;;) {
+        int32_t offs = exec.offs, index = exec.nextIndex;
+        while (offs < exec.bufferSize) {
+            if (sp - exec.pStack < VM_STACK_MARGIN) sp = VM_GrowStack(&exec, sp, VM_STACK_MARGIN);
+            if (g_InstructionCount + ++counted.n >= g_VMInstructionLimit) {
+                VM_StopExec(&exec);
+                break;
+            }
+            const unsigned char* at = exec.pCode + offs;
+            uint32_t word = VM_Peek<uint32_t>(at);
+            int32_t after = offs + VM_InstructionLength(word), following = index + 1;
+            exec.curOffs = offs;
+            exec.offs = after;
+            exec.nextIndex = following;
+            sp = exec.pHandlers[index](word, sp, at + 4, &exec);
+            offs = after;
+            index = following;
+            if (__builtin_expect(exec.offs != after || exec.nextIndex != following, 0)) {
+                offs = exec.offs;
+                index = exec.nextIndex;
+            }
+            if (__builtin_expect(g_fDoExceptionUnwind, 0)) {
+                // Another run catches: this one ends without a result.
+                if (g_pCurrentExec != g_caughtExec) return exec.pBP;
+                sp = ResumeCatch(&exec);
+                offs = exec.offs;
+                index = exec.nextIndex;
+            }
+        }
+        if (TakeStopped(&exec)) {
+            DiscardCalls(&exec, sp);
+            return exec.pBP; // no result from a stopped run
+        }
+        if (!ContinueAfterEnd(exec, sp)) return sp;
+    }
+}
+
 // nextIndex on entry: the index of the instruction at offs. Handlers that
 // jump (and calls and returns) set it to the index of their target.
 template <bool kDebug> unsigned char* RunInstructions(VMExec& exec, unsigned char* sp) {
+    if constexpr (!kDebug) return RunRelease(exec, sp);
     for (;;) {
         VMHandler handler = exec.pHandlers[exec.nextIndex++];
         while (exec.offs < exec.bufferSize) {

@@ -693,17 +693,23 @@ bool Judge(uint32_t kind, double d, double eps) {
     }
 }
 
+// Difference a - b of two reals: equal infinities differ by 0, and two NaNs
+// by more than the tolerance.
+double RealDifference(double a, double b) {
+    double d = a - b;
+    if (std::isnan(d)) {
+        if (std::isinf(a) && std::isinf(b)) return 0.0;
+        if (std::isnan(a) && std::isnan(b)) return 2 * g_FRLMathEpsilon;
+    }
+    return d;
+}
+
 // Difference left - right of two numbers (doubles take part as reals).
 double NumberDifference(const Operand& l, const Operand& r) {
     if (l.kind == O_DOUBLE || r.kind == O_DOUBLE || l.kind == O_FLOAT || r.kind == O_FLOAT) {
         double a = (l.kind == O_DOUBLE || l.kind == O_FLOAT) ? l.d : (double)l.i;
         double b = (r.kind == O_DOUBLE || r.kind == O_FLOAT) ? r.d : (double)r.i;
-        double d = a - b;
-        if (std::isnan(d)) {
-            if (std::isinf(a) && std::isinf(b)) return 0.0;
-            if (std::isnan(a) && std::isnan(b)) return 2 * g_FRLMathEpsilon;
-        }
-        return d;
+        return RealDifference(a, b);
     }
     return (double)((__int128)l.i - (__int128)r.i);
 }
@@ -872,6 +878,14 @@ unsigned char* DoPushImmediate(uint32_t word, unsigned char* sp, const unsigned 
     return VM_Push<int32_t>(sp, VM_Immediate(word));
 }
 
+unsigned char* DoPushConst4(uint32_t, unsigned char* sp, const unsigned char* operand, VMExec*) {
+    return VM_Push<uint32_t>(sp, VM_Peek<uint32_t>(operand));
+}
+
+unsigned char* DoPushConst8(uint32_t, unsigned char* sp, const unsigned char* operand, VMExec*) {
+    return VM_Push<uint64_t>(sp, VM_Peek<uint64_t>(operand));
+}
+
 unsigned char* DoPush(uint32_t word, unsigned char* sp, const unsigned char* operand, VMExec* exec) {
     uint32_t t = VM_Type1(word);
     bool hasOperand = (word & VM_OPERAND_BIT) != 0;
@@ -974,7 +988,14 @@ unsigned char* PushCell(unsigned char* sp, VMExec* exec, OvObjectBase* holder, i
 } // namespace
 
 unsigned char* DoPushLocal(uint32_t, unsigned char* sp, const unsigned char* operand, VMExec* exec) {
-    return PushCell(sp, exec, exec->pLocals, (int)(VM_Peek<uint32_t>(operand) & kSlotMask), true);
+    uint32_t slot = VM_Peek<uint32_t>(operand) & kSlotMask;
+    // A set plain value in the slot array is copied as it is.
+    OvObjectBase* locals = exec->pLocals;
+    if (locals != nullptr && locals->m_pSlotValues != nullptr && slot < locals->m_numSlotValues) {
+        const RValue& cell = locals->m_pSlotValues[slot];
+        if (!RValueIsRefKind(cell.kind) && KindOf(cell) != VALUE_UNSET) return VM_PushValue(sp, cell);
+    }
+    return PushCell(sp, exec, locals, (int)slot, true);
 }
 
 unsigned char* DoPushGlobal(uint32_t, unsigned char* sp, const unsigned char* operand, VMExec* exec) {
@@ -1074,6 +1095,18 @@ unsigned char* DoPopLocalVariable(uint32_t word, unsigned char* sp, const unsign
                                   VMExec* exec) {
     (void)word;
     uint32_t ref = VM_Peek<uint32_t>(operand);
+    if ((ref & (kRefNoIndex | kRefImmediate)) == (kRefNoIndex | kRefImmediate)) {
+        // A plain value over a plain value in the slot array: the assignment
+        // is a copy of the 16 bytes, with no counts or owners to update.
+        OvObjectBase* locals = exec->pLocals;
+        uint32_t slot = ref & kSlotMask;
+        uint32_t kind = VM_Peek<uint32_t>(sp + 12);
+        if (locals != nullptr && locals->m_pSlotValues != nullptr && slot < locals->m_numSlotValues &&
+            !RValueIsRefKind(kind) && !RValueIsRefKind(locals->m_pSlotValues[slot].kind)) {
+            memcpy(static_cast<void*>(&locals->m_pSlotValues[slot]), sp, sizeof(RValue));
+            return sp + sizeof(RValue);
+        }
+    }
     int index = ARRAY_INDEX_NO_INDEX;
     if ((ref & kRefNoIndex) == 0) index = VM_Pop<int32_t>(sp);
     if ((ref & kRefImmediate) == 0) sp += 4; // the target is ignored
@@ -1169,4 +1202,25 @@ unsigned char* DoSet(uint32_t word, unsigned char* sp, const unsigned char*, VME
         answer = ScriptCompare(kind, left, right);
     }
     return VM_Push<int32_t>(sp, answer ? 1 : 0);
+}
+
+// --- typed fast comparisons ----------------------------------------------------------------------
+
+namespace {
+
+template <uint32_t R, uint32_t L> struct FastSet {
+    static unsigned char* Run(uint32_t word, unsigned char* sp, const unsigned char* operand, VMExec* exec) {
+        double right, left;
+        if (!VM_FastNumber<R>(sp, &right) || !VM_FastNumber<L>(sp + VM_FastBytes(R), &left))
+            return DoSet(word, sp, operand, exec);
+        bool answer = Judge(VM_Mode(word), RealDifference(left, right), g_FRLMathEpsilon);
+        return VM_Push<int32_t>(sp + VM_FastBytes(R) + VM_FastBytes(L), answer ? 1 : 0);
+    }
+};
+
+} // namespace
+
+VMHandler VM_FastCompare(uint32_t word) {
+    if (VM_Opcode(word) != eVMO_Set || VM_Mode(word) > 6) return nullptr;
+    return VM_PickFast<FastSet>(VM_Type1(word), VM_Type2(word));
 }
