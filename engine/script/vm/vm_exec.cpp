@@ -280,11 +280,17 @@ unsigned char* RunRelease(VMExec& exec, unsigned char* sp) {
             exec.offs = after;
             exec.nextIndex = following;
             sp = exec.pHandlers[index](word, sp, at + 4, &exec);
-            offs = after;
-            index = following;
-            if (__builtin_expect(exec.offs != after || exec.nextIndex != following, 0)) {
-                offs = exec.offs;
-                index = exec.nextIndex;
+            int32_t seenOffs = exec.offs, seenIndex = exec.nextIndex;
+            if (__builtin_expect(seenOffs == after && seenIndex == following, 1)) {
+                // No jump: go on with the loop's own copies, which (unlike the
+                // fields just stored and read back) are ready at once. The
+                // empty asm keeps the compiler from using the reads instead.
+                asm("" : "+r"(after), "+r"(following));
+                offs = after;
+                index = following;
+            } else {
+                offs = seenOffs;
+                index = seenIndex;
             }
             if (__builtin_expect(g_fDoExceptionUnwind, 0)) {
                 // Another run catches: this one ends without a result.

@@ -988,14 +988,7 @@ unsigned char* PushCell(unsigned char* sp, VMExec* exec, OvObjectBase* holder, i
 } // namespace
 
 unsigned char* DoPushLocal(uint32_t, unsigned char* sp, const unsigned char* operand, VMExec* exec) {
-    uint32_t slot = VM_Peek<uint32_t>(operand) & kSlotMask;
-    // A set plain value in the slot array is copied as it is.
-    OvObjectBase* locals = exec->pLocals;
-    if (locals != nullptr && locals->m_pSlotValues != nullptr && slot < locals->m_numSlotValues) {
-        const RValue& cell = locals->m_pSlotValues[slot];
-        if (!RValueIsRefKind(cell.kind) && KindOf(cell) != VALUE_UNSET) return VM_PushValue(sp, cell);
-    }
-    return PushCell(sp, exec, locals, (int)slot, true);
+    return PushCell(sp, exec, exec->pLocals, (int)(VM_Peek<uint32_t>(operand) & kSlotMask), true);
 }
 
 unsigned char* DoPushGlobal(uint32_t, unsigned char* sp, const unsigned char* operand, VMExec* exec) {
@@ -1095,25 +1088,21 @@ unsigned char* DoPopLocalVariable(uint32_t word, unsigned char* sp, const unsign
                                   VMExec* exec) {
     (void)word;
     uint32_t ref = VM_Peek<uint32_t>(operand);
-    if ((ref & (kRefNoIndex | kRefImmediate)) == (kRefNoIndex | kRefImmediate)) {
-        // A plain value over a plain value in the slot array: the assignment
-        // is a copy of the 16 bytes, with no counts or owners to update.
-        OvObjectBase* locals = exec->pLocals;
-        uint32_t slot = ref & kSlotMask;
-        uint32_t kind = VM_Peek<uint32_t>(sp + 12);
-        if (locals != nullptr && locals->m_pSlotValues != nullptr && slot < locals->m_numSlotValues &&
-            !RValueIsRefKind(kind) && !RValueIsRefKind(locals->m_pSlotValues[slot].kind)) {
-            memcpy(static_cast<void*>(&locals->m_pSlotValues[slot]), sp, sizeof(RValue));
-            return sp + sizeof(RValue);
-        }
-    }
     int index = ARRAY_INDEX_NO_INDEX;
     if ((ref & kRefNoIndex) == 0) index = VM_Pop<int32_t>(sp);
     if ((ref & kRefImmediate) == 0) sp += 4; // the target is ignored
     RValue value = VM_Pop<RValue>(sp);
-    if (HasSlots(exec->pLocals)) {
-        PushContextStack(exec->pLocals);
-        SET_RValue(Cell(exec->pLocals, (int)(ref & kSlotMask), true), &value, exec->pLocals, index);
+    OvObjectBase* locals = exec->pLocals;
+    if (HasSlots(locals)) {
+        RValue* cell = Cell(locals, (int)(ref & kSlotMask), true);
+        // A plain value over a plain value: the assignment is a copy of the
+        // 16 bytes, with no counts or owners to update.
+        if (index == ARRAY_INDEX_NO_INDEX && !RValueIsRefKind(value.kind) && !RValueIsRefKind(cell->kind)) {
+            *cell = value;
+            return sp;
+        }
+        PushContextStack(locals);
+        SET_RValue(cell, &value, locals, index);
         PopContextStack(1);
     }
     FREE_RValue(&value);
