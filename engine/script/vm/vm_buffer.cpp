@@ -110,19 +110,7 @@ VMHandler ChooseHandler(uint32_t word, const unsigned char* operand) {
         if (id >= 100000) return DoCallFRL;
         return DoCallLibrary;
     }
-    if (op == eVMO_Push && (word & VM_OPERAND_BIT) != 0) {
-        switch (VM_Type1(word)) {
-        case eVMT_Double:
-        case eVMT_Int64:
-            return DoPushConst8;
-        case eVMT_Float:
-        case eVMT_Int32:
-        case eVMT_Bool:
-            return DoPushConst4;
-        default:
-            break;
-        }
-    }
+    if (VMHandler fast = VM_FastPush(word, operand)) return fast;
     if (VMHandler fast = VM_FastArithmetic(word)) return fast;
     if (VMHandler fast = VM_FastCompare(word)) return fast;
     return g_instructions[op];

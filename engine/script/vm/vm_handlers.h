@@ -183,9 +183,10 @@ template <template <uint32_t, uint32_t> class Fast> VMHandler VM_PickFast(uint32
 // word, or null (vm_handlers_arith.cpp, vm_handlers_stack.cpp).
 VMHandler VM_FastArithmetic(uint32_t word);
 VMHandler VM_FastCompare(uint32_t word);
-// The handler of a push of a constant double, int32, float or bool operand.
-unsigned char* DoPushConst4(uint32_t word, unsigned char* sp, const unsigned char* operand, VMExec* exec);
-unsigned char* DoPushConst8(uint32_t word, unsigned char* sp, const unsigned char* operand, VMExec* exec);
+// The handler of a push of a constant double, int64, int32, float or bool
+// operand, or of a plain argument read (target -15, no index); null for other
+// words (vm_handlers_stack.cpp).
+VMHandler VM_FastPush(uint32_t word, const unsigned char* operand);
 
 // The text of string-table entry index of the data file, or null when the
 // table has no such entry.

@@ -878,14 +878,6 @@ unsigned char* DoPushImmediate(uint32_t word, unsigned char* sp, const unsigned 
     return VM_Push<int32_t>(sp, VM_Immediate(word));
 }
 
-unsigned char* DoPushConst4(uint32_t, unsigned char* sp, const unsigned char* operand, VMExec*) {
-    return VM_Push<uint32_t>(sp, VM_Peek<uint32_t>(operand));
-}
-
-unsigned char* DoPushConst8(uint32_t, unsigned char* sp, const unsigned char* operand, VMExec*) {
-    return VM_Push<uint64_t>(sp, VM_Peek<uint64_t>(operand));
-}
-
 unsigned char* DoPush(uint32_t word, unsigned char* sp, const unsigned char* operand, VMExec* exec) {
     uint32_t t = VM_Type1(word);
     bool hasOperand = (word & VM_OPERAND_BIT) != 0;
@@ -1212,4 +1204,54 @@ template <uint32_t R, uint32_t L> struct FastSet {
 VMHandler VM_FastCompare(uint32_t word) {
     if (VM_Opcode(word) != eVMO_Set || VM_Mode(word) > 6) return nullptr;
     return VM_PickFast<FastSet>(VM_Type1(word), VM_Type2(word));
+}
+
+// --- fast pushes ---------------------------------------------------------------------------------
+
+namespace {
+
+unsigned char* DoPushConst4(uint32_t, unsigned char* sp, const unsigned char* operand, VMExec*) {
+    return VM_Push<uint32_t>(sp, VM_Peek<uint32_t>(operand));
+}
+
+unsigned char* DoPushConst8(uint32_t, unsigned char* sp, const unsigned char* operand, VMExec*) {
+    return VM_Push<uint64_t>(sp, VM_Peek<uint64_t>(operand));
+}
+
+// An argument that holds a set plain value is copied as it is; everything
+// else (references, unset, missing arguments, tracing) takes DoPush's way.
+unsigned char* DoPushArgument(uint32_t word, unsigned char* sp, const unsigned char* operand, VMExec* exec) {
+    int n = (int)(VM_Peek<uint32_t>(operand) & kSlotMask) - g_nStartGlobalVariables - 2;
+    if (n >= 0 && n < exec->argCount && !g_fVMDebug) {
+        RValue value = VM_Peek<RValue>(reinterpret_cast<const unsigned char*>(exec->pArgs + n));
+        if (!RValueIsRefKind(value.kind) && KindOf(value) != VALUE_UNSET) {
+            g_fInstanceNotFound = false;
+            g_fIndexOutOfRange = false;
+            return VM_PushValue(sp, value);
+        }
+    }
+    return DoPush(word, sp, operand, exec);
+}
+
+} // namespace
+
+VMHandler VM_FastPush(uint32_t word, const unsigned char* operand) {
+    if (VM_Opcode(word) != eVMO_Push || (word & VM_OPERAND_BIT) == 0) return nullptr;
+    switch (VM_Type1(word)) {
+    case eVMT_Double:
+    case eVMT_Int64:
+        return DoPushConst8;
+    case eVMT_Float:
+    case eVMT_Int32:
+    case eVMT_Bool:
+        return DoPushConst4;
+    case eVMT_Variable:
+        // No index, immediate target, no array preparation, no instance flag.
+        if (VM_Immediate(word) == -15 &&
+            (VM_Peek<uint32_t>(operand) & ~kSlotMask) == (kRefNoIndex | kRefImmediate))
+            return DoPushArgument;
+        return nullptr;
+    default:
+        return nullptr;
+    }
 }
