@@ -106,13 +106,33 @@ bool PopPlace(unsigned char*& sp, uint32_t word, const unsigned char* operand, b
     return true;
 }
 
+// Where in a variable map each slot (by its low bits) was last found.
+int32_t g_mapPositionHint[256];
+
+// The variable-map cell of slot in obj, or null. The hinted position is
+// tried first and taken only when it holds the slot, so a stale hint costs
+// no more than the lookup.
+RValue* MapCell(OvObjectBase* obj, int slot) {
+    OvVarMap* map = obj->m_pVarMap;
+    if (map == nullptr) return nullptr;
+    int32_t& hint = g_mapPositionHint[slot & 255];
+    if (hint < map->m_curSize) {
+        const auto& e = map->m_elements[hint];
+        if (e.hash != 0 && e.k == slot) return e.v;
+    }
+    int pos = map->FindPosition(slot);
+    if (pos < 0) return nullptr;
+    hint = pos;
+    return map->m_elements[pos].v;
+}
+
 // The cell of slot in obj: the slot array when it reaches the slot, else the
 // variable map; create makes a missing map cell (unset).
 RValue* Cell(OvObjectBase* obj, int slot, bool create) {
     if (obj == nullptr || slot < 0) return nullptr;
     if (obj->m_pSlotValues != nullptr && (uint32_t)slot < obj->m_numSlotValues)
         return &obj->m_pSlotValues[slot];
-    RValue* cell = obj->InternalReadOvVar(slot);
+    RValue* cell = MapCell(obj, slot);
     if (cell != nullptr || !create) return cell;
     cell = obj->InternalGetOvVar(slot);
     InitUnset(*cell);
@@ -1236,7 +1256,9 @@ unsigned char* DoPushArgument(uint32_t word, unsigned char* sp, const unsigned c
 } // namespace
 
 VMHandler VM_FastPush(uint32_t word, const unsigned char* operand) {
-    if (VM_Opcode(word) != eVMO_Push || (word & VM_OPERAND_BIT) == 0) return nullptr;
+    if (VM_Opcode(word) != eVMO_Push) return nullptr;
+    if (VM_Type1(word) == eVMT_Int16) return DoPushImmediate;
+    if ((word & VM_OPERAND_BIT) == 0) return nullptr;
     switch (VM_Type1(word)) {
     case eVMT_Double:
     case eVMT_Int64:
