@@ -227,6 +227,9 @@ public:
     int32_t* m_pInfo = nullptr;
     // The largest stack depth (bytes) the code reaches above its frame.
     int32_t m_maxDepth = 0;
+    // Whether some instruction may use the locals object (VM_NamesLocals);
+    // calls into code that names none make no locals object.
+    bool m_namesLocals = true;
     // The code belongs to its owner (the data file or a debug table): never deleted here.
     bool m_borrowed = false;
 

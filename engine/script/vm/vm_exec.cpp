@@ -448,6 +448,10 @@ unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, O
     } else if (locals != nullptr) {
         exec->pLocals = locals;
         exec->localsBorrowed = 1;
+    } else if (!buffer->m_namesLocals) {
+        // Nothing in the code can read or write a local.
+        exec->pLocals = nullptr;
+        exec->localsBorrowed = 1;
     } else {
         exec->pLocals = OvAllocLocalStackNew((int)buffer->m_numLocals);
         exec->localsBorrowed = 0;

@@ -188,6 +188,11 @@ VMHandler VM_FastCompare(uint32_t word);
 // words (vm_handlers_stack.cpp).
 VMHandler VM_FastPush(uint32_t word, const unsigned char* operand);
 
+// Whether an instruction may read or write the run's locals object: local
+// pushes, and pushes and stores whose target is a local, the enclosing
+// scopes or a captured value, or is taken from the stack.
+bool VM_NamesLocals(uint32_t word, const unsigned char* operand);
+
 // The text of string-table entry index of the data file, or null when the
 // table has no such entry.
 const char* VM_StringConstant(int index);

@@ -1277,3 +1277,18 @@ VMHandler VM_FastPush(uint32_t word, const unsigned char* operand) {
         return nullptr;
     }
 }
+
+bool VM_NamesLocals(uint32_t word, const unsigned char* operand) {
+    uint32_t op = VM_Opcode(word), t1 = VM_Type1(word);
+    if (op == eVMO_PushLocal) return true;
+    bool place = (op == eVMO_Push && t1 == eVMT_Variable) ||
+                 (op == eVMO_Pop && (t1 == eVMT_Variable || t1 == eVMT_Int32));
+    if (!place) return false;
+    bool hasRef = (word & VM_OPERAND_BIT) != 0 || op == eVMO_Pop;
+    uint32_t ref = (word & VM_OPERAND_BIT) != 0 ? VM_Peek<uint32_t>(operand) : 0;
+    // A target taken from the stack may be any of them.
+    if (hasRef && (ref & kRefImmediate) == 0) return true;
+    if ((ref & kRefInstance) != 0) return false;
+    int32_t target = VM_Immediate(word);
+    return target == -7 || target == -8 || target == -12 || target == -13;
+}
