@@ -81,7 +81,8 @@ struct VMDecoding {
     int32_t size; // code size the decoding was made for
     int32_t maxDepth;
     int32_t refs;
-    VMBuffer* owner; // the buffer that made it
+    VMBuffer* owner;  // the buffer that made it
+    bool namesLocals; // some instruction may use the locals object
 };
 
 CHashMap<unsigned char*, VMDecoding*, 3>* g_pDecodeCache = nullptr;
@@ -110,6 +111,9 @@ VMHandler ChooseHandler(uint32_t word, const unsigned char* operand) {
         if (id >= 100000) return DoCallFRL;
         return DoCallLibrary;
     }
+    if (VMHandler fast = VM_FastPush(word, operand)) return fast;
+    if (VMHandler fast = VM_FastArithmetic(word)) return fast;
+    if (VMHandler fast = VM_FastCompare(word)) return fast;
     return g_instructions[op];
 }
 
@@ -160,6 +164,7 @@ bool VMBuffer::convertBuffer() {
                 m_pJumpBuffer = d->offsetMap;
                 m_pInfo = d->info;
                 m_maxDepth = d->maxDepth;
+                m_namesLocals = d->namesLocals;
                 return true;
             }
         }
@@ -178,9 +183,11 @@ bool VMBuffer::convertBuffer() {
     }
     VMHandler* handlers = static_cast<VMHandler*>(
         MemoryManager::Alloc(sizeof(VMHandler) * (size_t)(check.count + 1), __FILE__, __LINE__, true));
+    bool namesLocals = false;
     for (int32_t o = 0; o < m_size;) {
         uint32_t word = VM_Peek<uint32_t>(m_pBuffer + o);
         handlers[map[o / 4]] = ChooseHandler(word, m_pBuffer + o + 4);
+        namesLocals = namesLocals || VM_NamesLocals(word, m_pBuffer + o + 4);
         o += VM_InstructionLength(word);
     }
     map[words] = check.count; // the end of the code: the spare slot
@@ -188,11 +195,12 @@ bool VMBuffer::convertBuffer() {
     m_pJumpBuffer = map;
     m_pInfo = check.info;
     m_maxDepth = check.maxDepth;
+    m_namesLocals = namesLocals;
 
     // A second buffer over the same address with another size decodes on its
     // own and shares nothing.
     if (m_pBuffer != nullptr && DecodeCache().Find(m_pBuffer) == nullptr) {
-        VMDecoding* d = new VMDecoding{handlers, map, m_pInfo, m_size, m_maxDepth, 1, this};
+        VMDecoding* d = new VMDecoding{handlers, map, m_pInfo, m_size, m_maxDepth, 1, this, m_namesLocals};
         DecodeCache().Insert(m_pBuffer, d);
     }
     return true;

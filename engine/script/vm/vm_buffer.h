@@ -179,7 +179,7 @@ int ParamSize(int type);
 int ParamSizeOnStack(int type);
 // Length in bytes of the instruction with this word: 4, plus the operand.
 inline int VM_InstructionLength(uint32_t word) {
-    return 4 + ((word & VM_OPERAND_BIT) ? ParamSize((int)VM_Type1(word)) : 0);
+    return 4 + ((word & VM_OPERAND_BIT) ? g_paramSize[VM_Type1(word)] : 0);
 }
 
 // Turns the typed stack entry at entry into out (not released first) and
@@ -227,6 +227,9 @@ public:
     int32_t* m_pInfo = nullptr;
     // The largest stack depth (bytes) the code reaches above its frame.
     int32_t m_maxDepth = 0;
+    // Whether some instruction may use the locals object (VM_NamesLocals);
+    // calls into code that names none make no locals object.
+    bool m_namesLocals = true;
     // The code belongs to its owner (the data file or a debug table): never deleted here.
     bool m_borrowed = false;
 

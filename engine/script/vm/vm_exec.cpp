@@ -253,9 +253,65 @@ template <bool kDebug> unsigned char* Dispatch(VMExec& exec, unsigned char* sp, 
     }
 }
 
+// Instructions a release loop has run and not yet added to
+// g_InstructionCount; added when the loop leaves, also by an exception.
+struct PendingCount {
+    int64_t n = 0;
+    ~PendingCount() { g_InstructionCount += n; }
+};
+
+// The release loop keeps the program counter and the instruction index in
+// locals; the run's fields get them before each handler (which may read
+// them, or jump by rewriting them) and are compared afterwards.
+unsigned char* RunRelease(VMExec& exec, unsigned char* sp) {
+    PendingCount counted;
+    for (;;) {
+        int32_t offs = exec.offs, index = exec.nextIndex;
+        while (offs < exec.bufferSize) {
+            if (sp - exec.pStack < VM_STACK_MARGIN) sp = VM_GrowStack(&exec, sp, VM_STACK_MARGIN);
+            if (g_InstructionCount + ++counted.n >= g_VMInstructionLimit) {
+                VM_StopExec(&exec);
+                break;
+            }
+            const unsigned char* at = exec.pCode + offs;
+            uint32_t word = VM_Peek<uint32_t>(at);
+            int32_t after = offs + VM_InstructionLength(word), following = index + 1;
+            exec.curOffs = offs;
+            exec.offs = after;
+            exec.nextIndex = following;
+            sp = exec.pHandlers[index](word, sp, at + 4, &exec);
+            int32_t seenOffs = exec.offs, seenIndex = exec.nextIndex;
+            if (__builtin_expect(seenOffs == after && seenIndex == following, 1)) {
+                // No jump: go on with the loop's own copies, which (unlike the
+                // fields just stored and read back) are ready at once. The
+                // empty asm keeps the compiler from using the reads instead.
+                asm("" : "+r"(after), "+r"(following));
+                offs = after;
+                index = following;
+            } else {
+                offs = seenOffs;
+                index = seenIndex;
+            }
+            if (__builtin_expect(g_fDoExceptionUnwind, 0)) {
+                // Another run catches: this one ends without a result.
+                if (g_pCurrentExec != g_caughtExec) return exec.pBP;
+                sp = ResumeCatch(&exec);
+                offs = exec.offs;
+                index = exec.nextIndex;
+            }
+        }
+        if (TakeStopped(&exec)) {
+            DiscardCalls(&exec, sp);
+            return exec.pBP; // no result from a stopped run
+        }
+        if (!ContinueAfterEnd(exec, sp)) return sp;
+    }
+}
+
 // nextIndex on entry: the index of the instruction at offs. Handlers that
 // jump (and calls and returns) set it to the index of their target.
 template <bool kDebug> unsigned char* RunInstructions(VMExec& exec, unsigned char* sp) {
+    if constexpr (!kDebug) return RunRelease(exec, sp);
     for (;;) {
         VMHandler handler = exec.pHandlers[exec.nextIndex++];
         while (exec.offs < exec.bufferSize) {
@@ -391,6 +447,10 @@ unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, O
         exec->localsBorrowed = 1;
     } else if (locals != nullptr) {
         exec->pLocals = locals;
+        exec->localsBorrowed = 1;
+    } else if (!buffer->m_namesLocals) {
+        // Nothing in the code can read or write a local.
+        exec->pLocals = nullptr;
         exec->localsBorrowed = 1;
     } else {
         exec->pLocals = OvAllocLocalStackNew((int)buffer->m_numLocals);

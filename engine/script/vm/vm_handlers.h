@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/script/value/rvalue.h"
 #include "engine/script/vm/vm_buffer.h"
@@ -122,6 +123,75 @@ inline _RefThing<const char*>* VM_PeekString(const unsigned char* sp) {
 double* ConvertStackEntryStringToDouble(const unsigned char** entry, double* out, unsigned char* kindA,
                                         unsigned char* kindB, unsigned char newKind, VMExec* exec,
                                         const char* message);
+
+// --- typed fast forms --------------------------------------------------------------------------
+// Decoding gives arithmetic and comparisons whose declared types are double,
+// int32 or variable a handler made for that pair: it reads both operands as
+// reals in place and falls back to the general handler when a variable holds
+// anything but a real or a bool, so the results are the general handler's.
+
+// Stack bytes of the types the fast forms take.
+constexpr int VM_FastBytes(uint32_t type) {
+    return type == eVMT_Double ? 8 : type == eVMT_Int32 ? 4 : 16;
+}
+// The entry at p, declared as type T, as a real; false for a variable that
+// holds neither a real nor a bool.
+template <uint32_t T> inline bool VM_FastNumber(const unsigned char* p, double* out) {
+    if constexpr (T == eVMT_Double) {
+        *out = VM_Peek<double>(p);
+    } else if constexpr (T == eVMT_Int32) {
+        *out = VM_Peek<int32_t>(p);
+    } else {
+        uint32_t kind = VM_Peek<uint32_t>(p + 12) & MASK_KIND_RVALUE;
+        if (kind != VALUE_REAL && kind != VALUE_BOOL) return false;
+        *out = VM_Peek<double>(p);
+    }
+    return true;
+}
+// Fast<right, left>::Run for a pair of the types above (right: the first
+// type, the top entry); null for other pairs and for int32 with int32, whose
+// arithmetic stays integer.
+template <template <uint32_t, uint32_t> class Fast> VMHandler VM_PickFast(uint32_t right, uint32_t left) {
+    auto pickLeft = [left](auto rightTag) -> VMHandler {
+        constexpr uint32_t R = decltype(rightTag)::value;
+        switch (left) {
+        case eVMT_Double:
+            return Fast<R, eVMT_Double>::Run;
+        case eVMT_Int32:
+            if constexpr (R == eVMT_Int32)
+                return nullptr;
+            else
+                return Fast<R, eVMT_Int32>::Run;
+        case eVMT_Variable:
+            return Fast<R, eVMT_Variable>::Run;
+        default:
+            return nullptr;
+        }
+    };
+    switch (right) {
+    case eVMT_Double:
+        return pickLeft(std::integral_constant<uint32_t, eVMT_Double>());
+    case eVMT_Int32:
+        return pickLeft(std::integral_constant<uint32_t, eVMT_Int32>());
+    case eVMT_Variable:
+        return pickLeft(std::integral_constant<uint32_t, eVMT_Variable>());
+    default:
+        return nullptr;
+    }
+}
+// The fast handler of a typed add, subtract, multiply (mode 0) or comparison
+// word, or null (vm_handlers_arith.cpp, vm_handlers_stack.cpp).
+VMHandler VM_FastArithmetic(uint32_t word);
+VMHandler VM_FastCompare(uint32_t word);
+// The handler of a push of a constant double, int64, int32, float or bool
+// operand, or of a plain argument read (target -15, no index); null for other
+// words (vm_handlers_stack.cpp).
+VMHandler VM_FastPush(uint32_t word, const unsigned char* operand);
+
+// Whether an instruction may read or write the run's locals object: local
+// pushes, and pushes and stores whose target is a local, the enclosing
+// scopes or a captured value, or is taken from the stack.
+bool VM_NamesLocals(uint32_t word, const unsigned char* operand);
 
 // The text of string-table entry index of the data file, or null when the
 // table has no such entry.

@@ -1059,3 +1059,60 @@ unsigned char* DoConvIntToVariable(uint32_t, unsigned char* sp, const unsigned c
     InitReal(v, (double)VM_Peek<int32_t>(sp));
     return VM_PushValue(sp + 4, v);
 }
+
+// --- typed fast forms --------------------------------------------------------------------------------
+
+namespace {
+
+// Real operands give a real result: a value when either type is variable,
+// else a double entry (as Place does for the real pairs).
+template <uint32_t R, uint32_t L, typename Fn>
+unsigned char* FastReal(uint32_t word, unsigned char* sp, const unsigned char* operand, VMExec* exec, Fn fn,
+                        VMHandler general) {
+    double right, left;
+    if (!VM_FastNumber<R>(sp, &right) || !VM_FastNumber<L>(sp + VM_FastBytes(R), &left))
+        return general(word, sp, operand, exec);
+    sp += VM_FastBytes(R) + VM_FastBytes(L);
+    if constexpr (R == eVMT_Variable || L == eVMT_Variable) {
+        RValue v;
+        InitReal(v, fn(left, right));
+        return VM_PushValue(sp, v);
+    } else {
+        return VM_Push<double>(sp, fn(left, right));
+    }
+}
+
+template <uint32_t R, uint32_t L> struct FastAdd {
+    static unsigned char* Run(uint32_t word, unsigned char* sp, const unsigned char* operand, VMExec* exec) {
+        return FastReal<R, L>(
+            word, sp, operand, exec, [](double a, double b) { return a + b; }, DoAdd);
+    }
+};
+template <uint32_t R, uint32_t L> struct FastSub {
+    static unsigned char* Run(uint32_t word, unsigned char* sp, const unsigned char* operand, VMExec* exec) {
+        return FastReal<R, L>(
+            word, sp, operand, exec, [](double a, double b) { return a - b; }, DoSub);
+    }
+};
+template <uint32_t R, uint32_t L> struct FastMul {
+    static unsigned char* Run(uint32_t word, unsigned char* sp, const unsigned char* operand, VMExec* exec) {
+        return FastReal<R, L>(
+            word, sp, operand, exec, [](double a, double b) { return a * b; }, DoMul);
+    }
+};
+
+} // namespace
+
+VMHandler VM_FastArithmetic(uint32_t word) {
+    if (VM_Mode(word) != 0) return nullptr; // the script modes keep their own rules
+    switch (VM_Opcode(word)) {
+    case eVMO_Add:
+        return VM_PickFast<FastAdd>(VM_Type1(word), VM_Type2(word));
+    case eVMO_Sub:
+        return VM_PickFast<FastSub>(VM_Type1(word), VM_Type2(word));
+    case eVMO_Mul:
+        return VM_PickFast<FastMul>(VM_Type1(word), VM_Type2(word));
+    default:
+        return nullptr;
+    }
+}

@@ -106,13 +106,33 @@ bool PopPlace(unsigned char*& sp, uint32_t word, const unsigned char* operand, b
     return true;
 }
 
+// Where in a variable map each slot (by its low bits) was last found.
+int32_t g_mapPositionHint[256];
+
+// The variable-map cell of slot in obj, or null. The hinted position is
+// tried first and taken only when it holds the slot, so a stale hint costs
+// no more than the lookup.
+RValue* MapCell(OvObjectBase* obj, int slot) {
+    OvVarMap* map = obj->m_pVarMap;
+    if (map == nullptr) return nullptr;
+    int32_t& hint = g_mapPositionHint[slot & 255];
+    if (hint < map->m_curSize) {
+        const auto& e = map->m_elements[hint];
+        if (e.hash != 0 && e.k == slot) return e.v;
+    }
+    int pos = map->FindPosition(slot);
+    if (pos < 0) return nullptr;
+    hint = pos;
+    return map->m_elements[pos].v;
+}
+
 // The cell of slot in obj: the slot array when it reaches the slot, else the
 // variable map; create makes a missing map cell (unset).
 RValue* Cell(OvObjectBase* obj, int slot, bool create) {
     if (obj == nullptr || slot < 0) return nullptr;
     if (obj->m_pSlotValues != nullptr && (uint32_t)slot < obj->m_numSlotValues)
         return &obj->m_pSlotValues[slot];
-    RValue* cell = obj->InternalReadOvVar(slot);
+    RValue* cell = MapCell(obj, slot);
     if (cell != nullptr || !create) return cell;
     cell = obj->InternalGetOvVar(slot);
     InitUnset(*cell);
@@ -693,17 +713,23 @@ bool Judge(uint32_t kind, double d, double eps) {
     }
 }
 
+// Difference a - b of two reals: equal infinities differ by 0, and two NaNs
+// by more than the tolerance.
+double RealDifference(double a, double b) {
+    double d = a - b;
+    if (std::isnan(d)) {
+        if (std::isinf(a) && std::isinf(b)) return 0.0;
+        if (std::isnan(a) && std::isnan(b)) return 2 * g_FRLMathEpsilon;
+    }
+    return d;
+}
+
 // Difference left - right of two numbers (doubles take part as reals).
 double NumberDifference(const Operand& l, const Operand& r) {
     if (l.kind == O_DOUBLE || r.kind == O_DOUBLE || l.kind == O_FLOAT || r.kind == O_FLOAT) {
         double a = (l.kind == O_DOUBLE || l.kind == O_FLOAT) ? l.d : (double)l.i;
         double b = (r.kind == O_DOUBLE || r.kind == O_FLOAT) ? r.d : (double)r.i;
-        double d = a - b;
-        if (std::isnan(d)) {
-            if (std::isinf(a) && std::isinf(b)) return 0.0;
-            if (std::isnan(a) && std::isnan(b)) return 2 * g_FRLMathEpsilon;
-        }
-        return d;
+        return RealDifference(a, b);
     }
     return (double)((__int128)l.i - (__int128)r.i);
 }
@@ -1098,9 +1124,17 @@ unsigned char* DoPopLocalVariable(uint32_t word, unsigned char* sp, const unsign
     if ((ref & kRefNoIndex) == 0) index = VM_Pop<int32_t>(sp);
     if ((ref & kRefImmediate) == 0) sp += 4; // the target is ignored
     RValue value = VM_Pop<RValue>(sp);
-    if (HasSlots(exec->pLocals)) {
-        PushContextStack(exec->pLocals);
-        SET_RValue(Cell(exec->pLocals, (int)(ref & kSlotMask), true), &value, exec->pLocals, index);
+    OvObjectBase* locals = exec->pLocals;
+    if (HasSlots(locals)) {
+        RValue* cell = Cell(locals, (int)(ref & kSlotMask), true);
+        // A plain value over a plain value: the assignment is a copy of the
+        // 16 bytes, with no counts or owners to update.
+        if (index == ARRAY_INDEX_NO_INDEX && !RValueIsRefKind(value.kind) && !RValueIsRefKind(cell->kind)) {
+            *cell = value;
+            return sp;
+        }
+        PushContextStack(locals);
+        SET_RValue(cell, &value, locals, index);
         PopContextStack(1);
     }
     FREE_RValue(&value);
@@ -1189,4 +1223,92 @@ unsigned char* DoSet(uint32_t word, unsigned char* sp, const unsigned char*, VME
         answer = ScriptCompare(kind, left, right);
     }
     return VM_Push<int32_t>(sp, answer ? 1 : 0);
+}
+
+// --- typed fast comparisons ----------------------------------------------------------------------
+
+namespace {
+
+template <uint32_t R, uint32_t L> struct FastSet {
+    static unsigned char* Run(uint32_t word, unsigned char* sp, const unsigned char* operand, VMExec* exec) {
+        double right, left;
+        if (!VM_FastNumber<R>(sp, &right) || !VM_FastNumber<L>(sp + VM_FastBytes(R), &left))
+            return DoSet(word, sp, operand, exec);
+        bool answer = Judge(VM_Mode(word), RealDifference(left, right), g_FRLMathEpsilon);
+        return VM_Push<int32_t>(sp + VM_FastBytes(R) + VM_FastBytes(L), answer ? 1 : 0);
+    }
+};
+
+} // namespace
+
+VMHandler VM_FastCompare(uint32_t word) {
+    if (VM_Opcode(word) != eVMO_Set || VM_Mode(word) > 6) return nullptr;
+    return VM_PickFast<FastSet>(VM_Type1(word), VM_Type2(word));
+}
+
+// --- fast pushes ---------------------------------------------------------------------------------
+
+namespace {
+
+unsigned char* DoPushConst4(uint32_t, unsigned char* sp, const unsigned char* operand, VMExec*) {
+    return VM_Push<uint32_t>(sp, VM_Peek<uint32_t>(operand));
+}
+
+unsigned char* DoPushConst8(uint32_t, unsigned char* sp, const unsigned char* operand, VMExec*) {
+    return VM_Push<uint64_t>(sp, VM_Peek<uint64_t>(operand));
+}
+
+// An argument that holds a set plain value is copied as it is; everything
+// else (references, unset, missing arguments, tracing) takes DoPush's way.
+unsigned char* DoPushArgument(uint32_t word, unsigned char* sp, const unsigned char* operand, VMExec* exec) {
+    int n = (int)(VM_Peek<uint32_t>(operand) & kSlotMask) - g_nStartGlobalVariables - 2;
+    if (n >= 0 && n < exec->argCount && !g_fVMDebug) {
+        RValue value = VM_Peek<RValue>(reinterpret_cast<const unsigned char*>(exec->pArgs + n));
+        if (!RValueIsRefKind(value.kind) && KindOf(value) != VALUE_UNSET) {
+            g_fInstanceNotFound = false;
+            g_fIndexOutOfRange = false;
+            return VM_PushValue(sp, value);
+        }
+    }
+    return DoPush(word, sp, operand, exec);
+}
+
+} // namespace
+
+VMHandler VM_FastPush(uint32_t word, const unsigned char* operand) {
+    if (VM_Opcode(word) != eVMO_Push) return nullptr;
+    if (VM_Type1(word) == eVMT_Int16) return DoPushImmediate;
+    if ((word & VM_OPERAND_BIT) == 0) return nullptr;
+    switch (VM_Type1(word)) {
+    case eVMT_Double:
+    case eVMT_Int64:
+        return DoPushConst8;
+    case eVMT_Float:
+    case eVMT_Int32:
+    case eVMT_Bool:
+        return DoPushConst4;
+    case eVMT_Variable:
+        // No index, immediate target, no array preparation, no instance flag.
+        if (VM_Immediate(word) == -15 &&
+            (VM_Peek<uint32_t>(operand) & ~kSlotMask) == (kRefNoIndex | kRefImmediate))
+            return DoPushArgument;
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+bool VM_NamesLocals(uint32_t word, const unsigned char* operand) {
+    uint32_t op = VM_Opcode(word), t1 = VM_Type1(word);
+    if (op == eVMO_PushLocal) return true;
+    bool place = (op == eVMO_Push && t1 == eVMT_Variable) ||
+                 (op == eVMO_Pop && (t1 == eVMT_Variable || t1 == eVMT_Int32));
+    if (!place) return false;
+    bool hasRef = (word & VM_OPERAND_BIT) != 0 || op == eVMO_Pop;
+    uint32_t ref = (word & VM_OPERAND_BIT) != 0 ? VM_Peek<uint32_t>(operand) : 0;
+    // A target taken from the stack may be any of them.
+    if (hasRef && (ref & kRefImmediate) == 0) return true;
+    if ((ref & kRefInstance) != 0) return false;
+    int32_t target = VM_Immediate(word);
+    return target == -7 || target == -8 || target == -12 || target == -13;
 }

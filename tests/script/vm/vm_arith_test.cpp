@@ -676,4 +676,79 @@ TEST_F(VMArithTest, ScriptConversions) {
     EXPECT_NE(error.find("could not find lhs variable on conv"), std::string::npos) << error;
 }
 
+// The handlers decoding picks for typed add, subtract, multiply and compare
+// words leave the same bytes and raise the same errors as the general ones,
+// whatever the variable operands hold.
+TEST_F(VMArithTest, FastFormsMatchTheGeneralHandlers) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double doubles[] = {1.5, -2.0, 0.0, kNaN, inf, -inf};
+    const int32_t ints[] = {0, 7, -3, INT32_MAX};
+    // Fresh each time: the handlers consume what they pop.
+    const std::vector<RValue (*)()> values = {
+        [] { return Num(2.5); },
+        [] { return Num(kNaN); },
+        [] { return Num(std::numeric_limits<double>::infinity()); },
+        [] { return testvalues::Bool(true); },
+        [] { return Make(VALUE_INT32, 5); },
+        [] { return Make(VALUE_INT64, -9); },
+        [] { return Str("4"); },
+        [] { return Make(VALUE_UNDEFINED); },
+    };
+    struct Entry {
+        char type;
+        double d;
+        int32_t i;
+        RValue (*v)();
+    };
+    std::vector<Entry> entries;
+    for (double d : doubles)
+        entries.push_back({'d', d, 0, nullptr});
+    for (int32_t i : ints)
+        entries.push_back({'i', 0, i, nullptr});
+    for (auto v : values)
+        entries.push_back({'v', 0, 0, v});
+    auto push = [&](const Entry& e) {
+        if (e.type == 'd') D(e.d);
+        if (e.type == 'i') I(e.i);
+        if (e.type == 'v') V(e.v());
+    };
+    // Runs handler over left, right; returns the result bytes or the error.
+    auto outcome = [&](VMHandler handler, uint32_t word, const Entry& left, const Entry& right) {
+        m_sp = End();
+        push(left);
+        push(right);
+        std::string error = testvalues::ErrorOf([&] { m_sp = handler(word, m_sp, m_sp, &m_exec); });
+        if (error != "<no error>") return "error: " + error;
+        std::string out;
+        out.assign(reinterpret_cast<const char*>(m_sp), (size_t)(End() - m_sp));
+        if (End() - m_sp == 16) {
+            RValue v = ResultV();
+            if (KindOf(v) == VALUE_STRING) out = "string: " + TextOf(v.pRefString);
+            FREE_RValue(&v);
+        }
+        return out;
+    };
+    const char* ops[] = {"add", "sub", "mul", "cmp", "cmp", "cmp", "cmp", "cmp", "cmp"};
+    const char* kinds[] = {"", "", "", " lt", " le", " eq", " ne", " ge", " gt"};
+    int fast = 0;
+    for (size_t o = 0; o < sizeof ops / sizeof ops[0]; ++o) {
+        for (const Entry& right : entries) {
+            for (const Entry& left : entries) {
+                std::string text = std::string(ops[o]) + "." + right.type + "." + left.type + kinds[o];
+                uint32_t word = Word(text.c_str());
+                VMHandler chosen = o < 3 ? VM_FastArithmetic(word) : VM_FastCompare(word);
+                if (chosen == nullptr) {
+                    EXPECT_TRUE(right.type == 'i' && left.type == 'i') << text;
+                    continue;
+                }
+                ++fast;
+                EXPECT_EQ(outcome(chosen, word, left, right),
+                          outcome(g_instructions[VM_Opcode(word)], word, left, right))
+                    << text;
+            }
+        }
+    }
+    EXPECT_GT(fast, 0);
+}
+
 } // namespace

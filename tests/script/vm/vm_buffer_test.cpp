@@ -76,6 +76,39 @@ TEST_F(VMBufferTest, LengthsAndTheOffsetMap) {
     EXPECT_EQ(empty.m_pConvertedBuffer[0], nullptr);
 }
 
+TEST_F(VMBufferTest, DecodingKnowsWhetherCodeNamesLocals) {
+    const uint32_t plain = 0xA0000000u | 3; // no index, immediate target, slot 3
+    const uint32_t fromStack = 0x80000000u | 3;
+    auto push = [](int16_t target) { return Word(eVMO_Push, eVMT_Variable, 0, (uint16_t)target) | kOperand; };
+    const uint32_t popz = Word(eVMO_PopNull, eVMT_Variable);
+    struct Case {
+        const char* what;
+        std::initializer_list<uint32_t> words;
+        bool names;
+    } cases[] = {
+        {"no variables", {PushImm(1), ToValue(), Exit()}, false},
+        {"self", {push(-1), plain, popz, Exit()}, false},
+        {"global", {push(-5), plain, popz, Exit()}, false},
+        {"local push",
+         {Word(eVMO_PushLocal, eVMT_Variable, 0, (uint16_t)-7) | kOperand, plain, popz, Exit()},
+         true},
+        {"local read", {push(-7), plain, popz, Exit()}, true},
+        {"enclosing scope", {push(-12), plain, popz, Exit()}, true},
+        {"captured", {push(-13), plain, popz, Exit()}, true},
+        {"local store",
+         {PushImm(1), ToValue(), Word(eVMO_Pop, eVMT_Variable, eVMT_Variable, (uint16_t)-7) | kOperand, plain,
+          Exit()},
+         true},
+        {"target from the stack", {PushImm(-1), push(0), fromStack, popz, Exit()}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<VMBuffer> b(MakeBuffer(c.words));
+        ASSERT_TRUE(b->convertBuffer()) << b->DecodeError();
+        EXPECT_EQ(b->m_namesLocals, c.names);
+    }
+}
+
 TEST_F(VMBufferTest, BuffersOverOneCodeShareOneDecoding) {
     VMBuffer* owner = MakeBuffer({PushImm(1), ToValue(), Exit()});
     VMBuffer* other = new VMBuffer(owner->m_size, 0, 0, owner->m_pBuffer);
