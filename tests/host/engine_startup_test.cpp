@@ -390,7 +390,7 @@ TEST_F(EngineStartup, ShutdownLeavesNothingOfTheGameAndASecondStartWorks) {
         EXPECT_TRUE(g_vertexformats == nullptr || g_vertexformats->m_Count == 0);
         EXPECT_EQ(Graphics_Text::deffont, nullptr);
         // The finalisers without owners ran their stand-ins, in Quit's order.
-        ExpectCalledInOrder({"ProfileDump", "CleanGestures", "QuitOvkinFunctions", "QuitNetworkingFunctions",
+        ExpectCalledInOrder({"ProfileDump", "QuitOvkinFunctions", "QuitNetworkingFunctions",
                              "FINALIZE_Sequence_Main", "FINALIZE_Motion_Grid", "FINALIZE_Particle_Main",
                              "FINALIZE_Font_Main", "FINALIZE_Function_File", "Profiler_Clean"});
     }

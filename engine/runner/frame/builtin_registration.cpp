@@ -7,6 +7,7 @@
 #include "engine/render/builtin_families.h"
 #include "engine/rollback/builtin_families.h"
 #include "engine/runner/frame/builtin_families.h"
+#include "engine/runner/gestures/gesture_builtins.h"
 #include "engine/support/console.h"
 #include "engine/runner/load/high_score.h"
 #include "engine/runner/layers/layer_manager.h"
@@ -30,6 +31,7 @@ void InitFRLFunctions() {
     InitResourceFunctions();
     dbg_csol.Output("Interaction..");
     InitInteractionFunctions();
+    AddGestureFunctions();
     dbg_csol.Output("3D..");
     Init3DFunctions();
     dbg_csol.Output("Particle..");

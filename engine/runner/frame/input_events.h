@@ -35,5 +35,3 @@ void HandleJoy(int number);
 // left it. A new instance starts as not under the mouse (state 2).
 void HandleEnter();
 
-// Releases the touch-gesture recogniser's state (Quit).
-void CleanGestures();

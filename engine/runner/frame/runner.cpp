@@ -20,6 +20,7 @@
 #include "engine/render/render_lifecycle.h"
 #include "engine/runner/frame/input_events.h"
 #include "engine/runner/frame/room_commands.h"
+#include "engine/runner/gestures/gestures.h"
 #include "engine/runner/layers/layer_manager.h"
 #include "engine/runner/frame/runner_frame_services.h"
 #include "engine/runner/rooms/room.h"

@@ -21,6 +21,7 @@
 #include "engine/runner/frame/instance_bookkeeping.h"
 #include "engine/runner/frame/room_commands.h"
 #include "engine/runner/frame/room_lifecycle.h"
+#include "engine/runner/gestures/gestures.h"
 #include "engine/runner/frame/step.h"
 #include "engine/runner/drawing/sequence_element_draw.h"
 #include "engine/script/code/ov_error.h"
@@ -219,6 +220,7 @@ void RunnerFrame_InstallServices() {
     g_RunnerFrameServices.perfPush = GraphicsPerf::Push;
     g_RunnerFrameServices.perfPop = GraphicsPerf::Pop;
     g_RunnerFrameServices.handleCollision = HandleCollision;
+    g_RunnerFrameServices.handleGestures = HandleGestures;
     g_GraphicsServices.runPaused = RunPaused;
     g_RunnerFrameServices.renderStateForce = RenderStates_Force;
     g_RunnerFrameServices.renderStatesRestoreAndSave = RenderStates_RestoreAndSave;
