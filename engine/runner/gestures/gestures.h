@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -89,30 +90,41 @@ public:
     void Update(long long now) override;
 };
 
-class CGesturePinch : public CGesture {
+// The pair part of pinch and rotate: two touch actions by id (touch 1 the
+// earlier in g_TouchActions) and the view under the centre at the start.
+class CTwoFingerGesture : public CGesture {
 public:
-    void Update(long long now) override;
     bool IsUsingTouch(int device) override;
     bool IsUsingTouchUID(int id) override { return id == m_touch1 || id == m_touch2; }
     int NumUsedTouches() override { return 2; }
 
     int32_t m_touch1 = -1, m_touch2 = -1;
-    float m_midX = 0, m_midY = 0;
-    float m_startDistance = 0, m_prevDistance = 0;
     int32_t m_view = -1;
+
+protected:
+    // The instance list at window point (x, y) for the kinds, the first
+    // fresh and the rest appended.
+    void TakeInstanceList(float x, float y, std::initializer_list<int> kinds);
+    // Queues an event with the 23-key map around the fixed centre; keys: the
+    // centre's six keys, then those of the relative and absolute change.
+    void QueuePairEvent(int kind, float centreX, float centreY, const char* const keys[8], double relative,
+                        double absolute);
 };
 
-class CGestureRotate : public CGesture {
+class CGesturePinch : public CTwoFingerGesture {
 public:
     void Update(long long now) override;
-    bool IsUsingTouch(int device) override;
-    bool IsUsingTouchUID(int id) override { return id == m_touch1 || id == m_touch2; }
-    int NumUsedTouches() override { return 2; }
 
-    int32_t m_touch1 = -1, m_touch2 = -1;
+    float m_midX = 0, m_midY = 0;
+    float m_startDistance = 0, m_prevDistance = 0; // inches
+};
+
+class CGestureRotate : public CTwoFingerGesture {
+public:
+    void Update(long long now) override;
+
     float m_pivotX = 0, m_pivotY = 0;
-    float m_startAngle = 0, m_prevAngle = 0, m_accumAngle = 0;
-    int32_t m_view = -1;
+    float m_startAngle = 0, m_prevAngle = 0, m_accumAngle = 0; // radians
 };
 
 struct CGestureEvent {

@@ -61,10 +61,10 @@ bool TouchDevice(int id, int device) {
     return t != nullptr && t->m_device == device;
 }
 
-// The 23-key map of a two-finger event; names[0..1] the centre's keys.
+// The 23-key map of a two-finger event; names: the centre's six keys, then
+// the relative and the absolute change.
 int TwoFingerMap(const CGesture& g, int touch1, int touch2, int view, float centreX, float centreY,
-                 const char* const names[6], const char* relativeKey, double relative,
-                 const char* absoluteKey, double absolute) {
+                 const char* const names[8], double relative, double absolute) {
     TouchPoint p1 = PositionOf(touch1), p2 = PositionOf(touch2);
     float r1x, r1y, g1x, g1y, r2x, r2y, g2x, g2y, rcx, rcy, gcx, gcy;
     ConvertRawPos(p1.x, p1.y, view, r1x, r1y, g1x, g1y);
@@ -96,17 +96,18 @@ int TwoFingerMap(const CGesture& g, int touch1, int touch2, int view, float cent
         {names[3], centreY},
         {names[4], gcx},
         {names[5], gcy},
-        {relativeKey, relative},
-        {absoluteKey, absolute},
+        {names[6], relative},
+        {names[7], absolute},
     };
     for (const auto& e : entries)
         AddToDsMap(map, e.key, e.value);
     return map;
 }
 
-const char* const kPinchNames[6] = {"midpointX",    "midpointY",    "rawmidpointX",
-                                    "rawmidpointY", "guimidpointX", "guimidpointY"};
-const char* const kRotateNames[6] = {"pivotX", "pivotY", "rawpivotX", "rawpivotY", "guipivotX", "guipivotY"};
+const char* const kPinchNames[8] = {"midpointX",    "midpointY",    "rawmidpointX",  "rawmidpointY",
+                                    "guimidpointX", "guimidpointY", "relativescale", "absolutescale"};
+const char* const kRotateNames[8] = {"pivotX",    "pivotY",    "rawpivotX",     "rawpivotY",
+                                     "guipivotX", "guipivotY", "relativeangle", "absoluteangle"};
 
 // Calls make(A, B) for every pair of live touch actions (A before B) that no
 // gesture of type uses both of, and that no two-finger gesture uses one of.
@@ -245,29 +246,34 @@ void TestForNewRotates(long long now) {
     });
 }
 
-bool CGesturePinch::IsUsingTouch(int device) {
+bool CTwoFingerGesture::IsUsingTouch(int device) {
     return TouchDevice(m_touch1, device) || TouchDevice(m_touch2, device);
 }
 
-bool CGestureRotate::IsUsingTouch(int device) {
-    return TouchDevice(m_touch1, device) || TouchDevice(m_touch2, device);
+void CTwoFingerGesture::TakeInstanceList(float x, float y, std::initializer_list<int> kinds) {
+    bool append = false;
+    for (int kind : kinds) {
+        GetInstanceListWithEventType(kGestureEventType, kind, x, y, &m_instances, &m_instanceCount, append);
+        append = true;
+    }
+}
+
+void CTwoFingerGesture::QueuePairEvent(int kind, float centreX, float centreY, const char* const keys[8],
+                                       double relative, double absolute) {
+    int map = TwoFingerMap(*this, m_touch1, m_touch2, m_view, centreX, centreY, keys, relative, absolute);
+    QueueGestureEvent(kind, map, m_instances, m_instanceCount);
 }
 
 void CGesturePinch::Update(long long) {
     auto queue = [this](int kind, double relative, double absolute) {
-        int map = TwoFingerMap(*this, m_touch1, m_touch2, m_view, m_midX, m_midY, kPinchNames,
-                               "relativescale", relative, "absolutescale", absolute);
-        QueueGestureEvent(kind, map, m_instances, m_instanceCount);
+        QueuePairEvent(kind, m_midX, m_midY, kPinchNames, relative, absolute);
     };
     TouchPoint p1 = PositionOf(m_touch1), p2 = PositionOf(m_touch2);
     if (m_state == 0) {
         m_midX = (p1.x + p2.x) * 0.5f;
         m_midY = (p1.y + p2.y) * 0.5f;
-        GetInstanceListWithEventType(kGestureEventType, kGesturePinchIn, m_midX, m_midY, &m_instances,
-                                     &m_instanceCount, false);
-        for (int kind : {kGesturePinchOut, kGesturePinchStart, kGesturePinchEnd})
-            GetInstanceListWithEventType(kGestureEventType, kind, m_midX, m_midY, &m_instances,
-                                         &m_instanceCount, true);
+        TakeInstanceList(m_midX, m_midY,
+                         {kGesturePinchIn, kGesturePinchOut, kGesturePinchStart, kGesturePinchEnd});
         m_startDistance = m_prevDistance = InchDistance(p1, p2);
         m_view = GR_Window_Views_Get_ID((int)m_midX, (int)m_midY);
         queue(kGesturePinchStart, 1, 1);
@@ -293,9 +299,7 @@ void CGesturePinch::Update(long long) {
 
 void CGestureRotate::Update(long long) {
     auto queue = [this](int kind, double relative, double absolute) {
-        int map = TwoFingerMap(*this, m_touch1, m_touch2, m_view, m_pivotX, m_pivotY, kRotateNames,
-                               "relativeangle", relative, "absoluteangle", absolute);
-        QueueGestureEvent(kind, map, m_instances, m_instanceCount);
+        QueuePairEvent(kind, m_pivotX, m_pivotY, kRotateNames, relative, absolute);
     };
     TouchPoint p1 = PositionOf(m_touch1), p2 = PositionOf(m_touch2);
     float vx = p2.xInch - p1.xInch, vy = p2.yInch - p1.yInch;
@@ -303,11 +307,7 @@ void CGestureRotate::Update(long long) {
     if (m_state == 0) {
         m_pivotX = (p1.x + p2.x) * 0.5f;
         m_pivotY = (p1.y + p2.y) * 0.5f;
-        GetInstanceListWithEventType(kGestureEventType, kGestureRotating, m_pivotX, m_pivotY, &m_instances,
-                                     &m_instanceCount, false);
-        for (int kind : {kGestureRotateStart, kGestureRotateEnd})
-            GetInstanceListWithEventType(kGestureEventType, kind, m_pivotX, m_pivotY, &m_instances,
-                                         &m_instanceCount, true);
+        TakeInstanceList(m_pivotX, m_pivotY, {kGestureRotating, kGestureRotateStart, kGestureRotateEnd});
         if (hasLength) m_startAngle = m_prevAngle = TouchVectorAngle(vx, vy);
         m_view = GR_Window_Views_Get_ID((int)m_pivotX, (int)m_pivotY);
         queue(kGestureRotateStart, 0, 0);
