@@ -145,19 +145,23 @@ bool PrepareCode(VMExec* exec, CCode* code) {
     return true;
 }
 
-// Points the run at a (decoded) code object's entry.
-void TakeCode(VMExec* exec, CCode* code) {
-    VMBuffer* buffer = code->m_pVM;
-    exec->offs = (int32_t)code->m_offset;
-    exec->pCCode = code;
+// Points the run at a decoded buffer: the words, their handlers and offsets.
+void TakeBuffer(VMExec* exec, VMBuffer* buffer) {
     exec->pBuffer = buffer;
     exec->pCode = buffer->m_pBuffer;
     exec->bufferSize = buffer->m_size;
+    exec->pHandlers = buffer->m_pConvertedBuffer;
+    exec->pOffsetMap = buffer->m_pJumpBuffer;
+}
+
+// Points the run at a (decoded) code object's entry.
+void TakeCode(VMExec* exec, CCode* code) {
+    TakeBuffer(exec, code->m_pVM);
+    exec->offs = (int32_t)code->m_offset;
+    exec->pCCode = code;
     exec->pName = code->m_pName;
     exec->pDebugInfo = code->m_pVMDebugInfo;
     exec->pScript = code->m_pSource;
-    exec->pHandlers = buffer->m_pConvertedBuffer;
-    exec->pOffsetMap = buffer->m_pJumpBuffer;
 }
 
 // The machine's own stop flag per run: a run stopped by VM_StopExec (or its
@@ -491,7 +495,7 @@ unsigned char* PerformReturn(unsigned char* sp, VMExec* exec) {
     exec->pOther = frame->pOther;
     exec->pCCode = frame->pCCode;
     exec->offs = frame->offs;
-    exec->pBuffer = frame->pBuffer;
+    TakeBuffer(exec, frame->pBuffer);
     exec->pDebugInfo = frame->pDebugInfo;
     exec->pScript = frame->pScript;
     exec->pName = frame->pName;
@@ -501,10 +505,6 @@ unsigned char* PerformReturn(unsigned char* sp, VMExec* exec) {
     exec->pArgs = Argument = reinterpret_cast<RValue*>(StackTop(exec) - frame->argDistance);
     exec->argCount = g_ArgumentCount = frame->argCount;
     exec->pBP = frame->bpDistance < 0 ? nullptr : StackTop(exec) - frame->bpDistance;
-    exec->pCode = exec->pBuffer->m_pBuffer;
-    exec->bufferSize = exec->pBuffer->m_size;
-    exec->pHandlers = exec->pBuffer->m_pConvertedBuffer;
-    exec->pOffsetMap = exec->pBuffer->m_pJumpBuffer;
     exec->nextIndex = exec->pOffsetMap[exec->offs / 4];
     g_CurrentArrayOwner = (int64_t)(intptr_t)exec->pSelf;
     return end;
