@@ -616,30 +616,31 @@ CInstance* VM_CurrentSelf() {
 
 // --- runs ------------------------------------------------------------------------------------------
 
-void VM::ExecRelease(VMExec& exec, RValue* result) {
-    ++g_execCount;
-    int32_t savedCount = g_ArgumentCount;
-    g_pCurrentExec = &exec;
-    unsigned char* sp = RunGuarded<false>(exec);
-    g_ArgumentCount = savedCount;
-    EndOfRun(exec, sp, result);
-    if (exec.localsBorrowed == 0) {
-        ReleaseLocals(exec.pLocals);
-        exec.pLocals = nullptr;
-    }
-}
+namespace {
 
-void VM::ExecDebug(VMExec& exec, RValue* result, bool releaseBorrowedLocals) {
+// One run to its end; the run's own locals are released, borrowed ones too
+// when asked.
+template <bool kDebug> void ExecRun(VMExec& exec, RValue* result, bool releaseBorrowedLocals) {
     ++g_execCount;
     int32_t savedCount = g_ArgumentCount;
     g_pCurrentExec = &exec;
-    unsigned char* sp = RunGuarded<true>(exec);
+    unsigned char* sp = RunGuarded<kDebug>(exec);
     g_ArgumentCount = savedCount;
     EndOfRun(exec, sp, result);
     if (exec.localsBorrowed == 0 || releaseBorrowedLocals) {
         ReleaseLocals(exec.pLocals);
         exec.pLocals = nullptr;
     }
+}
+
+} // namespace
+
+void VM::ExecRelease(VMExec& exec, RValue* result) {
+    ExecRun<false>(exec, result, false);
+}
+
+void VM::ExecDebug(VMExec& exec, RValue* result, bool releaseBorrowedLocals) {
+    ExecRun<true>(exec, result, releaseBorrowedLocals);
 }
 
 void VM::Exec(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* result, OvObjectBase* locals,
