@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/runner/collision/collision_bookkeeping.h"
+#include "engine/runner/collision/collision_targets.h"
 #include "engine/runner/rooms/managed_objects.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/script/code/ov_error.h"
@@ -38,26 +39,10 @@ struct PlaceQuery {
     bool hit;
 };
 
-bool IsInstance(const OvObjectBase* obj) {
-    return obj != nullptr && obj->m_kind == OBJECT_KIND_INSTANCE;
-}
-
-bool Inactive(const CInstance* inst) {
-    return (inst->m_Instflags & INSTFLAG_NO_EVENTS) != 0;
-}
-
-// Whether an instance found in the tree belongs to the searched target.
-bool InTarget(CInstance* inst, int target) {
-    if (target == kCollisionTargetAll) return true;
-    if (target >= kCollisionTargetFirstId) return inst->i_id == target;
-    return inst->i_objectindex == target ||
-           (inst->m_pObject != nullptr && inst->m_pObject->IsDecendentOf(target));
-}
-
 // The common skips of the tree callbacks; true when found may be tested.
 bool Candidate(CInstance* found) {
-    return !CollisionIsRemoved(found) && IsInstance(found) && !Inactive(found) &&
-           InTarget(found, s_searchTarget);
+    return !CollisionIsRemoved(found) && CollisionIsInstance(found) && !CollisionInactive(found) &&
+           CollisionInTarget(found, s_searchTarget);
 }
 
 // Appends a hit to a result list as a pointer value.
@@ -78,41 +63,16 @@ bool Record(CInstance* inst) {
     return true;
 }
 
-// Calls fn on every instance target names, in walk order, until it answers
-// false. Inactive instances are passed too; fn skips them.
-template <typename Fn> void WalkTarget(int target, Fn&& fn) {
-    if (target == kCollisionTargetAll) {
-        if (Run_Room == nullptr) return;
-        for (CInstance* inst = Run_Room->m_pFirstActive; inst != nullptr;) {
-            CInstance* next = inst->m_pNextInRoom;
-            if (!fn(inst)) return;
-            inst = next;
-        }
-        return;
-    }
-    if (target >= kCollisionTargetFirstId) {
-        if (CInstance* inst = Instance_Find(target)) fn(inst);
-        return;
-    }
-    CObjectFr* obj = Object_Data(target);
-    if (obj == nullptr) return;
-    for (SLinkedListNode* node = obj->m_Instances_Recursive.m_pFirst; node != nullptr;) {
-        SLinkedListNode* next = node->m_pNext;
-        if (node->m_pObj != nullptr && !fn(node->m_pObj)) return;
-        node = next;
-    }
-}
-
 // The instance-by-instance query: every active instance of target passing
 // test, self skipped with notMe.
 template <typename Test>
 CInstance* QueryEach(OvObjectBase* self, int target, bool notMe, CDS_List* list, Test&& test) {
-    if (notMe && target >= kCollisionTargetFirstId && IsInstance(self) &&
+    if (notMe && target >= kCollisionTargetFirstId && CollisionIsInstance(self) &&
         static_cast<CInstance*>(self)->i_id == target)
         return nullptr;
     CInstance* first = nullptr;
-    WalkTarget(target, [&](CInstance* inst) {
-        if (Inactive(inst) || (notMe && inst == self) || !test(inst)) return true;
+    CollisionWalkTarget(target, [&](CInstance* inst) {
+        if (CollisionInactive(inst) || (notMe && inst == self) || !test(inst)) return true;
         if (list == nullptr) {
             first = inst;
             return false;
@@ -279,8 +239,8 @@ bool command_is_empty_callback(CInstance* found, void* context) {
 
 bool command_is_free_callback(CInstance* found, void* context) {
     PlaceQuery& q = *static_cast<PlaceQuery*>(context);
-    if (CollisionIsRemoved(found) || !IsInstance(found) || Inactive(found) || found->i_id == q.self->i_id ||
-        (found->m_Instflags & INSTFLAG_SOLID) == 0)
+    if (CollisionIsRemoved(found) || !CollisionIsInstance(found) || CollisionInactive(found) ||
+        found->i_id == q.self->i_id || (found->m_Instflags & INSTFLAG_SOLID) == 0)
         return true;
     if (!found->Collision_Instance(q.self, false)) return true;
     q.hit = true;
@@ -289,7 +249,7 @@ bool command_is_free_callback(CInstance* found, void* context) {
 
 CInstance* Command_InstancePlace(OvObjectBase* selfObject, float x, float y, int target, CDS_List* list) {
     if (Run_Room == nullptr) return nullptr;
-    if (!IsInstance(selfObject)) {
+    if (!CollisionIsInstance(selfObject)) {
         OvError("current self is not an instance");
         return nullptr;
     }
@@ -325,7 +285,7 @@ CInstance* Command_InstancePlace(OvObjectBase* selfObject, float x, float y, int
 }
 
 bool Command_IsMeeting(OvObjectBase* self, int target, float x, float y) {
-    if (!IsInstance(self)) {
+    if (!CollisionIsInstance(self)) {
         OvError("current self is not an instance");
         return false;
     }
@@ -334,7 +294,7 @@ bool Command_IsMeeting(OvObjectBase* self, int target, float x, float y) {
 
 bool Command_IsEmpty(OvObjectBase* selfObject, float x, float y, int target) {
     if (Run_Room == nullptr) return true;
-    if (!IsInstance(selfObject)) {
+    if (!CollisionIsInstance(selfObject)) {
         OvError("current self is not an instance");
         return true;
     }
@@ -344,8 +304,8 @@ bool Command_IsEmpty(OvObjectBase* selfObject, float x, float y, int target) {
     const float keptX = self->i_x, keptY = self->i_y;
     self->SetPosition(x, y);
     bool empty = true;
-    WalkTarget(target, [&](CInstance* inst) {
-        if (Inactive(inst) || !inst->Collision_Instance(self, true)) return true;
+    CollisionWalkTarget(target, [&](CInstance* inst) {
+        if (CollisionInactive(inst) || !inst->Collision_Instance(self, true)) return true;
         empty = false;
         return false;
     });
@@ -354,7 +314,7 @@ bool Command_IsEmpty(OvObjectBase* selfObject, float x, float y, int target) {
 }
 
 bool Command_IsFree(OvObjectBase* selfObject, float x, float y) {
-    if (!IsInstance(selfObject)) {
+    if (!CollisionIsInstance(selfObject)) {
         OvError("current self is not an instance");
         return true;
     }
@@ -365,8 +325,8 @@ bool Command_IsFree(OvObjectBase* selfObject, float x, float y) {
         const float keptX = self->i_x, keptY = self->i_y;
         self->SetPosition(x, y);
         bool free = true;
-        WalkTarget(kCollisionTargetAll, [&](CInstance* inst) {
-            if (Inactive(inst) || (inst->m_Instflags & INSTFLAG_SOLID) == 0 ||
+        CollisionWalkTarget(kCollisionTargetAll, [&](CInstance* inst) {
+            if (CollisionInactive(inst) || (inst->m_Instflags & INSTFLAG_SOLID) == 0 ||
                 !inst->Collision_Instance(self, true))
                 return true;
             free = false;

@@ -5,6 +5,7 @@
 #include <cfloat>
 
 #include "engine/runner/collision/collision_queries.h"
+#include "engine/runner/collision/collision_targets.h"
 #include "engine/runner/layers/layer_manager.h"
 #include "engine/runner/rooms/instance_change_lists.h"
 #include "engine/runner/rooms/room.h"
@@ -23,21 +24,6 @@ namespace {
 
 // The three flags of an instance owned by a sequence instance.
 constexpr uint32_t kSequenceOwnedFlags = 0x10000 | INSTFLAG_IN_SEQUENCE | 0x800000;
-
-bool IsInstance(const OvObjectBase* obj) {
-    return obj != nullptr && obj->m_kind == OBJECT_KIND_INSTANCE;
-}
-
-bool Inactive(const CInstance* inst) {
-    return (inst->m_Instflags & INSTFLAG_NO_EVENTS) != 0;
-}
-
-// Whether the instance's object is the object `target` or descends from it.
-bool OfObject(const CInstance* inst, int target) {
-    for (CObjectFr* obj = Object_Data(inst->i_objectindex); obj != nullptr; obj = obj->m_pParent)
-        if (obj->m_ID == target) return true;
-    return false;
-}
 
 // Steps 5 to 9 of every creation: ownership, pre-create event, variables,
 // create event, created flag.
@@ -79,40 +65,22 @@ void RebindMethod(RValue* out, const CScriptRef* method, OvObjectBase* self) {
     DeterminePotentialRoot(fresh, self);
 }
 
-// Calls fn on every instance of the active list, the next one taken before
-// fn runs (fn may destroy or create instances).
-template <typename Fn> void ForEachActiveListed(Fn&& fn) {
-    for (CInstance* inst = Run_Room->m_pFirstActive; inst != nullptr;) {
-        CInstance* next = inst->m_pNextInRoom;
-        fn(inst);
-        inst = next;
-    }
-}
-
 // The instance of target whose squared distance to (x, y) is best by
 // `better`, starting from `start`; the first of equal ones wins.
 template <typename Better> CInstance* Extreme(float x, float y, int target, float start, Better better) {
     if (Run_Room == nullptr || target >= kCollisionTargetFirstId) return nullptr;
     CInstance* best = nullptr;
     float bestDistance = start;
-    auto consider = [&](CInstance* inst) {
-        if (inst == nullptr || Inactive(inst)) return;
+    CollisionWalkTarget(target, [&](CInstance* inst) {
+        if (CollisionInactive(inst)) return true;
         const float dx = inst->i_x - x, dy = inst->i_y - y;
         const float d = dx * dx + dy * dy;
         if (better(d, bestDistance)) {
             bestDistance = d;
             best = inst;
         }
-    };
-    if (target == kCollisionTargetAll) {
-        for (CInstance* inst = Run_Room->m_pFirstActive; inst != nullptr; inst = inst->m_pNextInRoom)
-            consider(inst);
-        return best;
-    }
-    CObjectFr* obj = Object_Data(target);
-    if (obj == nullptr) return nullptr;
-    for (SLinkedListNode* node = obj->m_Instances_Recursive.m_pFirst; node != nullptr; node = node->m_pNext)
-        consider(node->m_pObj);
+        return true;
+    });
     return best;
 }
 
@@ -182,7 +150,7 @@ void ShallowCopyVars(OvObjectBase* destination, OvObjectBase* source) {
 
 void Command_Destroy(OvObjectBase* object) {
     if (object == nullptr) return;
-    if (!IsInstance(object)) {
+    if (!CollisionIsInstance(object)) {
         OvError("not an instance");
         return;
     }
@@ -209,7 +177,7 @@ void Command_Change(OvObjectBase* object, int objectIndex, bool runEvents) {
         return;
     }
     if (object == nullptr) return;
-    if (!IsInstance(object)) {
+    if (!CollisionIsInstance(object)) {
         OvError("not an instance");
         return;
     }
@@ -230,8 +198,9 @@ void Command_Change(OvObjectBase* object, int objectIndex, bool runEvents) {
 
 void Command_DestroyAt(float x, float y) {
     if (Run_Room == nullptr) return;
-    ForEachActiveListed([&](CInstance* inst) {
+    CollisionWalkTarget(kCollisionTargetAll, [&](CInstance* inst) {
         if (inst->Collision_Point(x, y, true)) Command_Destroy(inst);
+        return true;
     });
 }
 
@@ -241,8 +210,9 @@ void Command_ChangeAt(float x, float y, int object, bool runEvents) {
         return;
     }
     if (Run_Room == nullptr) return;
-    ForEachActiveListed([&](CInstance* inst) {
+    CollisionWalkTarget(kCollisionTargetAll, [&](CInstance* inst) {
         if (inst->Collision_Point(x, y, true)) Command_Change(inst, object, runEvents);
+        return true;
     });
 }
 
@@ -265,12 +235,12 @@ int Command_InstanceNumber(int target) {
     int count = 0;
     if (target == kCollisionTargetAll) {
         for (CInstance* inst = Run_Room->m_pFirstActive; inst != nullptr; inst = inst->m_pNextInRoom)
-            if (!Inactive(inst)) ++count;
+            if (!CollisionInactive(inst)) ++count;
         return count;
     }
     if (target >= kCollisionTargetFirstId) {
         CInstance* inst = Instance_Find(target);
-        return inst != nullptr && !Inactive(inst) ? 1 : 0;
+        return inst != nullptr && !CollisionInactive(inst) ? 1 : 0;
     }
     CObjectFr* obj = Object_Data(target);
     if (obj == nullptr) return 0;
@@ -282,12 +252,13 @@ int Command_InstanceNumber(int target) {
     // lists until the step ends; they count for their new object.
     for (int i = 0; i < g_InstanceChangeArray.m_count; ++i) {
         CInstance* inst = g_InstanceChangeArray.m_pItems[i];
-        if (!Inactive(inst) && OfObject(inst, target)) ++count;
+        if (!CollisionInactive(inst) && CollisionInTarget(inst, target)) ++count;
     }
     // Instances activated this step are still stored in the inactive list.
     for (int i = 0; i < g_InstanceActivateDeactive.m_count; ++i) {
         CInstance* inst = g_InstanceActivateDeactive.m_pItems[i];
-        if (!Inactive(inst) && (inst->m_Instflags & INSTFLAG_IN_INACTIVE_LIST) && OfObject(inst, target))
+        if (!CollisionInactive(inst) && (inst->m_Instflags & INSTFLAG_IN_INACTIVE_LIST) &&
+            CollisionInTarget(inst, target))
             ++count;
     }
     return count;
