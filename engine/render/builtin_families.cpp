@@ -1,10 +1,15 @@
-// Registration routines of the builtin families of this folder.
+// The graphics builtin family: its groups in their fixed registration order.
 #include "engine/render/builtin_families.h"
 
-// Families whose builtins are not built yet register nothing.
-void InitGraphicFunctions() {}
-void Init3DFunctions() {}
-void InitBufferVertexFunctions() {}
-void InitShaderFunctions() {}
-void InitMetroFunctions() {}
-void Setup_VertexBufferFunctions(bool) {}
+#include "engine/render/graphic_builtins.h"
+
+void InitGraphicFunctions() {
+    RegisterDisplayWindowBuiltins();
+    RegisterScreenSaveAndColourBuiltins();
+    RegisterPrimitiveBuiltins();
+    RegisterTextureQueryBuiltins();
+    RegisterTextBuiltins();
+    RegisterSpriteDrawBuiltins();
+    RegisterSurfaceBuiltins();
+    RegisterSkeletonBuiltins();
+}

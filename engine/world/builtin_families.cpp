@@ -1,9 +1,26 @@
 // Registration routines of the builtin families of this folder.
 #include "engine/world/builtin_families.h"
 
-// Families whose builtins are not built yet register nothing.
-void InitGameFunctions() {}
+#include "engine/world/world_builtins.h"
+
+void InitGameFunctions() {
+    RegisterInstanceBuiltins();
+    RegisterCollisionQueryBuiltins();
+    RegisterActivationBuiltins();
+    RegisterMovementBuiltins();
+    RegisterRoomGameBuiltins();
+    RegisterGeometryBuiltins();
+    RegisterMotionGridBuiltins();
+    RegisterMotionStepBuiltins();
+}
+
 void InitActionFunctions() {}
-void InitInteractionFunctions() {}
+
+void InitInteractionFunctions() {
+    RegisterKeyboardMouseBuiltins();
+    RegisterDialogBuiltins();
+}
+
 void InitPhysicsFunctions() {}
-void InitGamepadFunctions() {}
+
+void InitGamepadFunctions() { RegisterGamepadBuiltins(); }

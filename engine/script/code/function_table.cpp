@@ -2,6 +2,7 @@
 // compiled scripts.
 #include "engine/script/code/function_table.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/builtins/type_builtins.h"
@@ -134,6 +135,17 @@ void Function_Add(const char* name, OvBuiltinFn function, int argumentCount, boo
     if (name != nullptr) strncpy(row.f_name, name, sizeof row.f_name - 1);
     row.f_routine = function;
     row.f_argnumb = argumentCount;
+}
+
+void Function_AddColour(const char* name, OvBuiltinFn function, int argumentCount, bool flag) {
+    Function_Add(name, function, argumentCount, flag);
+    if (name == nullptr) return;
+    const char* at = strstr(name, "colour");
+    if (at == nullptr) return;
+    char spelt[64];
+    const size_t before = static_cast<size_t>(at - name);
+    snprintf(spelt, sizeof spelt, "%.*scolor%s", static_cast<int>(before), name, at + 6);
+    Function_Add(spelt, function, argumentCount, flag);
 }
 
 void Function_Replace(const char* name, OvBuiltinFn function) {

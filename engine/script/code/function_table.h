@@ -54,6 +54,9 @@ extern RFunction* g_pFunction;
 // Appends a row (the name is cut to 63 characters). Full tables grow by 500
 // rows. The fourth argument is accepted and not kept.
 void Function_Add(const char* name, OvBuiltinFn function, int argumentCount, bool flag);
+// Function_Add under the name and, when it holds "colour", a second time under
+// the same name spelt with "color".
+void Function_AddColour(const char* name, OvBuiltinFn function, int argumentCount, bool flag);
 // The first row with exactly that name gets the new function; none: nothing.
 void Function_Replace(const char* name, OvBuiltinFn function);
 // Argument count of an id: extension ids their package's count; script ids -1;

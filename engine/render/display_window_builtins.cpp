@@ -1,0 +1,4 @@
+// Display and window builtins.
+#include "engine/render/graphic_builtins.h"
+
+void RegisterDisplayWindowBuiltins() {}

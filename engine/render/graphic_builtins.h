@@ -1,0 +1,13 @@
+// Registration of the graphics builtin groups. InitGraphicFunctions calls them
+// in this fixed order; each appends its group's rows with Function_Add (and
+// Function_AddColour for names holding "colour"). Main thread, once at start-up.
+#pragma once
+
+void RegisterDisplayWindowBuiltins();
+void RegisterScreenSaveAndColourBuiltins();
+void RegisterPrimitiveBuiltins();
+void RegisterTextureQueryBuiltins();
+void RegisterTextBuiltins();
+void RegisterSpriteDrawBuiltins();
+void RegisterSurfaceBuiltins();
+void RegisterSkeletonBuiltins();

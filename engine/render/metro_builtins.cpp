@@ -1,0 +1,4 @@
+// Names of other platforms' store and tile features, answered by stubs.
+#include "engine/render/builtin_families.h"
+
+void InitMetroFunctions() {}

@@ -1,0 +1,4 @@
+// Primitive drawing builtins.
+#include "engine/render/graphic_builtins.h"
+
+void RegisterPrimitiveBuiltins() {}

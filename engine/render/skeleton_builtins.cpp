@@ -1,0 +1,4 @@
+// Skeleton builtins.
+#include "engine/render/graphic_builtins.h"
+
+void RegisterSkeletonBuiltins() {}

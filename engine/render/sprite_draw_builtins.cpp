@@ -1,0 +1,4 @@
+// Sprite drawing builtins.
+#include "engine/render/graphic_builtins.h"
+
+void RegisterSpriteDrawBuiltins() {}

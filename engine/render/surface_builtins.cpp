@@ -1,0 +1,4 @@
+// Surface builtins.
+#include "engine/render/graphic_builtins.h"
+
+void RegisterSurfaceBuiltins() {}

@@ -1,0 +1,4 @@
+// Text drawing and measuring builtins.
+#include "engine/render/graphic_builtins.h"
+
+void RegisterTextBuiltins() {}

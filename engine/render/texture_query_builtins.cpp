@@ -1,0 +1,4 @@
+// Texture and asset-texture query builtins.
+#include "engine/render/graphic_builtins.h"
+
+void RegisterTextureQueryBuiltins() {}

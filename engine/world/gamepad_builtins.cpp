@@ -1,0 +1,4 @@
+// Gamepad builtins and mappings.
+#include "engine/world/world_builtins.h"
+
+void RegisterGamepadBuiltins() {}

@@ -1,0 +1,4 @@
+// Geometry test builtins.
+#include "engine/world/world_builtins.h"
+
+void RegisterGeometryBuiltins() {}

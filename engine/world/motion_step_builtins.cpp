@@ -1,0 +1,4 @@
+// Linear and potential-field motion steps.
+#include "engine/world/world_builtins.h"
+
+void RegisterMotionStepBuiltins() {}

@@ -1,0 +1,4 @@
+// Movement builtins of the calling instance.
+#include "engine/world/world_builtins.h"
+
+void RegisterMovementBuiltins() {}

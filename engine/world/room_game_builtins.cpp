@@ -1,0 +1,4 @@
+// Room and game control builtins.
+#include "engine/world/world_builtins.h"
+
+void RegisterRoomGameBuiltins() {}
