@@ -87,4 +87,8 @@ void IO_Playback_Update() {
         memcpy(f.at, in, f.size);
         in += f.size;
     }
+    // Device 0's window position follows the played host position, as the
+    // live poll makes it, so pointer queries and gestures see the recording.
+    g_MousePosX[0] = g_MouseX;
+    g_MousePosY[0] = g_MouseY;
 }

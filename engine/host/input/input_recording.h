@@ -37,8 +37,8 @@ void IO_CloseRecordFile();
 // Appends this step's record to g_hIOFile in one write; nothing without a file.
 void IO_Record();
 // Reads the next record into the engine's input state (and the host's mouse
-// position); nothing without a file, at its end, or when less than a whole
-// record is left (a cut-off last record is not applied).
+// position, which device 0's window position then follows); nothing without a file, at its end, or when less
+// than a whole record is left (a cut-off last record is not applied).
 void IO_Playback_Update();
 
 // --- the input sink ------------------------------------------------------------------

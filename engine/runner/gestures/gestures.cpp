@@ -203,7 +203,7 @@ void AddSingleFingerGestures(long long now) {
                 break;
             }
         if (used) continue;
-        NewSingleFinger<CGestureUnknown>(0, device, GetRawMouseX(device), GetRawMouseY(device), now);
+        NewSingleFinger<CGestureUnknown>(0, device, TouchPositionX(device), TouchPositionY(device), now);
     }
 }
 
@@ -278,8 +278,8 @@ void CSingleFingerGesture::CommonUpdate(long long now) {
     if (!Held()) return;
     m_prevX = m_x;
     m_prevY = m_y;
-    m_x = GetRawMouseX(m_device);
-    m_y = GetRawMouseY(m_device);
+    m_x = TouchPositionX(m_device);
+    m_y = TouchPositionY(m_device);
     m_moveX = m_x - m_prevX;
     m_moveY = m_y - m_prevY;
     if (now > m_lastUpdateTime)

@@ -1,6 +1,8 @@
 // Touch actions: per-finger records and their position histories.
 #include "engine/runner/gestures/touch_actions.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "engine/builtins/raw_pointer.h"
@@ -14,6 +16,20 @@ namespace {
 constexpr int kDevices = 10;
 constexpr float kDefaultDPI = 96.0f;
 } // namespace
+
+namespace {
+constexpr int kTouchPositionLimit = 1 << 20;
+int ClampTouchPosition(int v) {
+    return std::clamp(v, -kTouchPositionLimit, kTouchPositionLimit);
+}
+} // namespace
+
+int TouchPositionX(int device) {
+    return ClampTouchPosition(GetRawMouseX(device));
+}
+int TouchPositionY(int device) {
+    return ClampTouchPosition(GetRawMouseY(device));
+}
 
 float GestureDPIX() {
     float dpi = GetDPIX();
@@ -81,7 +97,7 @@ void UpdateTouchActions(long long now) {
     std::erase_if(g_TouchActions, [](const std::unique_ptr<CTouchAction>& t) { return t->m_released; });
     for (auto& touch : g_TouchActions) {
         if (IO_Button_Down(1, touch->m_device)) {
-            touch->AddRecord(now, GetRawMouseX(touch->m_device), GetRawMouseY(touch->m_device));
+            touch->AddRecord(now, TouchPositionX(touch->m_device), TouchPositionY(touch->m_device));
         } else {
             touch->m_released = true;
             touch->m_releaseTime = now;
@@ -91,7 +107,7 @@ void UpdateTouchActions(long long now) {
         if (!IO_Button_Down(1, device) || GetTouchAction(device, -1) != nullptr) continue;
         auto touch = std::make_unique<CTouchAction>();
         touch->m_device = device;
-        touch->AddRecord(now, GetRawMouseX(device), GetRawMouseY(device));
+        touch->AddRecord(now, TouchPositionX(device), TouchPositionY(device));
         touch->m_start = *touch->Newest();
         g_TouchActions.push_back(std::move(touch));
     }

@@ -57,6 +57,11 @@ bool IsTouchDown(int device, int id);
 CTouchAction* GetTouchAction(int device, int id);
 CTouchAction* GetTouchActionFromUID(int id);
 
+// The window position of a touching device, kept within +-2^20 pixels so the
+// differences and room conversions of any recorded or injected position stay
+// in range.
+int TouchPositionX(int device);
+int TouchPositionY(int device);
 // Screen resolution in dots per inch, asked of the host each time; 96 when
 // the host reports none (no window), so inch values stay finite.
 float GestureDPIX();

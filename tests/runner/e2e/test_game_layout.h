@@ -71,6 +71,14 @@ constexpr int kSnapSaverId = 100001;
 constexpr int kSnapCompanionId = 100002;
 constexpr int kSnapLoaderId = 100003;
 
+// The touch game: a current-format game paced at kTouchGameSpeed whose one
+// instance has the global gesture events and logs each with its map; it ends
+// after kTouchSteps steps. The input comes from a "-playback" record file.
+enum TouchObject { kObjToucher, kTouchObjectCount };
+constexpr int kToucherId = 100001;
+constexpr int kTouchGameSpeed = 60;
+constexpr int kTouchSteps = 40;
+
 enum Code {
     kCodeControlCreate,
     kCodeControlBeginStep,
@@ -118,6 +126,8 @@ enum Code {
     kCodeSnapSaverStep,
     kCodeSnapLoaderCreate,
     kCodeSnapLoaderStep,
+    kCodeToucherGesture,
+    kCodeToucherStep,
     kCodeCount
 };
 

@@ -30,9 +30,12 @@
 #include "engine/script/value/ref_string.h"
 #include "engine/script/value/script_array.h"
 #include "engine/sequence/timeline.h"
+#include "engine/support/ds/ds_handles.h"
+#include "engine/support/ds/ds_map.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 
 namespace {
@@ -595,6 +598,30 @@ void SnapLoader_Step(CInstance*, CInstance*) {
     Command_EndGame();
 }
 
+// --- the touch game -------------------------------------------------------------------
+int g_touchSteps = 0;
+
+// One line per gesture event: its number and the map's kind-independent keys.
+void Toucher_Gesture(CInstance* self, CInstance*) {
+    double x = -1, y = -1, dx = 0, tapcount = 0;
+    if (CDS_Map* map = GetDsMap(g_EventDataMap)) {
+        map->ForEachEntry([&](MapStore& e) {
+            const std::string key = OvGetString(&e.m_key, 0);
+            const double value = OvGetReal(&e.m_value, 0);
+            if (key == "posX") x = value;
+            if (key == "posY") y = value;
+            if (key == "diffX") dx = value;
+            if (key == "tapcount") tapcount = value;
+            return true;
+        });
+    }
+    rel_csol.Output("E2E gesture %d self=%d step=%d x=%g y=%g dx=%g tapcount=%g\n", Current_Event_Number,
+                    self->i_id, g_touchSteps, x, y, dx, tapcount);
+}
+void Toucher_Step(CInstance*, CInstance*) {
+    if (++g_touchSteps == kTouchSteps) Command_EndGame();
+}
+
 // Rows in the order of the Code enumeration: row k is code entry k.
 #define ROW(index, fn)                                                                                       \
     { "frl_Object_" #fn, reinterpret_cast<OvAnyFn>(fn), nullptr }
@@ -642,6 +669,8 @@ SOvFuncRow g_rows[] = {
     ROW(kCodeSnapSaverStep, SnapSaver_Step),
     ROW(kCodeSnapLoaderCreate, SnapLoader_Create),
     ROW(kCodeSnapLoaderStep, SnapLoader_Step),
+    ROW(kCodeToucherGesture, Toucher_Gesture),
+    ROW(kCodeToucherStep, Toucher_Step),
 };
 #undef ROW
 static_assert(sizeof(g_rows) / sizeof(g_rows[0]) == kCodeCount, "one row per code entry");

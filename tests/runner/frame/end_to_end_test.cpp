@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -343,6 +345,26 @@ void WriteSnapshotGame(const std::string& path, bool loader) {
     f.WriteTo(path);
 }
 
+// The touch game: one instance with the global gesture events it logs.
+void WriteTouchGame(const std::string& path) {
+    datafile::GameDataFile f;
+    const datafile::Header h = CurrentHeader(kTouchGameSpeed);
+    f.Add(datafile::HeaderChunk(h));
+    std::vector<std::optional<datafile::Object>> objects(kTouchObjectCount);
+    std::vector<datafile::Event> events = {Ev(3, 0, kCodeToucherStep)};
+    for (int kind = 0; kind <= 5; ++kind)
+        events.push_back(Ev(13, 64 + kind, kCodeToucherGesture));
+    AddObject(objects, kObjToucher, "oToucher", std::move(events));
+    f.Add(datafile::ObjectsChunk(objects, h.version));
+    datafile::Room room;
+    room.name = "rm_touch";
+    room.speed = kTouchGameSpeed;
+    room.instances = {datafile::RoomInstance{.object = kObjToucher, .id = kToucherId}};
+    room.layers = {InstanceLayer("Instances", kInstancesLayerId, 0, {kToucherId})};
+    f.Add(datafile::RoomsChunk({room}));
+    f.WriteTo(path);
+}
+
 struct RunResult {
     int status = -1;
     std::vector<std::string> log; // the "E2E " lines without the prefix
@@ -580,6 +602,77 @@ TEST_F(EndToEnd, RecordedRunPlaysBack) {
     EXPECT_EQ(p.all.find("key_pressed A io_frame=3"), std::string::npos) << "pressed in one step only";
     EXPECT_EQ(contents(record), recorded) << "played, not written";
     EXPECT_FALSE(fs::exists(other));
+}
+
+// Device 0's left button played from a "-record" file reaches the compiled
+// global gesture handlers: a short press is a tap; a press that moves 12
+// pixels a step is a drag whose start reports no difference, then dragging,
+// and at release a drag end and a flick.
+TEST_F(EndToEnd, RecordedTouchesBecomeGestureEvents) {
+    fs::path game = dir_ / "touch.win";
+    WriteTouchGame(game.string());
+    // Offsets in a record of the button states of devices 0..9 (5 buttons
+    // each) and of device 0's position.
+    constexpr size_t kRecord = 5146, kButtonDown = 4960, kButtonReleased = 5010, kButtonPressed = 5060,
+                     kMouseX = 5138, kMouseY = 5142;
+    std::vector<char> file(kRecord * (kTouchSteps + 5), 0);
+    auto step = [&](int n, bool down, bool pressed, bool released, int32_t x, int32_t y) {
+        char* r = file.data() + kRecord * (size_t)(n - 1);
+        r[kButtonDown] = down;
+        r[kButtonPressed] = pressed;
+        r[kButtonReleased] = released;
+        memcpy(r + kMouseX, &x, 4);
+        memcpy(r + kMouseY, &y, 4);
+    };
+    for (int n = 1; n <= kTouchSteps + 5; ++n)
+        step(n, false, false, false, 100, 100);
+    step(3, true, true, false, 100, 100); // the tap
+    step(4, false, false, true, 100, 100);
+    for (int n = 20; n <= 26; ++n) // the drag, 12 pixels a step
+        step(n, true, n == 20, false, 200 + 12 * (n - 20), 150);
+    step(27, false, false, true, 272, 150);
+    const fs::path record = dir_ / "touch.rec";
+    {
+        std::ofstream out(record, std::ios::binary);
+        out.write(file.data(), (std::streamsize)file.size());
+    }
+    RunResult r = RunGame(game, "-playback '" + record.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.all;
+
+    std::vector<std::string> gestures;
+    for (const std::string& line : r.log)
+        if (line.rfind("gesture ", 0) == 0) gestures.push_back(line);
+    ASSERT_GE(gestures.size(), 5u) << r.all;
+    auto kindOf = [](const std::string& line) { return std::stoi(line.substr(8)); };
+    EXPECT_EQ(kindOf(gestures[0]), 64) << r.all; // tap
+    EXPECT_NE(gestures[0].find("x=100 y=100"), std::string::npos) << gestures[0];
+    EXPECT_NE(gestures[0].find("tapcount=1"), std::string::npos) << gestures[0];
+    EXPECT_EQ(kindOf(gestures[1]), 66) << r.all; // drag start, at the press
+    EXPECT_NE(gestures[1].find("x=200 y=150 dx=0"), std::string::npos) << gestures[1];
+    size_t i = 2;
+    int dragging = 0;
+    for (; i < gestures.size() && kindOf(gestures[i]) == 67; ++i) {
+        ++dragging;
+        EXPECT_NE(gestures[i].find("dx=12"), std::string::npos) << gestures[i];
+    }
+    EXPECT_GE(dragging, 4) << r.all;
+    ASSERT_EQ(gestures.size(), i + 2) << r.all;
+    EXPECT_EQ(kindOf(gestures[i]), 68) << r.all;     // drag end
+    EXPECT_EQ(kindOf(gestures[i + 1]), 69) << r.all; // flick
+    for (const std::string& line : gestures)
+        EXPECT_NE(line.find("self=" + std::to_string(kToucherId)), std::string::npos) << line;
+
+    // Records of random bytes (any button states, positions and key codes)
+    // run to the end all the same.
+    std::mt19937 random(5);
+    for (char& c : file)
+        c = (char)(random() & 0xFF);
+    {
+        std::ofstream out(record, std::ios::binary | std::ios::trunc);
+        out.write(file.data(), (std::streamsize)file.size() - 100);
+    }
+    RunResult noise = RunGame(game, "-playback '" + record.string() + "'");
+    EXPECT_EQ(noise.status, 0) << noise.all;
 }
 
 TEST_F(EndToEnd, ExitSwitchRunsTheNamedGameAfterThisOne) {

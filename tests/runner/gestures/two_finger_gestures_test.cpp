@@ -98,6 +98,14 @@ TEST_F(TwoFingerTest, RotateAcrossTheDownwardDirection) {
         ++rotating;
     }
     EXPECT_GE(rotating, 10) << "recognised well before the crossing";
+    // Every event carries the pivot of the start: the midpoint of the two
+    // touches then, half the radius from the still touch.
+    const double px = all[0].map.at("rawpivotX"), py = all[0].map.at("rawpivotY");
+    EXPECT_NEAR(std::hypot(px - 300, py - 300), 50, 1);
+    for (const Seen& s : all) {
+        EXPECT_EQ(s.map.at("rawpivotX"), px);
+        EXPECT_EQ(s.map.at("rawpivotY"), py);
+    }
     auto [x, y] = at(14);
     std::vector<Seen> end = Pair(300, 300, x, y, false);
     ASSERT_EQ(Numbers(end), (std::vector<int>{76}));
@@ -113,6 +121,64 @@ TEST_F(TwoFingerTest, TurnMadeEarlierThenHeldMakesNoRotate) {
         Pair(300, 300, 335, 394);
     for (auto& g : g_Gestures)
         EXPECT_NE(g->m_type, 5);
+}
+
+// A steady turn from the first step is recognised only once both touches
+// have been down for the rotate time: the rotate is made in the first step at
+// least 0.16 s after their first samples, and not in the one before.
+TEST_F(TwoFingerTest, RotateWaitsForTheRotateTime) {
+    const int64_t first = m_t + kFrame;
+    int madeAt = -1;
+    for (int step = 0; step < 20 && madeAt < 0; ++step) {
+        const float r = (float)step * 3.0f * 3.14159265f / 180.0f;
+        Pair(300, 300, (int)std::lround(300 + 100 * std::sin(r)), (int)std::lround(300 + 100 * std::cos(r)));
+        for (auto& g : g_Gestures)
+            if (g->m_type == 5) madeAt = step;
+    }
+    ASSERT_GE(madeAt, 1);
+    EXPECT_GE(m_t - first, g_GestureRotateTriggerTime);
+    EXPECT_LT(m_t - kFrame - first, g_GestureRotateTriggerTime);
+}
+
+// A third touch pinching towards one touch of a pinching pair makes no pinch:
+// a two-finger gesture using exactly one touch of a pair excludes the pair.
+// The pair's own pinch does not keep it from a rotate.
+TEST_F(TwoFingerTest, ThirdTouchJoinsNoPairOfARunningPinch) {
+    auto three = [&](int x1, int x2, int x3) {
+        Touch(0, true, x1, 100);
+        Touch(1, true, x2, 100);
+        Touch(2, true, x3, 100);
+        m_t += kFrame;
+        return Step(m_t);
+    };
+    auto count = [](int type) {
+        int n = 0;
+        for (auto& g : g_Gestures)
+            n += g->m_type == type;
+        return n;
+    };
+    Pair(100, 100, 200, 100);
+    Pair(100, 100, 200, 100);
+    Pair(100, 100, 180, 100); // pinch on touches 0 and 1
+    ASSERT_EQ(count(4), 1);
+    three(100, 180, 400);
+    three(100, 180, 400);
+    for (int x3 = 370; x3 >= 250; x3 -= 30) // touch 2 closes on touch 0 and touch 1
+        three(100, 180, x3);
+    EXPECT_EQ(count(4), 1) << "pairs (0, 2) and (1, 2) are excluded by the running pinch";
+
+    // Touch 1 lifts: the pinch ends and is deleted, and the freed pair (0, 2),
+    // whose recent history closes in, pinches.
+    Touch(1, false, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        Step(m_t += kFrame);
+    ASSERT_EQ(count(4), 1);
+    for (auto& g : g_Gestures)
+        if (g->m_type == 4) {
+            EXPECT_TRUE(g->IsUsingTouch(0));
+            EXPECT_TRUE(g->IsUsingTouch(2));
+            EXPECT_FALSE(g->IsUsingTouch(1));
+        }
 }
 
 TEST(TouchAngles, AngleAndFolding) {

@@ -106,6 +106,19 @@ TEST_F(FunctionTableTest, TableGrowsBy500AndLooksUpByName) {
     EXPECT_EQ(strlen(the_functions[the_numb - 1].f_name), 63u);
 }
 
+TEST_F(FunctionTableTest, ColourNamesAreAddedUnderBothSpellings) {
+    Function_AddColour("draw_set_colour", F_Count, 1, false);
+    Function_AddColour("draw_sprite", F_Other, 6, false);
+    Function_AddColour("colour_get_red", F_Other, 1, false);
+    ASSERT_EQ(the_numb, 5);
+    const char* names[] = {"draw_set_colour", "draw_set_color", "draw_sprite", "colour_get_red",
+                           "color_get_red"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_STREQ(the_functions[i].f_name, names[i]);
+    EXPECT_EQ(the_functions[1].f_routine, the_functions[0].f_routine);
+    EXPECT_EQ(the_functions[1].f_argnumb, 1);
+}
+
 TEST_F(FunctionTableTest, IdRangesAndFindOrder) {
     Function_Add("count", F_Count, -1, false); // also a script name
     Function_Add("abs", F_Other, 1, false);
