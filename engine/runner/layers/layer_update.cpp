@@ -155,7 +155,9 @@ int CRoom::AddTile(RTile* tile) {
     }
     const int index = m_numTiles++;
     m_tiles[index] = *tile;
-    const int id = Room_Get_maxtileid() + 1;
+    // The counter may come from a save file at its limit: it wraps instead of
+    // overflowing.
+    const int id = (int)((uint32_t)Room_Get_maxtileid() + 1u);
     Room_Set_maxtileid(id);
     m_tiles[index].id = id;
     m_lastTileIndex = index;

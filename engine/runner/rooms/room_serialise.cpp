@@ -242,7 +242,8 @@ bool CRoom::DeSerialise(IBuffer* buffer, bool registerInstances) {
         if (!tile.DeSerialise(buffer)) return false;
         const int index = AddTile(&tile);
         m_tiles[index].id = tile.id;
-        Room_Set_maxtileid(Room_Get_maxtileid() - 1);
+        // Undoes AddTile's step of the counter (the same wrap).
+        Room_Set_maxtileid((int)((uint32_t)Room_Get_maxtileid() - 1u));
     }
 
     const int32_t layers = in.Count(kLayerBytes);

@@ -220,6 +220,12 @@ TEST(LegacyTiles, AddGrowsByTenAndTakesIdsFromTheCounter) {
     room.ClearTiles();
     EXPECT_EQ(room.m_numTiles, 0);
     EXPECT_EQ(room.m_lastTileIndex, -1);
+
+    // A counter restored at its limit (a damaged save) wraps.
+    Room_Set_maxtileid(INT32_MAX);
+    RTile t = Tile(0, 0, 0);
+    room.AddTile(&t);
+    EXPECT_EQ(room.m_tiles[0].id, INT32_MIN);
 }
 
 TEST(LegacyTiles, SortIsDeepestFirstAndStable) {
