@@ -4,6 +4,7 @@
 #include "engine/graphics/graphics_services.h"
 #include "engine/render/background.h"
 #include "engine/render/skeleton.h"
+#include "engine/render/three_d_builtins.h"
 #include "engine/runner/rooms/runner_data_services.h"
 #include "engine/script/instance/instance.h"
 
@@ -64,4 +65,5 @@ void Render_Reset() {
     Background_FreeAll();
     g_pLastSpineError[0] = '\0';
     CSkeletonSprite::ms_drawInstance = nullptr;
+    ThreeD_Reset();
 }

@@ -63,6 +63,7 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
     const Family families[] = {
         {"Math", "is_bool", "weak_ref_any_alive", 171},
         {"File (JSON)", "json_encode", "json_parse", 4},
+        {"3D (always: matrices and flushes)", "matrix_get", "draw_flush", 12},
         {"Misc", "variable_global_exists", "date_get_timezone", 0},
         {"Time", "time_source_create", "call_cancel", 21},
         {"DS", "ds_set_precision", "ds_grid_sort", 136},
