@@ -84,19 +84,6 @@ void F_KeyboardClear(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     IO_Key_Clear(key);
 }
 
-void F_MouseCheckButton(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    BuiltinArgs<1> a(argc, args, 1);
-    F_CheckMouseButton_Common(result, self, other, OvGetInt32(a.get(), 0), 0);
-}
-void F_MouseCheckButtonPressed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    BuiltinArgs<1> a(argc, args, 1);
-    F_CheckMouseButtonPressed_Common(result, self, other, OvGetInt32(a.get(), 0), 0);
-}
-void F_MouseCheckButtonReleased(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    BuiltinArgs<1> a(argc, args, 1);
-    F_CheckMouseButtonReleased_Common(result, self, other, OvGetInt32(a.get(), 0), 0);
-}
-
 void F_MouseWheelUp(RValue& result, CInstance*, CInstance*, int, RValue*) {
     SetReal(result, IO_Wheel_Up(0) ? 1.0 : 0.0);
 }
@@ -168,9 +155,9 @@ void RegisterKeyboardMouseBuiltins() {
     Function_Add("keyboard_get_numlock", F_KeyboardGetNumlock, 0, true);
     Function_Add("keyboard_set_numlock", F_KeyboardSetNumlock, 1, true);
     Function_Add("keyboard_clear", F_KeyboardClear, 1, true);
-    Function_Add("mouse_check_button", F_MouseCheckButton, 1, true);
-    Function_Add("mouse_check_button_pressed", F_MouseCheckButtonPressed, 1, true);
-    Function_Add("mouse_check_button_released", F_MouseCheckButtonReleased, 1, true);
+    Function_Add("mouse_check_button", F_CheckMouseButton, 1, true);
+    Function_Add("mouse_check_button_pressed", F_CheckMouseButtonPressed, 1, true);
+    Function_Add("mouse_check_button_released", F_CheckMouseButtonReleased, 1, true);
     Function_Add("mouse_wheel_up", F_MouseWheelUp, 0, true);
     Function_Add("mouse_wheel_down", F_MouseWheelDown, 0, true);
     Function_Add("mouse_clear", F_MouseClear, 1, true);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/font.h"
+#include "engine/graphics/text_draw.h"
 #include "engine/runner/frame/async_events.h"
 #include "engine/runner/load/high_score.h"
 #include "engine/support/ds/ds_handles.h"
@@ -228,6 +230,39 @@ TEST_F(DialogBuiltinsTest, HighScoreTable) {
     EXPECT_STREQ(CallBuiltinByName("highscore_name", {NumArg(2)}).pRefString->get(), "ann");
     EXPECT_EQ(CallBuiltinNumber("highscore_value", {NumArg(11)}), 0);
     EXPECT_STREQ(CallBuiltinByName("highscore_name", {NumArg(0)}).pRefString->get(), "");
+}
+
+// A font of 10-pixel advances that records where each line is drawn.
+class PlacesFont : public CFontFr {
+public:
+    PlacesFont() { m_height = 12; }
+    int GetShift(uint32_t) override { return 10; }
+    void Draw_String(float x, float y, const uint32_t* text, uint32_t, float) override {
+        std::string line;
+        for (; *text != 0; ++text)
+            line += (char)*text;
+        places.push_back({x, y, line});
+    }
+    struct Place {
+        float x, y;
+        std::string text;
+        bool operator==(const Place&) const = default;
+    };
+    std::vector<Place> places;
+};
+
+TEST_F(DialogBuiltinsTest, DrawHighscorePlacesTenRows) {
+    PlacesFont* font = new PlacesFont(); // the reset deletes it
+    Graphics_Text::deffont = font;
+    CallBuiltinByName("highscore_clear");
+    CallBuiltinByName("highscore_add", {TextArg("ann"), NumArg(1234)});
+    CallBuiltinByName("draw_highscore", {NumArg(0), NumArg(0), NumArg(200), NumArg(105)});
+    ASSERT_EQ(font->places.size(), 20u);
+    using Place = PlacesFont::Place;
+    EXPECT_EQ(font->places[0], (Place{0, 0, "ann"}));
+    EXPECT_EQ(font->places[1], (Place{160, 0, "1234"})) << "right-aligned at x2";
+    EXPECT_EQ(font->places[2], (Place{0, 10, "<nobody>"}));
+    EXPECT_EQ(font->places[19], (Place{190, 90, "0"}));
 }
 
 } // namespace
