@@ -15,6 +15,7 @@
 #include "engine/support/files/load_save.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/world/builtin_families.h"
+#include "engine/world/gamepad_builtins.h"
 #include "engine/world/gamepad_mapping.h"
 #include "engine/world/world_builtins.h"
 #include "tests/builtins/call_by_name.h"
@@ -211,6 +212,15 @@ TEST_F(GamepadBuiltinsTest, DatabaseFromSdlFilesAndStrings) {
     // A mapping file without a terminator is read within its length.
     std::vector<char> exact(file.begin(), file.end());
     EXPECT_EQ(SGamepadMapping::CreateFromFileAsString(exact.data(), (int)exact.size()), 2);
+}
+
+TEST_F(GamepadBuiltinsTest, EnvironmentMappingComesLast) {
+    SGamepadMapping::ClearDatabase();
+    setenv("SDL_GAMECONTROLLERCONFIG", "0c,From Env,a:b2", 1);
+    LoadGamepadMappings();
+    unsetenv("SDL_GAMECONTROLLERCONFIG");
+    ASSERT_NE(SGamepadMapping::DatabaseHead(), nullptr);
+    EXPECT_STREQ(SGamepadMapping::DatabaseHead()->m_pDescription, "From Env");
 }
 
 TEST_F(GamepadBuiltinsTest, VirtualPadTakesATestMapping) {

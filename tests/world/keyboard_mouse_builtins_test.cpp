@@ -6,6 +6,7 @@
 #include "engine/host/input/host_input.h"
 #include "engine/host/input/io_state.h"
 #include "engine/host/view/gl_view.h"
+#include "engine/runner/load/header_chunk.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/world/keyboard_mouse_builtins.h"
 #include "engine/world/world_builtins.h"
@@ -120,6 +121,16 @@ TEST_F(KeyboardMouseBuiltinsTest, DirectCheckAndDoubleClickSetting) {
     EXPECT_TRUE(g_DoubleClickIsRightButton);
     CallBuiltinByName("device_mouse_dbclick_enable", {NumArg(0)});
     EXPECT_FALSE(g_DoubleClickIsRightButton);
+}
+
+TEST_F(KeyboardMouseBuiltinsTest, VirtualKeyboardRowsOnlyForTheCurrentVersion) {
+    int id = -1;
+    EXPECT_FALSE(Code_Function_Find("keyboard_virtual_show", &id));
+    g_isTarsel = true;
+    RegisterKeyboardMouseBuiltins();
+    for (const char* name : {"keyboard_virtual_show", "keyboard_virtual_hide", "keyboard_virtual_status",
+                             "keyboard_virtual_height"})
+        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
 }
 
 } // namespace
