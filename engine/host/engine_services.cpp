@@ -14,6 +14,8 @@
 #include "engine/host/http/http_client.h"
 #include "engine/host/app/vblank.h"
 #include "engine/host/app/window.h"
+#include "engine/host/dialogs/file_dialogs.h"
+#include "engine/host/dialogs/message_windows.h"
 #include "engine/host/http/http_request.h"
 #include "engine/host/input/io_state.h"
 #include "engine/host/input/virtual_keys.h"
@@ -34,6 +36,7 @@
 #include "engine/sequence/sequence_lifecycle.h"
 #include "engine/support/support_services.h"
 #include "engine/world/world_lifecycle.h"
+#include "engine/world/world_services.h"
 
 // The game module replaces this with its own; without one no compiled code
 // exists and scripts do nothing.
@@ -79,6 +82,14 @@ void Host_InstallServices() {
     g_GraphicsServices.mouseButtonReleased = IO_Button_Released;
     g_GraphicsServices.httpGet = LoadSave::HTTP_Get;
     g_GraphicsServices.httpResponse = HttpResponseOf;
+    g_WorldServices.inputDialogAsync = inputDialogAsync;
+    g_WorldServices.questionDialogAsync = questionDialogAsync;
+    g_WorldServices.showMessage = showMessage;
+    g_WorldServices.loginDialogAsync = loginDialogAsync;
+    g_WorldServices.shownDialog = ShownDialog;
+    g_WorldServices.setShownDialog = SetShownDialog;
+    g_WorldServices.getOpenFileName = OvGetOpenFileName;
+    g_WorldServices.getSaveFileName = OvGetSaveFileName;
 }
 
 void Host_Reset() {
@@ -123,6 +134,7 @@ ServiceEntryList Engine_ListServices() {
     RunnerDataServices_List(list);
     RunnerFrameServices_List(list);
     GraphicsServices_List(list);
+    WorldServices_List(list);
     return list;
 }
 

@@ -1,10 +1,17 @@
 // The world subsystem's installer and reset.
 #include "engine/world/world_lifecycle.h"
 
+#include "engine/world/gamepad_mapping.h"
+#include "engine/world/keyboard_mouse_builtins.h"
 #include "engine/world/path.h"
+#include "engine/world/world_services.h"
 
-void World_InstallServices() {}
+void World_InstallServices() {
+    WorldServices_Install();
+}
 
 void World_Reset() {
     Path_FreeAll();
+    SGamepadMapping::ClearDatabase();
+    g_DoubleClickIsRightButton = false;
 }

@@ -4,11 +4,13 @@
 // home yet. Main thread.
 #pragma once
 
-// Fills the entries of the lower services tables that the world provides
-// (none yet: the instance commands, physics and particles wait for their
-// owners).
+// Puts the world's own services table (world_services.h) back to its
+// defaults; fills no lower table yet (the instance commands, physics and
+// particles wait for their owners).
 void World_InstallServices();
-// Back to the start values (tests): no paths.
+// Back to the start values (tests): no paths, no gamepad mappings, the
+// double-click setting off. (Pending dialogs leave with the host's request
+// records.)
 void World_Reset();
 
 // Module start-up and shutdown of the particle systems and the paths, the

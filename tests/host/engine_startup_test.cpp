@@ -303,7 +303,14 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "perfPop",
                                          "handleCollision",
                                          "skeletonDrawInstance",
-                                         "skeletonFrameCount"};
+                                         "skeletonFrameCount",
+                                         "inputDialogAsync",
+                                         "questionDialogAsync",
+                                         "loginDialogAsync",
+                                         "shownDialog",
+                                         "setShownDialog",
+                                         "getOpenFileName",
+                                         "getSaveFileName"};
     for (const ServiceEntry& e : services.entries) {
         if (owned.count(e.name) != 0) {
             EXPECT_NE(e.current, e.fallback) << e.table << "." << e.name;

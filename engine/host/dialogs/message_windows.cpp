@@ -135,6 +135,24 @@ bool InputQueryVisible() {
            macRunnerDelegate->windowMessage.answersInput;
 }
 
+void inputDialogAsync(const char* caption, const char* message, const char* text, int id) {
+    g_idDialog = id;
+    DisplayMessageView(caption, message, text);
+}
+
+void questionDialogAsync(const char*, const char* message, int id) {
+    g_idDialog = id;
+    DisplayQuestionView(message);
+}
+
+int ShownDialog() {
+    return g_idDialog;
+}
+
+void SetShownDialog(int id) {
+    g_idDialog = id;
+}
+
 void SleepThread() {
     Timing_Sleep(10000, false);
 }

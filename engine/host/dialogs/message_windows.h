@@ -50,6 +50,13 @@ void loginDialogAsync(const char* user, const char* password, int id);
 // The asynchronous message dialog for request id: the error window titled
 // title with text; its OK answers the request with status 1 and "OK".
 void showMessage(const char* title, const char* text, int id);
+// The text-input panel (DisplayMessageView) and the question panel
+// (DisplayQuestionView) for request id, which becomes g_idDialog first.
+void inputDialogAsync(const char* caption, const char* message, const char* text, int id);
+void questionDialogAsync(const char* caption, const char* message, int id);
+// g_idDialog, read and set (the dialog layer's services).
+int ShownDialog();
+void SetShownDialog(int id);
 // Sleeps the calling thread for 0.01 s.
 void SleepThread();
 

@@ -194,6 +194,21 @@ void UpdateIOSControllers() {
     }
 }
 
+std::string GamepadBuiltinMappingText() {
+    std::string text;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return text;
+    const int count = SDL_GameControllerNumMappings();
+    for (int i = 0; i < count; ++i) {
+        char* mapping = SDL_GameControllerMappingForIndex(i);
+        if (mapping == nullptr) continue;
+        text += mapping;
+        text += '\n';
+        SDL_free(mapping);
+    }
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    return text;
+}
+
 bool GamepadSupportedM() {
     return true;
 }

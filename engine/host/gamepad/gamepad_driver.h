@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int kGamepadSlots = 4;
 constexpr int kGamepadButtons = 26;
@@ -47,6 +48,11 @@ void GamepadQuitM();
 void GamepadUpdateM();
 // Connects, disconnects and feeds slots 0..3 from SDL's devices.
 void UpdateIOSControllers();
+// SDL's own game-controller mapping database for this platform as mapping
+// text: one mapping string per line, in SDL's order; empty when SDL's
+// game-controller support cannot start. The built-in mappings of the gamepad
+// builtins.
+std::string GamepadBuiltinMappingText();
 bool GamepadSupportedM();
 void GamepadReportFailureM();
 

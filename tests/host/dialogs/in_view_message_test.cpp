@@ -16,6 +16,7 @@
 #include "engine/graphics/display_state.h"
 #include "engine/graphics/graphics_start.h"
 #include "engine/graphics/sprite/sprite.h"
+#include "engine/host/dialogs/message_windows.h"
 #include "engine/host/input/host_input.h"
 #include "engine/host/input/io_state.h"
 #include "engine/runner/frame/frame_loop.h"
@@ -170,6 +171,8 @@ TEST_F(InViewMessage, TwoButtonsInSlotsZeroAndTwoAnswerWithTheirOwnRecords) {
 }
 
 TEST_F(InViewMessage, TextEntryTakesLettersDigitsBlankAndDelete) {
+    const int request = Pending(kDialogInput);
+    g_idDialog = request;
     d_.releaseOldMessageData();
     d_.windowMessage.message = "Name?";
     d_.windowMessage.text = "X";
@@ -186,12 +189,12 @@ TEST_F(InViewMessage, TextEntryTakesLettersDigitsBlankAndDelete) {
     g_mac_keysDownEdge[46] = 1;
     Frame(0, 0, false);
     EXPECT_EQ(d_.windowMessage.text, "XAB1");
-    EXPECT_TRUE(Details("InputQueryHandleReturn").empty());
+    EXPECT_EQ(Answer(request), "<pending>");
 
     g_mac_keysDownEdge[13] = 1;
     Frame(0, 0, false);
     EXPECT_FALSE(d_.windowMessage.active);
-    EXPECT_EQ(Details("InputQueryHandleReturn"), std::vector<std::string>{"XAB1"});
+    EXPECT_EQ(Answer(request), "status=1 text=XAB1 bytes=4");
 }
 
 TEST_F(InViewMessage, CaretShowsOnEveryThirdFrame) {

@@ -57,33 +57,41 @@ TEST_F(MessageWindowsTest, MessageBoxButtonsFollowTheLabelledSlots) {
 TEST_F(MessageWindowsTest, WindowsAnswerAtOnceWithTheirFirstButtonWhenTheyCannotBeShown) {
     EXPECT_FALSE(Dialogs_CanShow());
 
+    const int unanswered = Pending(kDialogMessage);
     ShowMessage("boom");
     EXPECT_TRUE(Logged("Farolt: boom\n"));
-    EXPECT_TRUE(Details("InputQuery::SetResult").empty()) << "an engine message answers no request";
+    EXPECT_EQ(Answer(unanswered), "<pending>") << "an engine message answers no request";
 
-    showMessage("Title", "hello", 5);
-    EXPECT_EQ(Details("InputQuery::SetResult"), std::vector<std::string>{"id=5 status=1 text=OK"});
+    const int message = Pending(kDialogMessage);
+    showMessage("Title", "hello", message);
+    EXPECT_EQ(Answer(message), "status=1 text=OK bytes=2");
     EXPECT_EQ(g_idDialog, -1);
     EXPECT_TRUE(Logged("hello"));
 
-    DisplayQuestionView("Sure?");
-    EXPECT_EQ(Details("InputQueryQuestionHandleReturn"), std::vector<std::string>{"1"});
+    const int question = Pending(kDialogQuestion);
+    questionDialogAsync("caption", "Sure?", question);
+    EXPECT_EQ(Answer(question), "status=1 text=1 bytes=1");
     EXPECT_FALSE(QuestionQueryVisible());
 
     // The text-input panel answers its default text, with and without a delegate.
-    DisplayMessageView("caption", "Name?", "Bob");
+    const int bob = Pending(kDialogInput);
+    inputDialogAsync("caption", "Name?", "Bob", bob);
     macRunnerDelegate = nullptr;
-    DisplayMessageView("caption", "Name?", "Ann");
-    EXPECT_EQ(Details("InputQueryHandleReturn"), (std::vector<std::string>{"Bob", "Ann"}));
+    const int ann = Pending(kDialogInput);
+    inputDialogAsync("caption", "Name?", "Ann", ann);
+    EXPECT_EQ(Answer(bob), "status=1 text=Bob bytes=3");
+    EXPECT_EQ(Answer(ann), "status=1 text=Ann bytes=3");
+    EXPECT_EQ(g_idDialog, -1);
     EXPECT_FALSE(InputQueryVisible());
     EXPECT_TRUE(Logged("Name?"));
 }
 
 TEST_F(MessageWindowsTest, EngineMessageLeavesAPendingDialogUnanswered) {
-    g_idDialog = 7; // an input dialog is up
+    const int input = Pending(kDialogInput);
+    g_idDialog = input; // an input dialog is up
     ShowMessage("a script error");
-    EXPECT_TRUE(Details("InputQuery::SetResult").empty());
-    EXPECT_EQ(g_idDialog, 7);
+    EXPECT_EQ(Answer(input), "<pending>");
+    EXPECT_EQ(g_idDialog, input);
 }
 
 TEST_F(MessageWindowsTest, LoginPanelAnswers) {
@@ -93,19 +101,20 @@ TEST_F(MessageWindowsTest, LoginPanelAnswers) {
         const char* name;
         const char* user;
         bool ok;
-        int request;
-        const char* detail; // of SetUserNamePassword, "" for no call
+        bool pending;
+        const char* answer; // of the request, "<none>" for no request
     };
+    // The user name ends at a NUL; the password follows it.
     const Case cases[] = {
-        {"empty user still passes # and the password", "", true, 3, "id=3 length=0 bytes=7"},
-        {"user name length", "bob", true, 4, "id=4 length=3 bytes=10"},
-        {"cancel", "bob", false, 5, "id=5 length=0 bytes=0"},
-        {"no request pending", "bob", true, -1, ""},
+        {"empty user still passes # and the password", "", true, true, "status=0 text= bytes=7"},
+        {"user name length", "bob", true, true, "status=4 text=bob bytes=10"},
+        {"cancel", "bob", false, true, "status=0 text= bytes=0"},
+        {"no request pending", "bob", true, false, "<none>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testdialogs::Calls().clear();
-        g_idDialog = c.request;
+        const int request = c.pending ? Pending(kDialogLogin) : -1;
+        g_idDialog = request;
         LoginPanel panel;
         panel.setUsername(c.user);
         panel.setPassword("s#cret");
@@ -113,19 +122,18 @@ TEST_F(MessageWindowsTest, LoginPanelAnswers) {
             panel.pressOK();
         else
             panel.pressCancel();
-        std::vector<std::string> details = Details("InputQuery::SetUserNamePassword");
-        EXPECT_EQ(details,
-                  c.detail[0] != '\0' ? std::vector<std::string>{c.detail} : std::vector<std::string>{});
+        EXPECT_EQ(Answer(request), c.answer);
         EXPECT_EQ(g_idDialog, -1);
         EXPECT_TRUE(panel.textPassword.empty() && panel.textUsername.empty());
     }
 }
 
 TEST_F(MessageWindowsTest, LoginDialogIsCancelledWithoutLoggingThePassword) {
-    loginDialogAsync("bob", "hunter2", 4);
-    EXPECT_EQ(Details("InputQuery::SetUserNamePassword"), std::vector<std::string>{"id=4 length=0 bytes=0"});
+    const int login = Pending(kDialogLogin);
+    loginDialogAsync("bob", "hunter2", login);
+    EXPECT_EQ(Answer(login), "status=0 text= bytes=0");
     EXPECT_EQ(g_idDialog, -1);
-    EXPECT_TRUE(Logged("Login dialog 4"));
+    EXPECT_TRUE(Logged("Login dialog " + std::to_string(login)));
     EXPECT_FALSE(Logged("hunter2"));
 }
 

@@ -63,10 +63,12 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
     const Family families[] = {
         {"Math", "is_bool", "weak_ref_any_alive", 171},
         {"File (JSON)", "json_encode", "json_parse", 4},
+        {"Interaction", "keyboard_check", "draw_highscore", 21 + 21},
         {"3D (always: matrices and flushes)", "matrix_get", "draw_flush", 12},
         {"Misc", "variable_global_exists", "date_get_timezone", 0},
         {"Time", "time_source_create", "call_cancel", 21},
         {"DS", "ds_set_precision", "ds_grid_sort", 136},
+        {"Gamepad", "gamepad_is_supported", "gamepad_get_hardware_mappings", 28 + 1},
         {"Buffers", "buffer_create", "buffer_decompress", 41},
         {"Shaders (vertex formats)", "vertex_format_begin", "vertex_format_add_custom", 11},
         {"Ovkin", "base64_encode", "@@CopyStatic@@", 8 + 27},
