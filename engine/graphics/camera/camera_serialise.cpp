@@ -19,6 +19,7 @@
 #include "engine/graphics/camera/camera_manager.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/conversions.h"
+#include "engine/support/memory/memory_manager.h"
 
 namespace {
 
@@ -131,9 +132,11 @@ namespace {
 // Every entry takes at least its 4-byte flag, which bounds the slot count by
 // the buffer; a saved camera's id is its slot, which bounds the ids by the
 // slot count.
-bool ReadCameraSection(IBuffer* buffer, std::vector<CCamera*>& loaded, const char** error) {
+bool ReadCameraSection(IBuffer* buffer, std::vector<CCamera*>& loaded, const char** error,
+                       int32_t* slots = nullptr) {
     SectionReader in(buffer);
     const int32_t count = in.S32();
+    if (slots != nullptr) *slots = count;
     bool ok = in.ok() && count >= 0 && (int64_t)count * 4 <= in.BytesLeft();
     for (int32_t i = 0; ok && i < count; ++i) {
         const bool present = in.S32() != 0;
@@ -170,10 +173,20 @@ bool CCameraManager::DeSerialize(IBuffer* buffer) {
     // The whole section is read and checked before any camera is touched, so
     // a damaged save leaves the cameras as they were.
     std::vector<CCamera*> loaded;
-    if (!ReadCameraSection(buffer, loaded, nullptr)) return false;
+    int32_t slots = 0;
+    if (!ReadCameraSection(buffer, loaded, nullptr, &slots)) return false;
 
     for (int i = 0; i < m_capacity; ++i)
         if (m_ppCameras[i] != nullptr) DestroyCamera(m_ppCameras[i]->GetID());
+    // The slot table takes the saved size, so the loaded game saves as it was
+    // saved (the ids lie below it).
+    if (slots > 0 && slots != m_capacity) {
+        MemoryManager::Free(m_ppCameras);
+        m_ppCameras = nullptr;
+        m_capacity = 0;
+        Grow(slots);
+        m_lastLookup = -1;
+    }
     for (CCamera* camera : loaded)
         AddCameraToList(camera, camera->GetID());
     BuildRoomCameraList();

@@ -317,6 +317,14 @@ TEST_F(CameraSaveTest, SlotsOneZeroZeroOneComeBackAsCamerasZeroAndThree) {
     EXPECT_EQ(three->GetEndScript().val, -1.0);
     EXPECT_FALSE(three->IsClone());
     EXPECT_EQ(Save(), saved) << "a loaded state saves the same bytes";
+
+    // A game whose slot table grew past the save's takes the save's size again.
+    for (int i = 0; i < 6; ++i)
+        g_CM.CreateCamera();
+    ASSERT_GT(g_CM.GetCapacity(), 4);
+    EXPECT_EQ(Load(saved), "<no error>");
+    EXPECT_EQ(Save(), saved);
+    EXPECT_EQ(g_CM.CreateCamera()->GetID(), 1) << "new cameras take the free slots";
 }
 
 TEST_F(CameraSaveTest, ADamagedSectionChangesNothing) {
