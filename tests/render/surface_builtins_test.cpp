@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/graphics/display_state.h"
 #include "engine/graphics/surfaces.h"
+#include "engine/render/render_services.h"
+#include "engine/runner/load/header_chunk.h"
 #include "engine/runner/frame/room_commands.h"
 #include "engine/runner/rooms/room.h"
 #include "tests/common/temp_save_area.h"
@@ -49,6 +52,26 @@ TEST_F(SurfaceBuiltinsTest, CreationRefusesEmptySidesAndTheExtendedFormIsRefused
     EXPECT_EQ(CallBuiltinNumber("surface_get_height", {NumArg(id + 1)}), -1);
     EXPECT_EQ(CallBuiltinNumber("surface_get_texture", {NumArg(id + 1)}), -1);
     EXPECT_EQ(CallBuiltinByName("surface_get_texture", {NumArg(id)}).kind, VALUE_PTR);
+}
+
+TEST_F(SurfaceBuiltinsTest, NewerReleaseDataTagsSurfaceChangesForTheDebugger) {
+    static std::vector<std::string> tags;
+    tags.clear();
+    g_RenderServices.debugAddTag = [](int kind, const char* text) {
+        tags.push_back(std::to_string(kind) + " " + text);
+    };
+    g_isTarsel = true;
+    const int id = static_cast<int>(CallBuiltinNumber("surface_create", {NumArg(3), NumArg(2)}));
+    CallBuiltinNumber("surface_resize", {NumArg(id), NumArg(5), NumArg(4)});
+    CallBuiltinByName("surface_free", {NumArg(id)});
+    g_DebugBuild = 1;
+    CallBuiltinNumber("surface_create", {NumArg(3), NumArg(2)});
+    g_isTarsel = false;
+    g_DebugBuild = 0;
+    const std::string n = std::to_string(id);
+    EXPECT_EQ(tags, (std::vector<std::string>{"4 Create 3x2 surface (id " + n + ")",
+                                              "4 Resize surface to 5x4 (id " + n + ")",
+                                              "4 Free surface (id " + n + ")"}));
 }
 
 TEST_F(SurfaceBuiltinsTest, ResizeKeepsSidesWithinLimitsAndDefersTheApplicationSurface) {
