@@ -29,6 +29,7 @@
 #include "engine/host/os/os_info.h"
 #include "engine/net/net_lifecycle.h"
 #include "engine/render/render_lifecycle.h"
+#include "engine/render/render_services.h"
 #include "engine/rollback/rollback_lifecycle.h"
 #include "engine/runner/frame/runner_frame_services.h"
 #include "engine/runner/rooms/runner_data_services.h"
@@ -80,6 +81,9 @@ void Host_InstallServices() {
     g_GraphicsServices.showMouseCursor = ShowMouseCursor;
     g_GraphicsServices.propagateGameName = PropagateGameName;
     g_GraphicsServices.mouseButtonReleased = IO_Button_Released;
+    g_RenderServices.displayMouseX = DisplayGetMouseX;
+    g_RenderServices.displayMouseY = DisplayGetMouseY;
+    g_RenderServices.displaySetMouse = DisplaySetMouse;
     g_GraphicsServices.httpGet = LoadSave::HTTP_Get;
     g_GraphicsServices.httpResponse = HttpResponseOf;
     g_WorldServices.inputDialogAsync = inputDialogAsync;
@@ -134,6 +138,7 @@ ServiceEntryList Engine_ListServices() {
     RunnerDataServices_List(list);
     RunnerFrameServices_List(list);
     GraphicsServices_List(list);
+    RenderServices_List(list);
     WorldServices_List(list);
     return list;
 }

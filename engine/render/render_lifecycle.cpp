@@ -3,6 +3,7 @@
 
 #include "engine/graphics/graphics_services.h"
 #include "engine/render/background.h"
+#include "engine/render/render_services.h"
 #include "engine/render/skeleton.h"
 #include "engine/render/three_d_builtins.h"
 #include "engine/runner/rooms/runner_data_services.h"
@@ -51,6 +52,7 @@ bool TilesetAnimation(int tileset, int* frames, int64_t* frameLength) {
 } // namespace
 
 void Render_InstallServices() {
+    RenderServices_Reset();
     g_GraphicsServices.skeletonFromData = SkeletonFromData;
     g_GraphicsServices.skeletonFromDataTextures = SkeletonFromDataTextures;
     g_GraphicsServices.skeletonHasData = SkeletonHasData;

@@ -36,6 +36,7 @@
 #include "engine/host/input/io_state.h"
 #include "engine/host/input/virtual_keys.h"
 #include "engine/host/os/device_id.h"
+#include "engine/render/render_services.h"
 #include "engine/runner/drawing/gui_transform.h"
 #include "engine/runner/drawing/room_draw.h"
 #include "engine/runner/drawing/views_update.h"
@@ -235,6 +236,8 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_GraphicsServices.hideMouseCursor, HideMouseCursor);
     EXPECT_EQ(g_GraphicsServices.showMouseCursor, ShowMouseCursor);
     EXPECT_EQ(g_GraphicsServices.propagateGameName, PropagateGameName);
+    EXPECT_EQ(g_RenderServices.displayMouseX, DisplayGetMouseX);
+    EXPECT_EQ(g_RenderServices.displaySetMouse, DisplaySetMouse);
     EXPECT_EQ(g_GraphicsServices.mouseButtonReleased, IO_Button_Released);
     EXPECT_EQ(g_GraphicsServices.httpGet, LoadSave::HTTP_Get);
     EXPECT_EQ(g_RunnerFrameServices.perfPush, GraphicsPerf::Push);

@@ -26,6 +26,8 @@
 #include "engine/runner/drawing/sequence_element_draw.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/runner/frame/runner.h"
+#include "engine/render/render_services.h"
+#include "engine/runner/frame/run_state.h"
 #include "engine/runner/rooms/runner_data_services.h"
 #include "engine/script/script_services.h"
 #include "engine/script/value/ref_string.h"
@@ -216,6 +218,16 @@ void RunnerFrame_InstallServices() {
     g_RunnerDataServices.freeRunningRooms = RoomLifecycle_FreeRunningRooms;
     g_SupportServices.expandCompressedFile = Command_Unzip;
     g_MMErrorHandler = MMErrorHandler;
+    g_RenderServices.setDrawAutomatic = [](bool on) { Draw_Automatic = on; };
+    g_RenderServices.setSleepTiming = [](bool on) { g_UseSleepTiming = on; };
+    g_RenderServices.sleepTiming = [] { return g_UseSleepTiming; };
+    g_RenderServices.displayRefresh = [] { return g_DisplayRefresh; };
+    g_RenderServices.requestApplicationSize = [](int width, int height) {
+        g_NewApplicationSize = true;
+        g_NewApplicationWidth = width;
+        g_NewApplicationHeight = height;
+    };
+    g_RenderServices.currentView = [] { return static_cast<int>(Current_View); };
     g_RunnerFrameServices.asyncJsonParse = [](RValue* out, const char* text) { JsonParse(out, text); };
     g_RunnerFrameServices.perfPush = GraphicsPerf::Push;
     g_RunnerFrameServices.perfPop = GraphicsPerf::Pop;

@@ -49,19 +49,22 @@ TEST(BuiltinRegistration, FamiliesRegisterInTheirFixedOrder) {
 }
 
 // Each family's rows follow the previous family's: the first and last row of
-// every family that registers rows, in the fixed family order. The platform
-// family holds the 8 string encodings, then the object model's 27 builtins.
+// every family that registers rows, in the fixed family order (a family whose
+// last row is not fixed here only has to start after the previous one). The
+// platform family holds the 8 string encodings, then the object model's 27
+// builtins.
 TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
     FINALIZE_Code_Function();
     InitFRLFunctions();
     struct Family {
         const char* name;
         const char* first;
-        const char* last;
-        int count; // 0: not fixed here
+        const char* last; // null: not fixed here
+        int count;        // 0: not fixed here
     };
     const Family families[] = {
         {"Math", "is_bool", "weak_ref_any_alive", 171},
+        {"Graphic", "display_get_width", nullptr, 0},
         {"File (JSON)", "json_encode", "json_parse", 4},
         {"Interaction", "keyboard_check", "draw_highscore", 21 + 21},
         {"3D (always: matrices and flushes)", "matrix_get", "draw_flush", 12},
@@ -73,13 +76,21 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
         {"Shaders (vertex formats)", "vertex_format_begin", "vertex_format_add_custom", 11},
         {"Ovkin", "base64_encode", "@@CopyStatic@@", 8 + 27},
     };
-    int next = 0;
+    int next = 0, previousFirst = -1;
     for (const Family& f : families) {
         SCOPED_TRACE(f.name);
         int first = -1, last = -1;
         ASSERT_TRUE(Code_Function_Find(f.first, &first));
+        if (next >= 0)
+            EXPECT_EQ(first, next) << "the family starts where the previous one ended";
+        else
+            EXPECT_GT(first, previousFirst) << "the family follows the previous one";
+        previousFirst = first;
+        if (f.last == nullptr) {
+            next = -1;
+            continue;
+        }
         ASSERT_TRUE(Code_Function_Find(f.last, &last));
-        EXPECT_EQ(first, next) << "the family starts where the previous one ended";
         EXPECT_GE(last, first);
         if (f.count != 0) {
             EXPECT_EQ(last - first + 1, f.count);
