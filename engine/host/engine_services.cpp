@@ -33,6 +33,7 @@
 #include "engine/script/script_services.h"
 #include "engine/sequence/sequence_lifecycle.h"
 #include "engine/support/support_services.h"
+#include "engine/world/room_game_services.h"
 #include "engine/world/world_lifecycle.h"
 
 // The game module replaces this with its own; without one no compiled code
@@ -123,6 +124,7 @@ ServiceEntryList Engine_ListServices() {
     RunnerDataServices_List(list);
     RunnerFrameServices_List(list);
     GraphicsServices_List(list);
+    RoomGameServices_List(list);
     return list;
 }
 

@@ -61,6 +61,7 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
         int count; // 0: not fixed here
     };
     const Family families[] = {
+        {"Game", "instance_create_depth", "scheduler_resolution_get", 0},
         {"Math", "is_bool", "weak_ref_any_alive", 171},
         {"File (JSON)", "json_encode", "json_parse", 4},
         {"Misc", "variable_global_exists", "date_get_timezone", 0},
