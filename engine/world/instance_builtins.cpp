@@ -112,10 +112,12 @@ void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int argc, RVa
     SetInstanceRef(result, inst != nullptr ? inst->i_id : -4);
 }
 
-// The copy takes the caller's whole state, then its own id; the flags that
-// describe where the caller is registered (layer element, collision tree,
-// inactive list, pending object change) are cleared, since the copy is
-// registered afresh by the room.
+// The copy takes the caller's whole state, then its own id. Cleared on the
+// copy: the flags that describe where the caller is registered (layer
+// element, collision tree, inactive list, pending object change), since the
+// room registers the copy afresh, and those of the caller's destruction (a
+// copy made in a destroy event is a new, live instance that a later destroy
+// must reach, and a mark copied uncounted would upset the removal count).
 void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     BuiltinArgs<1> a(argc, args, 1);
     const bool performEvent = OvGetBool(a.get(), 0);
@@ -129,7 +131,8 @@ void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int argc, RValu
     copy->Assign(self, true);
     copy->i_id = id;
     copy->m_Instflags &= ~(INSTFLAG_ON_LAYER | INSTFLAG_IN_COLLISION_TREE | INSTFLAG_IN_INACTIVE_LIST |
-                           INSTFLAG_OBJECT_CHANGED);
+                           INSTFLAG_OBJECT_CHANGED | INSTFLAG_DESTROYED | INSTFLAG_DESTROY_PERFORMED |
+                           INSTFLAG_PROVISIONALLY_DEAD | INSTFLAG_DESTROY_COMMAND);
     Run_Room->AddInstance(copy);
     if (performEvent) {
         Perform_Event(copy, copy, EVENT_PRE_CREATE, 0);

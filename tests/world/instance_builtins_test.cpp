@@ -199,6 +199,23 @@ TEST_F(InstanceBuiltinsTest, CopyRunsItsEventsOnlyOnTheCopyAndOnlyWhenAsked) {
     EXPECT_EQ(Number("instance_number", nullptr, {NumArg(kMover)}), 3.0);
 }
 
+TEST_F(InstanceBuiltinsTest, ACopyMadeInTheDestroyEventIsLiveAndCanBeDestroyed) {
+    CInstance* self = Add(kMover, 0, 0);
+    int32_t copyId = -1;
+    stepfixture::g_onEvent = [&](CInstance* inst) {
+        if (inst == self && Current_Event_Type == 1) copyId = RefId(Call("instance_copy", self, {NumArg(0)}));
+    };
+    Call("instance_destroy", self);
+    stepfixture::g_onEvent = nullptr;
+    CInstance* copy = Instance_Find(copyId);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Number("instance_exists", nullptr, {NumArg(copyId)}), 1.0);
+    g_log.clear();
+    Call("instance_destroy", copy);
+    EXPECT_EQ(g_log, (std::vector<std::string>{Ev(1, 0, copy), Ev(12, 0, copy)}));
+    EXPECT_EQ(CInstance::ms_markedCount, 2);
+}
+
 TEST_F(InstanceBuiltinsTest, ChangeIntoTheOwnObjectDoesNothing) {
     CInstance* a = Add(kMover, 0, 0);
     Call("instance_change", a, {NumArg(kMover), NumArg(1)});
