@@ -12,9 +12,7 @@
 
 namespace {
 
-using cmdfixture::kMover;
-using cmdfixture::kOther;
-using cmdfixture::kWall;
+using namespace cmdfixture;
 
 class ActivationBuiltinsTest : public worldfixture::WorldInstanceTest {
 protected:
@@ -94,7 +92,7 @@ TEST_F(ActivationBuiltinsTest, ActivateRegionUsesThePositionWithoutSpriteOrMask)
 
 TEST_F(ActivationBuiltinsTest, ActivateObjectByTarget) {
     CInstance* wall = Add(kWall, 0, 0);
-    CInstance* child = Add(cmdfixture::kChild, 0, 0);
+    CInstance* child = Add(kChild, 0, 0);
     CInstance* other = Add(kOther, 0, 0);
     CInstance* gone = Add(kOther, 0, 0);
     for (CInstance* i : {wall, child, other, gone})

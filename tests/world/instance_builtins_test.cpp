@@ -18,10 +18,7 @@
 
 namespace {
 
-using cmdfixture::kChild;
-using cmdfixture::kMover;
-using cmdfixture::kOther;
-using cmdfixture::kWall;
+using namespace cmdfixture;
 using stepfixture::g_log;
 
 class InstanceBuiltinsTest : public worldfixture::WorldInstanceTest {};
