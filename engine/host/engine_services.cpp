@@ -36,6 +36,7 @@
 #include "engine/script/script_services.h"
 #include "engine/sequence/sequence_lifecycle.h"
 #include "engine/support/support_services.h"
+#include "engine/world/room_game_services.h"
 #include "engine/world/world_lifecycle.h"
 #include "engine/world/world_services.h"
 
@@ -140,6 +141,7 @@ ServiceEntryList Engine_ListServices() {
     GraphicsServices_List(list);
     RenderServices_List(list);
     WorldServices_List(list);
+    RoomGameServices_List(list);
     return list;
 }
 

@@ -45,6 +45,7 @@
 #include "engine/runner/frame/room_commands.h"
 #include "engine/runner/frame/room_lifecycle.h"
 #include "engine/runner/frame/runner.h"
+#include "engine/world/room_game_services.h"
 #include "engine/runner/frame/runner_frame_services.h"
 #include "engine/runner/layers/layer_manager.h"
 #include "engine/runner/load/command_line.h"
@@ -209,6 +210,7 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
         }
     }
     EXPECT_EQ(g_RunnerFrameServices.ioClear, IO_Clear);
+    EXPECT_EQ(g_RoomGameServices.endGame, Command_EndGame);
     EXPECT_EQ(g_SupportServices.expandCompressedFile, Command_Unzip);
     EXPECT_EQ(g_SupportServices.deviceId, OvUDID);
     EXPECT_EQ(g_RunnerFrameServices.ioStartStep, IO_Start_Step);

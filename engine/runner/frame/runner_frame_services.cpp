@@ -34,6 +34,7 @@
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/stub_log.h"
 #include "engine/support/support_services.h"
+#include "engine/world/room_game_services.h"
 
 namespace {
 
@@ -212,6 +213,29 @@ void RoomCamerasTaken() {
 
 OV_DEFINE_SERVICES(RunnerFrame, "runner frame", OV_RUNNER_FRAME_SERVICES)
 
+namespace {
+
+// The room and game commands, the game state and the rollback flag, for the
+// world builtins.
+void InstallRoomGameServices() {
+    RoomGameServices_Reset();
+    RoomGameServices& t = g_RoomGameServices;
+    t.gotoRoom = [](int room) { Command_GotoRoom(room, 0); };
+    t.previousRoom = [] { Command_PreviousRoom(0); };
+    t.nextRoom = [] { Command_NextRoom(0); };
+    t.currentRoom = [] { Command_CurrentRoom(0); };
+    t.endGame = Command_EndGame;
+    t.restartGame = Command_RestartGame;
+    t.inEndGame = [] { return g_InEndGame; };
+    t.saveGameFile = [](const char* name) { Command_SaveGame(name); };
+    t.saveGameBuffer = [](int buffer) { return Command_SaveGame(buffer); };
+    t.loadGameFile = [](const char* name) { Command_LoadGame(name); };
+    t.loadGameBuffer = [](int buffer) { return Command_LoadGame(buffer); };
+    t.inRollbackMultiplayer = GetInRollbackMultiplayer;
+}
+
+} // namespace
+
 void RunnerFrame_InstallServices() {
     RunnerFrameServices_Restore();
     g_ScriptServices.gcEngineRoots = Runner_GCEngineRoots;
@@ -257,6 +281,7 @@ void RunnerFrame_InstallServices() {
     g_RunnerDataServices.cloneCamera = CloneViewCamera;
     g_RunnerDataServices.roomCamerasTaken = RoomCamerasTaken;
     g_RunnerDataServices.resetGuiSettings = GUI_ResetSettings;
+    InstallRoomGameServices();
 }
 
 void RunnerFrame_Reset() {

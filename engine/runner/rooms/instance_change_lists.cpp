@@ -6,8 +6,8 @@
 CInstanceChangeList g_InstanceChangeArray = {nullptr, 0, 0};
 CInstanceChangeList g_InstanceChangeDepth = {nullptr, 0, 0};
 CInstanceChangeList g_InstanceActivateDeactive = {nullptr, 0, 0};
-bool g_DeactiveListDirty = false;
-bool g_ActiveListDirty = false;
+bool g_DeactiveListDirty = true;
+bool g_ActiveListDirty = true;
 
 bool CInstanceChangeList::Contains(const CInstance* instance) const {
     for (int i = 0; i < m_count; ++i)
@@ -16,7 +16,10 @@ bool CInstanceChangeList::Contains(const CInstance* instance) const {
 }
 
 void CInstanceChangeList::AddUnique(CInstance* instance) {
-    if (Contains(instance)) return;
+    if (!Contains(instance)) Add(instance);
+}
+
+void CInstanceChangeList::Add(CInstance* instance) {
     if (m_count == m_capacity) {
         int capacity = m_capacity == 0 ? 32 : m_capacity * 2;
         m_pItems = static_cast<CInstance**>(MemoryManager::ReAlloc(
@@ -44,12 +47,15 @@ void RemoveFromActiveLists(CInstance* instance) {
     g_InstanceActivateDeactive.Remove(instance);
     g_InstanceChangeDepth.Remove(instance);
     g_InstanceChangeArray.Remove(instance);
+    // The cached arrays of active and deactivated instances may hold it.
+    g_DeactiveListDirty = true;
+    g_ActiveListDirty = true;
 }
 
 void InstanceChangeLists_Reset() {
     g_InstanceChangeArray.Free();
     g_InstanceChangeDepth.Free();
     g_InstanceActivateDeactive.Free();
-    g_DeactiveListDirty = false;
-    g_ActiveListDirty = false;
+    g_DeactiveListDirty = true;
+    g_ActiveListDirty = true;
 }

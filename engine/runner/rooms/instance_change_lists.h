@@ -16,6 +16,8 @@ struct CInstanceChangeList {
 
     // Appends unless the instance is already listed.
     void AddUnique(CInstance* instance);
+    // Appends without looking for the instance first.
+    void Add(CInstance* instance);
     bool Contains(const CInstance* instance) const;
     // Removes every entry of the instance, keeping the order of the rest.
     void Remove(const CInstance* instance);
@@ -29,11 +31,13 @@ extern CInstanceChangeList g_InstanceChangeArray;      // object changed
 extern CInstanceChangeList g_InstanceChangeDepth;      // depth changed
 extern CInstanceChangeList g_InstanceActivateDeactive; // activation changed
 
+// Set (from the start) whenever the cached arrays of active and deactivated
+// instances (activation builtins) may be out of date.
 extern bool g_DeactiveListDirty;
 extern bool g_ActiveListDirty;
 
 // Removes the instance from the activation-change, depth-change and
-// object-change lists of the step.
+// object-change lists of the step, and marks the cached arrays dirty.
 void RemoveFromActiveLists(CInstance* instance);
-// Releases the three lists and clears the dirty flags (shutdown, tests).
+// Releases the three lists and sets the dirty flags (shutdown, tests).
 void InstanceChangeLists_Reset();

@@ -31,7 +31,6 @@ int32_t g_nPersistentCarried = 0;
 
 namespace {
 
-constexpr uint32_t INSTFLAG_DESTROY_COMMAND = 0x400000;
 constexpr int DEBUG_DUMP_LIMIT = 1000;
 
 bool InActiveList(const CRoom* room, const CInstance* inst) {

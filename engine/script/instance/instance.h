@@ -31,6 +31,7 @@
 //   0x80000   held in the room's inactive list
 //   0x100000  destroyed provisionally (rollback keeps it until confirmed)
 //   0x200000  managed
+//   0x400000  destroyed provisionally with its destroy event due on confirmation
 //   0x800000  created by a sequence
 //   0x1000000 drawn by its sequence (set at construction)
 // 0x100003 (INSTFLAG_NO_EVENTS): takes no events and no part in with-statements.
@@ -75,6 +76,7 @@ constexpr uint32_t INSTFLAG_OBJECT_CHANGED = 0x40000;
 constexpr uint32_t INSTFLAG_IN_INACTIVE_LIST = 0x80000;
 constexpr uint32_t INSTFLAG_PROVISIONALLY_DEAD = 0x100000;
 constexpr uint32_t INSTFLAG_MANAGED = 0x200000;
+constexpr uint32_t INSTFLAG_DESTROY_COMMAND = 0x400000;
 constexpr uint32_t INSTFLAG_SEQUENCE_CREATED = 0x800000;
 constexpr uint32_t INSTFLAG_SEQUENCE_DRAWN = 0x1000000;
 constexpr uint32_t INSTFLAG_NO_EVENTS = 0x100003;

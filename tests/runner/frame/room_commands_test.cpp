@@ -22,6 +22,7 @@
 #include "engine/script/code/ov_error.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/host/engine_services.h"
+#include "tests/common/room_order.h"
 #include "tests/common/temp_save_area.h"
 
 namespace fs = std::filesystem;
@@ -36,12 +37,7 @@ protected:
         Engine_ResetForTests();
         for (int i = 0; i < 3; ++i)
             Room_Add();
-        // Room order 2, 0, 1.
-        g_RoomOrder.pArray = static_cast<int*>(OV_ALLOC(3 * sizeof(int)));
-        g_RoomOrder.Length = 3;
-        g_RoomOrder.pArray[0] = 2;
-        g_RoomOrder.pArray[1] = 0;
-        g_RoomOrder.pArray[2] = 1;
+        SetRoomOrder({2, 0, 1});
         g_fSuppressErrors = true; // raising returns
         g_lines.clear();
         g_pConsoleListener = [](bool, const char* text) { g_lines.emplace_back(text); };
