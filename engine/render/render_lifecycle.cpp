@@ -3,7 +3,9 @@
 
 #include "engine/graphics/graphics_services.h"
 #include "engine/render/background.h"
+#include "engine/render/shader_table.h"
 #include "engine/render/skeleton.h"
+#include "engine/render/vertex_buffer.h"
 #include "engine/runner/rooms/runner_data_services.h"
 #include "engine/script/instance/instance.h"
 
@@ -58,10 +60,13 @@ void Render_InstallServices() {
     g_GraphicsServices.skeletonDrawInstance = SkeletonDrawInstance;
     g_GraphicsServices.skeletonFrameCount = SkeletonFrameCount;
     g_RunnerDataServices.tilesetAnimation = TilesetAnimation;
+    g_GraphicsServices.invalidateFrozenVBs = InvalidateFrozenVBs;
 }
 
 void Render_Reset() {
     Background_FreeAll();
     g_pLastSpineError[0] = '\0';
     CSkeletonSprite::ms_drawInstance = nullptr;
+    ShaderTable_Reset();
+    BufferVertex_Reset();
 }
