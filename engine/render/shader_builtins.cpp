@@ -35,12 +35,21 @@ void PrepareUniform() {
     if (g_ShaderDirty) FlushShader();
 }
 
-// The array argument of the array setters; null after "Illegal argument type".
-RefDynamicArrayOfRValue* ArrayArg(int argc, RValue* args) {
+// The array argument of the array setters with its length rounded down to a
+// multiple of unit, after the uniform preparation; null after "Illegal
+// argument type" (checked before anything is flushed) or "Illegal array
+// count" (fewer than unit elements).
+RefDynamicArrayOfRValue* UniformArray(int argc, RValue* args, int unit, int* count) {
     if (argc < 2 || args[1].kind != VALUE_ARRAY || args[1].pRefArray == nullptr) {
         OvErrorC("Illegal argument type");
         return nullptr;
     }
+    *count = Array_GetLength(args[1].pRefArray) / unit * unit;
+    if (*count < unit) {
+        OvErrorC("Illegal array count");
+        return nullptr;
+    }
+    PrepareUniform();
     return args[1].pRefArray;
 }
 
@@ -123,29 +132,20 @@ void F_ShaderSetUniformF(RValue&, CInstance*, CInstance*, int argc, RValue* args
 }
 
 void F_ShaderSetUniformIArray(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    RefDynamicArrayOfRValue* array = ArrayArg(argc, args);
+    int count;
+    RefDynamicArrayOfRValue* array = UniformArray(argc, args, 1, &count);
     if (array == nullptr) return;
-    const int count = Array_GetLength(array);
-    if (count < 1) {
-        OvErrorC("Illegal array count");
-        return;
-    }
-    PrepareUniform();
     std::vector<int> values((size_t)count);
     for (int i = 0; i < count; ++i)
         values[(size_t)i] = (int)(int64_t)REAL_RValue_Ex(Array_GetEntry(array, i));
     Shader_Set_Uniform_IA(OvGetInt32(args, 0), count, values.data());
 }
 
+// Four zero floats follow the values, as far as a part element reads on.
 void F_ShaderSetUniformFArray(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    RefDynamicArrayOfRValue* array = ArrayArg(argc, args);
+    int count;
+    RefDynamicArrayOfRValue* array = UniformArray(argc, args, 1, &count);
     if (array == nullptr) return;
-    const int count = Array_GetLength(array);
-    if (count < 1) {
-        OvErrorC("Illegal array count");
-        return;
-    }
-    PrepareUniform();
     std::vector<float> values = ReadFloats(array, count, 4);
     Shader_Set_Uniform_FA(OvGetInt32(args, 0), count, values.data());
 }
@@ -180,14 +180,9 @@ void F_ShaderSetUniformMatrix(RValue&, CInstance*, CInstance*, int, RValue* args
 }
 
 void F_ShaderSetUniformMatrixArray(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    RefDynamicArrayOfRValue* array = ArrayArg(argc, args);
+    int count;
+    RefDynamicArrayOfRValue* array = UniformArray(argc, args, 16, &count);
     if (array == nullptr) return;
-    const int count = Array_GetLength(array) / 16 * 16;
-    if (count < 16) {
-        OvErrorC("Illegal array count");
-        return;
-    }
-    PrepareUniform();
     std::vector<float> values = ReadFloats(array, count, 0);
     Shader_Set_Uniform_Matrix_N(OvGetInt32(args, 0), count / 16, values.data());
 }

@@ -124,6 +124,11 @@ void UncheckedWrite(int index, int writer, const double* values) {
     }
 }
 
+template <int W, typename... Values> void WriteValues(int index, Values... values) {
+    const double v[4] = {values...};
+    UncheckedWrite(index, W, v);
+}
+
 } // namespace
 
 // The checked writers' prologue: the record to write to, or null after the
@@ -472,46 +477,35 @@ void OvFRL_vertex_end(int index) {
     VertexEnd(index);
 }
 void OvFRL_vertex_position(int index, double x, double y) {
-    const double v[4] = {x, y};
-    UncheckedWrite(index, kPosition, v);
+    WriteValues<kPosition>(index, x, y);
 }
 void OvFRL_vertex_position_3d(int index, double x, double y, double z) {
-    const double v[4] = {x, y, z};
-    UncheckedWrite(index, kPosition3D, v);
+    WriteValues<kPosition3D>(index, x, y, z);
 }
 void OvFRL_vertex_colour(int index, double colour, double alpha) {
-    const double v[4] = {colour, alpha};
-    UncheckedWrite(index, kColour, v);
+    WriteValues<kColour>(index, colour, alpha);
 }
 void OvFRL_vertex_argb(int index, double argb) {
-    const double v[4] = {argb};
-    UncheckedWrite(index, kArgb, v);
+    WriteValues<kArgb>(index, argb);
 }
 void OvFRL_vertex_texcoord(int index, double u, double v) {
-    const double values[4] = {u, v};
-    UncheckedWrite(index, kTexcoord, values);
+    WriteValues<kTexcoord>(index, u, v);
 }
 void OvFRL_vertex_normal(int index, double x, double y, double z) {
-    const double v[4] = {x, y, z};
-    UncheckedWrite(index, kNormal, v);
+    WriteValues<kNormal>(index, x, y, z);
 }
 void OvFRL_vertex_float1(int index, double a) {
-    const double v[4] = {a};
-    UncheckedWrite(index, kFloat1, v);
+    WriteValues<kFloat1>(index, a);
 }
 void OvFRL_vertex_float2(int index, double a, double b) {
-    const double v[4] = {a, b};
-    UncheckedWrite(index, kFloat2, v);
+    WriteValues<kFloat2>(index, a, b);
 }
 void OvFRL_vertex_float3(int index, double a, double b, double c) {
-    const double v[4] = {a, b, c};
-    UncheckedWrite(index, kFloat3, v);
+    WriteValues<kFloat3>(index, a, b, c);
 }
 void OvFRL_vertex_float4(int index, double a, double b, double c, double d) {
-    const double v[4] = {a, b, c, d};
-    UncheckedWrite(index, kFloat4, v);
+    WriteValues<kFloat4>(index, a, b, c, d);
 }
 void OvFRL_vertex_ubyte4(int index, double a, double b, double c, double d) {
-    const double v[4] = {a, b, c, d};
-    UncheckedWrite(index, kUbyte4, v);
+    WriteValues<kUbyte4>(index, a, b, c, d);
 }

@@ -108,7 +108,9 @@ TEST_F(VertexBufferTest, BothWritersGrowTheBlockAtTheVertexThatDoesNotFitAndWrit
         Fill24(b, 1365); // 32760 bytes: the next vertex does not fit
         // The checked writers grow as that vertex starts; the unchecked ones
         // as soon as one stride no longer fits after the next element.
-        if (checked) EXPECT_EQ(GetBufferVertex(b)->m_Capacity, 32768u);
+        if (checked) {
+            EXPECT_EQ(GetBufferVertex(b)->m_Capacity, 32768u);
+        }
         Fill24(b, 1);
         EXPECT_EQ(GetBufferVertex(b)->m_Capacity, 32768u + 16384u + 24u) << checked;
         Call("vertex_end", {(double)b});
