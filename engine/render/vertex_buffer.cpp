@@ -30,7 +30,7 @@ Buffer_Vertex::~Buffer_Vertex() {
 
 bool Buffer_Vertex::Reserve(uint64_t size) {
     if (size <= m_Capacity) return true;
-    const uint64_t stride = m_pCurrentFormat != nullptr ? (uint64_t)m_pCurrentFormat->stride : 0;
+    const uint64_t stride = m_Stride > 0 ? (uint64_t)m_Stride : 0;
     const uint64_t grown = std::max<uint64_t>((uint64_t)m_Capacity + m_Capacity / 2 + stride, size);
     if (grown > kMaxBlock) return false;
     auto* block = static_cast<uint8_t*>(std::realloc(m_pData, (size_t)grown));
@@ -84,17 +84,6 @@ uint8_t* Buffer_Vertex::FindNextUsage(int usage, int type, const char* name) {
 
 uint8_t* Buffer_Vertex::FindNextType(int type) {
     return FindNextUsage(0, type, nullptr);
-}
-
-void Buffer_Vertex::AppendElement(const void* bytes, int size) {
-    const uint64_t stride = (uint64_t)m_pCurrentFormat->stride;
-    if (!Reserve((uint64_t)m_WritePos + std::max<uint64_t>(stride, (uint64_t)size))) return;
-    memcpy(m_pData + m_WritePos, bytes, (size_t)size);
-    m_WritePos += (uint32_t)size;
-    if (++m_ElementIndex >= m_ElementCount) {
-        m_ElementIndex = 0;
-        ++m_VertexCount;
-    }
 }
 
 int Buffer_Vertex::DrawableCount(int stride) const {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 struct VertexFormat;
@@ -35,6 +36,9 @@ struct Buffer_Vertex {
     int32_t m_WritingFormat = -1; // -1 outside vertex_begin..vertex_end
     int32_t m_ContentFormat = -1; // format of the last completed write
     VertexFormat* m_pCurrentFormat = nullptr;
+    // The current format's stride, kept so that writing never reads a format
+    // deleted meanwhile.
+    int32_t m_Stride = 0;
     VertexBuffer* m_pGPU = nullptr; // owned; only while frozen
 
     Buffer_Vertex() = default;
@@ -49,8 +53,18 @@ struct Buffer_Vertex {
     // Makes the block hold at least size bytes, growing it by half its size
     // plus one stride of the format being written; false when it cannot.
     bool Reserve(uint64_t size);
-    // The unchecked writer: appends size bytes as the next element.
-    void AppendElement(const void* bytes, int size);
+    // The unchecked writer: appends size bytes as the next element (inline:
+    // one capacity check and one store in the common case).
+    void AppendElement(const void* bytes, int size) {
+        const uint64_t need = (uint64_t)m_WritePos + (uint64_t)(m_Stride > size ? m_Stride : size);
+        if (need > m_Capacity && !Reserve(need)) return;
+        memcpy(m_pData + m_WritePos, bytes, (size_t)size);
+        m_WritePos += (uint32_t)size;
+        if (++m_ElementIndex >= m_ElementCount) {
+            m_ElementIndex = 0;
+            ++m_VertexCount;
+        }
+    }
     // The vertices whose bytes the block holds: the vertex count, cut to what
     // the written bytes cover for the content format's stride.
     int DrawableCount(int stride) const;

@@ -117,16 +117,17 @@ Buffer_Vertex* WritingBuffer(int index) {
     return b != nullptr && !b->m_Frozen && b->m_pCurrentFormat != nullptr ? b : nullptr;
 }
 
-void UncheckedWrite(int index, int writer, const double* values) {
+template <int W> void UncheckedWrite(int index, const double* values) {
     if (Buffer_Vertex* b = WritingBuffer(index)) {
-        const ElementBytes e = kWriters[writer].encode(values);
+        constexpr auto encode = kWriters[W].encode;
+        const ElementBytes e = encode(values);
         b->AppendElement(e.bytes, e.size);
     }
 }
 
 template <int W, typename... Values> void WriteValues(int index, Values... values) {
     const double v[4] = {values...};
-    UncheckedWrite(index, W, v);
+    UncheckedWrite<W>(index, v);
 }
 
 } // namespace
@@ -148,8 +149,7 @@ Buffer_Vertex* Init_Vertex_Write(RValue& result, int argc, RValue* args, int exp
         OvErrorC("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
         return nullptr;
     }
-    if (b->m_WrittenMask == 0 &&
-        !b->Reserve((uint64_t)b->m_WritePos + (uint64_t)b->m_pCurrentFormat->stride)) {
+    if (b->m_WrittenMask == 0 && !b->Reserve((uint64_t)b->m_WritePos + (uint64_t)b->m_Stride)) {
         OvErrorC("VERTEX BUILDER: Vertex buffer could not grow");
         return nullptr;
     }
@@ -177,7 +177,7 @@ template <int W> void F_VertexUnchecked(RValue& result, CInstance*, CInstance*, 
     double values[4] = {};
     for (int i = 1; i < argc && i <= 4; ++i)
         values[i - 1] = REAL_RValue_Ex(&args[i]);
-    UncheckedWrite((int)REAL_RValue_Ex(&args[0]), W, values);
+    UncheckedWrite<W>((int)REAL_RValue_Ex(&args[0]), values);
 }
 
 // --- creation and deletion ---------------------------------------------------------------------------
@@ -225,6 +225,7 @@ void VertexBegin(int index, int format) {
     b->m_ElementIndex = 0;
     b->m_ElementCount = (uint32_t)f->numElements;
     b->m_pCurrentFormat = f;
+    b->m_Stride = f->stride;
 }
 
 void VertexEnd(int index) {

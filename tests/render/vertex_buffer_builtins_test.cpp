@@ -158,6 +158,13 @@ TEST_F(VertexBufferTest, CheckedWritersWarnOutOfOrderAndRefuseMisuse) {
     EXPECT_EQ(Error("vertex_begin", {(double)b, (double)format}), "Illegal vertex buffer specified");
     EXPECT_EQ(Error("vertex_freeze", {(double)b}), "vertex_freeze: Illegal vertex buffer specified.");
     EXPECT_EQ(Error("vertex_freeze", {(double)a}), "vertex_freeze: must end the vertex builder first");
+
+    // A format deleted while a buffer is written is never read again.
+    Call("vertex_colour", {(double)a, 0, 1}); // completes the vertex
+    CallBuiltinByName("vertex_format_delete", {NumArg(format)});
+    EXPECT_EQ(Error("vertex_position", {(double)a, 3, 4}), "VERTEX BUILDER: vertex format invalid\n\n");
+    Setup_VertexBufferFunctions(false);
+    Call("vertex_position", {(double)a, 3, 4});
 }
 
 TEST_F(VertexBufferTest, ElementEncodings) {
