@@ -34,9 +34,8 @@ struct ShaderImage {
     }
 };
 
-inline ShaderImage BuildShaderImage(const std::vector<std::optional<datafile::ShaderEntry>>& shaders) {
-    datafile::GameDataFile file;
-    file.Add(datafile::ShadersChunk(shaders));
+// The "SHDR" chunk of a built file.
+inline ShaderImage FindShaderChunk(const datafile::GameDataFile& file) {
     ShaderImage image;
     image.bytes = file.Build();
     for (size_t at = 8; at + 8 <= image.bytes.size();) {
@@ -50,6 +49,12 @@ inline ShaderImage BuildShaderImage(const std::vector<std::optional<datafile::Sh
     }
     ADD_FAILURE() << "no SHDR chunk";
     return image;
+}
+
+inline ShaderImage BuildShaderImage(const std::vector<std::optional<datafile::ShaderEntry>>& shaders) {
+    datafile::GameDataFile file;
+    file.Add(datafile::ShadersChunk(shaders));
+    return FindShaderChunk(file);
 }
 
 inline datafile::ShaderEntry GlslShader(const std::string& name, const std::string& vertex,

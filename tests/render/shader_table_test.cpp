@@ -6,6 +6,7 @@
 #include "engine/host/engine_services.h"
 #include "engine/render/shader_table.h"
 #include "engine/support/console.h"
+#include "tools/datafile/json_description.h"
 #include "tests/render/shader_fixture.h"
 
 namespace shadertest {
@@ -68,6 +69,18 @@ TEST_F(ShaderTableTest, WrittenRecordsReadBackFieldByField) {
     }
     EXPECT_EQ(*e->data[4], 10);
     EXPECT_EQ(*e->data[5], 11);
+}
+
+TEST_F(ShaderTableTest, DescriptionShadersLoad) {
+    const ShaderImage image = FindShaderChunk(datafile::FileFromJson(R"({"shaders": [
+        {"name": "shd_json", "type": 3, "sources": [null, null, "v", "f"], "attributes": ["in_Colour"]},
+        null]})"));
+    ASSERT_TRUE(image.Load());
+    ASSERT_EQ(g_ShaderTotal, 1);
+    EXPECT_EQ(GetShader(0)->name, "shd_json");
+    EXPECT_EQ(GetShader(0)->type, 3);
+    EXPECT_EQ(GetShader(0)->sources[3], "f");
+    EXPECT_EQ(GetShader(0)->attributes, std::vector<std::string>{"in_Colour"});
 }
 
 TEST_F(ShaderTableTest, ZeroRecordOffsetTakesNoSlotAndLooksUpByName) {
