@@ -92,11 +92,9 @@ int Buffer_Vertex::DrawableCount(int stride) const {
 }
 
 int AllocBufferVertex(uint32_t size) {
+    if (size > kMaxBlock) return -1;
     auto* data = static_cast<uint8_t*>(std::calloc(std::max<size_t>(size, 1), 1));
-    if (data == nullptr || size > kMaxBlock) {
-        std::free(data);
-        return -1;
-    }
+    if (data == nullptr) return -1;
     auto slot = std::find(g_BufferVertices.begin(), g_BufferVertices.end(), nullptr);
     if (slot == g_BufferVertices.end()) {
         const size_t old = g_BufferVertices.size();

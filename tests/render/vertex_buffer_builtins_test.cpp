@@ -91,6 +91,7 @@ TEST_F(VertexBufferTest, SizesAndSlots) {
     EXPECT_EQ(Call("vertex_get_buffer_size", {(double)big}), 32768);
     EXPECT_EQ(Call("vertex_get_buffer_size", {(double)Call("vertex_create_buffer_ext", {1000})}), 1000);
     EXPECT_EQ(Error("vertex_get_buffer_size", {40}), "Vertex Buffer index is out of range");
+    EXPECT_EQ(Call("vertex_create_buffer_ext", {4294967295.0}), -1); // no block that large
     Call("vertex_delete_buffer", {(double)small});
     EXPECT_EQ(Error("vertex_delete_buffer", {(double)small}),
               "vertex_delete_buffer: Invalid vertex buffer specified");
