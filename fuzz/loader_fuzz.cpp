@@ -223,6 +223,22 @@ std::vector<std::optional<Sprite>> SeedSprites() {
 }
 
 // A game with every chunk the writer makes, in a format version and runner mode.
+// A plain shader, a skipped slot, and an extended record with every block.
+std::vector<std::optional<ShaderEntry>> SeedShaders() {
+    ShaderEntry plain;
+    plain.name = "shd_fuzz_plain";
+    plain.sources[2] = "void main() { gl_Position = vec4(0.0); }";
+    plain.sources[3] = "void main() { gl_FragColor = vec4(1.0); }";
+    plain.attributes = {std::string("in_Position"), std::nullopt};
+    ShaderEntry extended = plain;
+    extended.name = "shd_fuzz_extended";
+    extended.extended = true;
+    extended.version = 2;
+    extended.data = {std::vector<uint8_t>{1, 2, 3}, {}, {4}, {5, 6}};
+    extended.further = {std::vector<uint8_t>{7}, std::vector<uint8_t>{8}};
+    return {plain, std::nullopt, extended};
+}
+
 GameDataFile SeedGame(int version, int generation) {
     GameDataFile f;
     Header h;
@@ -289,8 +305,9 @@ GameDataFile SeedGame(int version, int generation) {
     // generation, or the room count below format version 8.
     const bool tarsel = version < 8 ? h.room_order.size() >= 2 : generation >= 2;
     f.Add(SpritesChunk(SeedSprites(), tarsel));
-    for (const char* tag : {"BGND", "SOND", "AUDO", "PATH", "FONT", "SHDR", "TMLN", "ACRV", "SEQN", "EMBI",
-                            "TGIN", "FEDS", "NINE", "EXTN", "DAFL"})
+    f.Add(ShadersChunk(SeedShaders()));
+    for (const char* tag : {"BGND", "SOND", "AUDO", "PATH", "FONT", "TMLN", "ACRV", "SEQN", "EMBI", "TGIN",
+                            "FEDS", "NINE", "EXTN", "DAFL"})
         f.Add(RawChunk(tag, {1, 2, 3, 4}));
     f.Add(RawChunk("STAT", {}));
     return f;

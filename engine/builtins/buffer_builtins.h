@@ -62,8 +62,8 @@ BUFFER_BUILTIN(F_BUFFER_Base64_Decode_Ext);
 BUFFER_BUILTIN(F_BUFFER_Compress);
 BUFFER_BUILTIN(F_BUFFER_Decompress);
 
-// Vertex-buffer transfers (least forms in stubs/: no script vertex buffers
-// exist yet, so every index is refused as a missing vertex buffer).
+// Vertex-buffer transfers (buffer_vertex.cpp): copy a written, unfrozen
+// script vertex buffer's vertices (render/vertex_buffer.h).
 BUFFER_BUILTIN(F_BUFFER_Create_From_Vertex_Buffer);
 BUFFER_BUILTIN(F_BUFFER_Create_From_Vertex_Buffer_Ext);
 BUFFER_BUILTIN(F_BUFFER_Copy_From_Vertex_Buffer);

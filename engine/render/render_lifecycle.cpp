@@ -4,8 +4,10 @@
 #include "engine/graphics/graphics_services.h"
 #include "engine/render/background.h"
 #include "engine/render/render_services.h"
+#include "engine/render/shader_table.h"
 #include "engine/render/skeleton.h"
 #include "engine/render/three_d_builtins.h"
+#include "engine/render/vertex_buffer.h"
 #include "engine/runner/rooms/runner_data_services.h"
 #include "engine/script/instance/instance.h"
 
@@ -61,6 +63,7 @@ void Render_InstallServices() {
     g_GraphicsServices.skeletonDrawInstance = SkeletonDrawInstance;
     g_GraphicsServices.skeletonFrameCount = SkeletonFrameCount;
     g_RunnerDataServices.tilesetAnimation = TilesetAnimation;
+    g_GraphicsServices.invalidateFrozenVBs = InvalidateFrozenVBs;
 }
 
 void Render_Reset() {
@@ -68,4 +71,6 @@ void Render_Reset() {
     g_pLastSpineError[0] = '\0';
     CSkeletonSprite::ms_drawInstance = nullptr;
     ThreeD_Reset();
+    ShaderTable_Reset();
+    BufferVertex_Reset();
 }

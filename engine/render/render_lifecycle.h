@@ -9,7 +9,9 @@
 // collisions (the skeleton's own drawing and animation list wait for their
 // owner, as do the tile sets' animation facts).
 void Render_InstallServices();
-// Back to the start values (tests): no backgrounds, no skeleton draw instance.
+// It also gives graphics the deletion of frozen vertex buffers' GPU copies.
+// Back to the start values (tests): no backgrounds, no skeleton draw
+// instance, no shaders, no script vertex buffers.
 void Render_Reset();
 
 // Shutdown of the fonts.

@@ -327,6 +327,58 @@ Chunk ScriptsChunk(const std::vector<std::optional<Script>>& slots) {
 
 namespace {
 
+// A (data offset, data length) pair whose block is written later.
+struct PendingBlock {
+    size_t field;
+    const std::vector<uint8_t>* bytes;
+};
+
+void ShaderRecord(ByteBuilder& b, const ShaderEntry& s) {
+    StrOrNull(b, s.name);
+    b.U32(s.extended ? s.type | 0x80000000u : s.type);
+    for (const auto& source : s.sources)
+        StrOrNull(b, source);
+    b.U32(Count(s.attributes.size(), "shader attributes"));
+    for (const auto& a : s.attributes)
+        StrOrNull(b, a);
+    if (!s.extended) return;
+    b.U32(s.version);
+    std::vector<PendingBlock> blocks;
+    auto pair = [&](const std::vector<uint8_t>& bytes, bool withLength) {
+        blocks.push_back({b.ReserveU32(), &bytes});
+        b.U32(withLength ? Count(bytes.size(), "shader data bytes") : 0);
+    };
+    if (s.version > 0)
+        for (const auto& d : s.data)
+            pair(d, true);
+    if (s.version > 1)
+        for (const auto& d : s.further)
+            pair(d, false);
+    for (const PendingBlock& p : blocks) {
+        if (p.bytes->empty()) continue;
+        b.Align(4);
+        b.LocalAt(p.field, b.Pos());
+        b.Raw(*p.bytes);
+    }
+}
+
+} // namespace
+
+Chunk ShadersChunk(const std::vector<std::optional<ShaderEntry>>& slots) {
+    Chunk c{"SHDR", {}};
+    ByteBuilder& b = c.body;
+    size_t table = OffsetTable(b, slots.size(), "shader slots");
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (!slots[i]) continue;
+        b.Align(4);
+        b.LocalAt(table + 4 * i, b.Pos());
+        ShaderRecord(b, *slots[i]);
+    }
+    return c;
+}
+
+namespace {
+
 void ObjectRecord(ByteBuilder& b, const Object& o, int version) {
     StrOrNull(b, o.name);
     b.S32(o.sprite);

@@ -382,6 +382,22 @@ std::optional<Script> ReadScript(const Node& e) {
     return s;
 }
 
+std::optional<ShaderEntry> ReadShader(const Node& e) {
+    if (e.IsNull()) return std::nullopt;
+    e.ExpectObject({"name", "type", "sources", "attributes"});
+    ShaderEntry s;
+    ReadOptString(e, "name", s.name);
+    ReadInt(e, "type", s.type);
+    if (e.Has("sources")) {
+        const auto sources = ReadArray<std::optional<std::string>>(e.Get("sources"), OptStringValue);
+        if (sources.size() > s.sources.size()) Fail(e.Child("sources"), "at most 8 sources");
+        std::copy(sources.begin(), sources.end(), s.sources.begin());
+    }
+    if (e.Has("attributes"))
+        s.attributes = ReadArray<std::optional<std::string>>(e.Get("attributes"), OptStringValue);
+    return s;
+}
+
 std::optional<Object> ReadObject(const Node& e) {
     if (e.IsNull()) return std::nullopt;
     e.ExpectObject(
@@ -1045,7 +1061,7 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
     top.ExpectObject({"header", "strings", "variables", "functions", "code", "global_scripts",
                       "game_end_scripts", "features", "scripts", "objects", "options", "languages",
                       "texture_pages", "texture_page_entries", "sprites", "tags", "rooms", "chunks",
-                      "debug"});
+                      "shaders", "debug"});
 
     // A debug file is a file of its own: its description holds nothing else.
     if (top.Has("debug")) {
@@ -1072,6 +1088,8 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
     if (top.Has("languages")) file.Add(LanguagesChunk(ReadLanguages(top.Get("languages"))));
     if (top.Has("scripts"))
         file.Add(ScriptsChunk(ReadArray<std::optional<Script>>(top.Get("scripts"), ReadScript)));
+    if (top.Has("shaders"))
+        file.Add(ShadersChunk(ReadArray<std::optional<ShaderEntry>>(top.Get("shaders"), ReadShader)));
     if (top.Has("global_scripts")) file.Add(CodeIndexListChunk("GLOB", IntArray(top.Get("global_scripts"))));
     if (top.Has("objects"))
         file.Add(ObjectsChunk(ReadArray<std::optional<Object>>(top.Get("objects"), ReadObject), version));

@@ -23,6 +23,9 @@
 //   "global_scripts", "game_end_scripts": [code index, ...]
 //   "features":     [name or null, ...]
 //   "scripts":      [{"name", "code_index"} or {"name", "source"} or null, ...]
+//   "shaders":      [null or {"name", "type", "sources": [8 texts or null: vertex and
+//                   fragment of four shading languages, the second pair GLSL],
+//                   "attributes": [name, ...]}, ...]
 //   "objects":      [null or {"name", "sprite", "visible", "managed", "solid", "depth",
 //                   "persistent", "parent", "mask", "physics", "sensor", "shape", "density",
 //                   "restitution", "group", "linear_damping", "angular_damping", "friction",

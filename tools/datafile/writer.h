@@ -281,6 +281,25 @@ struct Script {
 Chunk ScriptsChunk(const std::vector<std::optional<Script>>& slots);
 
 // ---------------------------------------------------------------------------
+// "SHDR": u32 n, n record offsets (0: skipped). Record words: name, type (bit
+// 31 set for an extended record), eight source offsets (vertex, fragment for
+// four shading languages; the second pair is GLSL), u32 attribute count A, A
+// name offsets; extended: u32 version V, then for V > 0 four (data offset,
+// data length) pairs, for V > 1 two further (data offset, 0) pairs. The data
+// blocks follow the record (4-aligned).
+struct ShaderEntry {
+    std::optional<std::string> name;
+    uint32_t type = 2;
+    std::array<std::optional<std::string>, 8> sources;
+    std::vector<std::optional<std::string>> attributes;
+    bool extended = false;
+    uint32_t version = 0;
+    std::array<std::vector<uint8_t>, 4> data;    // empty: offset 0
+    std::array<std::vector<uint8_t>, 2> further; // empty: offset 0
+};
+Chunk ShadersChunk(const std::vector<std::optional<ShaderEntry>>& slots);
+
+// ---------------------------------------------------------------------------
 // "OBJT": u32 n, n record offsets (0 for an unused index). Object record:
 //   0 name, 4 sprite, 8 visible, 12 managed, 16 solid, 20 depth, 24 persistent,
 //   28 parent, 32 mask; version 6+: 36 physics, 40 sensor, 44 shape, 48 f32

@@ -74,6 +74,9 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
         {"DS", "ds_set_precision", "ds_grid_sort", 136},
         {"Gamepad", "gamepad_is_supported", "gamepad_get_hardware_mappings", 28 + 1},
         {"Buffers", "buffer_create", "buffer_decompress", 41},
+        // vertex_colour counts under both spellings.
+        {"Buffers (vertex buffers)", "vertex_create_buffer", "vertex_create_buffer_from_buffer_ext", 23},
+        {"Shaders", "shader_set", "texture_get_texel_height", 18},
         {"Shaders (vertex formats)", "vertex_format_begin", "vertex_format_add_custom", 11},
         {"Ovkin", "base64_encode", "@@CopyStatic@@", 8 + 27},
     };

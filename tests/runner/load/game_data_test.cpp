@@ -77,6 +77,8 @@ TEST_F(GameData, FullLoadHandsEveryKnownChunkToItsReader) {
             f.Add(datafile::SpritesChunk({}));
         else if (!strcmp(tag, "BGND"))
             f.Add(datafile::BackgroundsChunk({}));
+        else if (!strcmp(tag, "SHDR"))
+            f.Add(datafile::ShadersChunk({}));
         else
             f.Add(RawChunk(tag, Bytes4()));
     }
