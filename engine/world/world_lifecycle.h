@@ -8,7 +8,8 @@
 // (none yet: the instance commands, physics and particles wait for their
 // owners).
 void World_InstallServices();
-// Back to the start values (tests): no paths.
+// Back to the start values (tests): no paths, no motion grids, the
+// potential-field defaults.
 void World_Reset();
 
 // Module start-up and shutdown of the particle systems and the paths, the

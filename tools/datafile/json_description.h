@@ -23,6 +23,8 @@
 //   "global_scripts", "game_end_scripts": [code index, ...]
 //   "features":     [name or null, ...]
 //   "scripts":      [{"name", "code_index"} or {"name", "source"} or null, ...]
+//   "paths":        [null or {"name", "kind", "closed", "precision", "points": [{"x", "y",
+//                   "speed"}]}, ...]
 //   "objects":      [null or {"name", "sprite", "visible", "managed", "solid", "depth",
 //                   "persistent", "parent", "mask", "physics", "sensor", "shape", "density",
 //                   "restitution", "group", "linear_damping", "angular_damping", "friction",

@@ -60,7 +60,10 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
         const char* last;
         int count; // 0: not fixed here
     };
+    // The Game family ends with the motion-planning groups; the groups before
+    // them may vary, so only their rows are counted.
     const Family families[] = {
+        {"Game (motion planning)", "mp_grid_create", "mp_potential_path_object", 12 + 9},
         {"Math", "is_bool", "weak_ref_any_alive", 171},
         {"File (JSON)", "json_encode", "json_parse", 4},
         {"Misc", "variable_global_exists", "date_get_timezone", 0},
@@ -70,13 +73,15 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
         {"Shaders (vertex formats)", "vertex_format_begin", "vertex_format_add_custom", 11},
         {"Ovkin", "base64_encode", "@@CopyStatic@@", 8 + 27},
     };
-    int next = 0;
+    int next = -1;
     for (const Family& f : families) {
         SCOPED_TRACE(f.name);
         int first = -1, last = -1;
         ASSERT_TRUE(Code_Function_Find(f.first, &first));
         ASSERT_TRUE(Code_Function_Find(f.last, &last));
-        EXPECT_EQ(first, next) << "the family starts where the previous one ended";
+        if (next >= 0) {
+            EXPECT_EQ(first, next) << "the family starts where the previous one ended";
+        }
         EXPECT_GE(last, first);
         if (f.count != 0) {
             EXPECT_EQ(last - first + 1, f.count);

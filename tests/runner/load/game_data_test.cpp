@@ -77,6 +77,8 @@ TEST_F(GameData, FullLoadHandsEveryKnownChunkToItsReader) {
             f.Add(datafile::SpritesChunk({}));
         else if (!strcmp(tag, "BGND"))
             f.Add(datafile::BackgroundsChunk({}));
+        else if (!strcmp(tag, "PATH"))
+            f.Add(datafile::PathsChunk({}));
         else
             f.Add(RawChunk(tag, Bytes4()));
     }
