@@ -162,20 +162,24 @@ bool CGrid::FindPath(int path, int xstart, int ystart, int xgoal, int ygoal, boo
         }
         const int i = idx / vcells, j = idx % vcells;
         const int32_t next = cells[idx] + 1;
-        const bool hasL = i > 0, hasR = i<hcells - 1, hasU = j> 0, hasD = j < vcells - 1;
+        const bool hasL = (i > 0), hasR = (i < hcells - 1), hasU = (j > 0), hasD = (j < vcells - 1);
         const bool l = hasL && cells[idx - vcells] == 0;
         const bool r = hasR && cells[idx + vcells] == 0;
         const bool u = hasU && cells[idx - 1] == 0;
         const bool d = hasD && cells[idx + 1] == 0;
-        const bool dl = hasL && hasD && cells[idx - vcells + 1] == 0;
-        const bool ul = hasL && hasU && cells[idx - vcells - 1] == 0;
-        const bool dr = hasR && hasD && cells[idx + vcells + 1] == 0;
-        const bool ur = hasR && hasU && cells[idx + vcells - 1] == 0;
         const auto reach = [&](bool open, int cell) {
             if (!open) return;
             cells[cell] = next;
             QueueAdd(cell);
         };
+        // Every neighbour is read before any is marked.
+        bool dl = false, ul = false, dr = false, ur = false;
+        if (allowdiag) {
+            dl = hasL && hasD && cells[idx - vcells + 1] == 0;
+            ul = hasL && hasU && cells[idx - vcells - 1] == 0;
+            dr = hasR && hasD && cells[idx + vcells + 1] == 0;
+            ur = hasR && hasU && cells[idx + vcells - 1] == 0;
+        }
         reach(l, idx - vcells);
         reach(r, idx + vcells);
         reach(u, idx - 1);
@@ -203,7 +207,7 @@ void CGrid::BuildPath(int path, int goal, int xstart, int ystart, int xgoal, int
     while (cells[cur] > 1) {
         const int i = cur / vcells, j = cur % vcells;
         const int32_t want = cells[cur] - 1;
-        const bool hasL = i > 0, hasR = i<hcells - 1, hasU = j> 0, hasD = j < vcells - 1;
+        const bool hasL = (i > 0), hasR = (i < hcells - 1), hasU = (j > 0), hasD = (j < vcells - 1);
         const struct {
             bool in;
             int cell;
