@@ -66,10 +66,10 @@ void QueueEmpty() {
 // First and last cell along one axis covering a..b (either order); the
 // divisions truncate towards zero, the range is clipped to 0..count-1.
 void CellRange(int a, int b, int origin, int size, int count, int& first, int& last) {
-    first = (int)(((int64_t)std::min(a, b) - origin) / size);
-    last = (int)(((int64_t)std::max(a, b) - origin) / size);
-    last = std::min(last, count - 1);
-    first = std::max(first, 0);
+    const int64_t lo = ((int64_t)std::min(a, b) - origin) / size;
+    const int64_t hi = ((int64_t)std::max(a, b) - origin) / size;
+    first = (int)std::clamp<int64_t>(lo, 0, count);
+    last = (int)std::clamp<int64_t>(hi, -1, count - 1);
 }
 
 } // namespace
@@ -114,7 +114,10 @@ void CGrid::AddInstance(CInstance* instance, bool precise) {
     const OvBBox& box = instance->i_bbox;
     const float cw = (float)cellwidth, ch = (float)cellheight;
     // Clamped in floating point first: a box far outside must not overflow the int.
-    const auto cell = [](float f, float lo, float hi) { return (int)std::clamp(f, lo, hi); };
+    const auto cell = [](float f, float lo, float hi) {
+        if (!(f >= lo)) return (int)lo; // NaN too
+        return f > hi ? (int)hi : (int)f;
+    };
     const int i1 = cell((box.left + margin - (float)left) / cw, 0.0f, (float)hcells);
     const int i2 = cell((box.right - margin - (float)left) / cw, -1.0f, (float)(hcells - 1));
     const int j1 = cell((box.top + margin - (float)top) / ch, 0.0f, (float)vcells);
@@ -146,8 +149,10 @@ bool CGrid::FindPath(int path, int xstart, int ystart, int xgoal, int ygoal, boo
                (int64_t)y < (int64_t)top + (int64_t)cellheight * vcells;
     };
     if (!inside(xstart, ystart) || !inside(xgoal, ygoal)) return false;
-    const int start = (xstart - left) / cellwidth * vcells + (ystart - top) / cellheight;
-    const int goal = (xgoal - left) / cellwidth * vcells + (ygoal - top) / cellheight;
+    const auto cellAt = [&](int x, int y) {
+        return (int)(((int64_t)x - left) / cellwidth * vcells + ((int64_t)y - top) / cellheight);
+    };
+    const int start = cellAt(xstart, ystart), goal = cellAt(xgoal, ygoal);
     if (cells[start] == kBlocked || cells[goal] == kBlocked) return false;
 
     cells[start] = 1;

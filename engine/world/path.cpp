@@ -309,7 +309,9 @@ float CPath::Speed(float t) const {
 }
 
 void CPath::Draw(float x, float y, bool absolute) const {
-    const int n = (int)std::lround(m_length / 4.0f);
+    const float quarter = m_length / 4.0f;
+    if (!(quarter < 2.0e9f)) return; // an unmeasurable length draws nothing
+    const int n = (int)std::lround(quarter);
     if (n <= 0) return;
     const int e = m_closed ? n + 1 : n;
     float dx = x, dy = y;

@@ -157,6 +157,10 @@ TEST_F(MotionGrid, RectanglesCoverTheirCellRange) {
     // Entirely right of the grid: nothing.
     Do("mp_grid_add_rectangle", {(double)g, 200, 0, 300, 40});
     EXPECT_EQ(Picture(g, 4, 3), "....\n.##.\n.#..\n");
+    // The whole 32-bit range clips to the grid.
+    Do("mp_grid_add_rectangle", {(double)g, -2147483648.0, 47, 2147483647.0, 2147483647.0});
+    EXPECT_EQ(Picture(g, 4, 3), "....\n.##.\n####\n");
+    Do("mp_grid_clear_rectangle", {(double)g, 0, 32, 63, 47});
     // Cells outside the grid and invalid grids are ignored; reads answer -1.
     Do("mp_grid_add_cell", {(double)g, 4, 0});
     Do("mp_grid_clear_cell", {(double)g, 1, 1});
