@@ -306,8 +306,12 @@ GameDataFile SeedGame(int version, int generation) {
     const bool tarsel = version < 8 ? h.room_order.size() >= 2 : generation >= 2;
     f.Add(SpritesChunk(SeedSprites(), tarsel));
     f.Add(ShadersChunk(SeedShaders()));
-    for (const char* tag : {"BGND", "SOND", "AUDO", "PATH", "FONT", "TMLN", "ACRV", "SEQN", "EMBI", "TGIN",
-                            "FEDS", "NINE", "EXTN", "DAFL"})
+    std::vector<std::optional<Path>> paths(3);
+    paths[0] = Path{"pathStraight", 0, false, 4, {{0, 0, 100}, {64, 0, 50}, {64, 48, 100}}};
+    paths[2] = Path{"pathSmooth", 1, true, 8, {{0, 0, 100}, {32, 32, 100}, {0, 64, 100}, {-32, 32, 100}}};
+    f.Add(PathsChunk(paths));
+    for (const char* tag : {"BGND", "SOND", "AUDO", "FONT", "TMLN", "ACRV", "SEQN", "EMBI", "TGIN", "FEDS",
+                            "NINE", "EXTN", "DAFL"})
         f.Add(RawChunk(tag, {1, 2, 3, 4}));
     f.Add(RawChunk("STAT", {}));
     return f;

@@ -3,6 +3,7 @@
 
 #include "engine/world/gamepad_mapping.h"
 #include "engine/world/keyboard_mouse_builtins.h"
+#include "engine/world/motion_step.h"
 #include "engine/world/path.h"
 #include "engine/world/world_services.h"
 
@@ -14,4 +15,6 @@ void World_Reset() {
     Path_FreeAll();
     SGamepadMapping::ClearDatabase();
     g_DoubleClickIsRightButton = false;
+    FINALIZE_Motion_Grid();
+    Motion_Potential_Settings(30.0f, 10.0f, 3.0f, true);
 }

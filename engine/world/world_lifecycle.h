@@ -8,9 +8,9 @@
 // defaults; fills no lower table yet (the instance commands, physics and
 // particles wait for their owners).
 void World_InstallServices();
-// Back to the start values (tests): no paths, no gamepad mappings, the
-// double-click setting off. (Pending dialogs leave with the host's request
-// records.)
+// Back to the start values (tests): no paths, no motion grids, the
+// potential-field defaults, no gamepad mappings, the double-click setting
+// off. (Pending dialogs leave with the host's request records.)
 void World_Reset();
 
 // Module start-up and shutdown of the particle systems and the paths, the

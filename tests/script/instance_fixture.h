@@ -56,11 +56,12 @@ protected:
 
     // A straight path through the points (speed factor 100 each).
     static int Path(std::initializer_list<std::pair<float, float>> points, bool closed = false) {
-        auto* p = new CPath();
+        const int index = Path_Add();
+        CPath* p = Path_Data(index);
+        p->SetClosed(closed);
         for (auto& pt : points)
             p->AddPoint(pt.first, pt.second, 100.0f);
-        p->SetClosed(closed);
-        return Path_Add(p);
+        return index;
     }
 
     // An instance entered in the id table under a fresh id; the table

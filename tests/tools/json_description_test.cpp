@@ -127,6 +127,20 @@ const char kSpritesJson[] = R"({"header": {},
     {"name": null, "extended": true, "kind": 7, "raw_body": "0a0b"}
   ]})";
 
+TEST(JsonDescription, PathsMatchTheWriterStructures) {
+    const char json[] = R"({"paths": [
+      {"name": "pth_a", "kind": 1, "closed": false, "precision": 6,
+       "points": [{"x": 1, "y": 2, "speed": 50}, {"x": -3.5, "y": 4}]},
+      null,
+      {"name": "pth_b"}]})";
+    Path a{"pth_a", 1, false, 6, {{1, 2, 50}, {-3.5f, 4, 100}}};
+    Path b;
+    b.name = "pth_b";
+    GameDataFile expected;
+    expected.Add(PathsChunk({a, std::nullopt, b}));
+    EXPECT_EQ(FileFromJson(json).Build(), expected.Build());
+}
+
 TEST(JsonDescription, SpritesMatchTheWriterStructures) {
     Sprite plain;
     std::tie(plain.name, plain.width, plain.height, plain.x_origin, plain.y_origin) =

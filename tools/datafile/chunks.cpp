@@ -277,6 +277,28 @@ Chunk EmbeddedImagesChunk(const std::vector<EmbeddedImageEntry>& images, uint32_
     return c;
 }
 
+Chunk PathsChunk(const std::vector<std::optional<Path>>& slots) {
+    Chunk c{"PATH", {}};
+    ByteBuilder& b = c.body;
+    size_t table = OffsetTable(b, slots.size(), "path slots");
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (!slots[i]) continue;
+        const Path& p = *slots[i];
+        b.LocalAt(table + 4 * i, b.Pos());
+        b.U32Str(p.name);
+        b.S32(p.kind);
+        b.S32(p.closed);
+        b.S32(p.precision);
+        b.U32(Count(p.points.size(), "path points"));
+        for (const PathPoint& pt : p.points) {
+            b.F32(pt.x);
+            b.F32(pt.y);
+            b.F32(pt.speed);
+        }
+    }
+    return c;
+}
+
 Chunk BackgroundsChunk(const std::vector<std::optional<Background>>& slots) {
     Chunk c{"BGND", {}};
     ByteBuilder& b = c.body;

@@ -398,6 +398,28 @@ std::optional<ShaderEntry> ReadShader(const Node& e) {
     return s;
 }
 
+PathPoint ReadPathPoint(const Node& e) {
+    e.ExpectObject({"x", "y", "speed"});
+    PathPoint p;
+    ReadFloat(e, "x", p.x);
+    ReadFloat(e, "y", p.y);
+    ReadFloat(e, "speed", p.speed);
+    return p;
+}
+
+std::optional<Path> ReadPath(const Node& e) {
+    if (e.IsNull()) return std::nullopt;
+    e.ExpectObject({"name", "kind", "closed", "precision", "points"});
+    Path p;
+    if (!e.Has("name")) Fail(e.Child("name"), "required");
+    ReadString(e, "name", p.name);
+    ReadInt(e, "kind", p.kind);
+    ReadBool(e, "closed", p.closed);
+    ReadInt(e, "precision", p.precision);
+    if (e.Has("points")) p.points = ReadArray<PathPoint>(e.Get("points"), ReadPathPoint);
+    return p;
+}
+
 std::optional<Object> ReadObject(const Node& e) {
     if (e.IsNull()) return std::nullopt;
     e.ExpectObject(
@@ -1058,10 +1080,27 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
                                        ": text after the description");
     }
     Node top{root.get(), ""};
-    top.ExpectObject({"header", "strings", "variables", "functions", "code", "global_scripts",
-                      "game_end_scripts", "features", "scripts", "objects", "options", "languages",
-                      "texture_pages", "texture_page_entries", "sprites", "tags", "rooms", "chunks",
-                      "shaders", "debug"});
+    top.ExpectObject({"header",
+                      "strings",
+                      "variables",
+                      "functions",
+                      "code",
+                      "global_scripts",
+                      "game_end_scripts",
+                      "features",
+                      "scripts",
+                      "objects",
+                      "options",
+                      "languages",
+                      "texture_pages",
+                      "texture_page_entries",
+                      "sprites",
+                      "tags",
+                      "rooms",
+                      "paths",
+                      "chunks",
+                      "shaders",
+                      "debug"});
 
     // A debug file is a file of its own: its description holds nothing else.
     if (top.Has("debug")) {
@@ -1090,6 +1129,7 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
         file.Add(ScriptsChunk(ReadArray<std::optional<Script>>(top.Get("scripts"), ReadScript)));
     if (top.Has("shaders"))
         file.Add(ShadersChunk(ReadArray<std::optional<ShaderEntry>>(top.Get("shaders"), ReadShader)));
+    if (top.Has("paths")) file.Add(PathsChunk(ReadArray<std::optional<Path>>(top.Get("paths"), ReadPath)));
     if (top.Has("global_scripts")) file.Add(CodeIndexListChunk("GLOB", IntArray(top.Get("global_scripts"))));
     if (top.Has("objects"))
         file.Add(ObjectsChunk(ReadArray<std::optional<Object>>(top.Get("objects"), ReadObject), version));

@@ -26,6 +26,8 @@
 //   "shaders":      [null or {"name", "type", "sources": [8 texts or null: vertex and
 //                   fragment of four shading languages, the second pair GLSL],
 //                   "attributes": [name, ...]}, ...]
+//   "paths":        [null or {"name", "kind", "closed", "precision", "points": [{"x", "y",
+//                   "speed"}]}, ...]
 //   "objects":      [null or {"name", "sprite", "visible", "managed", "solid", "depth",
 //                   "persistent", "parent", "mask", "physics", "sensor", "shape", "density",
 //                   "restitution", "group", "linear_damping", "angular_damping", "friction",

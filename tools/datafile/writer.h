@@ -271,6 +271,22 @@ struct Background {
 Chunk BackgroundsChunk(const std::vector<std::optional<Background>>& slots);
 
 // ---------------------------------------------------------------------------
+// "PATH": u32 n, n record offsets (0 for an empty slot). Path record: name,
+// s32 kind (0 straight, 1 smooth), s32 closed, s32 precision, u32 point count,
+// then per point f32 x, f32 y, f32 speed.
+struct PathPoint {
+    float x = 0, y = 0, speed = 100;
+};
+struct Path {
+    std::string name;
+    int32_t kind = 0;
+    bool closed = true;
+    int32_t precision = 4;
+    std::vector<PathPoint> points;
+};
+Chunk PathsChunk(const std::vector<std::optional<Path>>& slots);
+
+// ---------------------------------------------------------------------------
 // "SCPT": u32 n, n record offsets (0 for an empty slot); records {name, u32 code
 // index} or, with `source` set, {name, offset of the source text}.
 struct Script {

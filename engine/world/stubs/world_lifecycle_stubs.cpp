@@ -6,7 +6,5 @@
 #include "engine/support/stub_log.h"
 
 OV_STUB_VOID(INITIALIZE_Particle_Main)
-OV_STUB_VOID(INITIALIZE_Path)
 OV_STUB_VOID(Part_CreateTextures)
-OV_STUB_VOID(FINALIZE_Motion_Grid)
 OV_STUB_VOID(FINALIZE_Particle_Main)

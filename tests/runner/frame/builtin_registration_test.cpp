@@ -63,7 +63,7 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
         int count;        // 0: not fixed here
     };
     const Family families[] = {
-        {"Game", "instance_create_depth", "scheduler_resolution_get", 0},
+        {"Game", "instance_create_depth", "mp_potential_path_object", 0},
         {"Math", "is_bool", "weak_ref_any_alive", 171},
         {"Graphic", "display_get_width", nullptr, 0},
         {"File (JSON)", "json_encode", "json_parse", 4},

@@ -79,6 +79,8 @@ TEST_F(GameData, FullLoadHandsEveryKnownChunkToItsReader) {
             f.Add(datafile::BackgroundsChunk({}));
         else if (!strcmp(tag, "SHDR"))
             f.Add(datafile::ShadersChunk({}));
+        else if (!strcmp(tag, "PATH"))
+            f.Add(datafile::PathsChunk({}));
         else
             f.Add(RawChunk(tag, Bytes4()));
     }
