@@ -26,15 +26,21 @@ inline OvRValue TextArg(const std::string& text) {
     return v;
 }
 
-inline OvRValue CallBuiltinByName(const char* name, std::vector<OvRValue> args = {}) {
+// The call as made from code running with self and other.
+inline OvRValue CallBuiltinAs(CInstance* self, CInstance* other, const char* name,
+                              std::vector<OvRValue> args) {
     int id = -1;
     EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
     std::vector<OvRValue*> pointers;
     for (OvRValue& a : args)
         pointers.push_back(&a);
     OvRValue result;
-    OvFRL_CallLegacyFunction(nullptr, nullptr, result, static_cast<int>(args.size()), id, pointers.data());
+    OvFRL_CallLegacyFunction(self, other, result, static_cast<int>(args.size()), id, pointers.data());
     return result;
+}
+
+inline OvRValue CallBuiltinByName(const char* name, std::vector<OvRValue> args = {}) {
+    return CallBuiltinAs(nullptr, nullptr, name, std::move(args));
 }
 
 // The real a row answers (a failure when it answers another kind).

@@ -61,6 +61,7 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
         int count; // 0: not fixed here
     };
     const Family families[] = {
+        {"Game", "collision_point", "rectangle_in_circle", 0},
         {"Math", "is_bool", "weak_ref_any_alive", 171},
         {"File (JSON)", "json_encode", "json_parse", 4},
         {"Misc", "variable_global_exists", "date_get_timezone", 0},
