@@ -24,13 +24,6 @@ constexpr int kTargetOther = -2;
 constexpr int kTargetNoone = -4;
 constexpr const char* kNoSuchList = "Data structure with index does not exist.";
 
-// The record one position_meeting search hands its tree callback.
-struct PointMeetingQuery {
-    float x, y; // the untruncated point the masks are tested at
-    int target;
-    bool found;
-};
-
 // -1 and -2 as the ids of the calling and the other instance, when present.
 int ResolveSelfOther(int target, CInstance* self, CInstance* other) {
     if (target == kTargetSelf && CollisionIsInstance(self)) return self->i_id;
@@ -178,7 +171,7 @@ void AppendCollisionResults(CDS_List* found, CDS_List* list, float rx, float ry,
 }
 
 bool collisionResultPM(CInstance* instance, void* context) {
-    PointMeetingQuery& q = *static_cast<PointMeetingQuery*>(context);
+    PositionMeetingSearch& q = *static_cast<PositionMeetingSearch*>(context);
     if (CollisionIsRemoved(instance) || !CollisionIsInstance(instance) || CollisionInactive(instance) ||
         !CollisionInTarget(instance, q.target))
         return true;
@@ -200,7 +193,7 @@ bool OvFRL_position_meeting(CInstance* self, CInstance* other, float x, float y,
         qx = std::trunc(qx);
         qy = std::trunc(qy);
     }
-    PointMeetingQuery q = {x, y, target, false};
+    PositionMeetingSearch q = {x, y, target, false};
     int count = 0;
     g_tree->Search(CollisionTree::Rect{qx, qy, qx, qy}, count, collisionResultPM, &q);
     return q.found;

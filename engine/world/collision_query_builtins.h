@@ -55,8 +55,15 @@ void AppendCollisionResults(CDS_List* found, CDS_List* list, float rx, float ry,
 // or further than b.
 int SortFunc(float a, float b);
 
-// The position_meeting search of one tree leaf: context is the search's own
-// record (query point, target, found flag), so searches keep no state between
-// calls. False (stop) on the first instance of the target whose precise mask
-// holds the point.
+// The record of one position_meeting search, its tree callback's context:
+// the search keeps no state outside it, so a search may run while another
+// is under way.
+struct PositionMeetingSearch {
+    float x, y; // the point the masks are tested at (untruncated)
+    int target; // -3, an object index or an instance id
+    bool found;
+};
+// The position_meeting search of one tree leaf (context: a
+// PositionMeetingSearch). False (stop) on the first instance of the target
+// whose precise mask holds the point, with found set.
 bool collisionResultPM(CInstance* instance, void* context);

@@ -162,6 +162,32 @@ TEST_F(CollisionQueryBuiltinsTest, PositionMeetingSkipsInactiveInstances) {
     EXPECT_TRUE(OvFRL_position_meeting(m_, nullptr, 5, 5, -3));
 }
 
+// A search run from inside another one's tree callback leaves the outer
+// search's answer alone.
+TEST_F(CollisionQueryBuiltinsTest, PositionMeetingSearchesNest) {
+    struct Outer {
+        PositionMeetingSearch search;
+        int inner;
+    };
+    auto callback = [](CInstance* inst, void* context) {
+        Outer& o = *static_cast<Outer*>(context);
+        const bool goOn = collisionResultPM(inst, &o.search);
+        o.inner += OvFRL_position_meeting(nullptr, nullptr, 305, 5, kOther); // a hit of its own
+        o.inner += OvFRL_position_meeting(nullptr, nullptr, 500, 500, -3);   // and a miss
+        return goOn;
+    };
+    Outer outer = {{5, 5, -3, false}, 0};
+    CollisionAdmitAllObjects();
+    UpdateTree();
+    int count = 0;
+    g_tree->Search(CollisionTree::Rect{5, 5, 5, 5}, count, callback, &outer);
+    EXPECT_TRUE(outer.search.found);
+    EXPECT_EQ(outer.inner, 1);
+    outer = {{5, 5, kMover, false}, 0};
+    g_tree->Search(CollisionTree::Rect{5, 5, 5, 5}, count, callback, &outer);
+    EXPECT_FALSE(outer.search.found);
+}
+
 TEST_F(CollisionQueryBuiltinsTest, CompatibilityModeSearchesTheTreeAtTheTruncatedPoint) {
     g_Collision_Compatibility_Mode = true;
     // Whole-pixel box from -5 to 10: the tree holds it up to 10, the point
