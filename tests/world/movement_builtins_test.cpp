@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/runner/collision/collision_queries.h"
+#include "engine/support/random.h"
 #include "engine/world/movement_builtins.h"
 #include "tests/world/world_query_fixture.h"
 
@@ -107,9 +108,13 @@ TEST_F(MovementBuiltinsTest, MoveRandomWithARangeOfWidthZeroTakesItsOneValue) {
     EXPECT_GE(m->i_y, 0.0f);
     EXPECT_LE(m->i_y, 464.0f);
     room_->m_height = 16;
+    RndState before, after;
+    GetRndState(before);
     Call(m, "move_random", Nums({0, 0}));
     EXPECT_EQ(m->i_x, 0.0f);
     EXPECT_EQ(m->i_y, 0.0f);
+    GetRndState(after);
+    EXPECT_EQ(after.index, before.index) << "no draw for a range of one value";
 }
 
 TEST_F(MovementBuiltinsTest, MoveRandomGivesUpWhereNothingIsFree) {
