@@ -209,7 +209,8 @@ TEST_F(CollisionQueryBuiltinsTest, ListErrorsAndSelfThatIsNoInstance) {
         VALUE_UNDEFINED);
     EXPECT_STREQ(Error_LastMessage(), "Data structure with index does not exist.");
     OvObjectBase* s = OvObjectBase::Alloc(0, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false);
-    EXPECT_EQ(Number(static_cast<CInstance*>(s), "place_meeting", {NumArg(0), NumArg(0), NumArg(-3)}), 0.0);
+    EXPECT_EQ(Number(reinterpret_cast<CInstance*>(s), "place_meeting", {NumArg(0), NumArg(0), NumArg(-3)}),
+              0.0);
     EXPECT_STREQ(Error_LastMessage(), "current self is not an instance");
 }
 

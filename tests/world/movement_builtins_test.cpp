@@ -151,7 +151,7 @@ TEST_F(MovementBuiltinsTest, MotionAndPaths) {
 
 TEST_F(MovementBuiltinsTest, SelfThatIsNoInstanceIsLeftAlone) {
     OvObjectBase* s = OvObjectBase::Alloc(0, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false);
-    CInstance* self = static_cast<CInstance*>(s);
+    CInstance* self = reinterpret_cast<CInstance*>(s);
     Call(self, "motion_set", Nums({1, 1}));
     Call(self, "motion_add", Nums({1, 1}));
     Call(self, "move_random", Nums({1, 1}));
