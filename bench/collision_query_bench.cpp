@@ -13,16 +13,9 @@
 #include <random>
 #include <vector>
 
-#include "engine/graphics/sprite/sprite.h"
-#include "engine/runner/collision/collision_bookkeeping.h"
 #include "engine/runner/collision/collision_queries.h"
-#include "engine/runner/layers/layer_manager.h"
-#include "engine/runner/rooms/room.h"
-#include "engine/runner/rooms/room_load.h"
-#include "engine/script/instance/instance.h"
-#include "engine/script/instance/object_definition.h"
 
-#include "bench/room_mode.h"
+#include "bench/query_room.h"
 
 namespace {
 
@@ -56,38 +49,13 @@ const Scene& TheScene() {
 }
 
 void BM_InstancePlace1000(benchmark::State& state) {
-    const Scene& scene = TheScene();
-    benchscene::RoomMode mode(false);
-    Object_Init();
-    auto* sprite = new CSprite();
-    sprite->i_bbox = {0, 0, kSize - 1, kSize - 1};
-    sprite->i_numFrames = 1;
-    sprite->i_width = sprite->i_height = (int)kSize;
-    const int spriteIndex = Sprite_Add(sprite);
-    const int target = Object_Add(), callerObject = Object_Add();
-    Object_Data(target)->m_SpriteIndex = spriteIndex;
-    Object_Data(callerObject)->m_SpriteIndex = spriteIndex;
-    Room_Set_maxid(100000);
-    auto* room = new CRoom();
-    Run_Room = room;
-    RebuildTree(true);
-    for (const Box& b : scene.boxes)
-        room->AddInstance(b.left, b.top, 0, target);
-    CInstance* caller = room->AddInstance(-100, -100, 0, callerObject);
-    size_t k = 0;
+    benchscene::QueryRoom room(kInstances);
     int hits = 0;
     for (auto _ : state) {
-        const auto& p = scene.positions[k++ % kPositions];
-        hits += Command_InstancePlace(caller, p.first, p.second, target, nullptr) != nullptr;
+        const auto& p = room.Next();
+        hits += Command_InstancePlace(room.caller, p.first, p.second, room.target, nullptr) != nullptr;
     }
     benchmark::DoNotOptimize(hits);
-    delete room;
-    Run_Room = nullptr;
-    Collision_Reset();
-    Instance_ResetClass();
-    CLayerManager::Reset();
-    FINALIZE_Object_Main();
-    Sprite_FreeAll();
 }
 
 void BM_BruteForcePlace1000(benchmark::State& state) {
