@@ -19,6 +19,9 @@ public:
     void AddPoint(float x, float y, float speed);
     // A closed path returns from its last point to its first.
     void SetClosed(bool closed);
+    // Draws the path in the draw colour: where it lies when absolute, else
+    // moved so that it starts at (x, y).
+    void Draw(float x, float y, bool absolute);
 
     // Length in pixels (0 for fewer than two points).
     float GetPathLength() const { return m_length; }

@@ -5,7 +5,7 @@
 #pragma once
 
 // Fills the entries of the lower services tables that the world provides
-// (none yet: the instance commands, physics and particles wait for their
+// (path drawing; the instance commands, physics and particles wait for their
 // owners).
 void World_InstallServices();
 // Back to the start values (tests): no paths.

@@ -51,6 +51,8 @@ TEST(BuiltinRegistration, FamiliesRegisterInTheirFixedOrder) {
 // Each family's rows follow the previous family's: the first and last row of
 // every family that registers rows, in the fixed family order. The platform
 // family holds the 8 string encodings, then the object model's 27 builtins.
+// The graphics family's first row is its first group's (null: not named
+// here); it ends with the vector anti-aliasing settings.
 TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
     FINALIZE_Code_Function();
     InitFRLFunctions();
@@ -62,6 +64,7 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
     };
     const Family families[] = {
         {"Math", "is_bool", "weak_ref_any_alive", 171},
+        {"Graphic", nullptr, "draw_get_swf_aa_level", 0},
         {"File (JSON)", "json_encode", "json_parse", 4},
         {"Misc", "variable_global_exists", "date_get_timezone", 0},
         {"Time", "time_source_create", "call_cancel", 21},
@@ -73,8 +76,10 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
     int next = 0;
     for (const Family& f : families) {
         SCOPED_TRACE(f.name);
-        int first = -1, last = -1;
-        ASSERT_TRUE(Code_Function_Find(f.first, &first));
+        int first = next, last = -1;
+        if (f.first != nullptr) {
+            ASSERT_TRUE(Code_Function_Find(f.first, &first));
+        }
         ASSERT_TRUE(Code_Function_Find(f.last, &last));
         EXPECT_EQ(first, next) << "the family starts where the previous one ended";
         EXPECT_GE(last, first);
