@@ -90,42 +90,27 @@ BENCHMARK(BM_SpriteDrawDrawn1000)->Unit(benchmark::kMicrosecond);
 // of the timed frames after a warm-up frame.
 namespace {
 
-class TableSpriteScene {
+// The bunny scene's sprite, entered in the sprite table as a copy that
+// shares its page entry.
+class TableSpriteScene : public BunnyScene {
 public:
     TableSpriteScene() {
-        benchgl::StartBatcher();
-        g_GraphicsInitialised = true;
-        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        Graphics::SetMatrix(eMatrixWorld, identity);
-        GR_D3D_Set_View_Area(0, 0, 1280, 720, 0);
-        const std::vector<uint32_t> pixels(32 * 32, 0xFFFFFFFFu);
-        page_ = GR_Texture_Create_And_Fill(32, 32, reinterpret_cast<const unsigned char*>(pixels.data()),
-                                           32 * 32 * 4);
-        entry_ = {0, 0, 32, 32, 0, 0, 32, 32, 32, 32, (int16_t)page_};
         CSprite* sprite = new CSprite();
-        sprite->i_numFrames = 1;
-        sprite->i_width = sprite->i_height = 32;
-        sprite->i_xOrigin = sprite->i_yOrigin = 16;
-        sprite->i_radius = 23;
-        // The sprite frees its entry array.
+        sprite->i_numFrames = sprite_.i_numFrames;
+        sprite->i_width = sprite_.i_width;
+        sprite->i_height = sprite_.i_height;
+        sprite->i_xOrigin = sprite_.i_xOrigin;
+        sprite->i_yOrigin = sprite_.i_yOrigin;
+        sprite->i_radius = sprite_.i_radius;
+        // The sprite frees its entry array, not the entry.
         sprite->i_ppTPE = static_cast<OvTPageEntry**>(
             MemoryManager::Alloc(sizeof(OvTPageEntry*), __FILE__, __LINE__, true));
-        sprite->i_ppTPE[0] = &entry_;
+        sprite->i_ppTPE[0] = sprite_.i_ppTPE[0];
         index_ = Sprite_Add(sprite);
     }
-    ~TableSpriteScene() {
-        Sprite_FreeAll();
-        TextureSlots_Reset();
-        Matrices_Reset();
-        g_GraphicsInitialised = false;
-        benchgl::EndBatcher();
-    }
+    ~TableSpriteScene() { Sprite_FreeAll(); }
 
     int index_ = -1;
-
-private:
-    int page_ = -1;
-    OvTPageEntry entry_{};
 };
 
 void DrawSpriteExtFrame(int index, int quads) {

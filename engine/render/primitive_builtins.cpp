@@ -5,6 +5,7 @@
 // draw colour, the colour forms their own colours, both the draw alpha.
 #include "engine/graphics/draw_primitives.h"
 #include "engine/graphics/graphics_services.h"
+#include "engine/render/builtin_forward.h"
 #include "engine/render/graphic_builtins.h"
 #include "engine/script/code/builtin_args.h"
 #include "engine/script/code/function_table.h"
@@ -13,126 +14,76 @@
 
 namespace {
 
+using namespace builtin_forward;
+
 // Corner size of draw_roundrect and draw_roundrect_colour.
 constexpr float kRoundCorner = 10.0f;
 
-using Args = BuiltinArgs<16>;
+using Args = BuiltinArgs<4>;
 
-float F(const Args& a, int n) {
-    return OvGetFloat(a.get(), n);
-}
-uint32_t C(const Args& a, int n) {
-    return (uint32_t)OvGetInt32(a.get(), n);
-}
-bool B(const Args& a, int n) {
-    return OvGetBool(a.get(), n);
-}
+constexpr OvBuiltinFn F_DrawPoint = ForwardBuiltin<OvFRL_draw_point, Num, Num>;
+constexpr OvBuiltinFn F_DrawPointExt = ForwardBuiltin<OvFRL_draw_point_ext, Num, Num, Colour>;
+constexpr OvBuiltinFn F_DrawLine = ForwardBuiltin<GR_Draw_Line, Num, Num, Num, Num>;
+constexpr OvBuiltinFn F_DrawLineWidth = ForwardBuiltin<GR_Draw_Line_Width, Num, Num, Num, Num, Num>;
+constexpr OvBuiltinFn F_DrawLineExt = ForwardBuiltin<GR_Draw_Line_Ext, Num, Num, Num, Num, Colour, Colour>;
+constexpr OvBuiltinFn F_DrawLineWidthExt =
+    ForwardBuiltin<GR_Draw_Line_Width_Ext, Num, Num, Num, Num, Num, Colour, Colour>;
+constexpr OvBuiltinFn F_DrawRectangle = ForwardBuiltin<OvFRL_draw_rectangle, Num, Num, Num, Num, Flag>;
+constexpr OvBuiltinFn F_DrawRectangleExt =
+    ForwardBuiltin<GR_Draw_Rectangle_Ext, Num, Num, Num, Num, Colour, Colour, Colour, Colour, Flag>;
+constexpr OvBuiltinFn F_DrawRoundRectColour_EXT =
+    ForwardBuiltin<GR_Draw_RoundRect_Ext, Num, Num, Num, Num, Num, Num, Colour, Colour, Flag>;
+constexpr OvBuiltinFn F_DrawTriangle = ForwardBuiltin<GR_Draw_Triangle, Num, Num, Num, Num, Num, Num, Flag>;
+constexpr OvBuiltinFn F_DrawTriangleExt =
+    ForwardBuiltin<GR_Draw_Triangle_Ext, Num, Num, Num, Num, Num, Num, Colour, Colour, Colour, Flag>;
+constexpr OvBuiltinFn F_DrawCircle = ForwardBuiltin<GR_Draw_Circle, Num, Num, Num, Flag>;
+constexpr OvBuiltinFn F_DrawCircleExt =
+    ForwardBuiltin<GR_Draw_Circle_Ext, Num, Num, Num, Colour, Colour, Flag>;
+constexpr OvBuiltinFn F_DrawEllipse = ForwardBuiltin<GR_Draw_Ellipse, Num, Num, Num, Num, Flag>;
+constexpr OvBuiltinFn F_DrawEllipseExt =
+    ForwardBuiltin<GR_Draw_Ellipse_Ext, Num, Num, Num, Num, Colour, Colour, Flag>;
+constexpr OvBuiltinFn F_DrawArrow = ForwardBuiltin<GR_Draw_Arrow, Num, Num, Num, Num, Num>;
+constexpr OvBuiltinFn F_DrawButton = ForwardBuiltin<GR_Draw_Button, Num, Num, Num, Num, Flag>;
+constexpr OvBuiltinFn F_DrawSetCirclePrecision = ForwardBuiltin<GR_Draw_Circle_Precision, Int>;
+constexpr OvBuiltinFn F_DrawVertex = ForwardBuiltin<GR_Draw_Vertex, Num, Num>;
+constexpr OvBuiltinFn F_DrawVertexColor = ForwardBuiltin<GR_Draw_Vertex_Color, Num, Num, Colour, Num>;
+constexpr OvBuiltinFn F_DrawVertexTexture = ForwardBuiltin<GR_Draw_Vertex_Texture, Num, Num, Num, Num>;
+constexpr OvBuiltinFn F_DrawVertexTextureColor =
+    ForwardBuiltin<GR_Draw_Vertex_Texture_Color, Num, Num, Num, Num, Colour, Num>;
 
-void F_DrawPoint(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 2);
-    OvFRL_draw_point(F(a, 0), F(a, 1));
+// The rounded rectangles of corner size 10 by 10.
+void RoundRect(float x1, float y1, float x2, float y2, bool outline) {
+    GR_Draw_RoundRect(x1, y1, x2, y2, kRoundCorner, kRoundCorner, outline);
 }
-void F_DrawPointExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 3);
-    OvFRL_draw_point_ext(F(a, 0), F(a, 1), C(a, 2));
+void RoundRectColour(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge, bool outline) {
+    GR_Draw_RoundRect_Ext(x1, y1, x2, y2, kRoundCorner, kRoundCorner, centre, edge, outline);
 }
-void F_DrawLine(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 4);
-    GR_Draw_Line(F(a, 0), F(a, 1), F(a, 2), F(a, 3));
-}
-void F_DrawLineWidth(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 5);
-    GR_Draw_Line_Width(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
-}
-void F_DrawLineExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 6);
-    GR_Draw_Line_Ext(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), C(a, 5));
-}
-void F_DrawLineWidthExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 7);
-    GR_Draw_Line_Width_Ext(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), C(a, 6));
-}
-void F_DrawRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 5);
-    OvFRL_draw_rectangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), B(a, 4));
-}
-void F_DrawRectangleExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 9);
-    GR_Draw_Rectangle_Ext(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), C(a, 5), C(a, 6), C(a, 7), B(a, 8));
-}
-void F_DrawRoundRect(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 5);
-    GR_Draw_RoundRect(F(a, 0), F(a, 1), F(a, 2), F(a, 3), kRoundCorner, kRoundCorner, B(a, 4));
-}
-// The outline argument is a number here, an outline when above 0.
-void F_DrawRoundRect_EXT(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 7);
-    GR_Draw_RoundRect(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6) > 0.0f);
-}
-void F_DrawRoundRectColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 7);
-    GR_Draw_RoundRect_Ext(F(a, 0), F(a, 1), F(a, 2), F(a, 3), kRoundCorner, kRoundCorner, C(a, 4), C(a, 5),
-                          B(a, 6));
-}
-void F_DrawRoundRectColour_EXT(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 9);
-    GR_Draw_RoundRect_Ext(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), C(a, 7), B(a, 8));
-}
-void F_DrawTriangle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 7);
-    GR_Draw_Triangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), B(a, 6));
-}
-void F_DrawTriangleExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 10);
-    GR_Draw_Triangle_Ext(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), C(a, 7), C(a, 8),
-                         B(a, 9));
-}
-void F_DrawCircle(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 4);
-    GR_Draw_Circle(F(a, 0), F(a, 1), F(a, 2), B(a, 3));
-}
-void F_DrawCircleExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 6);
-    GR_Draw_Circle_Ext(F(a, 0), F(a, 1), F(a, 2), C(a, 3), C(a, 4), B(a, 5));
-}
-void F_DrawEllipse(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 5);
-    GR_Draw_Ellipse(F(a, 0), F(a, 1), F(a, 2), F(a, 3), B(a, 4));
-}
-void F_DrawEllipseExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 7);
-    GR_Draw_Ellipse_Ext(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), C(a, 5), B(a, 6));
-}
-void F_DrawArrow(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 5);
-    GR_Draw_Arrow(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
-}
-void F_DrawButton(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 5);
-    GR_Draw_Button(F(a, 0), F(a, 1), F(a, 2), F(a, 3), B(a, 4));
-}
+// draw_roundrect_ext reads its outline as a number, an outline above 0.
+struct AboveZero {
+    static bool Read(const RValue* args, int n) { return OvGetFloat(args, n) > 0.0f; }
+};
 // The bar's middle colour is the half-way blend of its end colours.
-void F_DrawHealthbar(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 11);
-    const uint32_t minColour = C(a, 6), maxColour = C(a, 7);
-    GR_Draw_Healthbar(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), minColour,
-                      Color_Merge(minColour, maxColour, 0.5f), maxColour, OvGetInt32(a.get(), 8), B(a, 9),
-                      B(a, 10));
+void Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t back, uint32_t minColour,
+               uint32_t maxColour, int direction, bool showBack, bool showBorder) {
+    GR_Draw_Healthbar(x1, y1, x2, y2, amount, back, minColour, Color_Merge(minColour, maxColour, 0.5f),
+                      maxColour, direction, showBack, showBorder);
 }
+
+constexpr OvBuiltinFn F_DrawRoundRect = ForwardBuiltin<RoundRect, Num, Num, Num, Num, Flag>;
+constexpr OvBuiltinFn F_DrawRoundRect_EXT =
+    ForwardBuiltin<GR_Draw_RoundRect, Num, Num, Num, Num, Num, Num, AboveZero>;
+constexpr OvBuiltinFn F_DrawRoundRectColour =
+    ForwardBuiltin<RoundRectColour, Num, Num, Num, Num, Colour, Colour, Flag>;
+constexpr OvBuiltinFn F_DrawHealthbar =
+    ForwardBuiltin<Healthbar, Num, Num, Num, Num, Num, Colour, Colour, Colour, Int, Flag, Flag>;
+
 // An absolute path is drawn where it lies: x and y are then not read.
 void F_DrawPath(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     Args a(argc, args, 4);
     const int path = OvGetInt32(a.get(), 0);
-    const bool absolute = B(a, 3);
-    const float x = absolute ? 0.0f : F(a, 1), y = absolute ? 0.0f : F(a, 2);
+    const bool absolute = Flag::Read(a.get(), 3);
+    const float x = absolute ? 0.0f : Num::Read(a.get(), 1), y = absolute ? 0.0f : Num::Read(a.get(), 2);
     if (!g_GraphicsServices.pathDraw(path, x, y, absolute)) OvErrorC("Trying to drawn non-existing path.");
-}
-void F_DrawSetCirclePrecision(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 1);
-    GR_Draw_Circle_Precision(OvGetInt32(a.get(), 0));
-}
-void F_DrawGetCirclePrecision(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    SetReal(result, GR_Draw_Get_Circle_Precision());
 }
 void F_DrawPrimitiveBegin(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     Args a(argc, args, 1);
@@ -144,25 +95,6 @@ void F_DrawPrimitiveBeginTexture(RValue&, CInstance*, CInstance*, int argc, RVal
     Args a(argc, args, 2);
     const int kind = OvGetInt32(a.get(), 0);
     GR_Draw_Primitive_Begin(kind, OvGetPtrOrInt(a.get(), 1));
-}
-void F_DrawPrimitiveEnd(RValue&, CInstance*, CInstance*, int, RValue*) {
-    GR_Draw_Primitive_End();
-}
-void F_DrawVertex(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 2);
-    GR_Draw_Vertex(F(a, 0), F(a, 1));
-}
-void F_DrawVertexColor(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 4);
-    GR_Draw_Vertex_Color(F(a, 0), F(a, 1), C(a, 2), F(a, 3));
-}
-void F_DrawVertexTexture(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 4);
-    GR_Draw_Vertex_Texture(F(a, 0), F(a, 1), F(a, 2), F(a, 3));
-}
-void F_DrawVertexTextureColor(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 6);
-    GR_Draw_Vertex_Texture_Color(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), F(a, 5));
 }
 
 } // namespace
@@ -191,12 +123,12 @@ void RegisterPrimitiveBuiltins() {
     Function_AddColour("draw_circle_colour", F_DrawCircleExt, 6, true);
     Function_AddColour("draw_ellipse_colour", F_DrawEllipseExt, 7, true);
     Function_Add("draw_set_circle_precision", F_DrawSetCirclePrecision, 1, true);
-    Function_Add("draw_get_circle_precision", F_DrawGetCirclePrecision, 0, true);
+    Function_Add("draw_get_circle_precision", NumberBuiltin<GR_Draw_Get_Circle_Precision>, 0, true);
     Function_Add("draw_primitive_begin", F_DrawPrimitiveBegin, 1, true);
     Function_Add("draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2, true);
     Function_Add("draw_vertex", F_DrawVertex, 2, true);
     Function_AddColour("draw_vertex_colour", F_DrawVertexColor, 4, true);
     Function_Add("draw_vertex_texture", F_DrawVertexTexture, 4, true);
     Function_AddColour("draw_vertex_texture_colour", F_DrawVertexTextureColor, 6, true);
-    Function_Add("draw_primitive_end", F_DrawPrimitiveEnd, 0, true);
+    Function_Add("draw_primitive_end", CallBuiltin<GR_Draw_Primitive_End>, 0, true);
 }

@@ -35,11 +35,16 @@ int I(const Args& a, int n) {
 float SelfImageIndex(CInstance* self) {
     return self != nullptr ? self->GetImageIndex() : 0.0f;
 }
-// The subimg argument of the integer forms, a negative one replaced by the
-// floor of self's image_index.
-int IntSubimg(CInstance* self, const Args& a) {
-    const int subimg = I(a, 1);
-    return subimg < 0 ? (int)std::floor(SelfImageIndex(self)) : subimg;
+// N numbers read in order from argument first.
+template <int N> struct Numbers {
+    float v[N];
+    float operator[](int i) const { return v[i]; }
+};
+template <int N> Numbers<N> ReadNumbers(const Args& a, int first) {
+    Numbers<N> out;
+    for (int i = 0; i < N; ++i)
+        out.v[i] = F(a, first + i);
+    return out;
 }
 
 // What a builtin refuses beside a missing sprite.
@@ -67,6 +72,14 @@ CSprite* CheckedSprite(const Args& a, Refuse refuse, const char* name) {
         return nullptr;
     }
     return sprite;
+}
+
+// The integer forms: the subimg (a negative one replaced by the floor of
+// self's image_index), then the sprite after the checks.
+CSprite* FrameSprite(CInstance* self, const Args& a, Refuse refuse, const char* name, int* subimg) {
+    *subimg = I(a, 1);
+    if (*subimg < 0) *subimg = (int)std::floor(SelfImageIndex(self));
+    return CheckedSprite(a, refuse, name);
 }
 
 // The sprite of a direct entry: no existence test, only the record.
@@ -148,62 +161,54 @@ void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
         OvErrorC("draw_sprite_pos: not supported for skeleton based sprites");
         return;
     }
-    float p[8];
-    for (int i = 0; i < 8; ++i)
-        p[i] = F(a, 2 + i);
-    sprite->DrawPos(subimg, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], kWhite, F(a, 10));
+    const Numbers<9> p = ReadNumbers<9>(a, 2);
+    sprite->DrawPos(subimg, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], kWhite, p[8]);
 }
 
 void F_DrawSpriteStretched(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
     Args a(argc, args, 6);
-    const int subimg = IntSubimg(self, a);
-    CSprite* sprite = CheckedSprite(a, kSkeleton, "draw_sprite_stretched");
+    int subimg = 0;
+    CSprite* sprite = FrameSprite(self, a, kSkeleton, "draw_sprite_stretched", &subimg);
     if (sprite == nullptr) return;
-    const float x = F(a, 2), y = F(a, 3), w = F(a, 4), h = F(a, 5);
-    sprite->DrawStretched(subimg, x, y, w, h, kWhite, GR_Draw_Get_Alpha());
+    const Numbers<4> p = ReadNumbers<4>(a, 2);
+    sprite->DrawStretched(subimg, p[0], p[1], p[2], p[3], kWhite, GR_Draw_Get_Alpha());
 }
 
 void F_DrawSpriteStretchedExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
     Args a(argc, args, 8);
-    const int subimg = IntSubimg(self, a);
-    CSprite* sprite = CheckedSprite(a, kSkeleton, "draw_sprite_stretched_ext");
+    int subimg = 0;
+    CSprite* sprite = FrameSprite(self, a, kSkeleton, "draw_sprite_stretched_ext", &subimg);
     if (sprite == nullptr) return;
-    const float x = F(a, 2), y = F(a, 3), w = F(a, 4), h = F(a, 5);
+    const Numbers<4> p = ReadNumbers<4>(a, 2);
     const unsigned colour = (unsigned)I(a, 6);
-    sprite->DrawStretched(subimg, x, y, w, h, colour, F(a, 7));
+    sprite->DrawStretched(subimg, p[0], p[1], p[2], p[3], colour, F(a, 7));
 }
 
 void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
     Args a(argc, args, 8);
-    const int subimg = IntSubimg(self, a);
-    CSprite* sprite = CheckedSprite(a, kVectorAndSkeleton, "draw_sprite_part");
+    int subimg = 0;
+    CSprite* sprite = FrameSprite(self, a, kVectorAndSkeleton, "draw_sprite_part", &subimg);
     if (sprite == nullptr) return;
-    float p[6];
-    for (int i = 0; i < 6; ++i)
-        p[i] = F(a, 2 + i);
+    const Numbers<6> p = ReadNumbers<6>(a, 2);
     sprite->DrawPart(subimg, p[0], p[1], p[2], p[3], p[4], p[5], 1.0f, 1.0f, kWhite, GR_Draw_Get_Alpha());
 }
 
 void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
     Args a(argc, args, 12);
-    const int subimg = IntSubimg(self, a);
-    CSprite* sprite = CheckedSprite(a, kVectorAndSkeleton, "draw_sprite_part_ext");
+    int subimg = 0;
+    CSprite* sprite = FrameSprite(self, a, kVectorAndSkeleton, "draw_sprite_part_ext", &subimg);
     if (sprite == nullptr) return;
-    float p[8];
-    for (int i = 0; i < 8; ++i)
-        p[i] = F(a, 2 + i);
+    const Numbers<8> p = ReadNumbers<8>(a, 2);
     const unsigned colour = (unsigned)I(a, 10);
     sprite->DrawPart(subimg, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], colour, F(a, 11));
 }
 
 void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
     Args a(argc, args, 16);
-    const int subimg = IntSubimg(self, a);
-    CSprite* sprite = CheckedSprite(a, kVectorAndSkeleton, "draw_sprite_general");
+    int subimg = 0;
+    CSprite* sprite = FrameSprite(self, a, kVectorAndSkeleton, "draw_sprite_general", &subimg);
     if (sprite == nullptr) return;
-    float p[9];
-    for (int i = 0; i < 9; ++i)
-        p[i] = F(a, 2 + i);
+    const Numbers<9> p = ReadNumbers<9>(a, 2);
     unsigned c[4];
     for (int i = 0; i < 4; ++i)
         c[i] = (unsigned)I(a, 11 + i);
@@ -224,21 +229,21 @@ void DrawTiled(CSprite* sprite, int subimg, float x, float y, float xscale, floa
 
 void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
     Args a(argc, args, 4);
-    const int subimg = IntSubimg(self, a);
-    CSprite* sprite = CheckedSprite(a, kSkeleton, "draw_sprite_tiled");
+    int subimg = 0;
+    CSprite* sprite = FrameSprite(self, a, kSkeleton, "draw_sprite_tiled", &subimg);
     if (sprite == nullptr) return;
-    const float x = F(a, 2), y = F(a, 3);
-    DrawTiled(sprite, subimg, x, y, 1.0f, 1.0f, kWhite, GR_Draw_Get_Alpha());
+    const Numbers<2> p = ReadNumbers<2>(a, 2);
+    DrawTiled(sprite, subimg, p[0], p[1], 1.0f, 1.0f, kWhite, GR_Draw_Get_Alpha());
 }
 
 void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
     Args a(argc, args, 8);
-    const int subimg = IntSubimg(self, a);
-    CSprite* sprite = CheckedSprite(a, kSkeleton, "draw_sprite_tiled_ext");
+    int subimg = 0;
+    CSprite* sprite = FrameSprite(self, a, kSkeleton, "draw_sprite_tiled_ext", &subimg);
     if (sprite == nullptr) return;
-    const float x = F(a, 2), y = F(a, 3), xscale = F(a, 4), yscale = F(a, 5);
+    const Numbers<4> p = ReadNumbers<4>(a, 2);
     const unsigned colour = (unsigned)I(a, 6);
-    DrawTiled(sprite, subimg, x, y, xscale, yscale, colour, F(a, 7));
+    DrawTiled(sprite, subimg, p[0], p[1], p[2], p[3], colour, F(a, 7));
 }
 
 void F_DrawEnableCornerID(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

@@ -3,6 +3,7 @@
 // hands each line to the current font. Separation and width -1 mean the
 // font's line height and no wrapping.
 #include "engine/graphics/text_draw.h"
+#include "engine/render/builtin_forward.h"
 #include "engine/render/graphic_builtins.h"
 #include "engine/script/code/builtin_args.h"
 #include "engine/script/code/function_table.h"
@@ -21,27 +22,6 @@ const char* S(const Args& a, int n) {
     return OvGetString(a.get(), n);
 }
 
-void F_DrawSetFont(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 1);
-    GR_Text_Set_Font(I(a, 0));
-}
-void F_DrawGetFont(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    SetReal(result, GR_Text_Get_Font());
-}
-void F_DrawSetHAlign(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 1);
-    GR_Text_Set_HAlign(I(a, 0));
-}
-void F_DrawGetHAlign(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    SetReal(result, GR_Text_Get_HAlign());
-}
-void F_DrawSetVAlign(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    Args a(argc, args, 1);
-    GR_Text_Set_VAlign(I(a, 0));
-}
-void F_DrawGetVAlign(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    SetReal(result, GR_Text_Get_VAlign());
-}
 void F_StringWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     Args a(argc, args, 1);
     SetReal(result, GR_Text_Width(S(a, 0), -1, -1));
@@ -128,12 +108,12 @@ void F_DrawTextExtTransformedColour(RValue&, CInstance*, CInstance*, int argc, R
 } // namespace
 
 void RegisterTextBuiltins() {
-    Function_Add("draw_set_font", F_DrawSetFont, 1, true);
-    Function_Add("draw_get_font", F_DrawGetFont, 0, true);
-    Function_Add("draw_set_halign", F_DrawSetHAlign, 1, true);
-    Function_Add("draw_get_halign", F_DrawGetHAlign, 0, true);
-    Function_Add("draw_set_valign", F_DrawSetVAlign, 1, true);
-    Function_Add("draw_get_valign", F_DrawGetVAlign, 0, true);
+    Function_Add("draw_set_font", ForwardBuiltin<GR_Text_Set_Font, builtin_forward::Int>, 1, true);
+    Function_Add("draw_get_font", NumberBuiltin<GR_Text_Get_Font>, 0, true);
+    Function_Add("draw_set_halign", ForwardBuiltin<GR_Text_Set_HAlign, builtin_forward::Int>, 1, true);
+    Function_Add("draw_get_halign", NumberBuiltin<GR_Text_Get_HAlign>, 0, true);
+    Function_Add("draw_set_valign", ForwardBuiltin<GR_Text_Set_VAlign, builtin_forward::Int>, 1, true);
+    Function_Add("draw_get_valign", NumberBuiltin<GR_Text_Get_VAlign>, 0, true);
     Function_Add("string_width", F_StringWidth, 1, true);
     Function_Add("string_height", F_StringHeight, 1, true);
     Function_Add("string_width_ext", F_StringWidthExt, 3, true);

@@ -26,14 +26,16 @@ inline OvRValue TextArg(const std::string& text) {
     return v;
 }
 
-inline OvRValue CallBuiltinByName(const char* name, std::vector<OvRValue> args = {}) {
+// self is the call's self and other.
+inline OvRValue CallBuiltinByName(const char* name, std::vector<OvRValue> args = {},
+                                  CInstance* self = nullptr) {
     int id = -1;
     EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
     std::vector<OvRValue*> pointers;
     for (OvRValue& a : args)
         pointers.push_back(&a);
     OvRValue result;
-    OvFRL_CallLegacyFunction(nullptr, nullptr, result, static_cast<int>(args.size()), id, pointers.data());
+    OvFRL_CallLegacyFunction(self, self, result, static_cast<int>(args.size()), id, pointers.data());
     return result;
 }
 

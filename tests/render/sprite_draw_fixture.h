@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/graphics/gl/matrices.h"
@@ -79,14 +80,7 @@ protected:
 
     // Calls a builtin by name with self as self and other.
     static OvRValue Call(const char* name, std::vector<OvRValue> args, CInstance* self = nullptr) {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        std::vector<OvRValue*> pointers;
-        for (OvRValue& a : args)
-            pointers.push_back(&a);
-        OvRValue result;
-        OvFRL_CallLegacyFunction(self, self, result, (int)args.size(), id, pointers.data());
-        return result;
+        return CallBuiltinByName(name, std::move(args), self);
     }
     // The message of the script error the action raises, or "<no error>".
     static std::string ErrorOf(const std::function<void()>& action) {
