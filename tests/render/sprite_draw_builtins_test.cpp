@@ -3,6 +3,7 @@
 // corner ids stamped into sprite quads.
 #include "engine/render/sprite_draw_builtins.h"
 
+#include "engine/graphics/draw_primitives.h"
 #include "engine/graphics/gl/vertex_batcher.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/render/skeleton.h"
@@ -181,6 +182,23 @@ TEST_F(SpriteDrawBuiltins, CornerIdsMarkTheRedAndBlueLowBitsOfEachCorner) {
     }
     Call("shader_enable_corner_id", {NumArg(0)});
     EXPECT_FALSE(g_MarkVerts);
+}
+
+// What the builtins draw reaches the window: a tinted sprite and a filled
+// rectangle read back from the framebuffer.
+TEST_F(SpriteDrawBuiltins, DrawnPixelsReadBackInTheirColours) {
+    GR_Draw_Clear(0xFF000000u);
+    Call("draw_sprite_ext", Nums({(double)index_, 0, 32, 24, 1, 1, 0, 0x0000FF, 1}));
+    Call("draw_rectangle_colour", Nums({2, 2, 10, 10, 0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00, 0}));
+    Graphics::Flush();
+    const auto pixel = [&](int x, int y) {
+        uint32_t rgba = 0;
+        glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &rgba);
+        return rgba & 0xFFFFFFu;
+    };
+    EXPECT_EQ(pixel(32, 24), 0x0000FFu);
+    EXPECT_EQ(pixel(6, 6), 0x00FF00u);
+    EXPECT_EQ(pixel(50, 40), 0u);
 }
 
 } // namespace
