@@ -175,6 +175,10 @@ CSkeletonSprite* DefaultSkeletonFromFile(const char*) {
     return nullptr;
 }
 OV_DEFAULT_VOID(DefaultSetGuiView, "SetGuiView")
+bool DefaultPathDraw(int, float, float, bool) {
+    StubDefault("CPath::Draw");
+    return false;
+}
 bool DefaultInGUIZone() {
     StubDefault("g_InGUI_Zone");
     return false;
@@ -225,7 +229,8 @@ bool DefaultInGUIZone() {
     X(httpGet, DefaultHttpGet)                                                                               \
     X(httpResponse, DefaultHttpResponse)                                                                     \
     X(markInstancesAsDirty, DefaultMarkInstancesAsDirty)                                                     \
-    X(skeletonFromFile, DefaultSkeletonFromFile)
+    X(skeletonFromFile, DefaultSkeletonFromFile)                                                             \
+    X(pathDraw, DefaultPathDraw)
 
 } // namespace
 

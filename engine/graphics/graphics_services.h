@@ -163,6 +163,9 @@ struct GraphicsServices {
     // ".atlas" file in the save area or the bundle; it may lack data
     // (skeletonHasData). Default: null.
     CSkeletonSprite* (*skeletonFromFile)(const char* path);
+    // CPath::Draw of the path with that index, moved to start at (x, y)
+    // unless absolute; false when the index names no path. Default: no paths.
+    bool (*pathDraw)(int path, float x, float y, bool absolute);
 };
 extern GraphicsServices g_GraphicsServices;
 

@@ -12,4 +12,5 @@ void InitGraphicFunctions() {
     RegisterSpriteDrawBuiltins();
     RegisterSurfaceBuiltins();
     RegisterSkeletonBuiltins();
+    RegisterVectorAntiAliasBuiltins();
 }

@@ -93,18 +93,6 @@ void F_DrawEnableDrawEvent(RValue&, CInstance*, CInstance*, int, RValue* args) {
     g_RenderServices.setDrawAutomatic(OvGetBool(args, 0));
 }
 
-void F_DrawEnableSWFAA(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    g_SWF_AA = OvGetBool(args, 0);
-}
-
-void F_DrawSetSWFAAlevel(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    g_AA_extrascale = std::clamp(OvGetFloat(args, 0), 0.0f, 1.0f);
-}
-
-void F_DrawGetSWFAAlevel(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    SetReal(result, g_AA_extrascale);
-}
-
 // --- window --------------------------------------------------------------------------------------------
 
 void F_WindowSetFullscreen(RValue&, CInstance*, CInstance*, int, RValue* args) {
@@ -262,9 +250,6 @@ const GraphicBuiltinRow kRows[] = {
     {"display_set_ui_visibility", F_DisplayIgnored, 1},
     {"display_set_windows_alternate_sync", F_DisplayIgnored, 1},
     {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
-    {"draw_enable_swf_aa", F_DrawEnableSWFAA, 1},
-    {"draw_set_swf_aa_level", F_DrawSetSWFAAlevel, 1},
-    {"draw_get_swf_aa_level", F_DrawGetSWFAAlevel, 0},
     {"window_set_fullscreen", F_WindowSetFullscreen, 1},
     {"window_get_fullscreen", F_WindowGetFullscreen, 0},
     {"window_set_caption", F_WindowSetCaption, 1},

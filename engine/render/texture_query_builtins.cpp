@@ -1,4 +1,155 @@
-// Texture and asset-texture query builtins.
-#include "engine/render/graphic_builtins.h"
+// Texture and asset-texture query builtins: texture references and UV arrays
+// of sprite frames and page entries, texture sizes, preloading and the global
+// texture scale. A texture argument is read as a texture id, or, where a
+// page entry is accepted, as a known entry (texture_entries.h); it is never
+// used as an address otherwise. The font queries and the info structs are
+// stand-ins until fonts and sprite descriptions are built: they report the
+// call and answer undefined.
+#include "engine/render/texture_query_builtins.h"
 
-void RegisterTextureQueryBuiltins() {}
+#include <cmath>
+#include <cstdint>
+
+#include "engine/graphics/image/image_decoders.h"
+#include "engine/graphics/sprite/sprite.h"
+#include "engine/graphics/texture/texture_slots.h"
+#include "engine/graphics/texture_entries.h"
+#include "engine/render/graphic_builtins.h"
+#include "engine/script/code/builtin_args.h"
+#include "engine/script/code/function_table.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/instance/instance.h"
+#include "engine/script/value/script_array.h"
+#include "engine/support/stub_log.h"
+
+void SetUVArray(RValue& result, const OvTPageEntry* e) {
+    double uv[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    const RTexture* page = e != nullptr ? GR_Texture_Get_NoLoad(e->tp) : nullptr;
+    if (page != nullptr && page->texture != nullptr) {
+        uv[0] = e->x * page->texelW;
+        uv[1] = e->y * page->texelH;
+        uv[2] = (e->x + e->cropw) * page->texelW;
+        uv[3] = (e->y + e->croph) * page->texelH;
+        uv[4] = e->xoff;
+        uv[5] = e->yoff;
+        uv[6] = e->ow != 0 ? (double)e->w / e->ow : 1.0;
+        uv[7] = e->oh != 0 ? (double)e->h / e->oh : 1.0;
+    }
+    RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
+    Array_SetLength(array, 8);
+    for (int i = 0; i < 8; ++i)
+        InitReal(*Array_GetEntry(array, i), uv[i]);
+    SetArray(result, array);
+}
+
+namespace {
+
+using Args = BuiltinArgs<2>;
+
+// The sprite and frame of (sprite, subimg): a negative subimg takes the
+// floor of self's image_index. Null after the error when there is no sprite.
+CSprite* SpriteFrame(CInstance* self, const Args& a, int* frame) {
+    *frame = OvGetInt32(a.get(), 1);
+    if (*frame < 0) *frame = self != nullptr ? (int)std::floor(self->GetImageIndex()) : 0;
+    CSprite* sprite = Sprite_Data(OvGetInt32(a.get(), 0));
+    if (sprite == nullptr) OvErrorC("Trying to get texture from non-existing sprite.");
+    return sprite;
+}
+
+// A texture id argument: a value outside the id range names no texture.
+int TextureIdArg(RValue* args, int n) {
+    const int64_t value = OvGetPtrOrInt(args, n);
+    return value < INT32_MIN || value > INT32_MAX ? -1 : (int)value;
+}
+
+void F_SpriteGetTexture(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    Args a(argc, args, 2);
+    int frame = 0;
+    CSprite* sprite = SpriteFrame(self, a, &frame);
+    if (sprite == nullptr) return;
+    if (sprite->i_kind != SPRITE_KIND_BITMAP) {
+        SetReal(result, -1.0);
+        OvErrorC(sprite->i_kind == SPRITE_KIND_SKELETON
+                     ? "sprite_get_texture: not supported for skeleton based sprites"
+                     : "sprite_get_texture: not supported for vector sprites");
+        return;
+    }
+    // A page entry's address or an own texture id, both as a reference.
+    const intptr_t texture = sprite->GetTexture(frame);
+    SetUndefined(result);
+    InitPtr(result, reinterpret_cast<void*>(texture));
+}
+
+void F_SpriteGetBaseUV(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    Args a(argc, args, 2);
+    int frame = 0;
+    CSprite* sprite = SpriteFrame(self, a, &frame);
+    if (sprite == nullptr) return;
+    if (sprite->i_kind != SPRITE_KIND_BITMAP) {
+        OvErrorC("sprite_get_uvs: not supported for vector sprites");
+        return;
+    }
+    const intptr_t texture = sprite->GetTexture(frame);
+    const bool entry = sprite->i_ppTPE != nullptr && texture != -1;
+    SetUVArray(result, entry ? reinterpret_cast<const OvTPageEntry*>(texture) : nullptr);
+}
+
+void F_TextureGetUVs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Args a(argc, args, 1);
+    SetUVArray(result, TextureEntry_FromScript(OvGetPtrOrInt(a.get(), 0)));
+}
+
+void F_TextureGetWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Args a(argc, args, 1);
+    SetReal(result, GR_Texture_Get_Width(TextureIdArg(a.get(), 0)));
+}
+
+void F_TextureGetHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Args a(argc, args, 1);
+    SetReal(result, GR_Texture_Get_Height(TextureIdArg(a.get(), 0)));
+}
+
+void F_TexturePreload(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    Args a(argc, args, 1);
+    GR_Texture_Preload(TextureIdArg(a.get(), 0));
+}
+
+void F_TextureSetPriority(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    Args a(argc, args, 2);
+    const int id = TextureIdArg(a.get(), 0);
+    GR_Texture_Set_Priority(id, OvGetInt32(a.get(), 1));
+}
+
+void F_TextureGlobalScale(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    Args a(argc, args, 1);
+    const int scale = OvGetInt32(a.get(), 0);
+    if (scale <= 0 || (scale & (scale - 1)) != 0) {
+        OvErrorC("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
+        return;
+    }
+    g_TextureScale = scale;
+}
+
+// Rows whose owners are not built yet: the call is reported under the row's
+// name and the result stays undefined.
+void F_TextureQueryStandIn(RValue&, CInstance*, CInstance*, int, RValue*) {
+    StubCall(g_pFunction != nullptr ? g_pFunction->f_name : "texture query");
+}
+
+} // namespace
+
+void RegisterTextureQueryBuiltins() {
+    Function_Add("sprite_get_texture", F_SpriteGetTexture, 2, true);
+    Function_Add("sprite_get_uvs", F_SpriteGetBaseUV, 2, true);
+    Function_Add("font_get_texture", F_TextureQueryStandIn, 1, true);
+    Function_Add("font_get_uvs", F_TextureQueryStandIn, 2, true);
+    Function_Add("texture_get_uvs", F_TextureGetUVs, 1, true);
+    Function_Add("texture_get_width", F_TextureGetWidth, 1, true);
+    Function_Add("texture_get_height", F_TextureGetHeight, 1, true);
+    Function_Add("texture_preload", F_TexturePreload, 1, true);
+    Function_Add("texture_set_priority", F_TextureSetPriority, 2, true);
+    Function_Add("texture_global_scale", F_TextureGlobalScale, 1, true);
+    Function_Add("font_cache_glyph", F_TextureQueryStandIn, 2, true);
+    Function_Add("sprite_get_info", F_TextureQueryStandIn, 1, true);
+    Function_Add("font_get_info", F_TextureQueryStandIn, 1, true);
+}

@@ -1,6 +1,7 @@
 // The world subsystem's installer and reset.
 #include "engine/world/world_lifecycle.h"
 
+#include "engine/graphics/graphics_services.h"
 #include "engine/world/gamepad_mapping.h"
 #include "engine/world/keyboard_mouse_builtins.h"
 #include "engine/world/motion_step.h"
@@ -9,6 +10,12 @@
 
 void World_InstallServices() {
     WorldServices_Install();
+    g_GraphicsServices.pathDraw = [](int index, float x, float y, bool absolute) {
+        CPath* path = Path_Data(index);
+        if (path == nullptr) return false;
+        path->Draw(x, y, absolute);
+        return true;
+    };
 }
 
 void World_Reset() {

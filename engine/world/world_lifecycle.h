@@ -5,8 +5,9 @@
 #pragma once
 
 // Puts the world's own services table (world_services.h) back to its
-// defaults; fills no lower table yet (the instance commands, physics and
-// particles wait for their owners).
+// defaults and fills the entries of the lower services tables that the world
+// provides (path drawing; the instance commands, physics and particles wait
+// for their owners).
 void World_InstallServices();
 // Back to the start values (tests): no paths, no motion grids, the
 // potential-field defaults, no gamepad mappings, the double-click setting

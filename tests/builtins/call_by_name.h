@@ -30,11 +30,14 @@ inline OvRValue TextArg(const std::string& text) {
 inline OvRValue CallBuiltinAs(CInstance* self, CInstance* other, const char* name,
                               std::vector<OvRValue> args = {}) {
     int id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    OvRValue result;
+    if (!Code_Function_Find(name, &id)) {
+        ADD_FAILURE() << name << " is not registered";
+        return result;
+    }
     std::vector<OvRValue*> pointers;
     for (OvRValue& a : args)
         pointers.push_back(&a);
-    OvRValue result;
     OvFRL_CallLegacyFunction(self, other, result, static_cast<int>(args.size()), id, pointers.data());
     return result;
 }

@@ -28,6 +28,7 @@ protected:
         RegisterDisplayWindowBuiltins();
         RegisterScreenSaveAndColourBuiltins();
         RegisterSurfaceBuiltins();
+        RegisterVectorAntiAliasBuiltins();
         ASSERT_TRUE(pushRenderBufferStack());
         GR_D3D_Set_View_Port(0, 0, kWidth, kHeight);
         GR_D3D_Set_View_Area(0, 0, kWidth, kHeight, 0);

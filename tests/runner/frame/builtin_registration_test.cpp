@@ -52,7 +52,7 @@ TEST(BuiltinRegistration, FamiliesRegisterInTheirFixedOrder) {
 // every family that registers rows, in the fixed family order (a family whose
 // last row is not fixed here only has to start after the previous one). The
 // platform family holds the 8 string encodings, then the object model's 27
-// builtins.
+// builtins. The graphics family ends with the vector anti-aliasing settings.
 TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
     FINALIZE_Code_Function();
     InitFRLFunctions();
@@ -65,7 +65,7 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
     const Family families[] = {
         {"Game", "instance_create_depth", "mp_potential_path_object", 0},
         {"Math", "is_bool", "weak_ref_any_alive", 171},
-        {"Graphic", "display_get_width", nullptr, 0},
+        {"Graphic", "display_get_width", "draw_get_swf_aa_level", 264},
         {"File (JSON)", "json_encode", "json_parse", 4},
         {"Interaction", "keyboard_check", "draw_highscore", 21 + 21},
         {"3D (always: matrices and flushes)", "matrix_get", "draw_flush", 12},
