@@ -25,8 +25,7 @@
 
 void SetInstanceRef(RValue& result, int32_t id) {
     FREE_RValue(&result);
-    InitKind(result, VALUE_REF);
-    result.v64 = static_cast<int64_t>(0x7FF8000000000000ULL | static_cast<uint32_t>(id));
+    InitInstanceRef(result, id);
 }
 
 namespace {

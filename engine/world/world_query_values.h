@@ -13,13 +13,6 @@ inline CInstance* CallerInstance(CInstance* self) {
     return CollisionIsInstance(self) ? self : nullptr;
 }
 
-// An instance reference (kind ref: the id in the low 32 bits, 0x7FF80000 in
-// the high ones), the form of the built-in variable id.
-inline void InitInstanceRef(RValue& v, int32_t id) {
-    InitKind(v, VALUE_REF);
-    v.v64 = static_cast<int64_t>(0x7FF8000000000000ULL | static_cast<uint32_t>(id));
-}
-
 // A single-answer query's result: a reference to found, or -4 as a number.
 inline void SetFoundInstance(RValue& result, const CInstance* found) {
     if (found == nullptr) {

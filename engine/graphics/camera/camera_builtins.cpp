@@ -282,8 +282,7 @@ void F_CameraGetViewTarget(RValue& result, CInstance*, CInstance*, int argc, RVa
     }
     // An object index or an instance id: an instance reference.
     FREE_RValue(&result);
-    InitKind(result, VALUE_REF);
-    result.v64 = (int64_t)0x7FF8000000000000LL | (int64_t)(uint32_t)target;
+    InitInstanceRef(result, target);
 }
 
 // The view builtins: getter name, setter name, accessor suffix.

@@ -249,6 +249,5 @@ void F_LayerInstanceGetInstance(RValue& result, CInstance*, CInstance*, int argc
     if (element == nullptr) return;
     // An instance reference made from the id, whether or not the instance exists.
     FREE_RValue(&result);
-    InitKind(result, VALUE_REF);
-    result.v64 = static_cast<int64_t>(0x7FF8000000000000ULL) | static_cast<int64_t>(element->m_instanceID);
+    InitInstanceRef(result, element->m_instanceID);
 }

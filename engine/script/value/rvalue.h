@@ -165,6 +165,12 @@ inline void InitReal(RValue& v, double x) {
     v.flags = 0;
     v.kind = VALUE_REAL;
 }
+// An instance reference, the form of the built-in variable id: kind ref, the
+// id in the low 32 bits and 0x7FF80000 in the high 32 bits.
+inline void InitInstanceRef(RValue& v, int32_t id) {
+    InitKind(v, VALUE_REF);
+    v.v64 = static_cast<int64_t>(0x7FF8000000000000ULL | static_cast<uint32_t>(id));
+}
 // A bool holds 1.0 or 0.0.
 inline void InitBool(RValue& v, bool b) {
     InitReal(v, b ? 1.0 : 0.0);
