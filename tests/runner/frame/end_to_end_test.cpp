@@ -16,13 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <png.h>
 
 #include "tests/runner/e2e/test_game_layout.h"
 #include "tools/datafile/writer.h"
@@ -1181,6 +1182,80 @@ TEST_F(EndToEnd, BytecodeEventsRunInVelmora) {
             EXPECT_NE(r.all.find("of Create Event"), std::string::npos) << r.all;
         }
     }
+}
+
+// A writer-made bytecode game as a user writes one: each step makes a box
+// (instance_create_depth), the draw event draws a red rectangle
+// (draw_set_colour, draw_rectangle), and the third step saves the screen
+// (screen_save, into the save area) and ends the game with the number of
+// boxes as its exit code (instance_number, game_end).
+TEST_F(EndToEnd, WorldAndDrawingBuiltinsRunInVelmora) {
+    auto num = [](int n) { return "push.i " + std::to_string(n) + "\\nconv.i.v\\n"; };
+    // Arguments go on the stack last first.
+    auto call = [](const char* fn, std::vector<std::string> args) {
+        std::string out;
+        for (auto it = args.rbegin(); it != args.rend(); ++it)
+            out += *it;
+        return out + "call.i " + fn + ", " + std::to_string(args.size()) + "\\npopz.v\\n";
+    };
+    const std::string create = "push.i 0\\npop.v.i self.steps\\nexit\\n";
+    const std::string step = "push.v self.steps\\npush.i 1\\nadd.i.v\\npop.v.v self.steps\\n" +
+                             call("instance_create_depth", {num(40), num(40), num(0), num(1)}) +
+                             "push.v self.steps\\npush.i 3\\ncmp.i.v ge\\nbf done\\n" +
+                             call("screen_save", {"push.s \\\"shot.png\\\"\\nconv.s.v\\n"}) + num(1) +
+                             "call.i instance_number, 1\\ncall.i game_end, 1\\npopz.v\\ndone:\\nexit\\n";
+    const std::string draw = call("draw_set_colour", {num(255)}) +
+                             call("draw_rectangle", {num(0), num(0), num(20), num(20), num(0)}) + "exit\\n";
+    const std::string description = R"({
+  "header": {"version": 15, "name": "UserGame", "width": 64, "height": 48, "room_order": [0],
+             "last_instance_id": 100001, "game_speed": 60},
+  "objects": [{"name": "obj_dot", "sprite": -1, "event_type_count": 15,
+               "events": [{"type": 0, "number": 0, "code_index": 0}, {"type": 3, "number": 0, "code_index": 1},
+                          {"type": 8, "number": 0, "code_index": 2}]},
+              {"name": "obj_box", "sprite": -1, "event_type_count": 15, "events": []}],
+  "code": [{"name": "gml_Object_obj_dot_Create_0", "locals": 0, "args": 0, "asm": ")" +
+                                    create + R"("},
+           {"name": "gml_Object_obj_dot_Step_0", "locals": 0, "args": 0, "asm": ")" +
+                                    step + R"("},
+           {"name": "gml_Object_obj_dot_Draw_0", "locals": 0, "args": 0, "asm": ")" +
+                                    draw + R"("}],
+  "rooms": [{"name": "rm_start", "width": 64, "height": 48, "speed": 60,
+             "instances": [{"x": 8, "y": 8, "object": 0, "id": 100001}],
+             "layers": [{"name": "Instances", "id": 1, "type": "instances", "depth": 0,
+                         "instances": [100001]}]}]
+})";
+    std::ofstream(dir_ / "user.json") << description;
+    RunResult made = RunIn(dir_, {FAROLT_MKGAMEDATA_EXE, (dir_ / "user.json").string(), "user.win"});
+    ASSERT_EQ(made.status, 0) << made.all;
+
+    const char* before = getenv("XDG_DATA_HOME");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    RunResult r = RunIn(dir_, {FAROLT_VELMORA_EXE, "-headless", "-game", "user.win"});
+    if (before != nullptr)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(r.status, 3) << "three boxes, one a step\n" << r.all;
+    EXPECT_NE(r.all.find("###game_end###3"), std::string::npos) << r.all;
+
+    // The screen of the second step's frame: the rectangle red, the room's
+    // colour beside it.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const fs::path shot = dir_ / "data" / "velmora" / "shot.png";
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << shot;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    ASSERT_EQ(image.width, 64u);
+    ASSERT_EQ(image.height, 48u);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &pixels[((size_t)y * image.width + (size_t)x) * 4];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(10, 18), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(at(40, 30), (std::vector<int>{192, 192, 192}));
 }
 
 } // namespace
