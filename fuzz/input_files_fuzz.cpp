@@ -4,7 +4,9 @@
 //   1  the virtual keys' section of a saved game state
 //   2  an input sink recording (compressed, from the save area), played out
 //   3  a "-playback" frame-record file, played out
+//   4  a gamepad mapping file, added to the database and written back
 // "--write-seeds DIR" writes one valid file of each kind and stops.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "engine/host/view/pvrtc_decoder.h"
 #include "engine/runner/load/command_line.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/world/gamepad_mapping.h"
 #include "fuzz/seed_option.h"
 
 namespace {
@@ -28,7 +31,14 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-enum Reader : uint8_t { kPVR = 0, kVirtualKeys = 1, kSinkRecording = 2, kFrameRecords = 3, kReaders = 4 };
+enum Reader : uint8_t {
+    kPVR = 0,
+    kVirtualKeys = 1,
+    kSinkRecording = 2,
+    kFrameRecords = 3,
+    kMappings = 4,
+    kReaders = 5
+};
 
 // Steps a played file may run before the input is done with.
 constexpr int kStepBudget = 16;
@@ -83,7 +93,8 @@ void PlayFrameRecords(const uint8_t* data, size_t size) {
     WriteFile(file, data, size);
     MemoryManager::Free(g_pIO_RecordFileName);
     const std::string path = file.string();
-    g_pIO_RecordFileName = static_cast<char*>(MemoryManager::Alloc(path.size() + 1, __FILE__, __LINE__, false));
+    g_pIO_RecordFileName =
+        static_cast<char*>(MemoryManager::Alloc(path.size() + 1, __FILE__, __LINE__, false));
     memcpy(g_pIO_RecordFileName, path.c_str(), path.size() + 1);
     g_IO_Playback = true;
     IO_OpenRecordFile();
@@ -121,6 +132,19 @@ Bytes VirtualKeysSeed() {
     return out;
 }
 
+// Every line that parses joins the database; each record is written back
+// as text and looked up by its GUID's bytes.
+void ReadMappings(const uint8_t* data, size_t size) {
+    SGamepadMapping::CreateFromFileAsString(reinterpret_cast<const char*>(data), (int)size);
+    for (SGamepadMapping* m = SGamepadMapping::DatabaseHead(); m != nullptr; m = m->m_pNext) {
+        MemoryManager::Free(m->ToString());
+        uint8_t guid[16] = {};
+        if (m->m_pGUID != nullptr) memcpy(guid, m->m_pGUID, std::min<size_t>(strlen(m->m_pGUID), 16));
+        SGamepadMapping::FindFromGUID(guid);
+    }
+    SGamepadMapping::ClearDatabase();
+}
+
 Bytes SinkSeed(int flags) {
     g_pInputSink->StartRecording(flags);
     for (int i = 0; i < 3; ++i)
@@ -145,6 +169,11 @@ void WriteSeeds(const std::string& dir) {
     WriteSeed(dir, "sink_mouse", kSinkRecording, SinkSeed(0x1));
     WriteSeed(dir, "sink_all", kSinkRecording, SinkSeed(0x2 | 0x4));
     WriteSeed(dir, "frames", kFrameRecords, Bytes(2 * 5146, 0));
+    const std::string mappings =
+        "# pads\r\n030000005e0400008e02000000000000,Test Pad,a:b0,dpup:h0.1,+leftx:+a0,righty:a3~,"
+        "platform:Linux,\n03000000de280000ff11000001000000,Other,b:b1,lefttrigger:a2,-lefty:-a1,"
+        "platform:Linux,\n";
+    WriteSeed(dir, "mappings", kMappings, Bytes(mappings.begin(), mappings.end()));
 }
 
 } // namespace
@@ -162,11 +191,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The file is copied so a read past its end is seen by the sanitizer.
     Bytes file(data + 1, data + size);
     switch (reader) {
-    case kPVR: ReadPVR(file.data(), file.size()); break;
-    case kVirtualKeys: ReadVirtualKeys(file.data(), file.size()); break;
-    case kSinkRecording: PlaySinkRecording(file.data(), file.size()); break;
-    case kFrameRecords: PlayFrameRecords(file.data(), file.size()); break;
-    default: break;
+    case kPVR:
+        ReadPVR(file.data(), file.size());
+        break;
+    case kVirtualKeys:
+        ReadVirtualKeys(file.data(), file.size());
+        break;
+    case kSinkRecording:
+        PlaySinkRecording(file.data(), file.size());
+        break;
+    case kFrameRecords:
+        PlayFrameRecords(file.data(), file.size());
+        break;
+    case kMappings:
+        ReadMappings(file.data(), file.size());
+        break;
+    default:
+        break;
     }
     return 0;
 }

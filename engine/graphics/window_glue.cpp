@@ -1,6 +1,7 @@
 // The engine's window values and the window operations of the graphics layer.
 #include "engine/graphics/window_glue.h"
 
+#include "engine/graphics/gl/textures.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/runner/load/header_chunk.h"
 #include "engine/script/value/ref_string.h"
@@ -104,7 +105,10 @@ void GR_Window_Set_Position(int x, int y) {
 }
 
 void GR_Window_Set_Size(int w, int h) {
-    if (w > 0 && h > 0) g_GraphicsServices.setWindowSize(w, h);
+    // The back buffer and the application surface follow the window: a size
+    // no texture can have is ignored like a size of 0.
+    const int limit = Graphics::GetMaxTextureSize();
+    if (w > 0 && h > 0 && w <= limit && h <= limit) g_GraphicsServices.setWindowSize(w, h);
 }
 
 int GR_Window_Get_X() {

@@ -63,7 +63,7 @@ void GR_Window_Set_CaptionM(const char* text, bool force);
 void GR_Window_Mouse_Set(int x, int y);
 void GR_Window_Center();
 void GR_Window_Set_Position(int x, int y);
-// Nothing unless both sizes are positive.
+// Nothing unless both sizes are positive and within the texture size limit.
 void GR_Window_Set_Size(int w, int h);
 int GR_Window_Get_X();
 int GR_Window_Get_Y();

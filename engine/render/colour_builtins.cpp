@@ -72,7 +72,9 @@ void F_ScreenSave(RValue&, CInstance*, CInstance*, int, RValue* args) {
 // it remains.
 void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int, RValue* args) {
     const char* name = OvGetString(args, 0);
-    int x = OvGetInt32(args, 1), y = OvGetInt32(args, 2), w = OvGetInt32(args, 3), h = OvGetInt32(args, 4);
+    // In 64 bits: the sums of extreme arguments stay exact.
+    int64_t x = OvGetInt32(args, 1), y = OvGetInt32(args, 2), w = OvGetInt32(args, 3),
+            h = OvGetInt32(args, 4);
     if (x < 0) {
         w += x;
         x = 0;
@@ -81,10 +83,10 @@ void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int, RValue* args) {
         h += y;
         y = 0;
     }
-    w = std::min(w, GR_Window_Get_Width() - x);
-    h = std::min(h, GR_Window_Get_Height() - y);
+    w = std::min<int64_t>(w, GR_Window_Get_Width() - x);
+    h = std::min<int64_t>(h, GR_Window_Get_Height() - y);
     if (w <= 0 || h <= 0) return;
-    SaveScreenRect(name, x, y, w, h);
+    SaveScreenRect(name, (int)x, (int)y, (int)w, (int)h);
 }
 
 // The back buffer's pixel 0xAABBGGRR under a room position in the current

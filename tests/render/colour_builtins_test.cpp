@@ -88,6 +88,9 @@ TEST_F(ColourBuiltinsTest, ScreenPixelsAndSavesReadTheBackBuffer) {
     CallBuiltinByName("screen_save_part",
                       {TextArg("none.png"), NumArg(kWidth), NumArg(0), NumArg(5), NumArg(5)});
     EXPECT_FALSE(std::filesystem::exists(area.SaveArea() + "none.png"));
+    CallBuiltinByName("screen_save_part", {TextArg("none.png"), NumArg(-2147483648.0), NumArg(0),
+                                           NumArg(-2147483648.0), NumArg(5)});
+    EXPECT_FALSE(std::filesystem::exists(area.SaveArea() + "none.png")) << "extreme corners, no overflow";
 
     CallBuiltinByName("screen_save", {TextArg("whole.png")});
     const PngImage whole = ReadPng(area.SaveArea() + "whole.png");

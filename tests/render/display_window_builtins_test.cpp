@@ -16,6 +16,7 @@
 #include "engine/script/value/conversions.h"
 #include "engine/script/value/script_array.h"
 #include "engine/support/threads/timing.h"
+#include "engine/graphics/gl/textures.h"
 #include "tests/render/render_builtins_fixture.h"
 
 namespace renderbuiltins {
@@ -75,6 +76,10 @@ TEST_F(DisplayWindowBuiltinsTest, TimingAndDrawingSettings) {
 
 TEST_F(DisplayWindowBuiltinsTest, WindowStateIsKeptAndForwarded) {
     CallBuiltinByName("window_set_size", {NumArg(0), NumArg(480)});
+    // A size no texture can have would make a back buffer the driver cannot
+    // hold.
+    CallBuiltinByName("window_set_size", {NumArg(640), NumArg(Graphics::GetMaxTextureSize() + 1.0)});
+    CallBuiltinByName("window_set_size", {NumArg(1e9), NumArg(1e9)});
     EXPECT_TRUE(calls_.empty()) << calls_.front();
     CallBuiltinByName("window_set_size", {NumArg(640), NumArg(480)});
     CallBuiltinByName("window_set_rectangle", {NumArg(10), NumArg(20), NumArg(300), NumArg(200)});
