@@ -91,6 +91,7 @@ void ChangeInstanceDepths() {
         // whose depth did not change. Only instances actually taken out of
         // the active list go back in: a listed instance that is not in it
         // (deactivated, or already gone) must not be linked in twice.
+        list.ReleaseMarks(); // the loop below drops entries
         int unlinked = 0;
         for (int i = 0; i < list.m_count; ++i) {
             CInstance* inst = list.m_pItems[i];

@@ -13,6 +13,9 @@ struct CInstanceChangeList {
     CInstance** m_pItems;
     int32_t m_count;
     int32_t m_capacity;
+    // The bit this list keeps in its members' m_changeListMarks; 0: none,
+    // and membership is found by searching.
+    uint8_t m_mark = 0;
 
     // Appends unless the instance is already listed.
     void AddUnique(CInstance* instance);
@@ -22,7 +25,10 @@ struct CInstanceChangeList {
     // Removes every entry of the instance, keeping the order of the rest.
     void Remove(const CInstance* instance);
     // Empties the list (the storage is kept).
-    void Clear() { m_count = 0; }
+    void Clear();
+    // Takes this list's mark off every member (before the items are
+    // rearranged by hand; Clear must follow).
+    void ReleaseMarks();
     // Empties the list and releases its storage.
     void Free();
 };

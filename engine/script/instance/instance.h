@@ -391,6 +391,12 @@ private:
     friend class CInstanceIDTable;
     void RemoveFromObject();
 
+public:
+    // Which of the runner's per-step change lists hold this instance (one bit
+    // per list that marks its members), so adding and removing need no search.
+    uint8_t m_changeListMarks = 0;
+
+private:
     // Set by PreFree: the instance is out of every engine structure.
     bool m_detached;
     // This instance's entry in the id table, or null (kept by the table).

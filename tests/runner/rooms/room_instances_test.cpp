@@ -361,6 +361,31 @@ TEST_F(RoomInstancesTest, RemoveMarkedDeletesFromBothListsAndThePendingLists) {
     EXPECT_EQ(CInstance::ms_markedCount, 0);
 }
 
+// The per-step change lists keep their membership on the instance: adding
+// twice lists once, each list its own, removal and clearing give it back.
+TEST_F(RoomInstancesTest, ChangeListMembershipIsKeptPerList) {
+    CInstance* a = room_->AddInstance(0, 0, 1, -1);
+    CInstance* b = room_->AddInstance(0, 0, 2, -1);
+    g_InstanceChangeDepth.AddUnique(a);
+    g_InstanceChangeDepth.AddUnique(a);
+    g_InstanceActivateDeactive.AddUnique(a);
+    g_InstanceChangeDepth.AddUnique(b);
+    EXPECT_EQ(g_InstanceChangeDepth.m_count, 2);
+    EXPECT_TRUE(g_InstanceActivateDeactive.Contains(a));
+    EXPECT_FALSE(g_InstanceActivateDeactive.Contains(b));
+    g_InstanceChangeDepth.Remove(a);
+    EXPECT_FALSE(g_InstanceChangeDepth.Contains(a));
+    EXPECT_TRUE(g_InstanceActivateDeactive.Contains(a)) << "the other list keeps it";
+    g_InstanceChangeDepth.Remove(a); // not listed: nothing
+    EXPECT_EQ(g_InstanceChangeDepth.m_count, 1);
+    g_InstanceChangeDepth.Clear();
+    g_InstanceActivateDeactive.Clear();
+    EXPECT_EQ(a->m_changeListMarks | b->m_changeListMarks, 0);
+    g_InstanceChangeDepth.AddUnique(b);
+    EXPECT_EQ(g_InstanceChangeDepth.m_count, 1) << "listed again after the clear";
+    g_InstanceChangeDepth.Clear();
+}
+
 // Marked instances leave their objects' own and recursive lists together;
 // what stays keeps its order, in both of the room's lists.
 TEST_F(RoomInstancesTest, RemoveMarkedKeepsTheOrderOfEveryObjectList) {
