@@ -76,6 +76,20 @@ int AppendEmpty() {
     return n;
 }
 
+// Whether the save area or the bundle has the file.
+bool FileExists(const char* name) {
+    return LoadSave::SaveFileExists(name) || LoadSave::BundleFileExists(name);
+}
+
+// Loads a file into a new slot; the slot is given back when it does not load.
+int AddFromFile(const char* file, bool removeBack, bool smooth, bool preload, bool keepAlpha) {
+    if (!FileExists(file)) return -1;
+    const int n = AppendEmpty();
+    if (Background_Data(n)->LoadFromFile(file, removeBack, smooth, preload, keepAlpha)) return n;
+    Table().pop_back();
+    return -1;
+}
+
 // The background of slot n, a new empty one for an empty slot.
 CBackground* BackgroundOrNew(int n) {
     Slot& slot = Table()[(size_t)n];
@@ -252,9 +266,11 @@ bool CBackground::LoadFromFile(const char* file, bool removeBack, bool smooth, b
     unsigned length = 0;
     unsigned char* bytes = file != nullptr ? LoadSave::ReadSaveOrBundleFile(file, &length) : nullptr;
     FreeTexture();
-    if (bytes != nullptr) LoadFromFileData(file, bytes, length, removeBack, smooth, preload, keepAlpha);
+    // Whether the image loaded: an unreadable or undecodable file is a failure.
+    const bool loaded =
+        bytes != nullptr && LoadFromFileData(file, bytes, length, removeBack, smooth, preload, keepAlpha);
     MemoryManager::Free(bytes);
-    return true;
+    return loaded;
 }
 
 bool CBackground::LoadFromFileData(const char* name, const unsigned char* data, uint32_t length,
@@ -461,33 +477,30 @@ int Background_Number() {
 
 int Background_Add(const char* name, bool removeBack, bool smooth, bool preload) {
     if (name == nullptr) return -1;
+    if (!IsURL(name)) return AddFromFile(name, removeBack, smooth, preload, !removeBack);
     const int n = AppendEmpty();
-    if (IsURL(name))
-        StartDownload(name, n, removeBack, smooth, preload);
-    else
-        Background_Data(n)->LoadFromFile(name, removeBack, smooth, preload, !removeBack);
+    StartDownload(name, n, removeBack, smooth, preload);
     return n;
 }
 
 bool Background_Replace(int n, const char* name, bool removeBack, bool smooth, bool preload) {
     if (!InTable(n) || name == nullptr) return false;
-    CBackground* background = BackgroundOrNew(n);
     if (IsURL(name)) {
+        BackgroundOrNew(n);
         StartDownload(name, n, removeBack, smooth, preload);
         return false;
     }
-    return background->LoadFromFile(name, removeBack, smooth, preload, !removeBack);
+    if (!FileExists(name)) return false;
+    return BackgroundOrNew(n)->LoadFromFile(name, removeBack, smooth, preload, !removeBack);
 }
 
 int Background_Add_Alpha(const char* file, bool preload) {
     if (file == nullptr) return -1;
-    const int n = AppendEmpty();
-    Background_Data(n)->LoadFromFile(file, true, false, preload, true);
-    return n;
+    return AddFromFile(file, true, false, preload, true);
 }
 
 bool Background_Replace_Alpha(int n, const char* file, bool preload) {
-    if (!InTable(n) || file == nullptr) return false;
+    if (!InTable(n) || file == nullptr || !FileExists(file)) return false;
     return BackgroundOrNew(n)->LoadFromFile(file, true, false, preload, true);
 }
 

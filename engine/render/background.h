@@ -46,8 +46,9 @@ public:
     // Releases the bitmap, an owned entry and its own texture.
     void Free();
 
-    // Loads an image file of the save area or the bundle; true in every case
-    // (an unreadable file leaves the background as it was).
+    // Loads an image file of the save area or the bundle; false, the
+    // background's image left as it was, when the file is unreadable or no
+    // image.
     bool LoadFromFile(const char* file, bool removeBack, bool smooth, bool preload, bool keepAlpha);
     // Decodes PNG, GIF or JPEG bytes (told by their first bytes) into the
     // background; false, logged under name, when nothing decodes.
@@ -125,9 +126,11 @@ int Background_Number();
 // Run-time operations. Files are looked up in the save area, then the
 // bundle. Each append adds a slot named "__newbackground<n>".
 // A file or an "http://" / "https://" address (downloaded; event 60 when it
-// arrives): the new index; -1 for no name.
+// arrives): the new index; -1 for no name or a file that is missing or no
+// image (the slot is then given back).
 int Background_Add(const char* name, bool removeBack, bool smooth, bool preload);
-// Loads slot n again; an address answers false at once.
+// Loads slot n again: whether the file loaded; an address answers false at
+// once.
 bool Background_Replace(int n, const char* name, bool removeBack, bool smooth, bool preload);
 int Background_Add_Alpha(const char* file, bool preload);
 bool Background_Replace_Alpha(int n, const char* file, bool preload);

@@ -27,9 +27,11 @@
 #include "engine/render/asset_load.h"
 #include "engine/runner/frame/async_events.h"
 #include "engine/runner/load/header_chunk.h"
+#include "engine/script/code/ov_error.h"
 #include "engine/support/console.h"
 #include "tests/common/console_lines.h"
 #include "tests/common/temp_save_area.h"
+#include "tests/graphics/gl_test_context.h"
 #include "tests/host/http/event_map_texts.h"
 #include "tests/host/http/loopback_server.h"
 #include "tests/runner/async_load_fixture.h"
@@ -204,21 +206,29 @@ TEST_F(BackgroundFiles, FilesLoadIntoNewSlotsWithOwnTexturesAndEntries) {
     EXPECT_EQ(TextureEntry_FromScript((int64_t)(intptr_t)b->GetTexture()), b->GetTexture())
         << "scripts may name the entry";
 
-    // Missing and undecodable files still give a slot, empty.
-    const int missing = Background_Add("missing.png", false, false, false);
-    EXPECT_EQ(Background_Data(missing)->GetWidth(), 0);
-    const int text = Background_Add("notes.txt", false, false, false);
-    EXPECT_EQ(Background_Data(text)->GetTexture(), nullptr);
+    // Missing and undecodable files give no slot; a replace by them fails and
+    // keeps the image.
+    EXPECT_EQ(Background_Add("missing.png", false, false, false), -1);
+    EXPECT_EQ(Background_Add("notes.txt", false, false, false), -1);
     EXPECT_TRUE(Logged("Failed to decode background data in notes.txt"));
-    EXPECT_TRUE(Background_Replace(text, "blue.png", true, false, true));
-    EXPECT_EQ(Background_Data(text)->GetWidth(), 4);
-    EXPECT_TRUE(Background_Data(text)->GetTransparent());
+    EXPECT_EQ(Background_Add_Alpha("missing.png", false), -1);
+    EXPECT_EQ(Background_Number(), 1);
+    EXPECT_FALSE(Background_Replace(n, "notes.txt", false, false, false));
+    EXPECT_FALSE(Background_Replace_Alpha(n, "missing.png", false));
+    EXPECT_EQ(Background_Data(n)->GetWidth(), 4);
     EXPECT_FALSE(Background_Replace(99, "blue.png", false, false, false));
+
+    // A replace into an empty slot makes its background first.
+    const int empty = Background_AddEmpty();
+    ASSERT_TRUE(Background_Delete(empty));
+    EXPECT_TRUE(Background_Replace(empty, "blue.png", true, false, true));
+    EXPECT_EQ(Background_Data(empty)->GetWidth(), 4);
+    EXPECT_TRUE(Background_Data(empty)->GetTransparent());
 
     const int alpha = Background_Add_Alpha("blue.png", true);
     EXPECT_TRUE(Background_Data(alpha)->GetTransparent());
     EXPECT_TRUE(Background_Data(alpha)->GetPreload());
-    EXPECT_EQ(Background_Number(), 4);
+    EXPECT_EQ(Background_Number(), 3);
 }
 
 TEST_F(BackgroundFiles, ImagesPastTheTextureLimitBecomeRed) {
@@ -257,6 +267,66 @@ TEST_F(BackgroundFiles, DeleteKeepsTheSlotAndCopiesOwnTheirImages) {
     const int empty = Background_AddEmpty();
     EXPECT_TRUE(Background_Delete(empty));
     EXPECT_FALSE(Background_Assign(n, empty));
+}
+
+// --- copies of data-file backgrounds (read back from their page) -------------------
+
+class BackgroundPages : public gltest::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        Background_FreeAll();
+        g_fErrorsThrow = true;
+    }
+    void TearDown() override {
+        g_fErrorsThrow = false;
+        Background_FreeAll();
+        DeviceTest::TearDown();
+    }
+};
+
+TEST_F(BackgroundPages, DuplicatesReadTheTrimmedImageBackIntoAnUntrimmedBitmap) {
+    // An 8 x 4 page whose pixel (x, y) has red 16 x + y.
+    std::vector<uint32_t> pixels(8 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            pixels[y * 8 + x] = 0xFF000000u | (uint32_t)(16 * x + y);
+    const int page = GR_Texture_Create_And_Fill(8, 4, reinterpret_cast<const unsigned char*>(pixels.data()),
+                                                (int)pixels.size() * 4);
+    ASSERT_GE(page, 0);
+    // The page holds the 4 x 2 kept part at (2, 1) of a 6 x 4 image.
+    OvTPageEntry entry = {2, 1, 4, 2, 1, 1, 4, 2, 6, 4, (int16_t)page};
+    CBackground source;
+    source.m_pTexture = &entry;
+    source.m_width = 6;
+    source.m_height = 4;
+    const int n = Background_Add(&source);
+
+    const int copy = Background_Duplicate(n);
+    const CBackground* c = Background_Data(copy);
+    ASSERT_NE(c->m_pBitmap, nullptr);
+    EXPECT_EQ(c->m_pBitmap->i_width, 6);
+    EXPECT_EQ(c->m_pBitmap->i_height, 4);
+    EXPECT_EQ(PixelAt(c, 1, 1), pixels[1 * 8 + 2]) << "the kept part sits at its offset";
+    EXPECT_EQ(PixelAt(c, 4, 2), pixels[2 * 8 + 5]);
+    EXPECT_EQ(PixelAt(c, 0, 0) >> 24, 0u) << "outside the kept part is clear";
+    ASSERT_NE(c->GetTexture(), &entry);
+    EXPECT_TRUE(c->m_entryOwned);
+    EXPECT_EQ(c->GetTexture()->ow, 6);
+    EXPECT_EQ(c->GetWidth(), 6);
+
+    // A page that is not there cannot be read back.
+    OvTPageEntry lost = entry;
+    lost.tp = 999;
+    source.m_pTexture = &lost;
+    std::string error = "<no error>";
+    try {
+        Background_Duplicate(n);
+    } catch (const OvFRLException& e) {
+        error = e.Message();
+    }
+    EXPECT_EQ(error, "GenerateBitmapData() - texture not found");
+    source.m_pTexture = nullptr;
 }
 
 // --- downloads ------------------------------------------------------------------------
