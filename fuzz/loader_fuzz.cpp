@@ -310,8 +310,21 @@ GameDataFile SeedGame(int version, int generation) {
     paths[0] = Path{"pathStraight", 0, false, 4, {{0, 0, 100}, {64, 0, 50}, {64, 48, 100}}};
     paths[2] = Path{"pathSmooth", 1, true, 8, {{0, 0, 100}, {32, 32, 100}, {0, 64, 100}, {-32, 32, 100}}};
     f.Add(PathsChunk(paths));
-    for (const char* tag : {"BGND", "SOND", "AUDO", "FONT", "TMLN", "ACRV", "SEQN", "EMBI", "TGIN", "FEDS",
-                            "NINE", "EXTN", "DAFL"})
+    std::vector<std::optional<Background>> backgrounds(3);
+    backgrounds[0] = Background{};
+    backgrounds[0]->name = "bgPlain";
+    backgrounds[0]->tileset_version = 1;
+    backgrounds[2] = Background{};
+    backgrounds[2]->name = "tsGrass";
+    backgrounds[2]->tile_width = backgrounds[2]->tile_height = 16;
+    backgrounds[2]->columns = 2;
+    backgrounds[2]->frames_per_tile = 2;
+    backgrounds[2]->tile_count = 2;
+    backgrounds[2]->frame_length = 100000;
+    backgrounds[2]->tile_ids = {0, 1, 2, 3};
+    f.Add(BackgroundsChunk(backgrounds));
+    for (const char* tag :
+         {"SOND", "AUDO", "FONT", "TMLN", "ACRV", "SEQN", "EMBI", "TGIN", "FEDS", "NINE", "EXTN", "DAFL"})
         f.Add(RawChunk(tag, {1, 2, 3, 4}));
     f.Add(RawChunk("STAT", {}));
     return f;

@@ -32,6 +32,13 @@ int DefaultDisplayMouseY() {
     return 0;
 }
 
+int DefaultSpriteSequenceFrames(const CSequence*, float* speed, int* speedType, SpriteFrameKey*, int) {
+    StubDefault("spriteSequenceFrames");
+    *speed = -1.0f;
+    *speedType = -1;
+    return -1;
+}
+
 } // namespace
 
 #define OV_RENDER_SERVICES(X)                                                                                \
@@ -44,7 +51,8 @@ int DefaultDisplayMouseY() {
     X(debugAddTag, DefaultDebugAddTag)                                                                       \
     X(displayMouseX, DefaultDisplayMouseX)                                                                   \
     X(displayMouseY, DefaultDisplayMouseY)                                                                   \
-    X(displaySetMouse, DefaultDisplaySetMouse)
+    X(displaySetMouse, DefaultDisplaySetMouse)                                                               \
+    X(spriteSequenceFrames, DefaultSpriteSequenceFrames)
 
 OV_DEFINE_SERVICES(Render, "render", OV_RENDER_SERVICES)
 

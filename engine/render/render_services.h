@@ -7,6 +7,16 @@
 
 #include "engine/support/services.h"
 
+class CSequence;
+
+// One keyframe of a sprite's frame track: its position and length in
+// sequence frames and the frame it shows.
+struct SpriteFrameKey {
+    float frame;
+    float duration;
+    int imageIndex;
+};
+
 struct RenderServices {
     // Draw_Automatic: whether the frame's draw phase draws the room. Default:
     // nothing.
@@ -29,6 +39,12 @@ struct RenderServices {
     int (*displayMouseX)();
     int (*displayMouseY)();
     void (*displaySetMouse)(int x, int y);
+    // A sprite's frame sequence as sprite_get_info describes it: its playback
+    // speed and speed type, and the keys of its sprite-frames track (up to
+    // max of them written to keys); the key count, -1 when it has no such
+    // track. Default: speed -1, type -1, -1.
+    int (*spriteSequenceFrames)(const CSequence* sequence, float* speed, int* speedType, SpriteFrameKey* keys,
+                                int max);
 };
 extern RenderServices g_RenderServices;
 

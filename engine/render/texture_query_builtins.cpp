@@ -2,19 +2,25 @@
 // of sprite frames and page entries, texture sizes, preloading and the global
 // texture scale. A texture argument is read as a texture id, or, where a
 // page entry is accepted, as a known entry (texture_entries.h); it is never
-// used as an address otherwise. The font queries and the info structs are
-// stand-ins until fonts and sprite descriptions are built: they report the
-// call and answer undefined.
+// used as an address otherwise. The font queries are stand-ins until the font
+// table exists: they report the call and answer undefined.
 #include "engine/render/texture_query_builtins.h"
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "engine/graphics/image/image_decoders.h"
 #include "engine/graphics/sprite/sprite.h"
 #include "engine/graphics/texture/texture_slots.h"
 #include "engine/graphics/texture_entries.h"
 #include "engine/render/graphic_builtins.h"
+#include "engine/render/render_services.h"
+#include "engine/render/skeleton.h"
+#include "engine/script/gc/gc_roots.h"
+#include "engine/script/object/object_model.h"
+#include "engine/script/value/array_builders.h"
+#include "engine/script/value/ref_string.h"
 #include "engine/script/code/builtin_args.h"
 #include "engine/script/code/function_table.h"
 #include "engine/script/code/ov_error.h"
@@ -130,6 +136,128 @@ void F_TextureGlobalScale(RValue&, CInstance*, CInstance*, int argc, RValue* arg
     g_TextureScale = scale;
 }
 
+constexpr int kMemberFlags =
+    static_cast<int>(RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE);
+
+// A new empty struct in result; the struct is returned for filling.
+OvObjectBase* NewStruct(RValue& result) {
+    FREE_RValue(&result);
+    OvSetInstance(&result);
+    JS_GenericObjectConstructor(result, nullptr, nullptr, 0, nullptr);
+    result.pObj->m_pClassName = "___struct___";
+    return result.pObj;
+}
+
+// Appends a new struct to the array and answers it for filling (it stays
+// reachable through the array).
+OvObjectBase* AddStruct(RefDynamicArrayOfRValue* array) {
+    RValue member;
+    member.kind = VALUE_UNDEFINED;
+    member.flags = 0;
+    OvObjectBase* obj = NewStruct(member);
+    AddRValueToArray(array, &member);
+    FREE_RValue(&member);
+    return obj;
+}
+
+// Adds an empty array member and answers it.
+RefDynamicArrayOfRValue* AddArray(OvObjectBase* obj, const char* name) {
+    RValue member;
+    member.flags = 0;
+    InitArray(member, ARRAY_RefAlloc());
+    Array_SetOwner(member.pRefArray);
+    RefDynamicArrayOfRValue* array = member.pRefArray;
+    obj->Add(name, member, kMemberFlags);
+    FREE_RValue(&member);
+    return array;
+}
+
+void AddEntryMembers(OvObjectBase* frame, const OvTPageEntry& e) {
+    OvContextStackScope scope(frame);
+    frame->Add("x", (int)e.x, kMemberFlags);
+    frame->Add("y", (int)e.y, kMemberFlags);
+    frame->Add("w", (int)e.w, kMemberFlags);
+    frame->Add("h", (int)e.h, kMemberFlags);
+    frame->Add("x_offset", (int)e.xoff, kMemberFlags);
+    frame->Add("y_offset", (int)e.yoff, kMemberFlags);
+    frame->Add("crop_width", (int)e.cropw, kMemberFlags);
+    frame->Add("crop_height", (int)e.croph, kMemberFlags);
+    frame->Add("original_width", (int)e.ow, kMemberFlags);
+    frame->Add("original_height", (int)e.oh, kMemberFlags);
+    frame->Add("texture", (int)e.tp, kMemberFlags);
+}
+
+void F_SpriteGetInfo(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Args a(argc, args, 1);
+    CSprite* sprite = Sprite_Data(OvGetInt32(a.get(), 0));
+    SetUndefined(result);
+    if (sprite == nullptr) return;
+    OvObjectBase* info = NewStruct(result);
+    OvContextStackScope scope(info);
+    // The frame sequence's speed and its frame track's keys.
+    float speed = -1.0f;
+    int speedType = -1;
+    int keyCount = -1;
+    std::vector<SpriteFrameKey> keys;
+    if (sprite->i_pSequence != nullptr) {
+        keyCount = g_RenderServices.spriteSequenceFrames(sprite->i_pSequence, &speed, &speedType, nullptr, 0);
+        if (keyCount > 0) {
+            keys.resize((size_t)keyCount);
+            g_RenderServices.spriteSequenceFrames(sprite->i_pSequence, &speed, &speedType, keys.data(),
+                                                  keyCount);
+        }
+    }
+    info->Add("width", (int)sprite->i_width, kMemberFlags);
+    info->Add("height", (int)sprite->i_height, kMemberFlags);
+    info->Add("xoffset", (int)sprite->i_xOrigin, kMemberFlags);
+    info->Add("yoffset", (int)sprite->i_yOrigin, kMemberFlags);
+    info->Add("transparent", sprite->i_transparent, kMemberFlags);
+    info->Add("smooth", sprite->i_smooth, kMemberFlags);
+    info->Add("preload", sprite->i_preload, kMemberFlags);
+    info->Add("type", (int)sprite->i_kind, kMemberFlags);
+    info->Add("bbox_left", (double)sprite->i_bbox.left, kMemberFlags);
+    info->Add("bbox_top", (double)sprite->i_bbox.top, kMemberFlags);
+    info->Add("bbox_right", (double)sprite->i_bbox.right, kMemberFlags);
+    info->Add("bbox_bottom", (double)sprite->i_bbox.bottom, kMemberFlags);
+    info->Add("name", sprite->i_pName != nullptr ? sprite->i_pName : "", kMemberFlags);
+    info->Add("num_subimages", (int)sprite->i_numFrames, kMemberFlags);
+    info->Add("frame_speed", (double)speed, kMemberFlags);
+    info->Add("frame_type", speedType, kMemberFlags);
+    info->Add("use_mask", sprite->i_precise, kMemberFlags);
+    info->Add("num_masks", (int)(sprite->i_ownsMasks ? sprite->i_masks.length : sprite->i_numMasks),
+              kMemberFlags);
+    if (sprite->i_kind == SPRITE_KIND_BITMAP) {
+        RefDynamicArrayOfRValue* frames = AddArray(info, "frames");
+        for (int i = 0; sprite->i_ppTPE != nullptr && i < sprite->i_numFrames; ++i) {
+            OvObjectBase* frame = AddStruct(frames);
+            if (sprite->i_ppTPE[i] != nullptr) AddEntryMembers(frame, *sprite->i_ppTPE[i]);
+        }
+    } else if (sprite->i_kind == SPRITE_KIND_SKELETON && sprite->i_pSkeleton != nullptr &&
+               sprite->i_pSkeleton->HasData()) {
+        // Atlas, bone and slot descriptions come with the skeletal kit.
+        StubCall("sprite_get_info skeleton data");
+    }
+    if (sprite->i_pNineSlice != nullptr)
+        info->Add("nineslice", static_cast<OvObjectBase*>(sprite->i_pNineSlice), kMemberFlags);
+    else {
+        RValue none;
+        none.kind = VALUE_UNDEFINED;
+        none.flags = 0;
+        info->Add("nineslice", none, kMemberFlags);
+    }
+    // Message events are not part of the sequence model yet, so only the
+    // frame track is described.
+    if (keyCount < 0) return;
+    RefDynamicArrayOfRValue* frameInfo = AddArray(info, "frame_info");
+    for (const SpriteFrameKey& key : keys) {
+        OvObjectBase* entry = AddStruct(frameInfo);
+        OvContextStackScope inner(entry);
+        entry->Add("frame", (double)key.frame, kMemberFlags);
+        entry->Add("duration", (double)key.duration, kMemberFlags);
+        entry->Add("image_index", key.imageIndex, kMemberFlags);
+    }
+}
+
 // Rows whose owners are not built yet: the call is reported under the row's
 // name and the result stays undefined.
 void F_TextureQueryStandIn(RValue&, CInstance*, CInstance*, int, RValue*) {
@@ -150,6 +278,6 @@ void RegisterTextureQueryBuiltins() {
     Function_Add("texture_set_priority", F_TextureSetPriority, 2, true);
     Function_Add("texture_global_scale", F_TextureGlobalScale, 1, true);
     Function_Add("font_cache_glyph", F_TextureQueryStandIn, 2, true);
-    Function_Add("sprite_get_info", F_TextureQueryStandIn, 1, true);
+    Function_Add("sprite_get_info", F_SpriteGetInfo, 1, true);
     Function_Add("font_get_info", F_TextureQueryStandIn, 1, true);
 }

@@ -887,6 +887,35 @@ private:
     std::vector<TexturePageEntry>& entries_;
 };
 
+std::optional<Background> ReadBackground(const Node& e, const EntryLabels& entries) {
+    if (e.IsNull()) return std::nullopt;
+    e.ExpectObject({"name", "transparent", "smooth", "preload", "entry", "tileset_version", "tile_width",
+                    "tile_height", "border_x", "border_y", "columns", "frames_per_tile", "tile_count",
+                    "frame_length", "tile_ids"});
+    Background g;
+    if (!e.Has("name")) Fail(e.Child("name"), "required");
+    ReadString(e, "name", g.name);
+    ReadBool(e, "transparent", g.transparent);
+    ReadBool(e, "smooth", g.smooth);
+    ReadBool(e, "preload", g.preload);
+    if (e.Has("entry")) g.entry = entries(e.Get("entry"));
+    ReadInt(e, "tileset_version", g.tileset_version);
+    ReadInt(e, "tile_width", g.tile_width);
+    ReadInt(e, "tile_height", g.tile_height);
+    ReadInt(e, "border_x", g.border_x);
+    ReadInt(e, "border_y", g.border_y);
+    ReadInt(e, "columns", g.columns);
+    ReadInt(e, "frames_per_tile", g.frames_per_tile);
+    ReadInt(e, "tile_count", g.tile_count);
+    ReadInt(e, "frame_length", g.frame_length);
+    if (e.Has("tile_ids"))
+        for (int32_t id : IntArray(e.Get("tile_ids"))) {
+            if (id < 0) Fail(e.Child("tile_ids"), "tile ids must not be negative");
+            g.tile_ids.push_back(static_cast<uint32_t>(id));
+        }
+    return g;
+}
+
 // One collision mask of the sprite's size: hex, or one text per pixel row,
 // '#' solid and '.' clear (bit 7 - x % 8 of byte x / 8 of the row).
 std::vector<uint8_t> ReadMask(const Node& n, const Sprite& s) {
@@ -1095,6 +1124,7 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
                       "texture_pages",
                       "texture_page_entries",
                       "sprites",
+                      "backgrounds",
                       "tags",
                       "rooms",
                       "paths",
@@ -1142,6 +1172,11 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
         sprites = ReadArray<std::optional<Sprite>>(top.Get("sprites"), [&entries, tarsel](const Node& e) {
             return ReadSprite(e, EntryLabels(entries), tarsel);
         });
+    std::vector<std::optional<Background>> backgrounds;
+    if (top.Has("backgrounds"))
+        backgrounds = ReadArray<std::optional<Background>>(top.Get("backgrounds"), [&entries](const Node& e) {
+            return ReadBackground(e, EntryLabels(entries));
+        });
     if (top.Has("texture_page_entries")) file.Add(TexturePageEntriesChunk(entries));
     Variables vars;
     Functions funcs;
@@ -1163,6 +1198,7 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
         file.Add(TexturePagesChunk(ReadArray<TexturePage>(
             top.Get("texture_pages"), [&base_dir](const Node& e) { return ReadTexturePage(e, base_dir); })));
     if (top.Has("sprites")) file.Add(SpritesChunk(sprites, tarsel));
+    if (top.Has("backgrounds")) file.Add(BackgroundsChunk(backgrounds));
     if (top.Has("game_end_scripts"))
         file.Add(CodeIndexListChunk("GMEN", IntArray(top.Get("game_end_scripts"))));
     if (top.Has("features"))

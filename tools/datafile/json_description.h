@@ -59,6 +59,10 @@
 //                   sequence and nine-slice blocks need a header that marks the newer
 //                   runtime (generation 2 or more; below version 8, two or more rooms in
 //                   room_order), as the runner reads it. Objects name sprites by index.
+//   "backgrounds":  [null or {"name", "transparent", "smooth", "preload", "entry": ENTRY,
+//                   "tileset_version", "tile_width", "tile_height", "border_x", "border_y",
+//                   "columns", "frames_per_tile", "tile_count", "frame_length", "tile_ids":
+//                   [numbers]}]; the record is BackgroundsChunk's (writer.h).
 //     ENTRY:        a "texture_page_entries" label, an index into that list (an unlabelled
 //                   entry is then labelled "tpag:<index>"), or null (offset 0)
 //     MASK:         hex, or one text per pixel row of "width" characters, '#' solid and '.'

@@ -240,8 +240,6 @@ tagOvRECT* CSprite::GetBoundingBoxImg(int frame) {
 // ---------------------------------------------------------------------------
 // Frame bitmaps
 
-namespace {
-
 // Frame i's bitmap read back from its page, or null when the page or its
 // pixels could not be had.
 CBitmap32* FrameFromPage(const OvTPageEntry& e) {
@@ -280,8 +278,6 @@ CBitmap32* FrameFromPage(const OvTPageEntry& e) {
     delete bitmap;
     return frame;
 }
-
-} // namespace
 
 bool CSprite::GenerateBitmapData() {
     if (i_kind != SPRITE_KIND_BITMAP) return false;

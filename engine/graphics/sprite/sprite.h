@@ -462,3 +462,9 @@ void Sprite_FreeAll();
 void* Spine_Malloc(size_t size, const char* file, int line);
 void Spine_Free(void* block);
 void* Spine_Realloc(void* block, size_t size);
+
+// The untrimmed image of a page entry read back from its page (at the page's
+// resolution: sizes divided by cropw / w), or null when the page or its
+// pixels could not be had. Used by sprites and backgrounds made from game
+// data.
+CBitmap32* FrameFromPage(const OvTPageEntry& e);

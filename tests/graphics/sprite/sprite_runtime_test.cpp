@@ -31,12 +31,14 @@
 #include "engine/support/ds/ds_handles.h"
 #include "engine/support/ds/ds_map.h"
 #include "engine/support/memory/memory_manager.h"
+#include "tests/common/console_lines.h"
 #include "tests/common/temp_save_area.h"
 #include "tests/graphics/draw_capture.h"
 #include "tests/graphics/gl_test_context.h"
 #include "tests/graphics/texture_files.h"
+#include "tests/host/http/event_map_texts.h"
 #include "tests/host/http/loopback_server.h"
-#include "tests/runner/input_events_fixture.h"
+#include "tests/runner/async_load_fixture.h"
 
 namespace {
 
@@ -63,22 +65,13 @@ uint32_t Pixel(CSprite* s, int frame, int x, int y) {
     return b->Pixels()[y * b->i_width + x];
 }
 
-std::vector<std::string>& Lines() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-bool Logged(const std::string& start) {
-    for (const std::string& line : Lines())
-        if (line.rfind(start, 0) == 0) return true;
-    return false;
-}
+using testsupport::Logged;
 
 class SpriteRuntime : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine_ResetForTests();
-        Lines().clear();
-        g_pConsoleListener = [](bool, const char* text) { Lines().emplace_back(text); };
+        testsupport::CaptureConsole();
         area_.emplace("sprite_runtime");
         area_->SetGameFile("game/game.ios");
         dir_ = area_->SaveArea();
@@ -88,7 +81,7 @@ protected:
         WriteFile(dir_ + "notes.txt", {'h', 'e', 'l', 'l', 'o'});
     }
     void TearDown() override {
-        g_pConsoleListener = nullptr;
+        testsupport::StopConsoleCapture();
         Engine_ResetForTests();
         area_.reset();
     }
@@ -295,72 +288,30 @@ TEST_F(SpriteRuntimeGL, DuplicateOfAHalfScalePageDrawsAtFullSize) {
 
 // --- HTTP -------------------------------------------------------------------------
 
-std::string Answer(const std::string& status, const std::vector<uint8_t>& body) {
-    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + std::string(body.begin(), body.end());
-}
-
 // Serves /strip.png, /junk (200, not an image) and anything else as 404.
 LoopbackServer::Handler Images() {
     return [](int fd, const testhttp::HttpRequestSeen& seen) {
         if (seen.path == "/strip.png")
-            SendAll(fd, Answer("200 OK", texfiles::PNG(100, 10, StripPixels())));
+            SendAll(fd, testhttp::HttpAnswer("200 OK", texfiles::PNG(100, 10, StripPixels())));
         else if (seen.path == "/junk")
-            SendAll(fd, Answer("200 OK", {'G', 'I', 'F', '8', 'x'}));
+            SendAll(fd, testhttp::HttpAnswer("200 OK", {'G', 'I', 'F', '8', 'x'}));
         else
-            SendAll(fd, Answer("404 Not Found", {'n', 'o'}));
+            SendAll(fd, testhttp::HttpAnswer("404 Not Found", {'n', 'o'}));
     };
 }
 
-// Pumps the HTTP client until no record is waiting, then runs the
-// asynchronous phase.
-void Deliver() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        HttpClient_Pump();
-        bool waiting = false;
-        {
-            HttpRequestsLock lock;
-            for (HTTP_REQ_CONTEXT* r = g_pHttpHead; r != nullptr; r = r->m_pNext)
-                waiting |= r->m_status != HTTP_STATUS_FINISHED;
-        }
-        if (!waiting || std::chrono::steady_clock::now() > deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    HandleAsyncEvents();
-}
+using asyncload::Deliver;
+using asyncload::Maps;
 
-// The maps event 60 ran with, each entry as text.
-std::vector<std::map<std::string, std::string>>& Maps() {
-    static std::vector<std::map<std::string, std::string>> maps;
-    return maps;
-}
-void SeeMap(CInstance*) {
-    std::map<std::string, std::string> texts;
-    if (CDS_Map* map = GetDsMap(g_HTTP_AsyncLoad))
-        for (RValue* key = map->FindFirst(); key != nullptr; key = map->FindNext(key)) {
-            const RValue& v = map->Find(key)->m_value;
-            texts[key->pRefString->get()] =
-                v.kind == VALUE_STRING ? v.pRefString->get() : std::to_string((long long)v.val);
-        }
-    Maps().push_back(texts);
-}
-
-class SpriteRuntimeHttp : public eventrec::EventRoomTest {
+class SpriteRuntimeHttp : public asyncload::Event60Test {
 protected:
     void SetUp() override {
-        EventRoomTest::SetUp();
-        LoadObjects({{{7, 60}}});
-        InRoom(0);
-        Maps().clear();
-        Lines().clear();
-        eventrec::Body() = SeeMap;
-        g_pConsoleListener = [](bool, const char* text) { Lines().emplace_back(text); };
+        Event60Test::SetUp();
+        testsupport::CaptureConsole();
     }
     void TearDown() override {
-        g_pConsoleListener = nullptr;
-        HttpRequests_Clear();
-        EventRoomTest::TearDown();
+        testsupport::StopConsoleCapture();
+        Event60Test::TearDown();
     }
 };
 
