@@ -224,6 +224,20 @@ std::vector<std::optional<Sprite>> SeedSprites() {
 
 // A game with every chunk the writer makes, in a format version and runner mode.
 // A plain shader, a skipped slot, and an extended record with every block.
+// One font with kerning, an empty slot, and one without glyphs.
+std::vector<std::optional<Font>> SeedFonts() {
+    Font f;
+    f.name = "fntMain";
+    f.face = "Sans";
+    f.size = -12.0f;
+    f.range = 0x02040041;
+    f.last = 90;
+    f.glyphs = {{'A', 0, 0, 7, 11, 7, 0, {}}, {'V', 8, 0, 7, 11, 7, 0, {{'A', -1}}}};
+    Font empty;
+    empty.name = "fntEmpty";
+    return {f, std::nullopt, empty};
+}
+
 std::vector<std::optional<ShaderEntry>> SeedShaders() {
     ShaderEntry plain;
     plain.name = "shd_fuzz_plain";
@@ -310,8 +324,9 @@ GameDataFile SeedGame(int version, int generation) {
     paths[0] = Path{"pathStraight", 0, false, 4, {{0, 0, 100}, {64, 0, 50}, {64, 48, 100}}};
     paths[2] = Path{"pathSmooth", 1, true, 8, {{0, 0, 100}, {32, 32, 100}, {0, 64, 100}, {-32, 32, 100}}};
     f.Add(PathsChunk(paths));
-    for (const char* tag : {"BGND", "SOND", "AUDO", "FONT", "TMLN", "ACRV", "SEQN", "EMBI", "TGIN", "FEDS",
-                            "NINE", "EXTN", "DAFL"})
+    f.Add(FontsChunk(SeedFonts(), version));
+    for (const char* tag :
+         {"BGND", "SOND", "AUDO", "TMLN", "ACRV", "SEQN", "EMBI", "TGIN", "FEDS", "NINE", "EXTN", "DAFL"})
         f.Add(RawChunk(tag, {1, 2, 3, 4}));
     f.Add(RawChunk("STAT", {}));
     return f;
