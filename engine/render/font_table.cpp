@@ -8,6 +8,8 @@
 #include "engine/render/asset_load.h"
 #include "engine/render/font_load.h"
 #include "engine/render/glyph_cache.h"
+#include "engine/render/sprite_font.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/render/render_lifecycle.h"
 #include "engine/runner/load/game_data.h"
 #include "engine/runner/load/header_chunk.h"
@@ -108,8 +110,10 @@ int CountFonts() {
     return n;
 }
 
-int Font_Add(const char* fileName, float size, bool bold, bool italic, int first, int last) {
-    CFontFr* font = Font_CreateOutline(fileName, size, bold, italic, first, last);
+namespace {
+
+// Appends a valid font named "__newfont<index>"; destroys an invalid one (-1).
+int AppendNamed(CFontFr* font) {
     if (!font->m_valid) {
         delete font;
         return -1;
@@ -117,6 +121,40 @@ int Font_Add(const char* fileName, float size, bool bold, bool italic, int first
     const int index = Append(font);
     Font_Main::names[(size_t)index] = "__newfont" + std::to_string(index);
     return index;
+}
+
+bool Replace(int index, CFontFr* font) {
+    if (!font->m_valid) {
+        delete font;
+        return false;
+    }
+    delete Font_Main::items[(size_t)index];
+    Font_Main::items[(size_t)index] = font;
+    return true;
+}
+
+} // namespace
+
+int Font_Add(const char* fileName, float size, bool bold, bool italic, int first, int last) {
+    return AppendNamed(Font_CreateOutline(fileName, size, bold, italic, first, last));
+}
+
+int Font_AddSprite(int sprite, int first, bool proportional, int separation) {
+    return AppendNamed(Font_CreateSpriteRange(sprite, first, proportional, separation));
+}
+
+int Font_AddSpriteExt(int sprite, const char* map, bool proportional, int separation) {
+    return AppendNamed(Font_CreateSprite(sprite, map, proportional, separation));
+}
+
+bool Font_ReplaceSprite(int index, int sprite, int first, bool proportional, int separation) {
+    if (!Good(index) || !Sprite_Exists(sprite)) return false;
+    return Replace(index, Font_CreateSpriteRange(sprite, first, proportional, separation));
+}
+
+bool Font_ReplaceSpriteExt(int index, int sprite, const char* map, bool proportional, int separation) {
+    if (!Good(index) || !Sprite_Exists(sprite)) return false;
+    return Replace(index, Font_CreateSprite(sprite, map, proportional, separation));
 }
 
 bool Font_Delete(int index) {

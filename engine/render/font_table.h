@@ -29,6 +29,14 @@ int CountFonts();
 // Appends an outline font named "__newfont<index>"; -1 (slot given back)
 // when the font is not valid.
 int Font_Add(const char* fileName, float size, bool bold, bool italic, int first, int last);
+// Append a sprite font (map first, first + 1, ... or the UTF-8 map), named
+// and failing as Font_Add.
+int Font_AddSprite(int sprite, int first, bool proportional, int separation);
+int Font_AddSpriteExt(int sprite, const char* map, bool proportional, int separation);
+// Replace a good slot's font with a valid sprite font (the asset name
+// stays); false, the slot unchanged, otherwise.
+bool Font_ReplaceSprite(int index, int sprite, int first, bool proportional, int separation);
+bool Font_ReplaceSpriteExt(int index, int sprite, const char* map, bool proportional, int separation);
 // Destroys the slot's font and name; false for a bad index or empty slot.
 bool Font_Delete(int index);
 void Font_FreeTextures();

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "engine/graphics/font.h"
+#include "engine/graphics/sprite/sprite.h"
+#include "engine/graphics/texture/texture_slots.h"
+#include "engine/support/memory/memory_manager.h"
 #include "engine/host/engine_services.h"
 #include "engine/runner/load/header_chunk.h"
 #include "engine/support/console.h"
@@ -213,6 +216,47 @@ TEST_F(FontChunk, GlyphsAtOddOffsetsReadInPlace) {
     PutU32(record + 52, moved);
     ASSERT_TRUE(LoadImage(17));
     EXPECT_EQ(Font_Data(0)->GetShift('A'), 7);
+}
+
+// A two-frame sprite whose frames are trimmed to widths 5 and 9 (x offsets
+// 1 and 2): the map "ABC" gives A, B and an added space as wide as B.
+TEST_F(FontChunk, SpriteFontsMapFramesAndAddASpace) {
+    static OvTPageEntry frames[2] = {{0, 0, 5, 12, 1, 0, 5, 12, 16, 12, 0},
+                                     {8, 0, 9, 12, 2, 0, 9, 12, 16, 12, 0}};
+    auto* sprite = new CSprite();
+    sprite->i_numFrames = 2;
+    sprite->i_width = 16;
+    sprite->i_height = 12;
+    sprite->i_ppTPE = static_cast<OvTPageEntry**>(
+        MemoryManager::Alloc(sizeof(OvTPageEntry*) * 2, __FILE__, __LINE__, true));
+    sprite->i_ppTPE[0] = &frames[0];
+    sprite->i_ppTPE[1] = &frames[1];
+    const int spr = Sprite_Add(sprite);
+
+    const int index = Font_AddSpriteExt(spr, "ABC", true, 1);
+    ASSERT_GE(index, 0);
+    EXPECT_STREQ(Font_Name(index), ("__newfont" + std::to_string(index)).c_str());
+    CFontFr* f = Font_Data(index);
+    EXPECT_EQ(f->m_numGlyphs, 3);
+    EXPECT_EQ(f->GetShift('A'), 6);
+    EXPECT_EQ(f->GetShift('B'), 10);
+    EXPECT_EQ(f->GetShift(' '), 10) << "the added space is as wide as the widest glyph";
+    EXPECT_EQ(f->GetGlyph('B')->w, 1) << "the frame drawn";
+    EXPECT_EQ(f->GetGlyph('B')->offset, -2);
+    EXPECT_EQ(f->GetGlyph('C'), nullptr);
+    EXPECT_EQ(f->GetFirst(), ' ');
+    EXPECT_EQ(f->GetLast(), ' ' + 3);
+    EXPECT_EQ(f->m_height, 12);
+
+    // Fixed width with a range map; a missing sprite fails and changes nothing.
+    EXPECT_TRUE(Font_ReplaceSprite(index, spr, 'a', false, 0));
+    EXPECT_EQ(Font_Data(index)->GetShift('b'), 16);
+    EXPECT_STREQ(Font_Name(index), ("__newfont" + std::to_string(index)).c_str());
+    const int count = Font_Number();
+    EXPECT_EQ(Font_AddSprite(spr + 100, 'a', false, 0), -1);
+    EXPECT_EQ(Font_Number(), count);
+    EXPECT_FALSE(Font_ReplaceSpriteExt(index, spr + 100, "x", false, 0));
+    EXPECT_EQ(Font_Data(index)->GetShift('b'), 16);
 }
 
 } // namespace
