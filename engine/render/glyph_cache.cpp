@@ -24,9 +24,9 @@ void PutAlpha(unsigned char* pixel, unsigned alpha) {
     pixel[3] = (unsigned char)alpha;
 }
 
-// The alpha of pixel j of a bitmap row; -1 for modes that write nothing.
-// Grey strikes of 2 and 4 bits scale to 0..255.
-int RowAlpha(const FT_Bitmap& bm, const unsigned char* row, unsigned j) {
+} // namespace
+
+int GlyphPixelAlpha(const FT_Bitmap& bm, const unsigned char* row, unsigned j) {
     switch (bm.pixel_mode) {
     case FT_PIXEL_MODE_MONO:
         return (row[j >> 3] & (0x80 >> (j & 7))) ? 255 : 0;
@@ -42,8 +42,6 @@ int RowAlpha(const FT_Bitmap& bm, const unsigned char* row, unsigned j) {
         return -1;
     }
 }
-
-} // namespace
 
 FT_Library FreeType_Library() {
     if (g_ftLibrary == nullptr && !g_ftFailed) {
@@ -149,7 +147,7 @@ OvFTGlyphSlot* OvFTGlyphCache::GetLRUSlot(OvGlyph2* glyph, int frame, bool antia
         for (int i = 0; i < (int)bm.rows && top + i < ch; ++i) {
             const unsigned char* row = first + (ptrdiff_t)i * bm.pitch;
             for (int j = 0; j < (int)bm.width && j < cw; ++j) {
-                const int alpha = RowAlpha(bm, row, (unsigned)j);
+                const int alpha = GlyphPixelAlpha(bm, row, (unsigned)j);
                 if (alpha >= 0) PutAlpha(cellPixel(j, top + i), (unsigned)alpha);
             }
         }

@@ -26,6 +26,11 @@ inline int FT_RoundUp(long v) {
 FT_Library FreeType_Library();
 void FreeType_Done();
 
+// The alpha (0..255) of pixel j of a bitmap row: 1-bit set bits 255, 2- and
+// 4-bit grey scaled to 0..255, 8-bit grey and LCD bytes as they are; -1 for
+// pixel modes that write nothing (none, colour).
+int GlyphPixelAlpha(const FT_Bitmap& bitmap, const unsigned char* row, unsigned j);
+
 struct OvFTGlyphSlot {
     OvFTGlyphSlot* next = nullptr; // towards the tail
     OvFTGlyphSlot* prev = nullptr; // towards the head

@@ -131,6 +131,37 @@ TEST_F(OutlineFont, CacheTextureHalvesWhileItHoldsOverFourCellsPerGlyph) {
     EXPECT_EQ(g_nFontTextureSize, 1024);
 }
 
+TEST(GlyphPixels, EveryPixelModeMapsToAnAlpha) {
+    struct Case {
+        unsigned char mode;
+        unsigned char byte;
+        unsigned j;
+        int alpha;
+    };
+    const Case cases[] = {
+        {FT_PIXEL_MODE_MONO, 0x80, 0, 255},  {FT_PIXEL_MODE_MONO, 0x80, 1, 0},
+        {FT_PIXEL_MODE_GRAY2, 0xC0, 0, 255}, {FT_PIXEL_MODE_GRAY2, 0x04, 2, 85},
+        {FT_PIXEL_MODE_GRAY4, 0xF0, 0, 255}, {FT_PIXEL_MODE_GRAY4, 0x01, 1, 17},
+        {FT_PIXEL_MODE_GRAY, 0x7B, 0, 0x7B}, {FT_PIXEL_MODE_LCD, 0x33, 0, 0x33},
+        {FT_PIXEL_MODE_BGRA, 0xFF, 0, -1},   {FT_PIXEL_MODE_NONE, 0xFF, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << (int)c.mode << " pixel " << c.j);
+        FT_Bitmap bm{};
+        bm.pixel_mode = c.mode;
+        EXPECT_EQ(GlyphPixelAlpha(bm, &c.byte, c.j), c.alpha);
+    }
+}
+
+TEST_F(OutlineFont, OneFreeTypeLibraryForTheProcess) {
+    const FT_Library library = FreeType_Library();
+    ASSERT_NE(library, nullptr);
+    Font_Init();
+    ASSERT_GE(Font_Add(kBundled, 12.0f, false, false, 32, 127), 0);
+    Font_Init();
+    EXPECT_EQ(FreeType_Library(), library);
+}
+
 // The texture as the GPU holds it, 0xAABBGGRR per pixel.
 std::vector<uint32_t> ReadBack(const Texture* t) {
     std::vector<uint32_t> pixels((size_t)t->width * (size_t)t->height);
