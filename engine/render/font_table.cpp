@@ -58,6 +58,7 @@ bool Font_Load(const unsigned char* body, uint32_t length, const unsigned char* 
         Wad_ReportCorrupt("FONT", at, "font count outside the chunk");
         return false;
     }
+    Clean();
     const uint32_t n = Wad_ReadU32(body);
     if (4ull * n > length - 4) {
         Wad_ReportCorrupt("FONT", at, "font offsets outside the chunk");
