@@ -224,6 +224,20 @@ std::vector<std::optional<Sprite>> SeedSprites() {
 
 // A game with every chunk the writer makes, in a format version and runner mode.
 // A plain shader, a skipped slot, and an extended record with every block.
+// One font with kerning, an empty slot, and one without glyphs.
+std::vector<std::optional<Font>> SeedFonts() {
+    Font f;
+    f.name = "fntMain";
+    f.face = "Sans";
+    f.size = -12.0f;
+    f.range = 0x02040041;
+    f.last = 90;
+    f.glyphs = {{'A', 0, 0, 7, 11, 7, 0, {}}, {'V', 8, 0, 7, 11, 7, 0, {{'A', -1}}}};
+    Font empty;
+    empty.name = "fntEmpty";
+    return {f, std::nullopt, empty};
+}
+
 std::vector<std::optional<ShaderEntry>> SeedShaders() {
     ShaderEntry plain;
     plain.name = "shd_fuzz_plain";
@@ -323,8 +337,9 @@ GameDataFile SeedGame(int version, int generation) {
     backgrounds[2]->frame_length = 100000;
     backgrounds[2]->tile_ids = {0, 1, 2, 3};
     f.Add(BackgroundsChunk(backgrounds));
+    f.Add(FontsChunk(SeedFonts(), version));
     for (const char* tag :
-         {"SOND", "AUDO", "FONT", "TMLN", "ACRV", "SEQN", "EMBI", "TGIN", "FEDS", "NINE", "EXTN", "DAFL"})
+         {"SOND", "AUDO", "TMLN", "ACRV", "SEQN", "EMBI", "TGIN", "FEDS", "NINE", "EXTN", "DAFL"})
         f.Add(RawChunk(tag, {1, 2, 3, 4}));
     f.Add(RawChunk("STAT", {}));
     return f;

@@ -1,4 +1,5 @@
-// The built-in fixed-advance font: measuring and box glyphs.
+// Fonts: glyph lookup, kerning, measuring, and the box glyphs that lines
+// are drawn with.
 #include "engine/graphics/font.h"
 
 #include <cmath>
@@ -6,6 +7,8 @@
 #include "engine/graphics/draw_primitives.h"
 #include "engine/graphics/gl/device.h"
 #include "engine/graphics/gl/vertex_batcher.h"
+#include "engine/graphics/texture/texture_slots.h"
+#include "engine/support/memory/memory_manager.h"
 #include "engine/graphics/world_transform.h"
 
 namespace {
@@ -48,30 +51,137 @@ void Place(const LinePlacement& p, float dx, float dy, SVertex_Float& v, uint32_
 
 } // namespace
 
-CFontFr::CFontFr() = default;
-CFontFr::~CFontFr() = default;
+CFontFr::CFontFr() {
+    Clear();
+}
 
-int CFontFr::GetShift(uint32_t) {
-    return kFixedFontAdvance;
+CFontFr::~CFontFr() {
+    Clear();
+}
+
+void CFontFr::Clear() {
+    m_name.clear();
+    m_xscale = m_yscale = 1.0f;
+    m_size = 12.0f;
+    m_ascenderOffset = m_baselineOffset = 0;
+    m_bold = m_italic = false;
+    m_first = 32;
+    m_last = 128;
+    m_texelBorder = 0.0f;
+    m_valid = true;
+    m_sprite = -1;
+    // The outline side frees its face, glyph records, slots and cache.
+    if (m_pOutline != nullptr) m_pOutline->release(*this);
+    m_pOutline = nullptr;
+    m_pGlyphCache = nullptr;
+    m_ppCacheSlots = nullptr;
+    MemoryManager::Free(m_pFontFile);
+    m_pFontFile = nullptr;
+    m_fileSize = 0;
+    delete[] m_ppGlyphs;
+    m_ppGlyphs = nullptr;
+    delete[] m_pGlyphBlock;
+    m_pGlyphBlock = nullptr;
+    m_numGlyphs = 0;
+    m_pTPE = nullptr;
+    FreeTexture();
+    m_textureBytes.clear();
+    m_height = 0;
+}
+
+void CFontFr::FreeTexture() {
+    if (m_texture >= 0) GR_Texture_Free(m_texture);
+    m_texture = -1;
+}
+
+namespace {
+
+int FindGlyph(OvGlyph2* const* glyphs, int count, uint32_t ch) {
+    int lo = 0, hi = count - 1;
+    while (lo <= hi) {
+        const int mid = (lo + hi) / 2;
+        const uint32_t c = glyphs[mid]->ch;
+        if (c == ch) return mid;
+        if (c < ch)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return -1;
+}
+
+} // namespace
+
+OvGlyph2* CFontFr::GetGlyph(uint32_t ch) {
+    if (m_ppGlyphs == nullptr) return nullptr;
+    int index = FindGlyph(m_ppGlyphs, m_numGlyphs, ch);
+    if (index < 0) {
+        if (ch == kMissingGlyph) return nullptr;
+        index = FindGlyph(m_ppGlyphs, m_numGlyphs, kMissingGlyph);
+        if (index < 0) return nullptr;
+    }
+    if (m_pOutline != nullptr && m_ppCacheSlots != nullptr) m_pOutline->useGlyph(*this, index);
+    return m_ppGlyphs[index];
+}
+
+const OvKerning* CFontFr::GetKerning(uint32_t prev, OvGlyph2* glyph) {
+    if (glyph == nullptr) return nullptr;
+    const OvKerning* pairs = glyph->Kerning();
+    int lo = 0, hi = (int)glyph->kerningCount - 1;
+    while (lo <= hi) {
+        const int mid = (lo + hi) / 2;
+        const int other = pairs[mid].other;
+        if ((uint32_t)other == prev) return &pairs[mid];
+        if ((int64_t)other < (int64_t)prev)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return nullptr;
+}
+
+int CFontFr::GetShift(uint32_t ch) {
+    const OvGlyph2* glyph = GetGlyph(ch);
+    return glyph != nullptr ? glyph->shift : 0;
 }
 
 int CFontFr::TextHeight(const uint32_t*) {
     return (int)((float)m_height * m_yscale);
 }
 
-int CFontFr::TextWidth(const uint32_t* text, float spacing) {
+int CFontFr::TextWidth(const uint32_t* text, float separation) {
+    if (text == nullptr) return 0;
+    int w = 0;
+    for (const uint32_t* c = text; *c != 0; ++c) {
+        w = (int)((float)w + (float)GetShift(*c) * m_xscale);
+        if (c[1] != 0) w = (int)((float)w + separation);
+    }
+    return w;
+}
+
+float CFontFr::TextWidthN(const uint32_t* text, int n, float separation) {
+    if (text == nullptr || n < 1) return 0.0f;
+    float w = 0.0f;
+    for (int i = 0; i < n && text[i] != 0; ++i) {
+        w += (float)GetShift(text[i]) * m_xscale;
+        if (text[i + 1] != 0) w += separation;
+    }
+    return w;
+}
+
+int ovwcslen(const uint32_t* text) {
     int n = 0;
     while (text[n] != 0)
         ++n;
-    return (int)TextWidthN(text, n, spacing);
+    return n;
 }
 
-float CFontFr::TextWidthN(const uint32_t* text, int n, float spacing) {
-    if (n <= 0) return 0.0f;
-    int advances = 0;
-    for (int i = 0; i < n; ++i)
-        advances += GetShift(text[i]);
-    return (float)advances * m_xscale + spacing * (float)(n - 1);
+CFixedFont::CFixedFont() {
+    m_height = kFixedFontHeight;
+}
+
+int CFixedFont::GetShift(uint32_t) {
+    return kFixedFontAdvance;
 }
 
 namespace {

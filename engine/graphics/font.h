@@ -1,14 +1,14 @@
 // The font that text layout measures with and draws through (text_draw.h):
-// glyph advances, the line height and scales, and the drawing of one line of
-// 32-bit code points (0-terminated) as glyph quads.
+// glyph records, glyph lookup with the missing-glyph substitute, kerning,
+// advances and widths, the line height and scales, and the drawing of one
+// line of 32-bit code points (0-terminated).
 //
-// What is built here is the engine's built-in fixed-advance font: every
-// character with a code above 32 advances kFixedFontAdvance pixels and draws
-// as a filled box in the line's colour; the space and the control characters
-// advance the same and draw nothing. It is the default font of text drawing
-// until the rendering builtins' fonts (sprite fonts, outline fonts, the
-// embedded and debug fonts) derive from this class and override the virtual
-// members; the layout only uses what is declared here.
+// One class holds every kind of font: fonts read from the game data (glyph
+// records in place in the data file), outline fonts rendered on demand into a
+// glyph cache (engine/render/glyph_cache.h), and fonts owning one block of
+// glyph records. The outline machinery lives in the rendering builtins; a
+// font reaches it through its OvOutlineOps table. CFixedFont is the engine's
+// built-in fixed-advance font, the default font of text drawing.
 //
 // Main thread only. Drawing reserves one triangle list of format 24 on the
 // solid white texture per line (Graphics::AllocVerts), six vertices a box,
@@ -17,30 +17,89 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+struct OvTPageEntry;
+struct OvFTGlyphCache;
+class CFontFr;
+
+// Glyph records are read in place from the data file at any offset, so they
+// have no alignment (every field access is an unaligned-safe load).
+#pragma pack(push, 1)
+struct OvKerning {
+    int16_t other;  // the character before this glyph's
+    int16_t amount; // pen move in pixels (times the x scale)
+};
+struct OvGlyph2 {
+    uint16_t ch;
+    int16_t x, y; // image corner; -1, -1 while an outline glyph is not cached
+    int16_t w, h; // image size (sprite fonts: w is the frame index)
+    int16_t shift;
+    int16_t offset;
+    uint16_t kerningCount; // pairs that follow, sorted by other
+    OvKerning* Kerning() { return reinterpret_cast<OvKerning*>(this + 1); }
+};
+#pragma pack(pop)
+static_assert(sizeof(OvGlyph2) == 16 && sizeof(OvKerning) == 4);
+
+// The outline-font side of a font, set by the font that needs it.
+struct OvOutlineOps {
+    // The glyph at the index is about to be used: renders it into the cache
+    // when not cached, records its slot and stamps the slot's frame.
+    void (*useGlyph)(CFontFr& font, int index);
+    // Closes the face, frees every glyph record, the cache slots and the
+    // glyph cache.
+    void (*release)(CFontFr& font);
+};
 
 constexpr int kFixedFontAdvance = 10; // pen advance of every character
 constexpr int kFixedFontHeight = 16;  // line height
 // The box of a glyph, from its pen position: left, top, right, bottom.
 constexpr float kFixedGlyphBox[4] = {1.0f, 3.0f, 9.0f, 13.0f};
+// The missing-glyph substitute.
+constexpr uint32_t kMissingGlyph = 0x25AF;
+
+// Number of codes before the terminating 0.
+int ovwcslen(const uint32_t* text);
 
 class CFontFr {
 public:
-    // The built-in fixed-advance font at scale 1.
+    // An empty font: no glyphs, texture id -1.
     CFontFr();
     virtual ~CFontFr();
     CFontFr(const CFontFr&) = delete;
     CFontFr& operator=(const CFontFr&) = delete;
 
+    // Back to the empty state (charset and antialias keep their values):
+    // frees the name, glyphs, font file, outline face and cache, the texture.
+    void Clear();
+
+    // The glyph of a character, else the U+25AF substitute, else null.
+    // Outline glyphs are brought into the cache.
+    OvGlyph2* GetGlyph(uint32_t ch);
+    // The kerning pair of the glyph for the preceding character, or null.
+    static const OvKerning* GetKerning(uint32_t prev, OvGlyph2* glyph);
     // The advance of a character's glyph in pixels, unscaled; 0 when the
     // font has no glyph for it.
     virtual int GetShift(uint32_t ch);
     // The line height times the y scale, truncated (the text is not used).
     int TextHeight(const uint32_t* text);
-    // Width of a 0-terminated text: the sum of its advances times the x
-    // scale, plus spacing between each two characters, truncated.
-    int TextWidth(const uint32_t* text, float spacing);
-    // The same for the first n characters, not truncated.
-    float TextWidthN(const uint32_t* text, int n, float spacing);
+    // Width of a 0-terminated line: each advance times the x scale, then
+    // the separation before a following character, truncated at each step.
+    int TextWidth(const uint32_t* text, float separation);
+    // The first n characters: advances times the x scale, and the separation
+    // after each one that has a successor in the text; not truncated.
+    float TextWidthN(const uint32_t* text, int n, float separation);
+    // Frees the texture id's texture and sets the id to -1.
+    void FreeTexture();
+
+    const char* GetName() const { return m_name.c_str(); }
+    float GetSize() const { return m_size; }
+    bool GetBold() const { return m_bold; }
+    bool GetItalic() const { return m_italic; }
+    int GetFirst() const { return m_first; }
+    int GetLast() const { return m_last; }
 
     // One line with its top-left at (x, y) in colour and alpha.
     virtual void Draw_String(float x, float y, const uint32_t* text, uint32_t colour, float alpha);
@@ -56,13 +115,44 @@ public:
                                                float yscale, float angle, uint32_t c1, uint32_t c2,
                                                uint32_t c3, uint32_t c4, float alpha);
     // One line of laid-out paragraph text with charSpacing added after every
-    // character and spaceSpacing after every space. The fixed font's baseline
-    // lies a fixed distance below the line's top, so (x, y) is the line's top
-    // as for Draw_String; a and b are not used by it.
+    // character and spaceSpacing after every space; (x, y) is the line's top;
+    // a and b are not used.
     virtual void Draw_String_IDEstyle(float x, float y, const uint32_t* text, uint32_t colour, float alpha,
                                       float charSpacing, float spaceSpacing, float a, float b);
 
-    int m_height = kFixedFontHeight; // line height: the tallest glyph, unscaled
+    std::string m_name;
+    OvTPageEntry* m_pTPE = nullptr;         // data-file fonts: the entry in the data file
+    std::vector<uint8_t> m_textureBytes;    // alpha bytes of a texture built from bytes
+    OvGlyph2** m_ppGlyphs = nullptr;        // sorted by character
+    unsigned char* m_pGlyphBlock = nullptr; // glyph records owned as one block
+    unsigned char* m_pFontFile = nullptr;   // outline fonts: the whole font file
+    OvFTGlyphCache* m_pGlyphCache = nullptr;
+    void** m_ppCacheSlots = nullptr; // outline fonts: the slot of each glyph index
+    const OvOutlineOps* m_pOutline = nullptr;
+    uint32_t m_fileSize = 0;
+    float m_size = 0.0f;
+    int m_ascenderOffset = 0;
+    int m_baselineOffset = 0;
+    int m_charset = 0;
+    int m_antialias = 0;
+    int m_first = 0, m_last = 0;
+    int m_sprite = -1;
+    int m_texWidth = 0, m_texHeight = 0;
+    int m_height = 0; // line height: the tallest glyph, unscaled
+    int m_texture = -1;
+    int m_numGlyphs = 0;
     float m_xscale = 1.0f;
     float m_yscale = 1.0f;
+    float m_texelBorder = 0.0f;
+    bool m_bold = false, m_italic = false;
+    bool m_valid = true;
+};
+
+// The built-in fixed-advance font: every character advances
+// kFixedFontAdvance pixels; those above 32 draw as a filled box in the line's
+// colour. Line height kFixedFontHeight, scale 1.
+class CFixedFont : public CFontFr {
+public:
+    CFixedFont();
+    int GetShift(uint32_t ch) override;
 };

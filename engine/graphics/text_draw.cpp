@@ -93,7 +93,7 @@ bool IsBreakableCharacter(uint32_t ch) {
 // --- state ---------------------------------------------------------------------------------------------
 
 void MakeDefaultFont() {
-    if (deffont == nullptr) deffont = new CFontFr();
+    if (deffont == nullptr) deffont = new CFixedFont();
 }
 
 bool GR_Text_Set_Font(int index) {

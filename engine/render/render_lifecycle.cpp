@@ -3,6 +3,7 @@
 
 #include "engine/graphics/graphics_services.h"
 #include "engine/render/background.h"
+#include "engine/render/font_table.h"
 #include "engine/render/render_services.h"
 #include "engine/render/shader_table.h"
 #include "engine/render/skeleton.h"
@@ -64,6 +65,7 @@ void Render_InstallServices() {
     g_GraphicsServices.skeletonFrameCount = SkeletonFrameCount;
     g_RunnerDataServices.tilesetAnimation = TilesetAnimation;
     g_GraphicsServices.invalidateFrozenVBs = InvalidateFrozenVBs;
+    FontTable_InstallServices();
 }
 
 void Render_Reset() {

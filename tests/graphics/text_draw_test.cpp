@@ -55,7 +55,7 @@ struct FontCall {
 
 // The fixed-advance font (advance 10) with a line height of 15, recording
 // every line it is asked to draw instead of drawing it.
-class RecordingFont : public CFontFr {
+class RecordingFont : public CFixedFont {
 public:
     RecordingFont() { m_height = 15; }
     void Draw_String(float x, float y, const uint32_t* text, uint32_t colour, float alpha) override {

@@ -365,8 +365,7 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(GR_Draw_Get_Circle_Precision(), 24);
     EXPECT_EQ(Draw_Color, g_InitialDrawColor);
     // Each module step that has no owner yet ran its stand-in, in order.
-    ExpectCalledInOrder(
-        {"INITIALIZE_Particle_Main", "Part_CreateTextures", "Debug_InitRemoteInterface"});
+    ExpectCalledInOrder({"INITIALIZE_Particle_Main", "Part_CreateTextures", "Debug_InitRemoteInterface"});
     // The interpreter's start-up freed every breakpoint slot.
     EXPECT_EQ(VM::m_breakpoints[255].address, VM_BREAKPOINT_FREE);
     Host_EndEngine();
@@ -403,8 +402,8 @@ TEST_F(EngineStartup, ShutdownLeavesNothingOfTheGameAndASecondStartWorks) {
         EXPECT_EQ(Graphics_Text::deffont, nullptr);
         // The finalisers without owners ran their stand-ins, in Quit's order.
         ExpectCalledInOrder({"ProfileDump", "QuitOvkinFunctions", "QuitNetworkingFunctions",
-                             "FINALIZE_Sequence_Main", "FINALIZE_Particle_Main",
-                             "FINALIZE_Font_Main", "FINALIZE_Function_File", "Profiler_Clean"});
+                             "FINALIZE_Sequence_Main", "FINALIZE_Particle_Main", "FINALIZE_Function_File",
+                             "Profiler_Clean"});
     }
 }
 

@@ -141,6 +141,32 @@ TEST(JsonDescription, PathsMatchTheWriterStructures) {
     EXPECT_EQ(FileFromJson(json).Build(), expected.Build());
 }
 
+TEST(JsonDescription, FontsMatchTheWriterStructures) {
+    const char json[] = R"({"header": {"version": 16}, "fonts": [
+      {"name": "fnt_a", "face": "Sans", "size": -9, "bold": true, "range": 33816641, "last": 90,
+       "xscale": 2, "glyphs": [{"char": 65, "w": 7, "h": 11, "shift": 7},
+                               {"char": 86, "x": 8, "shift": 7, "kerning": [{"other": 65, "amount": -1}]}]},
+      null,
+      {"name": "fnt_b", "face": null}]})";
+    Font a;
+    a.name = "fnt_a";
+    a.face = "Sans";
+    a.size = -9;
+    a.bold = true;
+    a.range = 0x02040041;
+    a.last = 90;
+    a.xscale = 2;
+    a.glyphs = {{65, 0, 0, 7, 11, 7, 0, {}}, {86, 8, 0, 0, 0, 7, 0, {{65, -1}}}};
+    Font b;
+    b.name = "fnt_b";
+    Header h;
+    h.version = 16;
+    GameDataFile expected;
+    expected.Add(HeaderChunk(h));
+    expected.Add(FontsChunk({a, std::nullopt, b}, 16));
+    EXPECT_EQ(FileFromJson(json).Build(), expected.Build());
+}
+
 TEST(JsonDescription, SpritesMatchTheWriterStructures) {
     Sprite plain;
     std::tie(plain.name, plain.width, plain.height, plain.x_origin, plain.y_origin) =

@@ -233,7 +233,7 @@ TEST_F(DialogBuiltinsTest, HighScoreTable) {
 }
 
 // A font of 10-pixel advances that records where each line is drawn.
-class PlacesFont : public CFontFr {
+class PlacesFont : public CFixedFont {
 public:
     PlacesFont() { m_height = 12; }
     int GetShift(uint32_t) override { return 10; }

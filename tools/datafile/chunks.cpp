@@ -299,6 +299,57 @@ Chunk PathsChunk(const std::vector<std::optional<Path>>& slots) {
     return c;
 }
 
+Chunk FontsChunk(const std::vector<std::optional<Font>>& slots, int version) {
+    Chunk c{"FONT", {}};
+    ByteBuilder& b = c.body;
+    size_t table = OffsetTable(b, slots.size(), "font slots");
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (!slots[i]) continue;
+        const Font& f = *slots[i];
+        b.Align(4);
+        b.LocalAt(table + 4 * i, b.Pos());
+        StrOrNull(b, f.name);
+        StrOrNull(b, f.face);
+        b.F32(f.size);
+        b.U32(f.bold);
+        b.U32(f.italic);
+        b.U32(f.range);
+        b.U32(f.last);
+        if (f.entry.empty())
+            b.U32(0);
+        else
+            b.U32Ref(f.entry);
+        b.F32(f.xscale);
+        b.F32(f.yscale);
+        if (version > 16) {
+            b.S32(f.ascender_offset);
+            b.S32(f.baseline_offset);
+        }
+        b.U32(Count(f.glyphs.size(), "font glyphs"));
+        std::vector<size_t> fields;
+        for (size_t g = 0; g < f.glyphs.size(); ++g)
+            fields.push_back(b.ReserveU32());
+        for (size_t g = 0; g < f.glyphs.size(); ++g) {
+            const FontGlyph& gl = f.glyphs[g];
+            b.Align(4);
+            b.LocalAt(fields[g], b.Pos());
+            b.U16(gl.ch);
+            b.S16(gl.x);
+            b.S16(gl.y);
+            b.S16(gl.w);
+            b.S16(gl.h);
+            b.S16(gl.shift);
+            b.S16(gl.offset);
+            b.U16(static_cast<uint16_t>(Count(gl.kerning.size(), "kerning pairs")));
+            for (const FontKerning& k : gl.kerning) {
+                b.S16(k.other);
+                b.S16(k.amount);
+            }
+        }
+    }
+    return c;
+}
+
 Chunk BackgroundsChunk(const std::vector<std::optional<Background>>& slots) {
     Chunk c{"BGND", {}};
     ByteBuilder& b = c.body;

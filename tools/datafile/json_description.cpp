@@ -420,6 +420,48 @@ std::optional<Path> ReadPath(const Node& e) {
     return p;
 }
 
+FontGlyph ReadFontGlyph(const Node& e) {
+    e.ExpectObject({"char", "x", "y", "w", "h", "shift", "offset", "kerning"});
+    FontGlyph g;
+    ReadInt(e, "char", g.ch);
+    ReadInt(e, "x", g.x);
+    ReadInt(e, "y", g.y);
+    ReadInt(e, "w", g.w);
+    ReadInt(e, "h", g.h);
+    ReadInt(e, "shift", g.shift);
+    ReadInt(e, "offset", g.offset);
+    if (e.Has("kerning"))
+        g.kerning = ReadArray<FontKerning>(e.Get("kerning"), [](const Node& k) {
+            k.ExpectObject({"other", "amount"});
+            FontKerning pair;
+            ReadInt(k, "other", pair.other);
+            ReadInt(k, "amount", pair.amount);
+            return pair;
+        });
+    return g;
+}
+
+std::optional<Font> ReadFont(const Node& e) {
+    if (e.IsNull()) return std::nullopt;
+    e.ExpectObject({"name", "face", "size", "bold", "italic", "range", "last", "entry", "xscale", "yscale",
+                    "ascender_offset", "baseline_offset", "glyphs"});
+    Font f;
+    ReadOptString(e, "name", f.name);
+    ReadOptString(e, "face", f.face);
+    ReadFloat(e, "size", f.size);
+    ReadBool(e, "bold", f.bold);
+    ReadBool(e, "italic", f.italic);
+    ReadInt(e, "range", f.range);
+    ReadInt(e, "last", f.last);
+    ReadString(e, "entry", f.entry);
+    ReadFloat(e, "xscale", f.xscale);
+    ReadFloat(e, "yscale", f.yscale);
+    ReadInt(e, "ascender_offset", f.ascender_offset);
+    ReadInt(e, "baseline_offset", f.baseline_offset);
+    if (e.Has("glyphs")) f.glyphs = ReadArray<FontGlyph>(e.Get("glyphs"), ReadFontGlyph);
+    return f;
+}
+
 std::optional<Object> ReadObject(const Node& e) {
     if (e.IsNull()) return std::nullopt;
     e.ExpectObject(
@@ -1128,6 +1170,7 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
                       "tags",
                       "rooms",
                       "paths",
+                      "fonts",
                       "chunks",
                       "shaders",
                       "debug"});
@@ -1160,6 +1203,8 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
     if (top.Has("shaders"))
         file.Add(ShadersChunk(ReadArray<std::optional<ShaderEntry>>(top.Get("shaders"), ReadShader)));
     if (top.Has("paths")) file.Add(PathsChunk(ReadArray<std::optional<Path>>(top.Get("paths"), ReadPath)));
+    if (top.Has("fonts"))
+        file.Add(FontsChunk(ReadArray<std::optional<Font>>(top.Get("fonts"), ReadFont), version));
     if (top.Has("global_scripts")) file.Add(CodeIndexListChunk("GLOB", IntArray(top.Get("global_scripts"))));
     if (top.Has("objects"))
         file.Add(ObjectsChunk(ReadArray<std::optional<Object>>(top.Get("objects"), ReadObject), version));

@@ -28,6 +28,10 @@
 //                   "attributes": [name, ...]}, ...]
 //   "paths":        [null or {"name", "kind", "closed", "precision", "points": [{"x", "y",
 //                   "speed"}]}, ...]
+//   "fonts":        [null or {"name", "face", "size", "bold", "italic", "range", "last",
+//                   "entry", "xscale", "yscale", "ascender_offset", "baseline_offset",
+//                   "glyphs": [{"char", "x", "y", "w", "h", "shift", "offset",
+//                   "kerning": [{"other", "amount"}]}]}, ...]
 //   "objects":      [null or {"name", "sprite", "visible", "managed", "solid", "depth",
 //                   "persistent", "parent", "mask", "physics", "sensor", "shape", "density",
 //                   "restitution", "group", "linear_damping", "angular_damping", "friction",

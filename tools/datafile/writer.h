@@ -287,6 +287,36 @@ struct Path {
 Chunk PathsChunk(const std::vector<std::optional<Path>>& slots);
 
 // ---------------------------------------------------------------------------
+// "FONT": u32 n, n record offsets (0 for an empty slot). Record: asset name,
+// face name, f32 size, u32 bold, italic, range word (first | charset << 16 |
+// (antialias + 1) << 24), last, offset of the texture-page entry (`entry`
+// label, 0 without one), f32 x scale, y scale; version above 16: s32
+// ascender offset, baseline offset; u32 glyph count g, g glyph offsets. A
+// glyph is {u16 character, s16 x, y, w, h, shift, offset, u16 pair count k,
+// k x (s16 other, s16 amount)}, written after its record.
+struct FontKerning {
+    int16_t other = 0, amount = 0;
+};
+struct FontGlyph {
+    uint16_t ch = 0;
+    int16_t x = 0, y = 0, w = 0, h = 0, shift = 0, offset = 0;
+    std::vector<FontKerning> kerning;
+};
+struct Font {
+    std::optional<std::string> name;
+    std::optional<std::string> face;
+    float size = 12.0f;
+    bool bold = false, italic = false;
+    uint32_t range = 32;
+    uint32_t last = 127;
+    std::string entry; // texture-page entry label; empty: none
+    float xscale = 1.0f, yscale = 1.0f;
+    int32_t ascender_offset = 0, baseline_offset = 0;
+    std::vector<FontGlyph> glyphs;
+};
+Chunk FontsChunk(const std::vector<std::optional<Font>>& slots, int version = 17);
+
+// ---------------------------------------------------------------------------
 // "SCPT": u32 n, n record offsets (0 for an empty slot); records {name, u32 code
 // index} or, with `source` set, {name, offset of the source text}.
 struct Script {

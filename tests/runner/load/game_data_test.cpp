@@ -81,6 +81,8 @@ TEST_F(GameData, FullLoadHandsEveryKnownChunkToItsReader) {
             f.Add(datafile::ShadersChunk({}));
         else if (!strcmp(tag, "PATH"))
             f.Add(datafile::PathsChunk({}));
+        else if (!strcmp(tag, "FONT"))
+            f.Add(datafile::FontsChunk({}));
         else
             f.Add(RawChunk(tag, Bytes4()));
     }
@@ -221,7 +223,7 @@ TEST_F(GameData, MisalignedChunkHeadIsReportedByEachWalk) {
     datafile::Chunk odd = RawChunk("SPRT", {0, 0, 0, 0, 5}); // no sprites, one stray byte
     odd.pad = false;
     f.Add(std::move(odd));
-    f.Add(RawChunk("FONT", Bytes4()));
+    f.Add(datafile::FontsChunk({}));
     EXPECT_TRUE(BothWalks(f.Build()));
     using A = std::tuple<std::string, std::string, int>;
     EXPECT_EQ(Cap().asserts, (std::vector<A>{{"(offset&0x3) == 0", "Files/Runner/Runner_Form", 1199},
