@@ -131,6 +131,16 @@ void Cloud(int system, float x, float y, int s, int colour, float f) {
     Emit(system, x, y, t, colour, 1);
 }
 
+// count particles spread over the room's width (and a fifth more) just
+// above its top edge, shifted across by shift.
+void CoverRoom(int system, int type, int colour, int count, float shift) {
+    for (int i = 0; i < count; ++i) {
+        const float px = (float)Run_Room->m_width * 1.2f * (float)fOvRandom(1.0) + shift;
+        const float py = (float)fOvRandom(20.0) - 30.0f;
+        Emit(system, px, py, type, colour, 1);
+    }
+}
+
 void Rain(int system, int s, int colour, float f) {
     if (Run_Room == nullptr) return;
     static const int kCount[3] = {2, 5, 9};
@@ -143,11 +153,7 @@ void Rain(int system, int s, int colour, float f) {
     ParticleType_Direction(t, 260.0f, 260.0f, 0.0f, 0.0f);
     ParticleType_Alpha1(t, 0.4f);
     Life(t, life, life, f);
-    for (int i = 0; i < kCount[s]; ++i) {
-        const float px = (float)Run_Room->m_width * 1.2f * (float)fOvRandom(1.0);
-        const float py = (float)fOvRandom(20.0) - 30.0f;
-        Emit(system, px, py, t, colour, 1);
-    }
+    CoverRoom(system, t, colour, kCount[s], 0.0f);
 }
 
 void Snow(int system, int s, int colour, float f) {
@@ -162,11 +168,7 @@ void Snow(int system, int s, int colour, float f) {
     ParticleType_Speed(t, 2.5f * f, 3.0f * f, 0.0f, 0.0f);
     ParticleType_Direction(t, 240.0f, 300.0f, 0.0f, 20.0f);
     Life(t, life, life, f);
-    for (int i = 0; i < kCount[s]; ++i) {
-        const float px = (float)Run_Room->m_width * 1.2f * (float)fOvRandom(1.0) - 60.0f;
-        const float py = (float)fOvRandom(20.0) - 30.0f;
-        Emit(system, px, py, t, colour, 1);
-    }
+    CoverRoom(system, t, colour, kCount[s], -60.0f);
 }
 
 } // namespace

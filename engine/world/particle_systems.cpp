@@ -352,15 +352,7 @@ void ParticleSystem_AddAllToLayers() {
 }
 
 int CountParticleSystems(int* highest, int* slots) {
-    int count = 0, top = -1;
-    for (int i = 0; i < g_ParticleSystemCount; ++i)
-        if (g_ParticleSystems[i] != nullptr) {
-            ++count;
-            top = i;
-        }
-    if (highest != nullptr) *highest = top;
-    if (slots != nullptr) *slots = g_ParticleSystemCount;
-    return count;
+    return CountUsedSlots(g_ParticleSystems, g_ParticleSystemCount, highest, slots);
 }
 
 // --- emitters ------------------------------------------------------------------------------------------

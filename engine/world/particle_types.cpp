@@ -233,15 +233,7 @@ void ParticleType_Blend(int index, bool additive) {
 #undef OV_WITH_TYPE
 
 int CountParticleTypes(int* highest, int* slots) {
-    int count = 0, top = -1;
-    for (int i = 0; i < g_ParticleTypeCount; ++i)
-        if (g_ParticleTypes[i] != nullptr) {
-            ++count;
-            top = i;
-        }
-    if (highest != nullptr) *highest = top;
-    if (slots != nullptr) *slots = g_ParticleTypeCount;
-    return count;
+    return CountUsedSlots(g_ParticleTypes, g_ParticleTypeCount, highest, slots);
 }
 
 void CreateParticle(float x, float y, int type, RParticle* p) {

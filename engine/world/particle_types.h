@@ -36,6 +36,21 @@ extern int g_ParticleTypeCount;
 // Whether the built-in effects' types exist (cleared by ParticleType_DestroyAll).
 extern bool g_ParticleTypesCreated;
 
+// The number of used slots of a table of pointers; the highest used index
+// (-1 when none) and the table length come back through the outputs (either
+// may be null).
+template <typename T> int CountUsedSlots(T* const* table, int length, int* highest, int* slots) {
+    int count = 0, top = -1;
+    for (int i = 0; i < length; ++i)
+        if (table[i] != nullptr) {
+            ++count;
+            top = i;
+        }
+    if (highest != nullptr) *highest = top;
+    if (slots != nullptr) *slots = length;
+    return count;
+}
+
 // The type in slot index, or null.
 RParticleType* ParticleType_Get(int index);
 bool ParticleType_Exists(int index);
