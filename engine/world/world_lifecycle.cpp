@@ -5,6 +5,7 @@
 #include "engine/world/gamepad_mapping.h"
 #include "engine/world/keyboard_mouse_builtins.h"
 #include "engine/world/motion_step.h"
+#include "engine/world/particle_systems.h"
 #include "engine/world/path.h"
 #include "engine/world/world_services.h"
 
@@ -20,6 +21,7 @@ void World_InstallServices() {
 
 void World_Reset() {
     Path_FreeAll();
+    Particles_Reset();
     SGamepadMapping::ClearDatabase();
     g_DoubleClickIsRightButton = false;
     FINALIZE_Motion_Grid();

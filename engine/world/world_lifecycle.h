@@ -6,12 +6,13 @@
 
 // Puts the world's own services table (world_services.h) back to its
 // defaults and fills the entries of the lower services tables that the world
-// provides (path drawing; the instance commands, physics and particles wait
-// for their owners).
+// provides (path drawing; the instance commands and physics wait for their
+// owners; the runner's installer wires the particle systems).
 void World_InstallServices();
 // Back to the start values (tests): no paths, no motion grids, the
 // potential-field defaults, no gamepad mappings, the double-click setting
-// off. (Pending dialogs leave with the host's request records.)
+// off, no particle systems or types. (Pending dialogs leave with the host's
+// request records.)
 void World_Reset();
 
 // Module start-up and shutdown of the particle systems and the paths, the

@@ -67,6 +67,9 @@
 #include "engine/support/support_services.h"
 #include "engine/script/vm/vm_debug.h"
 #include "engine/support/stub_log.h"
+#include "engine/world/particle_draw.h"
+#include "engine/world/particle_effects.h"
+#include "engine/world/particle_systems.h"
 #include "tests/common/temp_save_area.h"
 #include "tools/datafile/writer.h"
 
@@ -365,7 +368,10 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(GR_Draw_Get_Circle_Precision(), 24);
     EXPECT_EQ(Draw_Color, g_InitialDrawColor);
     // Each module step that has no owner yet ran its stand-in, in order.
-    ExpectCalledInOrder({"INITIALIZE_Particle_Main", "Part_CreateTextures", "Debug_InitRemoteInterface"});
+    ExpectCalledInOrder({"Debug_InitRemoteInterface"});
+    // The particles' fallback textures and the flat texture exist.
+    EXPECT_NE(g_pFlatTexture, nullptr);
+    EXPECT_NE(g_ParticleTextures[kParticleShapeCount - 1], nullptr);
     // The interpreter's start-up freed every breakpoint slot.
     EXPECT_EQ(VM::m_breakpoints[255].address, VM_BREAKPOINT_FREE);
     Host_EndEngine();
@@ -378,9 +384,16 @@ TEST_F(EngineStartup, ShutdownLeavesNothingOfTheGameAndASecondStartWorks) {
         ASSERT_TRUE(Host_StartEngine(commandLine_.c_str()));
         EXPECT_EQ(Room_Number(), 2);
         EXPECT_EQ(Current_Room, 0);
+        Effect_Create(true, 0, 10.0f, 10.0f, 0, 0xFF);
         MainLoop_Process();
+        // The step's update aged the effect's particles once.
+        ASSERT_EQ(ParticleSystem_Particles_Count(g_EffectSystemBelow), 21);
+        EXPECT_EQ(ParticleSystem_Get(g_EffectSystemBelow)->particles[0].age, 1);
         SwitchRoom(1); // the second room's layers are built from the data file too
         MainLoop_Process();
+        // The room start emptied the effect system, which kept its depth.
+        EXPECT_EQ(ParticleSystem_Particles_Count(g_EffectSystemBelow), 0);
+        EXPECT_FLOAT_EQ(ParticleSystem_Get(g_EffectSystemBelow)->depth, 50.0f);
         EXPECT_TRUE(CLayerManager::m_bInitialised);
         GR_Text_Set_Font(-1); // makes the default font, which shutdown deletes
 
@@ -400,10 +413,11 @@ TEST_F(EngineStartup, ShutdownLeavesNothingOfTheGameAndASecondStartWorks) {
         EXPECT_EQ(g_slotObjects.m_count, 0) << "every script object freed";
         EXPECT_TRUE(g_vertexformats == nullptr || g_vertexformats->m_Count == 0);
         EXPECT_EQ(Graphics_Text::deffont, nullptr);
+        EXPECT_EQ(g_pFlatTexture, nullptr);
+        EXPECT_EQ(CountParticleSystems(nullptr, nullptr), 0);
         // The finalisers without owners ran their stand-ins, in Quit's order.
         ExpectCalledInOrder({"ProfileDump", "QuitOvkinFunctions", "QuitNetworkingFunctions",
-                             "FINALIZE_Sequence_Main", "FINALIZE_Particle_Main", "FINALIZE_Function_File",
-                             "Profiler_Clean"});
+                             "FINALIZE_Sequence_Main", "FINALIZE_Function_File", "Profiler_Clean"});
     }
 }
 

@@ -34,6 +34,10 @@
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/stub_log.h"
 #include "engine/support/support_services.h"
+#include "engine/world/particle_draw.h"
+#include "engine/world/particle_effects.h"
+#include "engine/world/particle_systems.h"
+#include "engine/world/particle_update.h"
 #include "engine/world/room_game_services.h"
 
 namespace {
@@ -273,6 +277,15 @@ void RunnerFrame_InstallServices() {
     g_GraphicsServices.requestGraphicsReset = RequestGraphicsReset;
     g_RunnerFrameServices.drawRoom = Draw_Room;
     g_RunnerFrameServices.drawRoomSetSize = Draw_Room_SetSize;
+    g_RunnerFrameServices.particleSystemUpdateAll = ParticleSystem_UpdateAll;
+    g_RunnerFrameServices.particleSystemLargestDepth = ParticleSystem_LargestDepth;
+    g_RunnerFrameServices.particleSystemNextDepth = ParticleSystem_NextDepth;
+    g_RunnerFrameServices.particleSystemDrawDepth = ParticleSystem_DrawDepth;
+    g_RunnerFrameServices.particleSystemChangeDepth = ParticleSystem_ChangeDepth;
+    g_RunnerFrameServices.particlesAddToLayers = ParticleSystem_AddAllToLayers;
+    g_RunnerFrameServices.particlesRemoveFromLayers = ParticleSystem_RemoveAllFromLayers;
+    g_RunnerFrameServices.effectClear = Effect_Clear;
+    g_ParticleDepthQueue = [](int system) { g_ParticleDepthChange.AddUnique(system); };
     g_GraphicsServices.updateCamera = UpdateCamera;
     g_GraphicsServices.updateDefaultCamera = UpdateDefaultCamera;
     g_GraphicsServices.setGuiView = SetGuiView;

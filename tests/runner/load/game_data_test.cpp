@@ -98,9 +98,6 @@ TEST_F(GameData, FullLoadHandsEveryKnownChunkToItsReader) {
     EXPECT_EQ(Readers(2), expected);
     EXPECT_TRUE(HasLine("Nine-slice resource type not handled yet\n"));
     EXPECT_TRUE(HasLine("Done LoadGameData\n"));
-    // EMBI is followed by the particle images' set-up.
-    EXPECT_NE(std::find(Cap().stubs.begin(), Cap().stubs.end(), "Part_SetupEmbeddedImages"),
-              Cap().stubs.end());
 }
 
 TEST_F(GameData, AudioGroupsAreReadOnlyWithTheNewAudioSystem) {
