@@ -310,8 +310,13 @@ GameDataFile SeedGame(int version, int generation) {
     paths[0] = Path{"pathStraight", 0, false, 4, {{0, 0, 100}, {64, 0, 50}, {64, 48, 100}}};
     paths[2] = Path{"pathSmooth", 1, true, 8, {{0, 0, 100}, {32, 32, 100}, {0, 64, 100}, {-32, 32, 100}}};
     f.Add(PathsChunk(paths));
-    for (const char* tag : {"BGND", "SOND", "AUDO", "FONT", "TMLN", "ACRV", "SEQN", "EMBI", "TGIN", "FEDS",
-                            "NINE", "EXTN", "DAFL"})
+    f.Add(EffectDefsChunk(
+        {{"_filter_fuzz", R"({"name":"_filter_fuzz","type":"filter","parameters":[)"
+                          R"({"name":"g_Tint","type":"float","elements":4,"default":[1,1,1,1]}]})"},
+         {"effect_fuzz", R"({"type":"effect","parameters":[7]})"},
+         {"_filter_fuzz", "not json"}}));
+    for (const char* tag :
+         {"BGND", "SOND", "AUDO", "FONT", "TMLN", "ACRV", "SEQN", "EMBI", "TGIN", "NINE", "EXTN", "DAFL"})
         f.Add(RawChunk(tag, {1, 2, 3, 4}));
     f.Add(RawChunk("STAT", {}));
     return f;

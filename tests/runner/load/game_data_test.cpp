@@ -81,6 +81,8 @@ TEST_F(GameData, FullLoadHandsEveryKnownChunkToItsReader) {
             f.Add(datafile::ShadersChunk({}));
         else if (!strcmp(tag, "PATH"))
             f.Add(datafile::PathsChunk({}));
+        else if (!strcmp(tag, "FEDS"))
+            f.Add(datafile::EffectDefsChunk({}));
         else
             f.Add(RawChunk(tag, Bytes4()));
     }
