@@ -1,0 +1,107 @@
+// Effect instances: parameter values written into the host, and the host
+// kept alive by the instance on the real collector.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/host/engine_services.h"
+#include "engine/render/effect_instance.h"
+#include "engine/render/effects_manager.h"
+#include "engine/runner/layers/layer_manager.h"
+#include "engine/runner/load/header_chunk.h"
+#include "engine/runner/rooms/room.h"
+#include "engine/script/code/ov_error.h"
+#include "engine/script/gc/gc_collector.h"
+#include "engine/script/gc/gc_roots.h"
+#include "engine/script/instance/object_definition.h"
+#include "engine/script/object/global_roots.h"
+#include "engine/script/value/script_array.h"
+
+namespace {
+
+class EffectInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine_ResetForTests();
+        Object_Init();
+        g_fErrorsThrow = true;
+        g_isTarsel = true;
+        g_UseMultithreadedGC = false;
+        g_NewObjGCgen = 4;
+        g_pGCObjectContainer = new GCObjectContainer();
+        g_GCGens[4].AddRoot(g_pGCObjectContainer);
+        g_NewObjGCgen = 0;
+        room_ = new CRoom();
+        Run_Room = room_;
+        layer_ = CLayerManager::AddLayer(room_, 0, "l");
+    }
+    void TearDown() override {
+        Run_Room = nullptr;
+        delete room_;
+        g_GCGens[4].RemoveRoot(g_pGCObjectContainer);
+        Engine_ResetForTests();
+    }
+    static bool Alive(const OvObjectBase* obj) {
+        for (int i = 0; i < g_slotObjects.m_capacity; ++i)
+            if (g_slotObjects.m_pObjects[i] == obj) return true;
+        return false;
+    }
+    static OvObjectBase* NewHost() {
+        return OvObjectBase::Alloc(0, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false);
+    }
+
+    CRoom* room_ = nullptr;
+    CLayer* layer_ = nullptr;
+};
+
+TEST_F(EffectInstanceTest, ParametersBecomeHostMembersByTypeAndCount) {
+    OvObjectBase* host = NewHost();
+    EffectInstance fx(host, nullptr);
+    const float floats[4] = {0.5f, 1.0f, 2.0f, 3.0f};
+    const uint8_t bools[2] = {1, 0};
+    char missing[] = "spr_missing";
+    char* samplers[1] = {missing};
+    fx.SetParam("f1", eEffectParam_Float, 1, floats);
+    fx.SetParam("f4", eEffectParam_Float, 4, floats);
+    fx.SetParam("b2", eEffectParam_Bool, 2, bools);
+    fx.SetParam("s", eEffectParam_Sampler, 1, samplers);
+    fx.SetParam("none", eEffectParam_None, 1, floats);
+    fx.SetParam("empty", eEffectParam_Float, 0, floats);
+
+    EXPECT_EQ(KindOf(*fx.GetVar("f1")), (uint32_t)VALUE_REAL);
+    EXPECT_EQ(fx.GetVar("f1")->asReal(), 0.5);
+    RValue* f4 = fx.GetVar("f4");
+    ASSERT_EQ(KindOf(*f4), (uint32_t)VALUE_ARRAY);
+    ASSERT_EQ(Array_GetLength(f4->pRefArray), 4);
+    EXPECT_EQ(Array_GetEntry(f4->pRefArray, 3)->asReal(), 3.0);
+    RValue* b2 = fx.GetVar("b2");
+    ASSERT_EQ(KindOf(*b2), (uint32_t)VALUE_ARRAY);
+    EXPECT_EQ(KindOf(*Array_GetEntry(b2->pRefArray, 0)), (uint32_t)VALUE_INT32);
+    EXPECT_EQ(Array_GetEntry(b2->pRefArray, 0)->asReal(), 1.0);
+    EXPECT_EQ(fx.GetVar("s")->asReal(), -1.0) << "an unknown sprite is -1";
+    EXPECT_EQ(KindOf(*fx.GetVar("none")), (uint32_t)VALUE_UNDEFINED);
+    EXPECT_EQ(KindOf(*fx.GetVar("empty")), (uint32_t)VALUE_UNDEFINED);
+    EXPECT_EQ(fx.GetParamVar("f1"), nullptr) << "without a definition nothing is declared";
+}
+
+TEST_F(EffectInstanceTest, TheHostLivesAsLongAsTheInstanceOnALayer) {
+    OvObjectBase* host = NewHost();
+    auto* fx = new EffectInstance(host, nullptr);
+    EXPECT_GT(fx->m_id, 0);
+    RValue v;
+    InitObject(v, fx);
+    layer_->SetEffect(v);
+    for (int gen = 0; gen < GC_NUM_GENERATIONS; ++gen) {
+        DoGenerationalGC(gen);
+        DoFullGC();
+        ASSERT_TRUE(Alive(fx)) << "generation " << gen;
+        ASSERT_TRUE(Alive(host)) << "generation " << gen;
+    }
+    g_EffectsManager.CleanLayerEffect(room_, layer_);
+    DoFullGC();
+    DoFullGC();
+    EXPECT_FALSE(Alive(fx));
+    EXPECT_FALSE(Alive(host));
+}
+
+} // namespace
