@@ -4,54 +4,22 @@
 
 #include <cstring>
 
-#include "engine/host/engine_services.h"
 #include "engine/render/effect_instance.h"
 #include "engine/render/effects_manager.h"
 #include "engine/runner/layers/layer_manager.h"
-#include "engine/runner/load/header_chunk.h"
 #include "engine/runner/rooms/room.h"
-#include "engine/script/code/ov_error.h"
 #include "engine/script/gc/gc_collector.h"
-#include "engine/script/gc/gc_roots.h"
-#include "engine/script/instance/object_definition.h"
-#include "engine/script/object/global_roots.h"
 #include "engine/script/value/script_array.h"
+#include "tests/support/collector_world.h"
 
 namespace {
 
-class EffectInstanceTest : public ::testing::Test {
+class EffectInstanceTest : public collectorworld::LayerTest {
 protected:
-    void SetUp() override {
-        Engine_ResetForTests();
-        Object_Init();
-        g_fErrorsThrow = true;
-        g_isTarsel = true;
-        g_UseMultithreadedGC = false;
-        g_NewObjGCgen = 4;
-        g_pGCObjectContainer = new GCObjectContainer();
-        g_GCGens[4].AddRoot(g_pGCObjectContainer);
-        g_NewObjGCgen = 0;
-        room_ = new CRoom();
-        Run_Room = room_;
-        layer_ = CLayerManager::AddLayer(room_, 0, "l");
-    }
-    void TearDown() override {
-        Run_Room = nullptr;
-        delete room_;
-        g_GCGens[4].RemoveRoot(g_pGCObjectContainer);
-        Engine_ResetForTests();
-    }
-    static bool Alive(const OvObjectBase* obj) {
-        for (int i = 0; i < g_slotObjects.m_capacity; ++i)
-            if (g_slotObjects.m_pObjects[i] == obj) return true;
-        return false;
-    }
+    static bool Alive(const OvObjectBase* obj) { return collectorworld::Alive(obj); }
     static OvObjectBase* NewHost() {
         return OvObjectBase::Alloc(0, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false);
     }
-
-    CRoom* room_ = nullptr;
-    CLayer* layer_ = nullptr;
 };
 
 TEST_F(EffectInstanceTest, ParametersBecomeHostMembersByTypeAndCount) {
