@@ -223,7 +223,11 @@ void FilterHost::LayerBegin(int) {
     const int height = target >= 0 ? GR_Surface_Get_Height(target) : g_DeviceHeight;
     m_tempSurface = g_EffectsManager.AcquireTempSurface(width, height);
 
-    OvFRL_surface_set_target(m_tempSurface);
+    if (!OvFRL_surface_set_target(m_tempSurface)) {
+        g_EffectsManager.ReleaseTempSurface(m_tempSurface);
+        m_tempSurface = -1;
+        return;
+    }
     GR_Draw_Clear_Alpha(0, 0.0f);
     // The camera's view is re-applied for the surface target, whose
     // projection is not flipped.
