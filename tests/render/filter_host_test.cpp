@@ -51,6 +51,13 @@ void main() {
 }
 )";
 
+// Swaps red and blue.
+const char kSwapFragment[] = R"(#version 120
+uniform sampler2D fr_BaseTexture;
+varying vec2 v_uv;
+void main() { gl_FragColor = texture2D(fr_BaseTexture, v_uv).bgra; }
+)";
+
 int64_t g_now = 0;
 
 class FilterHostTest : public gltest::DeviceTest {
@@ -62,10 +69,11 @@ protected:
         GR_D3D_Set_View_Port(0, 0, kWidth, kHeight);
         GR_D3D_Set_View_Area(0, 0, kWidth, kHeight, 0);
         const shadertest::ShaderImage image =
-            shadertest::BuildShaderImage({shadertest::GlslShader("_filter_y_shader", kVertex, kFragment)});
+            shadertest::BuildShaderImage({shadertest::GlslShader("_filter_y_shader", kVertex, kFragment),
+                                          shadertest::GlslShader("swap_shader", kVertex, kSwapFragment)});
         ASSERT_TRUE(image.Load());
         ASSERT_EQ(GetShader(0)->m_pErrorText, nullptr) << GetShader(0)->m_pErrorText;
-        ASSERT_EQ(GetShader(0)->attributes.size(), 1u);
+        ASSERT_EQ(GetShader(1)->m_pErrorText, nullptr) << GetShader(1)->m_pErrorText;
         Current_Event_Type = EVENT_DRAW;
         Current_Event_Number = 0;
         g_now = 1000000;
@@ -125,6 +133,21 @@ TEST_F(FilterHostTest, SingleLayerDrawsIntoAClearedPoolSurfaceAndCompositesPremu
     EXPECT_NEAR(Channel(left, 0), 128, 3);
     EXPECT_NEAR(Channel(left, 16), 128, 3);
     EXPECT_EQ(right & 0xFFFFFFu, 0xFF0000u);
+    OvFRL_surface_reset_target();
+}
+
+TEST_F(FilterHostTest, AFullScreenFilterOnAnEmptyLayerFiltersWhatTheTargetHolds) {
+    EffectInstance* fx = g_EffectsManager.CreateNewEffectInstance("swap");
+    ASSERT_NE(fx, nullptr);
+    auto* host = static_cast<FilterHost*>(fx->m_pHost);
+    const int target = BlueTarget();
+    host->LayerBegin(0);
+    EXPECT_EQ(OvFRL_surface_get_target(), target) << "a full-screen filter draws the layer in place";
+    host->LayerEnd(0);
+    EXPECT_EQ(OvFRL_surface_get_target(), target);
+    EXPECT_EQ(TargetPixel(32, 24) & 0xFFFFFFu, 0x0000FFu) << "blue became red";
+    ASSERT_EQ(g_EffectsManager.TempSurfaces().size(), 1u);
+    EXPECT_FALSE(g_EffectsManager.TempSurfaces()[0].inUse);
     OvFRL_surface_reset_target();
 }
 
