@@ -27,6 +27,7 @@
 #include "engine/script/gc/gc_roots.h"
 #include "engine/script/object/method_call.h"
 #include "engine/script/object/object_model.h"
+#include "engine/script/value/ref_string.h"
 #include "engine/script/value/script_array.h"
 #include "engine/support/threads/timing.h"
 
@@ -481,6 +482,26 @@ bool EffectInstance::SetParamVar(const char* name, const RValue& value) {
     if (slot == nullptr) return false;
     RValue copy = value;
     m_pHost->Add(name, copy, 7);
+    return true;
+}
+
+void EffectInstance::GetParamNames(RValue& result) {
+    if (m_pHost == nullptr || m_pInfo == nullptr || m_pInfo->m_numParams <= 0) return;
+    RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
+    Array_SetOwner(array);
+    SetArray(result, array);
+    if (!Array_SetLength(array, m_pInfo->m_numParams)) return;
+    for (int i = 0; i < m_pInfo->m_numParams; ++i)
+        OvSetString(Array_GetEntry(array, i), m_pInfo->m_pParams[i].m_pName);
+}
+
+bool EffectInstance::SetParamVars(OvObjectBase* values) {
+    if (m_pHost == nullptr || m_pInfo == nullptr || m_pInfo->m_numParams <= 0 || values == nullptr)
+        return false;
+    for (int i = 0; i < m_pInfo->m_numParams; ++i) {
+        RValue* v = GetObjectVar(values, m_pInfo->m_pParams[i].m_pName, nullptr);
+        if (v != nullptr) SetParamVar(m_pInfo->m_pParams[i].m_pName, *v);
+    }
     return true;
 }
 

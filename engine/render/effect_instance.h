@@ -70,6 +70,12 @@ public:
     RValue* GetParamVar(const char* name);
     // Copies value into a declared parameter's member; false for other names.
     bool SetParamVar(const char* name, const RValue& value);
+    // result becomes an array of the declared parameter names; untouched
+    // without host, definition or declared parameters.
+    void GetParamNames(RValue& result);
+    // Copies each declared parameter the struct has into the host; false
+    // without host, definition, declared parameters or struct.
+    bool SetParamVars(OvObjectBase* values);
 
     OvObjectBase* m_pHost;
     EffectInfo* m_pInfo;

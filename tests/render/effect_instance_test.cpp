@@ -9,6 +9,7 @@
 #include "engine/runner/layers/layer_manager.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/script/gc/gc_collector.h"
+#include "engine/script/value/conversions.h"
 #include "engine/script/value/script_array.h"
 #include "tests/support/collector_world.h"
 
@@ -50,6 +51,36 @@ TEST_F(EffectInstanceTest, ParametersBecomeHostMembersByTypeAndCount) {
     EXPECT_EQ(KindOf(*fx.GetVar("none")), (uint32_t)VALUE_UNDEFINED);
     EXPECT_EQ(KindOf(*fx.GetVar("empty")), (uint32_t)VALUE_UNDEFINED);
     EXPECT_EQ(fx.GetParamVar("f1"), nullptr) << "without a definition nothing is declared";
+}
+
+TEST_F(EffectInstanceTest, DeclaredParametersAreNamedReadAndWrittenByName) {
+    g_EffectsManager.AddEffectInfo("fx", R"({"type":"effect","parameters":[)"
+                                         R"({"name":"a","type":"int","elements":1,"default":3},)"
+                                         R"({"name":"b","type":"float","elements":1}]})");
+    OvObjectBase* host = NewHost();
+    EffectInstance fx(host, g_EffectsManager.FindEffectInfo("fx"));
+    fx.SetDefaultValues();
+    EXPECT_EQ(fx.GetVar("a")->asReal(), 3.0);
+    EXPECT_EQ(fx.GetVar("b"), nullptr) << "no default, no member";
+
+    RValue names;
+    InitUndefined(names);
+    fx.GetParamNames(names);
+    ASSERT_EQ(KindOf(names), (uint32_t)VALUE_ARRAY);
+    ASSERT_EQ(Array_GetLength(names.pRefArray), 2);
+    EXPECT_STREQ(OvGetString(Array_GetEntry(names.pRefArray, 1), 0), "b");
+
+    OvObjectBase* values = NewHost();
+    values->Add("b", 2.5, 7);
+    values->Add("c", 9.0, 7);
+    EXPECT_TRUE(fx.SetParamVars(values));
+    EXPECT_EQ(fx.GetVar("b")->asReal(), 2.5);
+    EXPECT_EQ(fx.GetVar("c"), nullptr) << "undeclared members are not copied";
+    EXPECT_EQ(fx.GetVar("a")->asReal(), 3.0) << "parameters the struct lacks stay";
+    RValue nine;
+    InitReal(nine, 9.0);
+    EXPECT_FALSE(fx.SetParamVar("c", nine));
+    EXPECT_FALSE(fx.SetParamVars(nullptr));
 }
 
 TEST_F(EffectInstanceTest, TheHostLivesAsLongAsTheInstanceOnALayer) {
