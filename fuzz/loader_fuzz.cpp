@@ -338,8 +338,12 @@ GameDataFile SeedGame(int version, int generation) {
     backgrounds[2]->tile_ids = {0, 1, 2, 3};
     f.Add(BackgroundsChunk(backgrounds));
     f.Add(FontsChunk(SeedFonts(), version));
-    for (const char* tag :
-         {"SOND", "AUDO", "TMLN", "ACRV", "SEQN", "EMBI", "TGIN", "FEDS", "NINE", "EXTN", "DAFL"})
+    f.Add(EffectDefsChunk(
+        {{"_filter_fuzz", R"({"name":"_filter_fuzz","type":"filter","parameters":[)"
+                          R"({"name":"g_Tint","type":"float","elements":4,"default":[1,1,1,1]}]})"},
+         {"effect_fuzz", R"({"type":"effect","parameters":[7]})"},
+         {"_filter_fuzz", "not json"}}));
+    for (const char* tag : {"SOND", "AUDO", "TMLN", "ACRV", "SEQN", "EMBI", "TGIN", "NINE", "EXTN", "DAFL"})
         f.Add(RawChunk(tag, {1, 2, 3, 4}));
     f.Add(RawChunk("STAT", {}));
     return f;

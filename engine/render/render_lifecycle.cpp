@@ -1,6 +1,8 @@
 // The render subsystem's installer and reset.
 #include "engine/render/render_lifecycle.h"
 
+#include "engine/render/effects_manager.h"
+
 #include "engine/graphics/graphics_services.h"
 #include "engine/render/background.h"
 #include "engine/render/font_table.h"
@@ -74,5 +76,6 @@ void Render_Reset() {
     CSkeletonSprite::ms_drawInstance = nullptr;
     ThreeD_Reset();
     ShaderTable_Reset();
+    g_EffectsManager.Reset();
     BufferVertex_Reset();
 }

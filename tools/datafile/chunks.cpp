@@ -450,6 +450,19 @@ Chunk ShadersChunk(const std::vector<std::optional<ShaderEntry>>& slots) {
     return c;
 }
 
+Chunk EffectDefsChunk(const std::vector<EffectDefinition>& entries) {
+    Chunk c{"FEDS", {}};
+    ByteBuilder& b = c.body;
+    b.U32(1);
+    size_t table = OffsetTable(b, entries.size(), "effect definitions");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        b.LocalAt(table + 4 * i, b.Pos());
+        b.U32Str(entries[i].name);
+        b.U32Str(entries[i].json);
+    }
+    return c;
+}
+
 namespace {
 
 void ObjectRecord(ByteBuilder& b, const Object& o, int version) {

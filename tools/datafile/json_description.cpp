@@ -462,6 +462,16 @@ std::optional<Font> ReadFont(const Node& e) {
     return f;
 }
 
+EffectDefinition ReadEffectDefinition(const Node& e) {
+    e.ExpectObject({"name", "json"});
+    EffectDefinition d;
+    if (!e.Has("name")) Fail(e.Child("name"), "required");
+    if (!e.Has("json")) Fail(e.Child("json"), "required");
+    ReadString(e, "name", d.name);
+    ReadString(e, "json", d.json);
+    return d;
+}
+
 std::optional<Object> ReadObject(const Node& e) {
     if (e.IsNull()) return std::nullopt;
     e.ExpectObject(
@@ -1173,6 +1183,7 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
                       "fonts",
                       "chunks",
                       "shaders",
+                      "effects",
                       "debug"});
 
     // A debug file is a file of its own: its description holds nothing else.
@@ -1202,6 +1213,8 @@ GameDataFile FileFromJson(const std::string& json_text, const std::string& base_
         file.Add(ScriptsChunk(ReadArray<std::optional<Script>>(top.Get("scripts"), ReadScript)));
     if (top.Has("shaders"))
         file.Add(ShadersChunk(ReadArray<std::optional<ShaderEntry>>(top.Get("shaders"), ReadShader)));
+    if (top.Has("effects"))
+        file.Add(EffectDefsChunk(ReadArray<EffectDefinition>(top.Get("effects"), ReadEffectDefinition)));
     if (top.Has("paths")) file.Add(PathsChunk(ReadArray<std::optional<Path>>(top.Get("paths"), ReadPath)));
     if (top.Has("fonts"))
         file.Add(FontsChunk(ReadArray<std::optional<Font>>(top.Get("fonts"), ReadFont), version));

@@ -26,6 +26,7 @@
 //   "shaders":      [null or {"name", "type", "sources": [8 texts or null: vertex and
 //                   fragment of four shading languages, the second pair GLSL],
 //                   "attributes": [name, ...]}, ...]
+//   "effects":      [{"name", "json": definition text}, ...] (chunk "FEDS")
 //   "paths":        [null or {"name", "kind", "closed", "precision", "points": [{"x", "y",
 //                   "speed"}]}, ...]
 //   "fonts":        [null or {"name", "face", "size", "bold", "italic", "range", "last",

@@ -346,6 +346,15 @@ struct ShaderEntry {
 Chunk ShadersChunk(const std::vector<std::optional<ShaderEntry>>& slots);
 
 // ---------------------------------------------------------------------------
+// "FEDS": u32 version (1, not read by the runtime), u32 n, n entry offsets;
+// an entry is {name text offset, JSON text offset}.
+struct EffectDefinition {
+    std::string name;
+    std::string json;
+};
+Chunk EffectDefsChunk(const std::vector<EffectDefinition>& entries);
+
+// ---------------------------------------------------------------------------
 // "OBJT": u32 n, n record offsets (0 for an unused index). Object record:
 //   0 name, 4 sprite, 8 visible, 12 managed, 16 solid, 20 depth, 24 persistent,
 //   28 parent, 32 mask; version 6+: 36 physics, 40 sensor, 44 shape, 48 f32

@@ -26,6 +26,7 @@
 #include "engine/runner/drawing/sequence_element_draw.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/runner/frame/runner.h"
+#include "engine/render/effects_manager.h"
 #include "engine/render/render_services.h"
 #include "engine/runner/frame/run_state.h"
 #include "engine/runner/rooms/runner_data_services.h"
@@ -276,6 +277,12 @@ void RunnerFrame_InstallServices() {
     g_RunnerFrameServices.gameStateLoad = [](const char* name) { Command_LoadGame(name); };
     g_GraphicsServices.requestGraphicsReset = RequestGraphicsReset;
     g_RunnerFrameServices.drawRoom = Draw_Room;
+    g_RunnerFrameServices.stepEffectsForRoom = [](CRoom* room) { g_EffectsManager.StepEffectsForRoom(room); };
+    g_RunnerFrameServices.effectsInit = [] { g_EffectsManager.Init(); };
+    g_RunnerFrameServices.effectsClean = [] { g_EffectsManager.Clean(); };
+    g_RunnerFrameServices.effectsRoomEvent = [](const char* event) {
+        g_EffectsManager.ExecuteEffectEventsForRoom(event, nullptr, false);
+    };
     g_RunnerFrameServices.drawRoomSetSize = Draw_Room_SetSize;
     g_RunnerFrameServices.particleSystemUpdateAll = ParticleSystem_UpdateAll;
     g_RunnerFrameServices.particleSystemLargestDepth = ParticleSystem_LargestDepth;

@@ -20,7 +20,9 @@
 #include "engine/runner/frame/run_state.h"
 #include "engine/runner/frame/runner_frame_services.h"
 #include "engine/runner/layers/layer_manager.h"
+#include "engine/render/effect_instance.h"
 #include "engine/script/object/method_call.h"
+#include "engine/script/object/object_model.h"
 #include "engine/script/script_services.h"
 #include "engine/support/console.h"
 #include "tests/runner/drawing/draw_fixture.h"
@@ -182,29 +184,46 @@ TEST_F(DrawEventOrder, PreDrawThenPerViewBeginLayersEndThenPostDrawAndTheGUIEven
     EXPECT_EQ(Events(), expected);
 }
 
-TEST_F(DrawEventOrder, EveryWalkLooksUpEachLayersEffectBeforeAndAfterIt) {
-    const std::string lookup = "stub:EffectsManager::GetEffectFromRValue";
+// Host methods that log the call with the layer id they are given.
+void LogLayerBegin(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    g_log.push_back("begin:" + std::to_string(argc > 0 ? (int)args[0].asReal() : -1));
+}
+void LogLayerEnd(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    g_log.push_back("end:" + std::to_string(argc > 0 ? (int)args[0].asReal() : -1));
+}
+
+TEST_F(DrawEventOrder, EveryWalkCallsTheLayersEffectBeforeAndAfterIt) {
+    RValue hostValue;
+    JS_StandardBuiltInObjectConstructor(hostValue, nullptr, nullptr, 0, nullptr);
+    OvObjectBase* host = hostValue.pObj;
+    host->Add("layer_begin", JS_SetupFunction(LogLayerBegin, 1, false), 6);
+    host->Add("layer_end", JS_SetupFunction(LogLayerEnd, 1, false), 6);
+    CLayer* deepLayer = CLayerManager::GetLayerFromID(room_, deep_->m_nLayerID);
+    RValue fx;
+    InitObject(fx, new EffectInstance(host, nullptr));
+    deepLayer->SetEffect(fx);
+    const std::string begin = "begin:" + std::to_string(deepLayer->m_id);
+    const std::string end = "end:" + std::to_string(deepLayer->m_id);
     auto walk = [&] {
         g_log.clear();
         Draw_Room();
         std::vector<std::string> seen;
         for (const std::string& s : g_log)
-            if (s == lookup || s.rfind("ev:", 0) == 0) seen.push_back(s);
+            if (s == begin || s == end || s.rfind("ev:", 0) == 0) seen.push_back(s);
         return seen;
     };
     std::vector<std::string> expected;
     for (int number : {76, 72, 0, 73, 77, 74, 64, 75}) {
-        for (CInstance* inst : {deep_, shallow_}) {
-            expected.push_back(lookup);
-            expected.push_back(Ev(number, inst));
-            expected.push_back(lookup);
-        }
+        expected.push_back(begin);
+        expected.push_back(Ev(number, deep_));
+        expected.push_back(end);
+        expected.push_back(Ev(number, shallow_));
     }
     EXPECT_EQ(walk(), expected);
-    // A layer whose effect is disabled is not asked for one.
-    CLayerManager::GetLayerFromID(room_, deep_->m_nLayerID)->m_effectEnabled = false;
+    // A layer whose effect is disabled makes no effect calls.
+    deepLayer->m_effectEnabled = false;
     std::vector<std::string> seen = walk();
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), lookup), 16);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), begin), 0);
     EXPECT_EQ(seen[0], Ev(76, deep_));
 }
 

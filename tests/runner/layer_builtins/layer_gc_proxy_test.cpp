@@ -15,33 +15,15 @@
 #include "engine/script/object/global_roots.h"
 #include "engine/script/object/script_ref.h"
 #include "tests/builtins/call_by_name.h"
+#include "tests/support/collector_world.h"
 
 namespace {
 
-class LayerProxyTest : public ::testing::Test {
+class LayerProxyTest : public collectorworld::LayerTest {
 protected:
     void SetUp() override {
-        // A clean engine whose global-root container is old, as the loader
-        // leaves it; new objects start in generation 0.
-        Engine_ResetForTests();
-        Object_Init();
-        g_fErrorsThrow = true;
-        g_isTarsel = true;
-        g_UseMultithreadedGC = false;
-        g_NewObjGCgen = 4;
-        g_pGCObjectContainer = new GCObjectContainer();
-        g_GCGens[4].AddRoot(g_pGCObjectContainer);
-        g_NewObjGCgen = 0;
+        collectorworld::LayerTest::SetUp();
         CLayerManager::InitLayerFunctions();
-        room_ = new CRoom();
-        Run_Room = room_;
-        layer_ = CLayerManager::AddLayer(room_, 0, "l");
-    }
-    void TearDown() override {
-        Run_Room = nullptr;
-        delete room_;
-        g_GCGens[4].RemoveRoot(g_pGCObjectContainer);
-        Engine_ResetForTests();
     }
     static RValue Method(CScriptRef** out) {
         *out = new CScriptRef(0, (int)VALUE_UNSET);
@@ -49,16 +31,7 @@ protected:
         InitObject(v, *out);
         return v;
     }
-    // True while obj holds a collector slot (a collection may compact the
-    // slots, so every slot is looked at).
-    static bool Alive(const OvObjectBase* obj) {
-        for (int i = 0; i < g_slotObjects.m_capacity; ++i)
-            if (g_slotObjects.m_pObjects[i] == obj) return true;
-        return false;
-    }
-
-    CRoom* room_ = nullptr;
-    CLayer* layer_ = nullptr;
+    static bool Alive(const OvObjectBase* obj) { return collectorworld::Alive(obj); }
 };
 
 TEST_F(LayerProxyTest, OneProxyForTheLayersObjectValuesAndNoneForNumbers) {

@@ -83,6 +83,8 @@ TEST_F(GameData, FullLoadHandsEveryKnownChunkToItsReader) {
             f.Add(datafile::PathsChunk({}));
         else if (!strcmp(tag, "FONT"))
             f.Add(datafile::FontsChunk({}));
+        else if (!strcmp(tag, "FEDS"))
+            f.Add(datafile::EffectDefsChunk({}));
         else
             f.Add(RawChunk(tag, Bytes4()));
     }
