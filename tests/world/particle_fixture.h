@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/console_lines.h"
 #include "engine/host/engine_services.h"
 #include "engine/runner/layers/layer_manager.h"
 #include "engine/runner/load/header_chunk.h"
@@ -34,18 +35,14 @@ protected:
         second_ = Room_Data(Room_Add());
         Run_Room = first_;
         InitRandom(12345);
-        Lines().clear();
-        g_pConsoleListener = [](bool, const char* text) { Lines().emplace_back(text); };
+        testsupport::CaptureConsole();
     }
     void TearDown() override {
-        g_pConsoleListener = nullptr;
+        testsupport::StopConsoleCapture();
         Engine_ResetForTests();
     }
 
-    static std::vector<std::string>& Lines() {
-        static std::vector<std::string> lines;
-        return lines;
-    }
+    static std::vector<std::string>& Lines() { return testsupport::ConsoleLines(); }
 
     // A room change as the runner makes it: systems off the old room's
     // layers, then onto the new room's.

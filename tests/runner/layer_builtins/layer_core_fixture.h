@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/common/console_lines.h"
 #include "engine/host/engine_services.h"
 #include "engine/runner/layers/layer_manager.h"
 #include "engine/runner/load/header_chunk.h"
@@ -44,18 +45,14 @@ protected:
         // The first look-up by name logs a stand-in once; not the builtins' output.
         int id = -1;
         Code_Function_Find("layer_get_id", &id);
-        Lines().clear();
-        g_pConsoleListener = [](bool, const char* text) { Lines().emplace_back(text); };
+        testsupport::CaptureConsole();
     }
     void TearDown() override {
-        g_pConsoleListener = nullptr;
+        testsupport::StopConsoleCapture();
         Engine_ResetForTests();
     }
 
-    static std::vector<std::string>& Lines() {
-        static std::vector<std::string> lines;
-        return lines;
-    }
+    static std::vector<std::string>& Lines() { return testsupport::ConsoleLines(); }
     // The console lines written since the last call, joined.
     static std::string TakeLines() {
         std::string all;
