@@ -11,8 +11,13 @@
 #include "engine/render/effect_instance.h"
 #include "engine/render/effects_manager.h"
 #include "engine/runner/layers/layer_manager.h"
+#include "engine/runner/load/script_main.h"
 #include "engine/runner/rooms/room.h"
+#include "engine/script/code/code.h"
 #include "engine/script/code/globals.h"
+#include "engine/script/instance/instance.h"
+#include "engine/script/object/method_call.h"
+#include "engine/script/value/ov_rvalue.h"
 #include "engine/script/object/object_model.h"
 #include "engine/script/value/ref_string.h"
 #include "engine/support/console.h"
@@ -225,6 +230,85 @@ TEST_F(EffectsManagerTest, ASharedInstanceStepsOncePerStep) {
     g_EffectsManager.CleanRoomEffects(room);
     EXPECT_EQ(KindOf(a->m_effect), (uint32_t)VALUE_UNDEFINED);
     EXPECT_EQ(room->m_numEffectLayerIDs, 0);
+    delete room;
+}
+
+// The constructor script of an effect with no definition: it records how it
+// was run and gives the new struct "step" and "room_start" methods that count.
+struct EffectScriptSeen {
+    int constructed = 0, steps = 0, roomStarts = 0;
+    CInstance *self = nullptr, *other = nullptr;
+};
+EffectScriptSeen g_fxSeen;
+
+void CountEffectStep(RValue&, CInstance*, CInstance*, int, RValue*) {
+    ++g_fxSeen.steps;
+}
+void CountEffectRoomStart(RValue&, CInstance*, CInstance*, int, RValue*) {
+    ++g_fxSeen.roomStarts;
+}
+OvRValue& frl_Script__effect_x(CInstance* self, CInstance* other, OvRValue& result, int, OvRValue**) {
+    ++g_fxSeen.constructed;
+    g_fxSeen.self = self;
+    g_fxSeen.other = other;
+    auto* made = reinterpret_cast<OvObjectBase*>(self);
+    made->Add("step", JS_SetupFunction(CountEffectStep, 0, false), 6);
+    made->Add("room_start", JS_SetupFunction(CountEffectRoomStart, 0, false), 6);
+    return result;
+}
+
+TEST_F(EffectsManagerTest, AnUndefinedEffectLayerIsBuiltByItsConstructorScript) {
+    g_fxSeen = EffectScriptSeen{};
+    CScript script;
+    script.m_pName = "frl_Script__effect_x";
+    script.m_index = 0x80000000u; // a constructor
+    OvVariableRecord record{"frl_Script__effect_x", 0};
+    SOvFuncRow row{"frl_Script__effect_x", reinterpret_cast<OvAnyFn>(frl_Script__effect_x), &record};
+    script.m_pFunc = &row;
+    CScript* items[1] = {&script};
+    char name[] = "frl_Script__effect_x";
+    char* names[1] = {name};
+    Script_Main_items = items;
+    Script_Main_names = names;
+    Script_Main_number = 1;
+    // The script table is the test's own: it is let go of on every way out.
+    struct TableGuard {
+        ~TableGuard() {
+            Script_Main_items = nullptr;
+            Script_Main_names = nullptr;
+            Script_Main_number = 0;
+        }
+    } guard;
+
+    CRoom* room = new CRoom();
+    CLayer* layer = CLayerManager::AddLayer(room, 10, "effect_x");
+    g_EffectsManager.Init();
+    g_EffectsManager.SetupRoomEffects(room);
+
+    EffectInfo* info = g_EffectsManager.FindEffectInfo("_effect_x");
+    ASSERT_NE(info, nullptr) << "a default record is made for the layer's effect";
+    EXPECT_EQ(info->m_kind, eEffectKind_Effect);
+    EXPECT_EQ(g_fxSeen.constructed, 1);
+    EffectInstance* fx = static_cast<EffectInstance*>(
+        g_EffectsManager.IsRValueAnEffect(&layer->m_effect) ? layer->m_effect.pObj : nullptr);
+    ASSERT_NE(fx, nullptr);
+    ASSERT_NE(fx->m_pHost, nullptr);
+    EXPECT_EQ(room->m_numEffectLayerIDs, 1);
+    // As with `new`: the constructor runs on the new struct, called from the owner.
+    EXPECT_EQ(reinterpret_cast<OvObjectBase*>(g_fxSeen.self), fx->m_pHost);
+    EXPECT_EQ(g_fxSeen.other, g_EffectsManager.Owner());
+    EXPECT_NE(g_EffectsManager.Owner(), nullptr);
+    EXPECT_TRUE(fx->m_pHost->HasValue("@@Dispose@@"));
+
+    g_EffectsManager.ExecuteEffectEventsForRoom("room_start", room, false);
+    g_EffectsManager.ExecuteEffectEventsForRoom("room_end", room, false); // no such method: skipped
+    for (int i = 0; i < 3; ++i)
+        g_EffectsManager.StepEffectsForRoom(room);
+    EXPECT_EQ(g_fxSeen.steps, 3);
+    EXPECT_EQ(g_fxSeen.roomStarts, 1);
+    EXPECT_EQ(g_fxSeen.constructed, 1) << "stepping builds nothing new";
+
+    g_EffectsManager.CleanRoomEffects(room);
     delete room;
 }
 
