@@ -1159,7 +1159,7 @@ TEST_F(EndToEnd, BytecodeEventsRunInVelmora) {
              "last_instance_id": 100001, "game_speed": 60},
   "objects": [{"name": "obj_counter", "sprite": -1, "event_type_count": 15,
                "events": [{"type": 0, "number": 0, "code_index": 0}]}],
-  "code": [{"name": "gml_Object_obj_counter_Create_0", "locals": 0, "args": 0, "asm": ")") +
+  "code": [{"name": "frl_Object_obj_counter_Create_0", "locals": 0, "args": 0, "asm": ")") +
                                         c.code + R"("}],
   "rooms": [{"name": "rm_start", "width": 64, "height": 48, "speed": 60,
              "instances": [{"x": 8, "y": 8, "object": 0, "id": 100001}],
@@ -1213,11 +1213,11 @@ TEST_F(EndToEnd, WorldAndDrawingBuiltinsRunInVelmora) {
                "events": [{"type": 0, "number": 0, "code_index": 0}, {"type": 3, "number": 0, "code_index": 1},
                           {"type": 8, "number": 0, "code_index": 2}]},
               {"name": "obj_box", "sprite": -1, "event_type_count": 15, "events": []}],
-  "code": [{"name": "gml_Object_obj_dot_Create_0", "locals": 0, "args": 0, "asm": ")" +
+  "code": [{"name": "frl_Object_obj_dot_Create_0", "locals": 0, "args": 0, "asm": ")" +
                                     create + R"("},
-           {"name": "gml_Object_obj_dot_Step_0", "locals": 0, "args": 0, "asm": ")" +
+           {"name": "frl_Object_obj_dot_Step_0", "locals": 0, "args": 0, "asm": ")" +
                                     step + R"("},
-           {"name": "gml_Object_obj_dot_Draw_0", "locals": 0, "args": 0, "asm": ")" +
+           {"name": "frl_Object_obj_dot_Draw_0", "locals": 0, "args": 0, "asm": ")" +
                                     draw + R"("}],
   "rooms": [{"name": "rm_start", "width": 64, "height": 48, "speed": 60,
              "instances": [{"x": 8, "y": 8, "object": 0, "id": 100001}],
