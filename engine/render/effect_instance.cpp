@@ -31,9 +31,9 @@
 #include "engine/script/value/script_array.h"
 #include "engine/support/threads/timing.h"
 
-namespace {
-
 OvObjectBase* g_pFilterHostPrototype = nullptr;
+
+namespace {
 
 // Event type and number of the draw event that filters act in.
 constexpr int kDrawEventType = EVENT_DRAW;
@@ -493,6 +493,19 @@ void EffectInstance::GetParamNames(RValue& result) {
     if (!Array_SetLength(array, m_pInfo->m_numParams)) return;
     for (int i = 0; i < m_pInfo->m_numParams; ++i)
         OvSetString(Array_GetEntry(array, i), m_pInfo->m_pParams[i].m_pName);
+}
+
+void EffectInstance::GetParamVars(RValue& result) {
+    if (m_pHost == nullptr || m_pInfo == nullptr || m_pInfo->m_numParams <= 0) return;
+    OvObjectBase* values = JS_NewClassedStruct("EffectParameterObject", "[[EffectParameterObject]]");
+    FREE_RValue(&result);
+    InitKind(result, VALUE_OBJECT);
+    result.pObj = values;
+    for (int i = 0; i < m_pInfo->m_numParams; ++i) {
+        const char* name = m_pInfo->m_pParams[i].m_pName;
+        if (name == nullptr) continue;
+        values->Add(name, *m_pHost->FindOrAllocValue(name), 7);
+    }
 }
 
 bool EffectInstance::SetParamVars(OvObjectBase* values) {

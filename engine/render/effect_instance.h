@@ -14,6 +14,9 @@ struct EffectInfo;
 struct GameShader;
 struct GCContext;
 
+// The prototype every filter host shares (made by the first host).
+extern OvObjectBase* g_pFilterHostPrototype;
+
 class FilterHost : public OvObjectBase {
 public:
     FilterHost(GameShader* shader, EffectInfo* info);
@@ -73,6 +76,11 @@ public:
     // result becomes an array of the declared parameter names; untouched
     // without host, definition or declared parameters.
     void GetParamNames(RValue& result);
+    // result becomes a new struct of class "EffectParameterObject" holding a
+    // copy of each declared parameter's current value (made in the host when
+    // missing), in declaration order; untouched without host, definition or
+    // declared parameters.
+    void GetParamVars(RValue& result);
     // Copies each declared parameter the struct has into the host; false
     // without host, definition, declared parameters or struct.
     bool SetParamVars(OvObjectBase* values);

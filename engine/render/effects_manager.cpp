@@ -107,6 +107,9 @@ void EffectsManager::Reset() {
     m_tempSurfaces.clear();
     m_initialised = false;
     s_effectID = 0;
+    // The filter hosts' shared prototype is a global object the script
+    // runtime's reset frees: the next host makes a new one.
+    g_pFilterHostPrototype = nullptr;
 }
 
 void EffectsManager::Insert(const char* name, EffectInfo* info) {
@@ -344,6 +347,17 @@ RValue* GetObjectVar(OvObjectBase* obj, const char* name, bool* found) {
     if (obj != nullptr && name != nullptr && obj->HasValue(name)) v = obj->FindValue(name);
     if (found != nullptr) *found = v != nullptr;
     return v;
+}
+
+void GetObjectVar(RValue& result, OvObjectBase* obj, const char* name) {
+    FREE_RValue(&result);
+    InitUndefined(result);
+    if (RValue* v = GetObjectVar(obj, name, nullptr)) COPY_RValue(&result, v);
+}
+
+RefDynamicArrayOfRValue* GetObjectArray(OvObjectBase* obj, const char* name, bool* found) {
+    RValue* v = GetObjectVar(obj, name, found);
+    return v != nullptr && KindOf(*v) == VALUE_ARRAY ? v->pRefArray : nullptr;
 }
 
 int32_t GetObjectInt(OvObjectBase* obj, const char* name, int32_t def, bool* found) {

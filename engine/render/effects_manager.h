@@ -19,6 +19,7 @@ class CInstance;
 class CLayer;
 class CRoom;
 class OvObjectBase;
+class RefDynamicArrayOfRValue;
 class EffectInstance;
 struct RValue;
 
@@ -115,6 +116,11 @@ int32_t GetNextEffectID();
 // Object-variable helpers over a struct's members by name; a null struct
 // counts as "absent"; found is written only when given.
 RValue* GetObjectVar(OvObjectBase* obj, const char* name, bool* found);
+// result becomes a copy of the member's value when the struct has it, else
+// undefined.
+void GetObjectVar(RValue& result, OvObjectBase* obj, const char* name);
+// The member's array when it holds one, else null.
+RefDynamicArrayOfRValue* GetObjectArray(OvObjectBase* obj, const char* name, bool* found);
 int32_t GetObjectInt(OvObjectBase* obj, const char* name, int32_t def, bool* found);
 float GetObjectFloat(OvObjectBase* obj, const char* name, float def, bool* found);
 const char* GetObjectString(OvObjectBase* obj, const char* name, const char* def, bool* found);

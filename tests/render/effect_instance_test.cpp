@@ -82,6 +82,43 @@ TEST_F(EffectInstanceTest, DeclaredParametersAreNamedReadAndWrittenByName) {
     InitReal(nine, 9.0);
     EXPECT_FALSE(fx->SetParamVar("c", nine));
     EXPECT_FALSE(fx->SetParamVars(nullptr));
+
+    // The current values as a struct of their own class, over a prototype of
+    // its own; a parameter the host lacks is made there first.
+    RValue got;
+    InitUndefined(got);
+    fx->GetParamVars(got);
+    ASSERT_EQ(KindOf(got), (uint32_t)VALUE_OBJECT);
+    OvObjectBase* params = got.pObj;
+    EXPECT_STREQ(params->m_pClassName, "EffectParameterObject");
+    ASSERT_NE(params->m_pPrototype, nullptr);
+    EXPECT_STREQ(params->m_pPrototype->m_pClassName, "[[EffectParameterObject]]");
+    EXPECT_EQ(params->m_pPrototype->m_pPrototype, nullptr);
+    EXPECT_EQ(GetObjectFloat(params, "a", -1.0f, nullptr), 3.0f);
+    EXPECT_EQ(GetObjectFloat(params, "b", -1.0f, nullptr), 2.5f);
+    EXPECT_EQ(GetObjectVar(params, "c", nullptr), nullptr);
+
+    // The value-copying and array look-ups over members.
+    RValue copy;
+    InitUndefined(copy);
+    GetObjectVar(copy, params, "b");
+    EXPECT_EQ(copy.asReal(), 2.5);
+    GetObjectVar(copy, params, "missing");
+    EXPECT_EQ(KindOf(copy), (uint32_t)VALUE_UNDEFINED);
+    bool found = false;
+    EXPECT_EQ(GetObjectArray(params, "a", &found), nullptr) << "a number is no array";
+    EXPECT_TRUE(found);
+    RValue list;
+    InitUndefined(list);
+    fx->GetParamNames(list);
+    values->Add("list", list, 7);
+    EXPECT_EQ(GetObjectArray(values, "list", nullptr), list.pRefArray);
+
+    RValue untouched;
+    InitReal(untouched, 4.0);
+    auto* bare = new EffectInstance(NewHost(), nullptr);
+    bare->GetParamVars(untouched);
+    EXPECT_EQ(untouched.asReal(), 4.0) << "no definition, nothing made";
 }
 
 TEST_F(EffectInstanceTest, TheHostLivesAsLongAsTheInstanceOnALayer) {

@@ -301,6 +301,17 @@ void JS_GenericObjectSetup(OvObjectBase* obj) {
     SetPrototype(obj, g_pFRLPrototype);
 }
 
+OvObjectBase* JS_NewClassedStruct(const char* className, const char* prototypeClassName) {
+    RValue v;
+    OvSetInstance(&v);
+    OvObjectBase* obj = v.pObj;
+    obj->m_pClassName = className;
+    obj->m_flags |= OBJ_FLAG_EXTENSIBLE;
+    SetDefaultHooks(obj);
+    SetPrototype(obj, MakePrototypeStruct(prototypeClassName, F_FRL_Object_prototype_toString));
+    return obj;
+}
+
 void JS_GenericObjectConstructor(RValue& value, CInstance*, CInstance*, int, RValue*) {
     if (KindOf(value) != VALUE_OBJECT || value.pObj == nullptr) return;
     JS_GenericObjectSetup(value.pObj);

@@ -73,6 +73,11 @@ void JS_StandardBuiltInObjectConstructor(RValue& result, CInstance* self, CInsta
 // hooks, prototype g_pFRLPrototype (made on first use). A value holding no
 // object is left alone.
 void JS_GenericObjectConstructor(RValue& value, CInstance* self, CInstance* other, int argc, RValue* args);
+// A new extensible struct of class className with the default hooks, whose
+// prototype is a new extensible struct of class prototypeClassName with no
+// prototype of its own, the default struct "toString" and the default
+// own-property lookup.
+OvObjectBase* JS_NewClassedStruct(const char* className, const char* prototypeClassName);
 // The same set-up given the object itself.
 void JS_GenericObjectSetup(OvObjectBase* obj);
 // obj gets className, extensible and the three default hooks; with a non-null
