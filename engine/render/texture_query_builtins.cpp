@@ -2,18 +2,20 @@
 // of sprite frames and page entries, texture sizes, preloading and the global
 // texture scale. A texture argument is read as a texture id, or, where a
 // page entry is accepted, as a known entry (texture_entries.h); it is never
-// used as an address otherwise. The font queries are stand-ins until the font
-// table exists: they report the call and answer undefined.
+// used as an address otherwise. Font queries read the font table and answer
+// page-entry references, UVs, glyph cache positions and font descriptions.
 #include "engine/render/texture_query_builtins.h"
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "engine/graphics/font.h"
 #include "engine/graphics/image/image_decoders.h"
 #include "engine/graphics/sprite/sprite.h"
 #include "engine/graphics/texture/texture_slots.h"
 #include "engine/graphics/texture_entries.h"
+#include "engine/render/font_table.h"
 #include "engine/render/graphic_builtins.h"
 #include "engine/render/render_services.h"
 #include "engine/render/skeleton.h"
@@ -27,20 +29,31 @@
 #include "engine/script/instance/instance.h"
 #include "engine/script/value/script_array.h"
 #include "engine/support/stub_log.h"
+#include "engine/support/utf8.h"
+
+namespace {
+
+// The UV numbers of an entry whose page is loaded; false (uv untouched)
+// otherwise.
+bool EntryUVs(const OvTPageEntry* e, double uv[8]) {
+    const RTexture* page = e != nullptr ? GR_Texture_Get_NoLoad(e->tp) : nullptr;
+    if (page == nullptr || page->texture == nullptr) return false;
+    uv[0] = e->x * page->texelW;
+    uv[1] = e->y * page->texelH;
+    uv[2] = (e->x + e->cropw) * page->texelW;
+    uv[3] = (e->y + e->croph) * page->texelH;
+    uv[4] = e->xoff;
+    uv[5] = e->yoff;
+    uv[6] = e->ow != 0 ? (double)e->w / e->ow : 1.0;
+    uv[7] = e->oh != 0 ? (double)e->h / e->oh : 1.0;
+    return true;
+}
+
+} // namespace
 
 void SetUVArray(RValue& result, const OvTPageEntry* e) {
     double uv[8] = {0, 0, 1, 1, 0, 0, 1, 1};
-    const RTexture* page = e != nullptr ? GR_Texture_Get_NoLoad(e->tp) : nullptr;
-    if (page != nullptr && page->texture != nullptr) {
-        uv[0] = e->x * page->texelW;
-        uv[1] = e->y * page->texelH;
-        uv[2] = (e->x + e->cropw) * page->texelW;
-        uv[3] = (e->y + e->croph) * page->texelH;
-        uv[4] = e->xoff;
-        uv[5] = e->yoff;
-        uv[6] = e->ow != 0 ? (double)e->w / e->ow : 1.0;
-        uv[7] = e->oh != 0 ? (double)e->h / e->oh : 1.0;
-    }
+    EntryUVs(e, uv);
     RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
     Array_SetLength(array, 8);
     for (int i = 0; i < 8; ++i)
@@ -148,16 +161,33 @@ OvObjectBase* NewStruct(RValue& result) {
     return result.pObj;
 }
 
-// Appends a new struct to the array and answers it for filling (it stays
-// reachable through the array).
-OvObjectBase* AddStruct(RefDynamicArrayOfRValue* array) {
+// A new struct in result for an asset that exists; else result is undefined
+// and the answer null.
+OvObjectBase* InfoStruct(RValue& result, bool exists) {
+    SetUndefined(result);
+    return exists ? NewStruct(result) : nullptr;
+}
+
+// A new struct in a temporary value that store keeps (in an array or as a
+// member); the struct is answered for filling and stays reachable there.
+template <typename Store> OvObjectBase* StoreNewStruct(Store store) {
     RValue member;
     member.kind = VALUE_UNDEFINED;
     member.flags = 0;
     OvObjectBase* obj = NewStruct(member);
-    AddRValueToArray(array, &member);
+    store(member);
     FREE_RValue(&member);
     return obj;
+}
+
+// Appends a new struct to the array and answers it for filling.
+OvObjectBase* AddStruct(RefDynamicArrayOfRValue* array) {
+    return StoreNewStruct([array](RValue& member) { AddRValueToArray(array, &member); });
+}
+
+// Adds a new empty struct member and answers it for filling.
+OvObjectBase* AddStructMember(OvObjectBase* obj, const char* name) {
+    return StoreNewStruct([obj, name](RValue& member) { obj->Add(name, member, kMemberFlags); });
 }
 
 // Adds an empty array member and answers it.
@@ -190,9 +220,8 @@ void AddEntryMembers(OvObjectBase* frame, const OvTPageEntry& e) {
 void F_SpriteGetInfo(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     Args a(argc, args, 1);
     CSprite* sprite = Sprite_Data(OvGetInt32(a.get(), 0));
-    SetUndefined(result);
-    if (sprite == nullptr) return;
-    OvObjectBase* info = NewStruct(result);
+    OvObjectBase* info = InfoStruct(result, sprite != nullptr);
+    if (info == nullptr) return;
     OvContextStackScope scope(info);
     // The frame sequence's speed and its frame track's keys.
     float speed = -1.0f;
@@ -258,10 +287,111 @@ void F_SpriteGetInfo(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     }
 }
 
-// Rows whose owners are not built yet: the call is reported under the row's
-// name and the result stays undefined.
-void F_TextureQueryStandIn(RValue&, CInstance*, CInstance*, int, RValue*) {
-    StubCall(g_pFunction != nullptr ? g_pFunction->f_name : "texture query");
+// The font of the first argument; null after the error when there is none.
+CFontFr* FontArg(const Args& a) {
+    CFontFr* font = Font_Data(OvGetInt32(a.get(), 0));
+    if (font == nullptr) OvErrorC("trying to get texture from non-existing font");
+    return font;
+}
+
+void F_FontGetTexture(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Args a(argc, args, 1);
+    CFontFr* font = FontArg(a);
+    if (font == nullptr) return;
+    // The page entry's address, or the font's own texture id.
+    const intptr_t texture =
+        font->m_pTPE != nullptr ? reinterpret_cast<intptr_t>(font->m_pTPE) : (intptr_t)font->m_texture;
+    SetUndefined(result);
+    InitPtr(result, reinterpret_cast<void*>(texture));
+}
+
+void F_FontGetBaseUV(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Args a(argc, args, 2);
+    CFontFr* font = FontArg(a);
+    if (font == nullptr) return;
+    double uv[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    EntryUVs(font->m_pTPE, uv);
+    FREE_RValue(&result);
+    CreateArray(&result, 4, uv[0], uv[1], uv[2], uv[3]);
+}
+
+// Where the glyph lies on the font's page: its own corner plus the entry's.
+void GlyphPagePosition(const CFontFr& font, const OvGlyph2& glyph, int* x, int* y) {
+    *x = glyph.x + (font.m_pTPE != nullptr ? font.m_pTPE->x : 0);
+    *y = glyph.y + (font.m_pTPE != nullptr ? font.m_pTPE->y : 0);
+}
+
+void F_FontCacheGlyph(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Args a(argc, args, 2);
+    CFontFr* font = FontArg(a);
+    if (font == nullptr) return;
+    SetUndefined(result);
+    OvGlyph2* glyph = font->GetGlyph((uint32_t)OvGetInt32(a.get(), 1));
+    if (glyph == nullptr) return;
+    int x = 0, y = 0;
+    GlyphPagePosition(*font, *glyph, &x, &y);
+    OvObjectBase* pos = NewStruct(result);
+    OvContextStackScope scope(pos);
+    pos->Add("x", x, kMemberFlags);
+    pos->Add("y", y, kMemberFlags);
+}
+
+void AddGlyphMembers(OvObjectBase* entry, const CFontFr& font, OvGlyph2& glyph) {
+    OvContextStackScope scope(entry);
+    if (font.m_sprite >= 0) {
+        entry->Add("char", (int)glyph.w, kMemberFlags); // the glyph's sprite frame
+        return;
+    }
+    int x = 0, y = 0;
+    GlyphPagePosition(font, glyph, &x, &y);
+    entry->Add("char", (int)glyph.ch, kMemberFlags);
+    entry->Add("x", x, kMemberFlags);
+    entry->Add("y", y, kMemberFlags);
+    entry->Add("w", (int)glyph.w, kMemberFlags);
+    entry->Add("h", (int)glyph.h, kMemberFlags);
+    entry->Add("shift", (int)glyph.shift, kMemberFlags);
+    entry->Add("offset", (int)glyph.offset, kMemberFlags);
+    const int pairs = glyph.kerningCount;
+    if (pairs == 0) return;
+    RefDynamicArrayOfRValue* kerning = AddArray(entry, "kerning");
+    const OvKerning* k = glyph.Kerning(); // packed: safe at any offset
+    for (int i = 0; i < pairs; ++i) {
+        for (double n : {(double)k[i].other, (double)k[i].amount}) {
+            RValue v;
+            v.flags = 0;
+            InitReal(v, n);
+            AddRValueToArray(kerning, &v);
+        }
+    }
+}
+
+// Fills font_get_info's struct, keys in their order of insertion.
+void DescribeFont(OvObjectBase* info, CFontFr* font) {
+    OvContextStackScope scope(info);
+    info->Add("ascenderOffset", font->m_ascenderOffset, kMemberFlags);
+    info->Add("ascender", font->m_baselineOffset, kMemberFlags);
+    info->Add("size", (double)font->GetSize(), kMemberFlags);
+    info->Add("spriteIndex", font->m_sprite, kMemberFlags);
+    info->Add("texture", font->m_pTPE != nullptr ? (int)font->m_pTPE->tp : font->m_texture, kMemberFlags);
+    info->Add("name", font->GetName(), kMemberFlags);
+    info->Add("bold", font->GetBold(), kMemberFlags);
+    info->Add("italic", font->GetItalic(), kMemberFlags);
+    OvObjectBase* glyphs = AddStructMember(info, "glyphs");
+    OvContextStackScope inner(glyphs);
+    for (int i = 0; font->m_ppGlyphs != nullptr && i < font->m_numGlyphs; ++i) {
+        OvGlyph2* glyph = font->m_ppGlyphs[i];
+        if (glyph == nullptr) continue;
+        char key[5] = {};
+        char* cursor = key;
+        utf8_add_char(&cursor, glyph->ch);
+        AddGlyphMembers(AddStructMember(glyphs, key), *font, *glyph);
+    }
+}
+
+void F_FontGetInfo(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Args a(argc, args, 1);
+    CFontFr* font = Font_Data(OvGetInt32(a.get(), 0));
+    if (OvObjectBase* info = InfoStruct(result, font != nullptr)) DescribeFont(info, font);
 }
 
 } // namespace
@@ -269,15 +399,15 @@ void F_TextureQueryStandIn(RValue&, CInstance*, CInstance*, int, RValue*) {
 void RegisterTextureQueryBuiltins() {
     Function_Add("sprite_get_texture", F_SpriteGetTexture, 2, true);
     Function_Add("sprite_get_uvs", F_SpriteGetBaseUV, 2, true);
-    Function_Add("font_get_texture", F_TextureQueryStandIn, 1, true);
-    Function_Add("font_get_uvs", F_TextureQueryStandIn, 2, true);
+    Function_Add("font_get_texture", F_FontGetTexture, 1, true);
+    Function_Add("font_get_uvs", F_FontGetBaseUV, 2, true);
     Function_Add("texture_get_uvs", F_TextureGetUVs, 1, true);
     Function_Add("texture_get_width", F_TextureGetWidth, 1, true);
     Function_Add("texture_get_height", F_TextureGetHeight, 1, true);
     Function_Add("texture_preload", F_TexturePreload, 1, true);
     Function_Add("texture_set_priority", F_TextureSetPriority, 2, true);
     Function_Add("texture_global_scale", F_TextureGlobalScale, 1, true);
-    Function_Add("font_cache_glyph", F_TextureQueryStandIn, 2, true);
+    Function_Add("font_cache_glyph", F_FontCacheGlyph, 2, true);
     Function_Add("sprite_get_info", F_SpriteGetInfo, 1, true);
-    Function_Add("font_get_info", F_TextureQueryStandIn, 1, true);
+    Function_Add("font_get_info", F_FontGetInfo, 1, true);
 }

@@ -87,8 +87,7 @@ TEST_F(TextureQueryBuiltins, GlobalScaleTakesPositivePowersOfTwoOnly) {
 }
 
 TEST_F(TextureQueryBuiltins, RowsWithoutTheirOwnersReportTheCall) {
-    for (const char* name : {"font_get_info", "font_cache_glyph", "skeleton_skin_get", "draw_skeleton",
-                             "skeleton_slot_color_get"}) {
+    for (const char* name : {"skeleton_skin_get", "draw_skeleton", "skeleton_slot_color_get"}) {
         Stubs().clear();
         EXPECT_EQ(Call(name, Nums({0, 0})).kind, VALUE_UNDEFINED) << name;
         EXPECT_EQ(std::count(Stubs().begin(), Stubs().end(), name), 1) << name;
