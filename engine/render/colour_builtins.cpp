@@ -9,9 +9,9 @@
 #include "engine/graphics/draw_primitives.h"
 #include "engine/graphics/gl/device.h"
 #include "engine/graphics/views.h"
-#include "engine/render/graphic_builtin_rows.h"
 #include "engine/render/graphic_builtins.h"
 #include "engine/render/render_services.h"
+#include "engine/script/code/function_table.h"
 #include "engine/script/value/conversions.h"
 #include "engine/script/value/rvalue.h"
 #include "engine/support/colour.h"
@@ -174,7 +174,7 @@ void F_DrawClearAlpha(RValue&, CInstance*, CInstance*, int, RValue* args) {
     GR_Draw_Clear_Alpha(ColourArg(args, 0) & 0xFFFFFFu, OvGetFloat(args, 1));
 }
 
-const GraphicBuiltinRow kRows[] = {
+const BuiltinRow kRows[] = {
     {"screen_save", F_ScreenSave, 1},
     {"screen_save_part", F_ScreenSavePart, 5},
     {"draw_getpixel", F_DrawGetPixel, 2},
@@ -199,5 +199,5 @@ const GraphicBuiltinRow kRows[] = {
 } // namespace
 
 void RegisterScreenSaveAndColourBuiltins() {
-    AddGraphicBuiltinRows(kRows);
+    Function_AddRows(kRows, true);
 }

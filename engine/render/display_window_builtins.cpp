@@ -15,9 +15,9 @@
 #include "engine/graphics/sprite/vector_sprite.h"
 #include "engine/graphics/views.h"
 #include "engine/graphics/window_glue.h"
-#include "engine/render/graphic_builtin_rows.h"
 #include "engine/render/graphic_builtins.h"
 #include "engine/render/render_services.h"
+#include "engine/script/code/function_table.h"
 #include "engine/script/value/conversions.h"
 #include "engine/script/value/ref_string.h"
 #include "engine/script/value/rvalue.h"
@@ -234,7 +234,7 @@ void F_WindowGetOff(RValue& result, CInstance*, CInstance*, int, RValue*) {
     SetReal(result, 0);
 }
 
-const GraphicBuiltinRow kRows[] = {
+const BuiltinRow kRows[] = {
     {"display_get_width", F_DisplayGetWidth, 0},
     {"display_get_height", F_DisplayGetHeight, 0},
     {"display_get_frequency", F_DisplayGetFrequency, 0},
@@ -296,5 +296,5 @@ const GraphicBuiltinRow kRows[] = {
 } // namespace
 
 void RegisterDisplayWindowBuiltins() {
-    AddGraphicBuiltinRows(kRows);
+    Function_AddRows(kRows, true);
 }

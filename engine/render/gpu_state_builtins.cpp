@@ -515,12 +515,7 @@ void SetState(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 // --- registration ----------------------------------------------------------------------------
-struct Row {
-    const char* name;
-    OvBuiltinFn function;
-    int argc;
-};
-const Row kRows[] = {
+const BuiltinRow kRows[] = {
     {"gpu_set_blendenable", SetRender<kSetBlendEnable>, 1},
     {"gpu_set_ztestenable", SetRender<kSetZTestEnable>, 1},
     {"gpu_set_zfunc", SetRender<kSetZFunc>, 1},
@@ -607,6 +602,5 @@ void F_Ovkin_DrawTextureFlush(RValue& result, CInstance*, CInstance*, int, RValu
 }
 
 void RegisterGpuStateBuiltins() {
-    for (const Row& row : kRows)
-        Function_AddColour(row.name, row.function, row.argc, true);
+    Function_AddRows(kRows, true);
 }

@@ -223,13 +223,7 @@ void F_TextureGetTexelHeight(RValue& result, CInstance*, CInstance*, int, RValue
     SetReal(result, TexelSize(args, false));
 }
 
-struct ShaderRow {
-    const char* name;
-    OvBuiltinFn fn;
-    int argc;
-};
-
-constexpr ShaderRow kShaderRows[] = {
+constexpr BuiltinRow kShaderRows[] = {
     {"shader_set", F_ShaderSet, 1},
     {"shader_get_name", F_ShaderGetName, 1},
     {"shader_reset", F_ShaderReset, 1},
@@ -273,6 +267,5 @@ void OvFRL_shader_set_uniform_i(int argc, RValue** args) {
 }
 
 void InitShaderFunctions() {
-    for (const ShaderRow& row : kShaderRows)
-        Function_Add(row.name, row.fn, row.argc, true);
+    Function_AddRows(kShaderRows, true);
 }

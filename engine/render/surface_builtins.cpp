@@ -17,11 +17,11 @@
 #include "engine/graphics/gl/vertex_batcher.h"
 #include "engine/graphics/surfaces.h"
 #include "engine/graphics/texture/texture_slots.h"
-#include "engine/render/graphic_builtin_rows.h"
 #include "engine/render/graphic_builtins.h"
 #include "engine/render/render_services.h"
 #include "engine/runner/load/header_chunk.h"
 #include "engine/runner/rooms/room.h"
+#include "engine/script/code/function_table.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/conversions.h"
 #include "engine/script/value/rvalue.h"
@@ -321,7 +321,7 @@ void F_SurfaceCopyPart(RValue&, CInstance*, CInstance*, int, RValue* args) {
                 OvGetFloat(args, 5), OvGetFloat(args, 6), OvGetFloat(args, 7));
 }
 
-const GraphicBuiltinRow kRows[] = {
+const BuiltinRow kRows[] = {
     {"surface_create", F_SurfaceCreate, 2},
     {"surface_create_ext", F_SurfaceCreateEmpty, 3},
     {"surface_resize", F_SurfaceResize, 3},
@@ -357,5 +357,5 @@ const GraphicBuiltinRow kRows[] = {
 } // namespace
 
 void RegisterSurfaceBuiltins() {
-    AddGraphicBuiltinRows(kRows);
+    Function_AddRows(kRows, true);
 }

@@ -463,9 +463,7 @@ void InitBufferVertexFunctions() {
 void Setup_VertexBufferFunctions(bool checked) {
     for (const VertexRow& row : kVertexRows) {
         if (row.unchecked == nullptr) continue;
-        OvBuiltinFn fn = checked ? row.checked : row.unchecked;
-        Function_Replace(row.name, fn);
-        if (strstr(row.name, "colour") != nullptr) Function_Replace("vertex_color", fn);
+        Function_ReplaceColour(row.name, checked ? row.checked : row.unchecked);
     }
 }
 

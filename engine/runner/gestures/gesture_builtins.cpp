@@ -40,13 +40,7 @@ void GetTapCount(RValue& result, CInstance*, CInstance*, int, RValue*) {
     SetReal(result, g_GestureUseTapCount ? 1.0 : 0.0);
 }
 
-struct GestureRow {
-    const char* name;
-    OvBuiltinFn function;
-    int argc;
-};
-
-const GestureRow kRows[] = {
+const BuiltinRow kRows[] = {
     {"gesture_drag_time", SetTime<&g_GestureDragTriggerTime>, 1},
     {"gesture_drag_distance", SetFloat<&g_GestureDragTriggerDistance>, 1},
     {"gesture_flick_speed", SetFloat<&g_GestureFlickTriggerSpeed>, 1},
@@ -75,6 +69,5 @@ const GestureRow kRows[] = {
 
 void AddGestureFunctions() {
     if (!g_isTarsel) return;
-    for (const GestureRow& row : kRows)
-        Function_Add(row.name, row.function, row.argc, false);
+    Function_AddRows(kRows, false);
 }

@@ -137,15 +137,30 @@ void Function_Add(const char* name, OvBuiltinFn function, int argumentCount, boo
     row.f_argnumb = argumentCount;
 }
 
+namespace {
+
+// The name with its first "colour" spelt "color" into out; false when the name
+// holds no "colour".
+bool ColorSpelling(const char* name, char (&out)[64]) {
+    const char* at = name != nullptr ? strstr(name, "colour") : nullptr;
+    if (at == nullptr) return false;
+    const size_t before = static_cast<size_t>(at - name);
+    snprintf(out, sizeof out, "%.*scolor%s", static_cast<int>(before), name, at + 6);
+    return true;
+}
+
+} // namespace
+
 void Function_AddColour(const char* name, OvBuiltinFn function, int argumentCount, bool flag) {
     Function_Add(name, function, argumentCount, flag);
-    if (name == nullptr) return;
-    const char* at = strstr(name, "colour");
-    if (at == nullptr) return;
     char spelt[64];
-    const size_t before = static_cast<size_t>(at - name);
-    snprintf(spelt, sizeof spelt, "%.*scolor%s", static_cast<int>(before), name, at + 6);
-    Function_Add(spelt, function, argumentCount, flag);
+    if (ColorSpelling(name, spelt)) Function_Add(spelt, function, argumentCount, flag);
+}
+
+void Function_ReplaceColour(const char* name, OvBuiltinFn function) {
+    Function_Replace(name, function);
+    char spelt[64];
+    if (ColorSpelling(name, spelt)) Function_Replace(spelt, function);
 }
 
 void Function_Replace(const char* name, OvBuiltinFn function) {

@@ -16,6 +16,7 @@
 // bound, only appended to and rebound afterwards, and freed at shutdown.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/script/object/object_base.h"
@@ -57,8 +58,23 @@ void Function_Add(const char* name, OvBuiltinFn function, int argumentCount, boo
 // Function_Add under the name and, when it holds "colour", a second time under
 // the same name spelt with "color".
 void Function_AddColour(const char* name, OvBuiltinFn function, int argumentCount, bool flag);
+
+// One row of a builtin family's registration table.
+struct BuiltinRow {
+    const char* name;
+    OvBuiltinFn function;
+    int argumentCount;
+};
+// Function_AddColour for every row, in order.
+template <size_t N> void Function_AddRows(const BuiltinRow (&rows)[N], bool flag) {
+    for (const BuiltinRow& row : rows)
+        Function_AddColour(row.name, row.function, row.argumentCount, flag);
+}
 // The first row with exactly that name gets the new function; none: nothing.
 void Function_Replace(const char* name, OvBuiltinFn function);
+// Function_Replace under the name and, when it holds "colour", under the same
+// name spelt with "color".
+void Function_ReplaceColour(const char* name, OvBuiltinFn function);
 // Argument count of an id: extension ids their package's count; script ids -1;
 // ids outside the table -100; else the row's count.
 int Function_GetArguments(int id);

@@ -117,6 +117,12 @@ TEST_F(FunctionTableTest, ColourNamesAreAddedUnderBothSpellings) {
         EXPECT_STREQ(the_functions[i].f_name, names[i]);
     EXPECT_EQ(the_functions[1].f_routine, the_functions[0].f_routine);
     EXPECT_EQ(the_functions[1].f_argnumb, 1);
+
+    Function_ReplaceColour("draw_set_colour", F_Other);
+    EXPECT_EQ(the_functions[0].f_routine, F_Other);
+    EXPECT_EQ(the_functions[1].f_routine, F_Other) << "the color spelling too";
+    Function_ReplaceColour("draw_sprite", F_Count);
+    EXPECT_EQ(the_functions[2].f_routine, F_Count);
 }
 
 TEST_F(FunctionTableTest, IdRangesAndFindOrder) {
