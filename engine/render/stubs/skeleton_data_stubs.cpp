@@ -7,6 +7,7 @@
 #include "engine/support/stub_log.h"
 
 char g_pLastSpineError[1024] = "";
+CInstance* CSkeletonSprite::ms_drawInstance = nullptr;
 
 namespace {
 void NoKit() {

@@ -1,7 +1,5 @@
-// Skeleton animation state.
-#include "engine/render/skeleton.h"
-
-CInstance* CSkeletonSprite::ms_drawInstance = nullptr;
+// One instance's skeleton animation state.
+#include "engine/render/skeleton_instance.h"
 
 CSkeletonInstance::CSkeletonInstance(CSkeletonSprite* data) : m_pData(data) {}
 
