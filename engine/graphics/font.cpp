@@ -39,6 +39,8 @@ void CFontFr::Clear() {
     m_fileSize = 0;
     delete[] m_ppGlyphs;
     m_ppGlyphs = nullptr;
+    m_indexedGlyphs = nullptr;
+    m_indexedCount = -1;
     delete[] m_pGlyphBlock;
     m_pGlyphBlock = nullptr;
     m_numGlyphs = 0;
@@ -179,12 +181,21 @@ int FindGlyph(OvGlyph2* const* glyphs, int count, uint32_t ch) {
 
 } // namespace
 
+void CFontFr::IndexGlyphs() {
+    for (uint32_t ch = 0; ch < 128; ++ch)
+        m_asciiIndex[ch] = FindGlyph(m_ppGlyphs, m_numGlyphs, ch);
+    m_missingIndex = FindGlyph(m_ppGlyphs, m_numGlyphs, kMissingGlyph);
+    m_indexedGlyphs = m_ppGlyphs;
+    m_indexedCount = m_numGlyphs;
+}
+
 OvGlyph2* CFontFr::GetGlyph(uint32_t ch) {
     if (m_ppGlyphs == nullptr) return nullptr;
-    int index = FindGlyph(m_ppGlyphs, m_numGlyphs, ch);
+    if (m_indexedGlyphs != m_ppGlyphs || m_indexedCount != m_numGlyphs) IndexGlyphs();
+    int index = ch < 128 ? m_asciiIndex[ch] : FindGlyph(m_ppGlyphs, m_numGlyphs, ch);
     if (index < 0) {
         if (ch == kMissingGlyph) return nullptr;
-        index = FindGlyph(m_ppGlyphs, m_numGlyphs, kMissingGlyph);
+        index = m_missingIndex;
         if (index < 0) return nullptr;
     }
     if (m_pOutline != nullptr && m_ppCacheSlots != nullptr) m_pOutline->useGlyph(*this, index);
@@ -218,6 +229,15 @@ int CFontFr::TextHeight(const uint32_t*) {
 
 int CFontFr::TextWidth(const uint32_t* text, float separation) {
     if (text == nullptr) return 0;
+    // At scale 1 without separation every step adds whole pixels, so the
+    // truncations change nothing while the sum stays exact in a float.
+    constexpr int64_t kExact = 1 << 24;
+    if (m_xscale == 1.0f && separation == 0.0f) {
+        int64_t sum = 0;
+        for (const uint32_t* c = text; *c != 0 && sum < kExact && sum > -kExact; ++c)
+            sum += GetShift(*c);
+        if (sum < kExact && sum > -kExact) return (int)sum;
+    }
     int w = 0;
     for (const uint32_t* c = text; *c != 0; ++c) {
         w = (int)((float)w + (float)GetShift(*c) * m_xscale);

@@ -187,4 +187,14 @@ public:
     float m_texelBorder = 0.0f;
     bool m_bold = false, m_italic = false;
     bool m_valid = true;
+
+private:
+    // Glyph indices of the characters below 128 and of the missing-glyph
+    // substitute (-1: none), found once per glyph array (the array and its
+    // count key it; Clear forgets it).
+    void IndexGlyphs();
+    int32_t m_asciiIndex[128];
+    int32_t m_missingIndex = -1;
+    OvGlyph2** m_indexedGlyphs = nullptr;
+    int m_indexedCount = -1;
 };

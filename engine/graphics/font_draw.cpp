@@ -134,17 +134,34 @@ float KerningBefore(uint32_t prev, OvGlyph2* g) {
 // The blend of a and b at pen distance s of a line whose total advance is w;
 // a line of no advance keeps a.
 uint32_t Blend(uint32_t a, uint32_t b, float s, int w) {
-    return w != 0 ? GR_Color_Merge(a, b, (double)s / (double)w) : a;
+    return w != 0 && a != b ? GR_Color_Merge(a, b, (double)s / (double)w) : a;
 }
 
-// Four corner colours of a glyph from pen distance s to s + a of a line of
-// total advance w.
-void GlyphGradient(const uint32_t (&c)[4], float s, float a, int w, uint32_t (&out)[4]) {
-    out[0] = Blend(c[0], c[1], s, w);
-    out[1] = Blend(c[0], c[1], s + a, w);
-    out[2] = Blend(c[3], c[2], s + a, w);
-    out[3] = Blend(c[3], c[2], s, w);
-}
+// The four-colour gradient of a line of total advance w: the corner colours
+// of a glyph from pen distance s to s + a. A glyph starting where the last
+// one ended takes that one's right colours as its left ones.
+class Gradient {
+public:
+    Gradient(const uint32_t (&c)[4], int w) : c_(c), w_(w) {}
+    void Glyph(float s, float a, uint32_t (&out)[4]) {
+        if (s == edge_) {
+            out[0] = top_;
+            out[3] = bottom_;
+        } else {
+            out[0] = Blend(c_[0], c_[1], s, w_);
+            out[3] = Blend(c_[3], c_[2], s, w_);
+        }
+        edge_ = s + a;
+        out[1] = top_ = Blend(c_[0], c_[1], edge_, w_);
+        out[2] = bottom_ = Blend(c_[3], c_[2], edge_, w_);
+    }
+
+private:
+    const uint32_t (&c_)[4];
+    int w_;
+    float edge_ = -1.0f;
+    uint32_t top_ = 0, bottom_ = 0;
+};
 
 // The line's total advance, truncated after each character as measured.
 int TotalAdvance(CFontFr& font, const uint32_t* text, float xscale) {
@@ -274,11 +291,11 @@ void DrawSpriteColourLine(CFontFr& font, float x, float y, bool fromOrigin, cons
                           const uint32_t* text, const uint32_t (&line)[4], float alpha) {
     CSprite* sprite = FontSprite(font);
     if (sprite == nullptr) return;
-    const int total = TotalAdvance(font, text, font.m_xscale);
+    Gradient gradient(line, TotalAdvance(font, text, font.m_xscale));
     const Point start = fromOrigin ? TurnedSpriteStart(*sprite, x, y, turn) : Point{x, y};
     DrawTurnedSpriteFrames(font, start, turn, text, [&](const OvGlyph2& g, Point at, float before) {
         uint32_t q[4];
-        GlyphGradient(line, before * font.m_xscale, (float)g.shift * font.m_xscale, total, q);
+        gradient.Glyph(before * font.m_xscale, (float)g.shift * font.m_xscale, q);
         sprite->DrawGeneral(g.w, 0.0f, 0.0f, (float)sprite->i_width, (float)sprite->i_height, at.x, at.y,
                             turn.xs, turn.ys, angle, q[0], q[1], q[2], q[3], alpha);
     });
@@ -293,7 +310,7 @@ template <typename PlaceOf>
 void DrawColourParts(CFontFr& font, const uint32_t* text, const uint32_t (&line)[4], float alpha, float xs,
                      float ys, float radians, PlaceOf placeOf) {
     if (font.m_pTPE == nullptr && font.m_texture < 0) return;
-    const int total = TotalAdvance(font, text, font.m_xscale);
+    Gradient gradient(line, TotalAdvance(font, text, font.m_xscale));
     uint32_t q[4];
     float along = 0.0f, done = 0.0f;
     uint32_t prev = 0;
@@ -306,7 +323,7 @@ void DrawColourParts(CFontFr& font, const uint32_t* text, const uint32_t (&line)
         along += KerningBefore(prev, g) * xs;
         prev = *c;
         const float a = (float)g->shift * font.m_xscale;
-        GlyphGradient(line, done, a, total, q);
+        gradient.Glyph(done, a, q);
         const Point at = placeOf(*g, along);
         const float left = (float)g->x - 1.0f, top = (float)g->y - 1.0f;
         const float w = (float)g->w + 2.0f, h = (float)g->h + 2.0f;
