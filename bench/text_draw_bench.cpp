@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include <filesystem>
 #include <string>
 
 #include "bench/counting_gl.h"
@@ -32,6 +33,7 @@
 #include "engine/render/glyph_cache.h"
 #include "engine/render/text_builtins.h"
 #include "engine/script/code/options.h"
+#include "engine/support/files/load_save.h"
 
 namespace {
 
@@ -225,10 +227,19 @@ std::vector<uint32_t> DistinctLine() {
 
 void BM_OutlineGlyphsColdCache(benchmark::State& state) {
     GlyphScene scene;
+    // The face goes into a bundle of its own (bundle names are lower case).
+    const std::filesystem::path bundle = std::filesystem::temp_directory_path() / "farolt_text_bench";
+    std::error_code error;
+    std::filesystem::create_directories(bundle, error);
+    std::filesystem::copy_file(kFaceFile, bundle / "dejavusans.ttf",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    LoadSave_SetGameFile((bundle / "game.win").c_str());
     const int saved = g_nFontTextureSize;
     g_nFontTextureSize = 64; // a few slots: every glyph of the line misses
-    const int index = Font_Add(kFaceFile, 12.0f, false, false, 32, 127);
+    const int index = Font_Add("DejaVuSans.ttf", 12.0f, false, false, 32, 127);
     g_nFontTextureSize = saved;
+    LoadSave_SetGameFile(nullptr);
+    std::filesystem::remove_all(bundle, error);
     if (index < 0) {
         state.SkipWithError("font file not found");
         return;
