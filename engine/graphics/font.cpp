@@ -1,55 +1,14 @@
-// Fonts: glyph lookup, kerning, measuring, and the box glyphs that lines
-// are drawn with.
+// Fonts: the debug and embedded fonts' construction, glyph lookup, kerning
+// and measuring. Drawing is in font_draw.cpp.
 #include "engine/graphics/font.h"
 
 #include <cmath>
 
-#include "engine/graphics/draw_primitives.h"
-#include "engine/graphics/gl/device.h"
-#include "engine/graphics/gl/vertex_batcher.h"
+#include <algorithm>
+#include <cstring>
+
 #include "engine/graphics/texture/texture_slots.h"
 #include "engine/support/memory/memory_manager.h"
-#include "engine/graphics/world_transform.h"
-
-namespace {
-
-// Where and how one line is placed: pen origin, scales, the turn's sine and
-// cosine, and the extra spacing of paragraph text.
-struct LinePlacement {
-    float x, y;
-    float xscale = 1.0f, yscale = 1.0f;
-    float sine = 0.0f, cosine = 1.0f;
-    float charSpacing = 0.0f, spaceSpacing = 0.0f;
-};
-
-// Corner colours of the line (top-left, top-right, bottom-right,
-// bottom-left); a gradient when they differ.
-struct LineColours {
-    uint32_t c[4];
-    int alpha;
-    bool gradient;
-};
-
-LineColours OneColour(uint32_t colour, float alpha) {
-    return {{colour, colour, colour, colour}, ConvertAlpha(alpha), false};
-}
-
-LineColours FourColours(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
-    return {{c1, c2, c3, c4}, ConvertAlpha(alpha), true};
-}
-
-bool Visible(uint32_t ch) {
-    return ch > 32;
-}
-
-// The vertex at (dx, dy) from the pen origin, scaled, then turned.
-void Place(const LinePlacement& p, float dx, float dy, SVertex_Float& v, uint32_t colour) {
-    dx *= p.xscale;
-    dy *= p.yscale;
-    v = {p.x + dx * p.cosine + dy * p.sine, p.y - dx * p.sine + dy * p.cosine, GR_Depth, colour, 0.0f, 0.0f};
-}
-
-} // namespace
 
 CFontFr::CFontFr() {
     Clear();
@@ -80,13 +39,123 @@ void CFontFr::Clear() {
     m_fileSize = 0;
     delete[] m_ppGlyphs;
     m_ppGlyphs = nullptr;
+    m_indexedGlyphs = nullptr;
+    m_indexedCount = -1;
     delete[] m_pGlyphBlock;
     m_pGlyphBlock = nullptr;
     m_numGlyphs = 0;
+    if (m_ownsTPE) delete m_pTPE;
+    m_ownsTPE = false;
     m_pTPE = nullptr;
     FreeTexture();
     m_textureBytes.clear();
     m_height = 0;
+}
+
+namespace {
+
+// An entry of the font's own that covers the whole texture.
+OvTPageEntry* WholeTextureEntry(int texture, int w, int h) {
+    auto* e = new OvTPageEntry{};
+    e->w = e->cropw = e->ow = (int16_t)w;
+    e->h = e->croph = e->oh = (int16_t)h;
+    e->tp = (int16_t)texture;
+    return e;
+}
+
+// Sorts the glyph pointers by character and sets the line height to the
+// tallest glyph.
+void FinishGlyphs(CFontFr& font) {
+    std::sort(font.m_ppGlyphs, font.m_ppGlyphs + font.m_numGlyphs,
+              [](const OvGlyph2* a, const OvGlyph2* b) { return a->ch < b->ch; });
+    font.m_height = 0;
+    for (int i = 0; i < font.m_numGlyphs; ++i)
+        font.m_height = std::max(font.m_height, (int)font.m_ppGlyphs[i]->h);
+}
+
+} // namespace
+
+CFontFr::CFontFr(const uint8_t* boxes, int first, int last, int texture) {
+    Clear();
+    m_name = "debug";
+    m_size = 10.0f;
+    m_charset = 0;
+    m_antialias = 3;
+    m_texelBorder = 0.5f;
+    m_first = first;
+    m_last = last;
+    const int n = last >= first ? last - first + 1 : 0;
+    m_pGlyphBlock = new unsigned char[sizeof(OvGlyph2) * (size_t)n]();
+    m_ppGlyphs = new OvGlyph2*[(size_t)std::max(n, 1)];
+    m_numGlyphs = n;
+    for (int i = 0; i < n; ++i) {
+        auto* g = reinterpret_cast<OvGlyph2*>(m_pGlyphBlock + sizeof(OvGlyph2) * (size_t)i);
+        const uint8_t* box = boxes + 4 * i;
+        g->ch = (uint16_t)(first + i);
+        g->x = box[0];
+        g->y = box[1];
+        g->w = box[2];
+        g->h = box[3];
+        g->shift = box[2];
+        m_ppGlyphs[i] = g;
+    }
+    FinishGlyphs(*this);
+    m_pTPE = WholeTextureEntry(texture, 256, 128);
+    m_ownsTPE = true;
+    m_texture = texture;
+}
+
+CFontFr::CFontFr(const OvEmbeddedFont& font) {
+    Clear();
+    m_name = font.faceName != nullptr ? font.faceName : "";
+    m_size = (float)font.size;
+    m_bold = font.bold != 0;
+    m_italic = font.italic != 0;
+    m_first = (int)(font.range & 0xFFFFu);
+    if (((font.range >> 16) & 0xFFu) != 0) m_charset = (int)((font.range >> 16) & 0xFFu);
+    if (font.range >= 0x1000000u) m_antialias = (int)(font.range >> 24) - 1;
+    m_last = font.last;
+    m_xscale = font.xscale;
+    m_yscale = font.yscale;
+
+    const int n = std::max(font.glyphCount, 0);
+    size_t bytes = 0;
+    for (int i = 0; i < n; ++i)
+        bytes += sizeof(OvGlyph2) + sizeof(OvKerning) * font.glyphs[i].glyph.kerningCount;
+    m_pGlyphBlock = new unsigned char[std::max(bytes, (size_t)1)];
+    m_ppGlyphs = new OvGlyph2*[(size_t)std::max(n, 1)];
+    m_numGlyphs = n;
+    unsigned char* at = m_pGlyphBlock;
+    for (int i = 0; i < n; ++i) {
+        const OvEmbeddedGlyph& from = font.glyphs[i];
+        const size_t pairs = sizeof(OvKerning) * from.glyph.kerningCount;
+        memcpy(at, &from.glyph, sizeof(OvGlyph2));
+        if (pairs > 0) memcpy(at + sizeof(OvGlyph2), from.kerning, pairs);
+        m_ppGlyphs[i] = reinterpret_cast<OvGlyph2*>(at);
+        at += sizeof(OvGlyph2) + pairs;
+    }
+    FinishGlyphs(*this);
+
+    // The texture keeps (and at the end frees) the file bytes it decodes
+    // from, so it gets a copy. Without a texture the font still measures; it
+    // draws nothing.
+    int texture = -1;
+    if (font.png != nullptr && font.pngLength > 0) {
+        auto* copy =
+            static_cast<unsigned char*>(MemoryManager::Alloc(font.pngLength, __FILE__, __LINE__, false));
+        memcpy(copy, font.png, font.pngLength);
+        texture = GR_Texture_Create_From_File(copy, font.pngLength);
+    }
+    const RTexture* slot = texture >= 0 ? GR_Texture_Get_NoLoad(texture) : nullptr;
+    if (slot == nullptr || slot->texture == nullptr) {
+        if (texture >= 0) GR_Texture_Free(texture);
+        return;
+    }
+    m_texWidth = slot->width;
+    m_texHeight = slot->height;
+    m_pTPE = WholeTextureEntry(texture, m_texWidth, m_texHeight);
+    m_ownsTPE = true;
+    m_texture = texture;
 }
 
 void CFontFr::FreeTexture() {
@@ -112,12 +181,21 @@ int FindGlyph(OvGlyph2* const* glyphs, int count, uint32_t ch) {
 
 } // namespace
 
+void CFontFr::IndexGlyphs() {
+    for (uint32_t ch = 0; ch < 128; ++ch)
+        m_asciiIndex[ch] = FindGlyph(m_ppGlyphs, m_numGlyphs, ch);
+    m_missingIndex = FindGlyph(m_ppGlyphs, m_numGlyphs, kMissingGlyph);
+    m_indexedGlyphs = m_ppGlyphs;
+    m_indexedCount = m_numGlyphs;
+}
+
 OvGlyph2* CFontFr::GetGlyph(uint32_t ch) {
     if (m_ppGlyphs == nullptr) return nullptr;
-    int index = FindGlyph(m_ppGlyphs, m_numGlyphs, ch);
+    if (m_indexedGlyphs != m_ppGlyphs || m_indexedCount != m_numGlyphs) IndexGlyphs();
+    int index = ch < 128 ? m_asciiIndex[ch] : FindGlyph(m_ppGlyphs, m_numGlyphs, ch);
     if (index < 0) {
         if (ch == kMissingGlyph) return nullptr;
-        index = FindGlyph(m_ppGlyphs, m_numGlyphs, kMissingGlyph);
+        index = m_missingIndex;
         if (index < 0) return nullptr;
     }
     if (m_pOutline != nullptr && m_ppCacheSlots != nullptr) m_pOutline->useGlyph(*this, index);
@@ -151,6 +229,15 @@ int CFontFr::TextHeight(const uint32_t*) {
 
 int CFontFr::TextWidth(const uint32_t* text, float separation) {
     if (text == nullptr) return 0;
+    // At scale 1 without separation every step adds whole pixels, so the
+    // truncations change nothing while the sum stays exact in a float.
+    constexpr int64_t kExact = 1 << 24;
+    if (m_xscale == 1.0f && separation == 0.0f) {
+        int64_t sum = 0;
+        for (const uint32_t* c = text; *c != 0 && sum < kExact && sum > -kExact; ++c)
+            sum += GetShift(*c);
+        if (sum < kExact && sum > -kExact) return (int)sum;
+    }
     int w = 0;
     for (const uint32_t* c = text; *c != 0; ++c) {
         w = (int)((float)w + (float)GetShift(*c) * m_xscale);
@@ -174,96 +261,4 @@ int ovwcslen(const uint32_t* text) {
     while (text[n] != 0)
         ++n;
     return n;
-}
-
-CFixedFont::CFixedFont() {
-    m_height = kFixedFontHeight;
-}
-
-int CFixedFont::GetShift(uint32_t) {
-    return kFixedFontAdvance;
-}
-
-namespace {
-
-// Writes the boxes of a line's visible characters as one triangle list.
-void DrawBoxes(CFontFr& font, const uint32_t* text, const LinePlacement& p, const LineColours& colours) {
-    int boxes = 0;
-    for (const uint32_t* c = text; *c != 0; ++c)
-        boxes += Visible(*c) ? 1 : 0;
-    if (boxes == 0) return;
-    // The gradient runs across the line's unscaled advances.
-    float lineWidth = 0.0f;
-    if (colours.gradient)
-        for (const uint32_t* c = text; *c != 0; ++c)
-            lineWidth += (float)font.GetShift(*c);
-    const uint32_t alpha = (uint32_t)colours.alpha << 24;
-    SVertex_Float* v = static_cast<SVertex_Float*>(
-        Graphics::AllocVerts(kPrimTriangleList, g_SolidWhiteTexturePtr, 24, boxes * 6));
-    float pen = 0.0f;
-    for (const uint32_t* c = text; *c != 0; ++c) {
-        const float left = pen + kFixedGlyphBox[0], right = pen + kFixedGlyphBox[2];
-        const float top = kFixedGlyphBox[1], bottom = kFixedGlyphBox[3];
-        pen += (float)font.GetShift(*c) + p.charSpacing + (*c == 32 ? p.spaceSpacing : 0.0f);
-        if (!Visible(*c)) continue;
-        uint32_t tl = colours.c[0], tr = colours.c[1], br = colours.c[2], bl = colours.c[3];
-        if (colours.gradient && lineWidth > 0.0f) {
-            const double t0 = left / lineWidth, t1 = right / lineWidth;
-            tl = GR_Color_Merge(colours.c[0], colours.c[1], t0);
-            tr = GR_Color_Merge(colours.c[0], colours.c[1], t1);
-            bl = GR_Color_Merge(colours.c[3], colours.c[2], t0);
-            br = GR_Color_Merge(colours.c[3], colours.c[2], t1);
-        }
-        tl = (tl & 0xFFFFFFu) | alpha;
-        tr = (tr & 0xFFFFFFu) | alpha;
-        br = (br & 0xFFFFFFu) | alpha;
-        bl = (bl & 0xFFFFFFu) | alpha;
-        Place(p, left, top, v[0], tl);
-        Place(p, right, top, v[1], tr);
-        Place(p, right, bottom, v[2], br);
-        v[3] = v[2];
-        Place(p, left, bottom, v[4], bl);
-        v[5] = v[0];
-        v += 6;
-    }
-}
-
-LinePlacement Turned(float x, float y, float xscale, float yscale, float angle) {
-    LinePlacement p{x, y};
-    p.xscale = xscale;
-    p.yscale = yscale;
-    const float radians = angle * 3.1415927f / 180.0f;
-    p.sine = sinf(radians);
-    p.cosine = cosf(radians);
-    return p;
-}
-
-} // namespace
-
-void CFontFr::Draw_String(float x, float y, const uint32_t* text, uint32_t colour, float alpha) {
-    DrawBoxes(*this, text, LinePlacement{x, y}, OneColour(colour, alpha));
-}
-
-void CFontFr::Draw_String_Color(float x, float y, const uint32_t* text, uint32_t c1, uint32_t c2, uint32_t c3,
-                                uint32_t c4, float alpha) {
-    DrawBoxes(*this, text, LinePlacement{x, y}, FourColours(c1, c2, c3, c4, alpha));
-}
-
-void CFontFr::Draw_String_Transformed(float x, float y, const uint32_t* text, float xscale, float yscale,
-                                      float angle, uint32_t colour, float alpha) {
-    DrawBoxes(*this, text, Turned(x, y, xscale, yscale, angle), OneColour(colour, alpha));
-}
-
-void CFontFr::Draw_String_Transformed_Color(float x, float y, const uint32_t* text, float xscale,
-                                            float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                                            uint32_t c4, float alpha) {
-    DrawBoxes(*this, text, Turned(x, y, xscale, yscale, angle), FourColours(c1, c2, c3, c4, alpha));
-}
-
-void CFontFr::Draw_String_IDEstyle(float x, float y, const uint32_t* text, uint32_t colour, float alpha,
-                                   float charSpacing, float spaceSpacing, float, float) {
-    LinePlacement p{x, y};
-    p.charSpacing = charSpacing;
-    p.spaceSpacing = spaceSpacing;
-    DrawBoxes(*this, text, p, OneColour(colour, alpha));
 }

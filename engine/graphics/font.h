@@ -5,15 +5,17 @@
 //
 // One class holds every kind of font: fonts read from the game data (glyph
 // records in place in the data file), outline fonts rendered on demand into a
-// glyph cache (engine/render/glyph_cache.h), and fonts owning one block of
-// glyph records. The outline machinery lives in the rendering builtins; a
-// font reaches it through its OvOutlineOps table. CFixedFont is the engine's
-// built-in fixed-advance font, the default font of text drawing.
+// glyph cache (engine/render/glyph_cache.h), sprite fonts (one sprite frame
+// per character), and the two default fonts of text drawing: the debug font
+// over the built-in 256 x 128 debug-font image and the embedded font compiled
+// into the program (embedded_font.h). The outline machinery lives in the
+// rendering builtins; a font reaches it through its OvOutlineOps table.
 //
-// Main thread only. Drawing reserves one triangle list of format 24 on the
-// solid white texture per line (Graphics::AllocVerts), six vertices a box,
-// at z = GR_Depth; colours are engine colours (0xBBGGRR, bits 24-31
-// ignored) under an alpha of 0..1 (ConvertAlpha).
+// Main thread only. Drawing (font_draw.cpp) turns a line into textured quads
+// of format 24 in the vertex batch (six vertices, TL TR BR BR BL TL, at z =
+// GR_Depth) on the font's page, or into sprite frames for sprite fonts;
+// colours are engine colours (0xBBGGRR, bits 24-31 ignored) under an alpha
+// of 0..1 (ConvertAlpha).
 #pragma once
 
 #include <cstdint>
@@ -53,10 +55,32 @@ struct OvOutlineOps {
     void (*release)(CFontFr& font);
 };
 
-constexpr int kFixedFontAdvance = 10; // pen advance of every character
-constexpr int kFixedFontHeight = 16;  // line height
-// The box of a glyph, from its pen position: left, top, right, bottom.
-constexpr float kFixedGlyphBox[4] = {1.0f, 3.0f, 9.0f, 13.0f};
+// A glyph of a font compiled into the program: the record without its pairs,
+// then its kerning pairs (null when none).
+struct OvEmbeddedGlyph {
+    OvGlyph2 glyph;
+    const OvKerning* kerning;
+};
+
+// A font compiled into the program: its glyph table and its image as PNG
+// bytes. range: bits 0-15 first character, 16-23 charset, 24-31 antialias
+// plus 1 (as in the game data's font records).
+struct OvEmbeddedFont {
+    const char* assetName;
+    const char* faceName;
+    int32_t size;
+    int32_t bold;
+    int32_t italic;
+    uint32_t range;
+    int32_t last;
+    float xscale, yscale;
+    int32_t glyphCount;
+    const OvEmbeddedGlyph* glyphs;
+    int32_t kerningCount; // pairs of every glyph together
+    uint32_t pngLength;
+    const unsigned char* png;
+};
+
 // The missing-glyph substitute.
 constexpr uint32_t kMissingGlyph = 0x25AF;
 
@@ -67,6 +91,13 @@ class CFontFr {
 public:
     // An empty font: no glyphs, texture id -1.
     CFontFr();
+    // The debug font: one 4-byte box (x, y, width, height) per character
+    // from first to last, in order, on the 256 x 128 texture `texture`
+    // (owned by the font from then on); advance = width, texel border 0.5.
+    CFontFr(const uint8_t* boxes, int first, int last, int texture);
+    // A font compiled into the program: its PNG becomes the font's texture,
+    // its glyphs and pairs are copied into one block.
+    explicit CFontFr(const OvEmbeddedFont& font);
     virtual ~CFontFr();
     CFontFr(const CFontFr&) = delete;
     CFontFr& operator=(const CFontFr&) = delete;
@@ -101,27 +132,37 @@ public:
     int GetFirst() const { return m_first; }
     int GetLast() const { return m_last; }
 
-    // One line with its top-left at (x, y) in colour and alpha.
+    // The drawing routines take one line; (x, y) is the line's top-left
+    // before the ascender offset moves it up. Characters without a glyph
+    // neither draw nor advance; sprite fonts draw no space.
+    //
+    // One line in colour and alpha, at the font's own scale.
     virtual void Draw_String(float x, float y, const uint32_t* text, uint32_t colour, float alpha);
     // One line with four corner colours (top-left, top-right, bottom-right,
-    // bottom-left) blended across the line's width.
+    // bottom-left) blended across the line's total advance, each glyph
+    // taking the blend at its own left and right pen positions; a line of
+    // no advance takes the left colours.
     virtual void Draw_String_Color(float x, float y, const uint32_t* text, uint32_t c1, uint32_t c2,
                                    uint32_t c3, uint32_t c4, float alpha);
-    // One line scaled by (xscale, yscale) and turned by angle degrees
-    // (counter-clockwise on screen) about its top-left (x, y).
+    // One line scaled by (xscale, yscale) (the font's scale already applied
+    // by the caller) and turned by angle degrees (counter-clockwise on
+    // screen) about its top-left (x, y); below 0.001 degrees it is drawn
+    // unturned. The colour form always takes the turned path.
     virtual void Draw_String_Transformed(float x, float y, const uint32_t* text, float xscale, float yscale,
                                          float angle, uint32_t colour, float alpha);
     virtual void Draw_String_Transformed_Color(float x, float y, const uint32_t* text, float xscale,
                                                float yscale, float angle, uint32_t c1, uint32_t c2,
                                                uint32_t c3, uint32_t c4, float alpha);
     // One line of laid-out paragraph text with charSpacing added after every
-    // character and spaceSpacing after every space; (x, y) is the line's top;
+    // character and spaceSpacing after every space; y is first moved down by
+    // (line height - ascender offset - baseline offset) times the y scale;
     // a and b are not used.
     virtual void Draw_String_IDEstyle(float x, float y, const uint32_t* text, uint32_t colour, float alpha,
                                       float charSpacing, float spaceSpacing, float a, float b);
 
     std::string m_name;
     OvTPageEntry* m_pTPE = nullptr;         // data-file fonts: the entry in the data file
+    bool m_ownsTPE = false;                 // m_pTPE was allocated by the font (default fonts)
     std::vector<uint8_t> m_textureBytes;    // alpha bytes of a texture built from bytes
     OvGlyph2** m_ppGlyphs = nullptr;        // sorted by character
     unsigned char* m_pGlyphBlock = nullptr; // glyph records owned as one block
@@ -146,13 +187,14 @@ public:
     float m_texelBorder = 0.0f;
     bool m_bold = false, m_italic = false;
     bool m_valid = true;
-};
 
-// The built-in fixed-advance font: every character advances
-// kFixedFontAdvance pixels; those above 32 draw as a filled box in the line's
-// colour. Line height kFixedFontHeight, scale 1.
-class CFixedFont : public CFontFr {
-public:
-    CFixedFont();
-    int GetShift(uint32_t ch) override;
+private:
+    // Glyph indices of the characters below 128 and of the missing-glyph
+    // substitute (-1: none), found once per glyph array (the array and its
+    // count key it; Clear forgets it).
+    void IndexGlyphs();
+    int32_t m_asciiIndex[128];
+    int32_t m_missingIndex = -1;
+    OvGlyph2** m_indexedGlyphs = nullptr;
+    int m_indexedCount = -1;
 };

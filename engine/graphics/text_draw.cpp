@@ -4,11 +4,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/graphics/bitmap/builtin_images.h"
+#include "engine/graphics/bitmap/rom_disk.h"
 #include "engine/graphics/draw_primitives.h"
+#include "engine/graphics/embedded_font.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/graphics_lifecycle.h"
 #include "engine/graphics/graphics_perf.h"
 #include "engine/graphics/graphics_services.h"
+#include "engine/graphics/texture/texture_slots.h"
+#include "engine/script/code/options.h"
 #include "engine/support/console.h"
 #include "engine/support/utf8.h"
 
@@ -93,7 +98,15 @@ bool IsBreakableCharacter(uint32_t ch) {
 // --- state ---------------------------------------------------------------------------------------------
 
 void MakeDefaultFont() {
-    if (deffont == nullptr) deffont = new CFixedFont();
+    if (deffont != nullptr) return;
+    if (g_isTarsel) {
+        deffont = new CFontFr(g_EmbeddedFont);
+        return;
+    }
+    const int texture =
+        GR_Texture_Add(RomDisk::LoadTexture(kRomDiskDebugFont), kDebugFontWidth, kDebugFontHeight);
+    deffont = new CFontFr(reinterpret_cast<const uint8_t*>(&GeneralFontTable[0]), kFontFirstCode,
+                          kFontLastCode, texture);
 }
 
 bool GR_Text_Set_Font(int index) {

@@ -90,8 +90,10 @@ int GR_Text_Get_VAlign();
 // Graphics_Text::thefont = the current font when the table holds it, else
 // the default font (made when missing).
 void SetFont();
-// Makes the default font when there is none: the built-in fixed-advance
-// font (font.h).
+// Makes the default font when there is none: the embedded font
+// (embedded_font.h) for game data of the current major version (g_isTarsel),
+// else the debug font over the built-in debug-font image (builtin_images.h).
+// It is kept until the text state is reset.
 void MakeDefaultFont();
 
 // Selects the font (SetFont) and splits text into list (cleared first) with

@@ -2,6 +2,8 @@
 // text layout of the graphics core (text_draw.h), which splits, aligns and
 // hands each line to the current font. Separation and width -1 mean the
 // font's line height and no wrapping.
+#include "engine/render/text_builtins.h"
+
 #include "engine/graphics/text_draw.h"
 #include "engine/render/builtin_forward.h"
 #include "engine/render/graphic_builtins.h"
@@ -106,6 +108,43 @@ void F_DrawTextExtTransformedColour(RValue&, CInstance*, CInstance*, int argc, R
 }
 
 } // namespace
+
+void OvFRL_draw_set_font(int32_t font) {
+    GR_Text_Set_Font(font);
+}
+void OvFRL_draw_set_halign(int32_t align) {
+    GR_Text_Set_HAlign(align);
+}
+void OvFRL_draw_set_valign(int32_t align) {
+    GR_Text_Set_VAlign(align);
+}
+void OvFRL_draw_text(float x, float y, const char* text) {
+    GR_Text_Draw(x, y, text, -1, -1);
+}
+void OvFRL_draw_text_transformed(float x, float y, const char* text, float xscale, float yscale,
+                                 float angle) {
+    GR_Text_Draw_Transformed(x, y, text, -1, -1, xscale, yscale, angle);
+}
+void OvFRL_draw_text_color(float x, float y, const char* text, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
+                           float alpha) {
+    GR_Text_Draw_Color(x, y, text, -1, -1, (uint32_t)c1, (uint32_t)c2, (uint32_t)c3, (uint32_t)c4, alpha);
+}
+void OvFRL_draw_text_transformed_color(float x, float y, const char* text, float xscale, float yscale,
+                                       float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
+                                       float alpha) {
+    GR_Text_Draw_Transformed_Color(x, y, text, -1, -1, xscale, yscale, angle, (uint32_t)c1, (uint32_t)c2,
+                                   (uint32_t)c3, (uint32_t)c4, alpha);
+}
+void OvFRL_draw_text_ext_color(float x, float y, const char* text, int32_t sep, int32_t width, int32_t c1,
+                               int32_t c2, int32_t c3, int32_t c4, float alpha) {
+    GR_Text_Draw_Color(x, y, text, sep, width, (uint32_t)c1, (uint32_t)c2, (uint32_t)c3, (uint32_t)c4, alpha);
+}
+void OvFRL_draw_text_ext_transformed_color(float x, float y, const char* text, int32_t sep, int32_t width,
+                                           float xscale, float yscale, float angle, int32_t c1, int32_t c2,
+                                           int32_t c3, int32_t c4, float alpha) {
+    GR_Text_Draw_Transformed_Color(x, y, text, sep, width, xscale, yscale, angle, (uint32_t)c1, (uint32_t)c2,
+                                   (uint32_t)c3, (uint32_t)c4, alpha);
+}
 
 void RegisterTextBuiltins() {
     Function_Add("draw_set_font", ForwardBuiltin<GR_Text_Set_Font, builtin_forward::Int>, 1, true);

@@ -1,7 +1,7 @@
 // Text layout and drawing: line breaks and word wrapping as lines of code
 // points, measuring, where each drawing form places its lines (through a font
-// that records its calls), the paragraph layout with its alignments, the text
-// state, and the default font's glyph boxes on a headless context.
+// that records its calls), the paragraph layout with its alignments and the
+// text state.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "engine/graphics/draw_primitives.h"
-#include "engine/graphics/font.h"
-#include "engine/graphics/gl/device.h"
+#include "tests/graphics/fixed_font.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/text_draw.h"
 #include "engine/host/engine_services.h"
 #include "engine/support/console.h"
 #include "engine/support/utf8.h"
-#include "tests/graphics/draw_capture.h"
-#include "tests/graphics/gl_test_context.h"
 
 namespace {
 
@@ -417,32 +414,6 @@ TEST(TextDrawBreakable, BreakableCharacters) {
         EXPECT_TRUE(IsBreakableCharacter(c)) << c;
     for (uint32_t c : {8u, 14u, 33u, 0xA0u, 0x2007u, 0x200Eu, 0xFEFFu, 0x61u})
         EXPECT_FALSE(IsBreakableCharacter(c)) << c;
-}
-
-// The default font as the program has it, on a headless context.
-class DefaultFontDraw : public gltest::DeviceTest {};
-
-TEST_F(DefaultFontDraw, GlyphBoxesShowInTheDrawColour) {
-    drawcap::Install();
-    ASSERT_TRUE(GR_D3D_Start_Frame());
-    GR_Draw_Clear(0xFF000000u);
-    OvFRL_draw_set_colour(0x0000FF);
-    GR_Text_Draw(0, 0, "A B", -1, -1);
-    const std::vector<drawcap::Batch> batches = drawcap::Take();
-    ASSERT_TRUE(GR_D3D_Finish_Frame(true));
-    // One triangle list of two boxes; the space draws nothing.
-    ASSERT_EQ(batches.size(), 1u);
-    EXPECT_EQ(batches[0].prim, 4);
-    EXPECT_EQ(batches[0].count, 12);
-    const gltest::Vertex24 second = batches[0].At<gltest::Vertex24>(6);
-    EXPECT_FLOAT_EQ(second.x, 21);
-    EXPECT_FLOAT_EQ(second.y, 3);
-    EXPECT_EQ(second.colour, 0xFF0000FFu);
-
-    EXPECT_EQ(GR_D3D_GetPixel(5, 8), 0xFF0000FFu);
-    EXPECT_EQ(GR_D3D_GetPixel(15, 8), 0xFF000000u);
-    EXPECT_EQ(GR_D3D_GetPixel(25, 8), 0xFF0000FFu);
-    EXPECT_EQ(GR_D3D_GetPixel(5, 14), 0xFF000000u);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/font.h"
+#include "tests/graphics/fixed_font.h"
 #include "engine/graphics/text_draw.h"
 #include "engine/runner/frame/async_events.h"
 #include "engine/runner/load/high_score.h"

@@ -19,6 +19,7 @@
 #include "engine/script/instance/instance.h"
 #include "engine/sequence/sequence.h"
 #include "engine/sequence/sequence_manager.h"
+#include "tests/graphics/fixed_font.h"
 #include "tests/runner/drawing/element_draw_fixture.h"
 
 namespace {
@@ -216,6 +217,8 @@ TEST_F(SequenceDraw, AClipMaskDrawsTheSubjectOnlyWithBothPartsAndPutsTheStatesBa
 
 TEST_F(SequenceDraw, WrappedTextIsClippedWhenItOverflowsItsFrameByMoreThanTwoPixels) {
     const char* text = "ab cd ef gh ij kl mn op qr st";
+    // Words of 20 pixels (the reset deletes the font).
+    Graphics_Text::deffont = new CFixedFont();
     CSequenceBaseTrack* track = Track(eSTT_Text, 0, 100);
     track->m_keyframes[0].m_channels[0] = CSequenceKeyData{-1, text, true, 0, -1};
     seq_.m_pTracks = track;

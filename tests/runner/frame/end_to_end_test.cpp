@@ -26,6 +26,7 @@
 #include <png.h>
 
 #include "tests/runner/e2e/test_game_layout.h"
+#include "tests/runner/frame/e2e_run.h"
 #include "tools/datafile/writer.h"
 
 namespace {
@@ -366,12 +367,6 @@ void WriteTouchGame(const std::string& path) {
     f.WriteTo(path);
 }
 
-struct RunResult {
-    int status = -1;
-    std::vector<std::string> log; // the "E2E " lines without the prefix
-    std::string all;
-};
-
 RunResult RunGame(const fs::path& game, const std::string& extra = "") {
     RunResult r;
     // A run that hangs is ended, so that the test fails instead of waiting.
@@ -387,48 +382,6 @@ RunResult RunGame(const fs::path& game, const std::string& extra = "") {
         if (s.rfind("E2E ", 0) == 0) r.log.push_back(s.substr(4));
     }
     int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-// Runs argv (argv[0] is the program's path) in folder without a shell, so
-// every byte of an argument arrives as it is. When stopAfter is given, sends
-// SIGTERM once a line holding it has been read.
-RunResult RunIn(const fs::path& folder, const std::vector<std::string>& args,
-                const char* stopAfter = nullptr) {
-    RunResult r;
-    int out[2];
-    if (pipe(out) != 0) return r;
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(out[0]);
-        close(out[1]);
-        if (chdir(folder.c_str()) == 0) execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    FILE* p = fdopen(out[0], "r");
-    char line[4096];
-    bool stopped = false;
-    while (p != nullptr && fgets(line, sizeof line, p) != nullptr) {
-        std::string s(line);
-        r.all += s;
-        if (!s.empty() && s.back() == '\n') s.pop_back();
-        if (s.rfind("E2E ", 0) == 0) r.log.push_back(s.substr(4));
-        if (stopAfter != nullptr && !stopped && s.find(stopAfter) != std::string::npos) {
-            kill(pid, SIGTERM);
-            stopped = true;
-        }
-    }
-    if (p != nullptr) fclose(p);
-    int st = 0;
-    waitpid(pid, &st, 0);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
@@ -1228,14 +1181,8 @@ TEST_F(EndToEnd, WorldAndDrawingBuiltinsRunInVelmora) {
     RunResult made = RunIn(dir_, {FAROLT_MKGAMEDATA_EXE, (dir_ / "user.json").string(), "user.win"});
     ASSERT_EQ(made.status, 0) << made.all;
 
-    const char* before = getenv("XDG_DATA_HOME");
-    const std::string saved = before != nullptr ? before : "";
-    setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-    RunResult r = RunIn(dir_, {FAROLT_VELMORA_EXE, "-headless", "-game", "user.win"});
-    if (before != nullptr)
-        setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
+    RunResult r =
+        RunWithDataHome(dir_, dir_ / "data", {FAROLT_VELMORA_EXE, "-headless", "-game", "user.win"});
     EXPECT_EQ(r.status, 3) << "three boxes, one a step\n" << r.all;
     EXPECT_NE(r.all.find("###game_end###3"), std::string::npos) << r.all;
 
