@@ -14,8 +14,11 @@
 // (x, y) pairs of the curve between (0,0) and (1,1).
 //
 // Time may run backwards: spAnimationState_update with a negative delta
-// moves every track's time back, and event keys between the new and the old
-// time fire again (see spAnimation_apply).
+// moves every track's time back. Event keys fire during
+// spAnimationState_update: going forwards, the keys in (old time, new time]
+// (and a key at the start time on an entry's first update); going
+// backwards, the keys in [new time, old time), latest first. A looping
+// entry wraps these ranges around its loop.
 //
 // Callers: skeleton instances. Main thread only.
 #pragma once
@@ -53,8 +56,8 @@ enum spMixDirection {
     SP_MIX_DIRECTION_OUT,
 };
 
-enum { SP_CURVE_LINEAR = 0, SP_CURVE_STEPPED = 1, SP_CURVE_BEZIER = 2 };
-enum { SP_BEZIER_SEGMENTS = 10, SP_CURVE_SAMPLES = SP_BEZIER_SEGMENTS * 2 - 1 };
+constexpr int SP_CURVE_LINEAR = 0, SP_CURVE_STEPPED = 1, SP_CURVE_BEZIER = 2;
+constexpr int SP_BEZIER_SEGMENTS = 10, SP_CURVE_SAMPLES = SP_BEZIER_SEGMENTS * 2 - 1;
 
 struct spTimeline {
     spTimelineType type;
@@ -103,10 +106,11 @@ struct spAnimation {
 };
 spAnimation* spAnimation_create(const char* name, int timelinesCount);
 void spAnimation_dispose(spAnimation* self);
-// Applies the timelines at time (seconds, wrapped by duration when loop).
-// Event keys passed from lastTime to time are appended to events (null:
-// none collected); when time < lastTime without a loop wrap, the keys in
-// (time, lastTime] are appended, latest first.
+// Poses the skeleton from the timelines at time (seconds, wrapped by
+// duration when loop). When events is not null, the event keys passed from
+// lastTime to time (rules above, lastTime < 0 counting as the start) are
+// appended to events and *eventsCount is increased; events must have room
+// for every key of the animation's event timelines.
 void spAnimation_apply(const spAnimation* self, spSkeleton* skeleton, float lastTime, float time, int loop,
                        spEvent** events, int* eventsCount, float alpha, spMixBlend blend,
                        spMixDirection direction);
@@ -153,6 +157,7 @@ struct spTrackEntry {
     spMixBlend mixBlend;
     void* rendererObject;
     void* userData;
+    int updated; // 0 until the entry's first update (a key at its start time then fires)
 };
 // The time within the animation (track time wrapped by loops).
 float spTrackEntry_getAnimationTime(const spTrackEntry* self);
@@ -165,6 +170,7 @@ struct spAnimationState {
     float timeScale;
     void* rendererObject;
     void* userData;
+    void* internal; // pending notifications
 };
 spAnimationState* spAnimationState_create(spAnimationStateData* data);
 void spAnimationState_dispose(spAnimationState* self);
@@ -179,7 +185,9 @@ int spAnimationState_apply(spAnimationState* self, spSkeleton* skeleton);
 void spAnimationState_clearTracks(spAnimationState* self);
 void spAnimationState_clearTrack(spAnimationState* self, int trackIndex);
 // Replaces the track's entries with a new one; the current entry is mixed
-// out over the data's mix duration. Null when the animation name is unknown.
+// out over the data's mix duration (an entry that was itself still mixing
+// in ends at once, so one mix runs per track). Null when the animation name
+// is unknown.
 spTrackEntry* spAnimationState_setAnimationByName(spAnimationState* self, int trackIndex, const char* name,
                                                   int loop);
 spTrackEntry* spAnimationState_setAnimation(spAnimationState* self, int trackIndex, spAnimation* animation,
