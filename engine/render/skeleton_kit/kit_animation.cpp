@@ -18,25 +18,8 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 
-int ValuesPerKey(spTimelineType type) {
-    switch (type) {
-    case SP_TIMELINE_ROTATE:
-        return 1;
-    case SP_TIMELINE_TRANSLATE:
-    case SP_TIMELINE_SCALE:
-    case SP_TIMELINE_SHEAR:
-        return 2;
-    case SP_TIMELINE_COLOR:
-        return 4;
-    case SP_TIMELINE_TWOCOLOR:
-        return 7;
-    default:
-        return 0;
-    }
-}
-
 int Stride(spTimelineType type) {
-    return 1 + ValuesPerKey(type);
+    return 1 + spTimelineType_getValuesPerKey(type);
 }
 
 // Positive remainder: a looping time in [0, duration).
@@ -62,7 +45,7 @@ int KeyAt(const spTimeline* t, float time) {
 
 // The values of a curve timeline at time (time >= first key), eased.
 void CurveValues(const spCurveTimeline* t, float time, float* out) {
-    const int n = ValuesPerKey(t->type), stride = n + 1;
+    const int n = spTimelineType_getValuesPerKey(t->type), stride = n + 1;
     int i = KeyAt(t, time);
     const float* k = t->frames + i * stride;
     if (i == t->framesCount - 1) {
@@ -334,6 +317,23 @@ float AnimationTime(const spAnimation* a, float time, bool loop) {
 
 // ---------------------------------------------------------------------------
 // Curves and timelines
+
+int spTimelineType_getValuesPerKey(spTimelineType type) {
+    switch (type) {
+    case SP_TIMELINE_ROTATE:
+        return 1;
+    case SP_TIMELINE_TRANSLATE:
+    case SP_TIMELINE_SCALE:
+    case SP_TIMELINE_SHEAR:
+        return 2;
+    case SP_TIMELINE_COLOR:
+        return 4;
+    case SP_TIMELINE_TWOCOLOR:
+        return 7;
+    default:
+        return 0;
+    }
+}
 
 void spCurveTimeline_setLinear(spCurveTimeline* self, int frameIndex) {
     self->curves[frameIndex * SP_CURVE_SAMPLES] = SP_CURVE_LINEAR;
@@ -899,23 +899,20 @@ spTrackEntry* spAnimationState_addAnimation(spAnimationState* self, int trackInd
     return entry;
 }
 
-spTrackEntry* spAnimationState_setEmptyAnimation(spAnimationState* self, int trackIndex, float mixDuration) {
-    spTrackEntry* e = spAnimationState_setAnimation(self, trackIndex, &s_emptyAnimation, 0);
-    if (e) {
-        e->mixDuration = mixDuration;
-        e->trackEnd = mixDuration;
-    }
+// An empty entry mixes out over mixDuration and then ends its track.
+static spTrackEntry* MixOutOver(spTrackEntry* e, float mixDuration) {
+    if (e) e->mixDuration = e->trackEnd = mixDuration;
     return e;
+}
+
+spTrackEntry* spAnimationState_setEmptyAnimation(spAnimationState* self, int trackIndex, float mixDuration) {
+    return MixOutOver(spAnimationState_setAnimation(self, trackIndex, &s_emptyAnimation, 0), mixDuration);
 }
 
 spTrackEntry* spAnimationState_addEmptyAnimation(spAnimationState* self, int trackIndex, float mixDuration,
                                                  float delay) {
-    spTrackEntry* e = spAnimationState_addAnimation(self, trackIndex, &s_emptyAnimation, 0, delay);
-    if (e) {
-        e->mixDuration = mixDuration;
-        e->trackEnd = mixDuration;
-    }
-    return e;
+    return MixOutOver(spAnimationState_addAnimation(self, trackIndex, &s_emptyAnimation, 0, delay),
+                      mixDuration);
 }
 
 void spAnimationState_setEmptyAnimations(spAnimationState* self, float mixDuration) {

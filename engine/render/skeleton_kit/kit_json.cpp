@@ -453,25 +453,9 @@ struct Reader {
         T* t = new (_spCalloc(1, sizeof(T))) T();
         t->type = type;
         t->framesCount = keys;
-        t->frames = Alloc<float>(static_cast<size_t>(keys) * static_cast<size_t>(1 + ValuesOf(type)));
+        t->frames = Alloc<float>(static_cast<size_t>(keys) *
+                                 static_cast<size_t>(1 + spTimelineType_getValuesPerKey(type)));
         return t;
-    }
-
-    static int ValuesOf(spTimelineType type) {
-        switch (type) {
-        case SP_TIMELINE_ROTATE:
-            return 1;
-        case SP_TIMELINE_TRANSLATE:
-        case SP_TIMELINE_SCALE:
-        case SP_TIMELINE_SHEAR:
-            return 2;
-        case SP_TIMELINE_COLOR:
-            return 4;
-        case SP_TIMELINE_TWOCOLOR:
-            return 7;
-        default:
-            return 0;
-        }
     }
 
     // Reads a key's time, checking that keys are in time order.
@@ -522,7 +506,7 @@ struct Reader {
         auto* t = CurveTimeline<spBoneTimeline>(type, keys);
         t->boneIndex = bone;
         Holder hold(t);
-        const int stride = 1 + ValuesOf(type);
+        const int stride = 1 + spTimelineType_getValuesPerKey(type);
         float last = -3.0e38f;
         float defaultValue = type == SP_TIMELINE_SCALE ? 1 : 0;
         float scale = type == SP_TIMELINE_TRANSLATE ? Scale() : 1;
