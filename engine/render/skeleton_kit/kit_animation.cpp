@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-
 int Stride(spTimelineType type) {
     return 1 + spTimelineType_getValuesPerKey(type);
 }
