@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/script/value/ref_string.h"
 #include "engine/script/value/rvalue.h"
@@ -83,6 +84,7 @@ struct VMDecoding {
     int32_t refs;
     VMBuffer* owner;  // the buffer that made it
     bool namesLocals; // some instruction may use the locals object
+    int32_t slotCount;
 };
 
 CHashMap<unsigned char*, VMDecoding*, 3>* g_pDecodeCache = nullptr;
@@ -115,6 +117,31 @@ VMHandler ChooseHandler(uint32_t word, const unsigned char* operand) {
     if (VMHandler fast = VM_FastArithmetic(word)) return fast;
     if (VMHandler fast = VM_FastCompare(word)) return fast;
     return g_instructions[op];
+}
+
+// Gives each local the code names a direct slot, in order of first use, and
+// writes it into the info of every read and store of it. Returns the number
+// of slots; 0 (and no slot written) when some instruction needs the locals
+// object by name, or too many locals for the info bits.
+int32_t AssignSlots(const unsigned char* code, int32_t size, const int32_t* map, int32_t* info) {
+    std::unordered_map<int32_t, int32_t> slots;
+    int32_t count = 0;
+    for (int32_t o = 0; o < size;) {
+        uint32_t word = VM_Peek<uint32_t>(code + o);
+        int32_t id = 0;
+        VMLocalUse use = VM_LocalUse(word, code + o + 4, &id);
+        if (use == VMLocalUse::Object || count >= (1 << 22)) return 0;
+        if (use == VMLocalUse::Slot && slots.emplace(id, count).second) ++count;
+        o += VM_InstructionLength(word);
+    }
+    for (int32_t o = 0; o < size;) {
+        uint32_t word = VM_Peek<uint32_t>(code + o);
+        int32_t id = 0;
+        if (VM_LocalUse(word, code + o + 4, &id) == VMLocalUse::Slot)
+            info[map[o / 4]] |= (slots[id] + 1) << VM_INFO_SLOT_SHIFT;
+        o += VM_InstructionLength(word);
+    }
+    return count;
 }
 
 } // namespace
@@ -165,6 +192,7 @@ bool VMBuffer::convertBuffer() {
                 m_pInfo = d->info;
                 m_maxDepth = d->maxDepth;
                 m_namesLocals = d->namesLocals;
+                m_slotCount = d->slotCount;
                 return true;
             }
         }
@@ -191,16 +219,20 @@ bool VMBuffer::convertBuffer() {
         o += VM_InstructionLength(word);
     }
     map[words] = check.count; // the end of the code: the spare slot
+    int32_t slotCount = AssignSlots(m_pBuffer, m_size, map, check.info);
+    VM_FuseHandlers(m_pBuffer, m_size, map, check.info, handlers);
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
     m_pInfo = check.info;
     m_maxDepth = check.maxDepth;
     m_namesLocals = namesLocals;
+    m_slotCount = slotCount;
 
     // A second buffer over the same address with another size decodes on its
     // own and shares nothing.
     if (m_pBuffer != nullptr && DecodeCache().Find(m_pBuffer) == nullptr) {
-        VMDecoding* d = new VMDecoding{handlers, map, m_pInfo, m_size, m_maxDepth, 1, this, m_namesLocals};
+        VMDecoding* d =
+            new VMDecoding{handlers, map, m_pInfo, m_size, m_maxDepth, 1, this, m_namesLocals, m_slotCount};
         DecodeCache().Insert(m_pBuffer, d);
     }
     return true;

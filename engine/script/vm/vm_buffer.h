@@ -230,6 +230,10 @@ public:
     // Whether some instruction may use the locals object (VM_NamesLocals);
     // calls into code that names none make no locals object.
     bool m_namesLocals = true;
+    // Locals kept in direct slots of the frame instead of a locals object:
+    // the number of distinct locals, each read and store naming its slot in
+    // m_pInfo; 0 when some instruction needs the locals object by name.
+    int32_t m_slotCount = 0;
     // The code belongs to its owner (the data file or a debug table): never deleted here.
     bool m_borrowed = false;
 

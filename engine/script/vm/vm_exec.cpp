@@ -132,6 +132,8 @@ bool IsEntry(const VMBuffer* buffer, int32_t offset) {
 // malformed code through VMError naming the code and the offset.
 bool PrepareCode(VMExec* exec, CCode* code) {
     VMBuffer* buffer = code->m_pVM;
+    // The usual case: decoded before, entered at a proved start.
+    if (buffer->m_pConvertedBuffer != nullptr && IsEntry(buffer, (int32_t)code->m_offset)) return true;
     const char* name = code->m_pName != nullptr ? code->m_pName : "<unnamed>";
     if (!buffer->convertBuffer()) {
         VMError(exec, "Malformed bytecode in %s: %s", name, buffer->DecodeError());
@@ -152,6 +154,29 @@ void TakeBuffer(VMExec* exec, VMBuffer* buffer) {
     exec->bufferSize = buffer->m_size;
     exec->pHandlers = buffer->m_pConvertedBuffer;
     exec->pOffsetMap = buffer->m_pJumpBuffer;
+    exec->pInfo = buffer->m_pInfo;
+}
+
+// Whether a frame of this buffer keeps its locals in direct slots: the code
+// names its locals only plainly, and the locals object it would otherwise get
+// would have slots (count: its slot count).
+bool UsesSlots(const VMBuffer* buffer, int count) {
+    return buffer->m_slotCount > 0 && buffer->m_namesLocals && count > 0;
+}
+
+// Fresh direct slots (unset) at p for a buffer; returns them.
+RValue* OpenSlots(unsigned char* p, const VMBuffer* buffer) {
+    RValue* slots = reinterpret_cast<RValue*>(p);
+    for (int32_t k = 0; k < buffer->m_slotCount; ++k)
+        InitUnset(slots[k]);
+    return slots;
+}
+
+// Releases the running frame's direct slots (no slots: nothing).
+void CloseSlots(VMExec* exec) {
+    if (exec->pSlots == nullptr) return;
+    VM_ReleaseSlots(exec->pSlots, exec->pBuffer->m_slotCount);
+    exec->pSlots = nullptr;
 }
 
 // Points the run at a (decoded) code object's entry.
@@ -386,6 +411,8 @@ unsigned char* VM_GrowStack(VMExec* exec, unsigned char* sp, int need) {
     if (inside(exec->pArgs))
         exec->pArgs = reinterpret_cast<RValue*>(reinterpret_cast<unsigned char*>(exec->pArgs) + delta);
     if (inside(exec->pBP)) exec->pBP += delta;
+    if (inside(exec->pSlots))
+        exec->pSlots = reinterpret_cast<RValue*>(reinterpret_cast<unsigned char*>(exec->pSlots) + delta);
     sp += delta;
     exec->pStack = fresh;
     exec->stackSize += grow;
@@ -404,10 +431,13 @@ VMFrame* VM_Frame(VMExec* exec) {
 
 unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, OvObjectBase* locals) {
     if (code == nullptr || code->m_pVM == nullptr || !PrepareCode(exec, code)) return nullptr;
+    VMBuffer* buffer = code->m_pVM;
     unsigned char* block = reinterpret_cast<unsigned char*>(args);
-    // Room for the record and the margin below it.
-    if (block - exec->pStack < (ptrdiff_t)sizeof(VMFrame) + 8 + VM_STACK_MARGIN)
-        block = VM_GrowStack(exec, block, (int)sizeof(VMFrame) + 8 + VM_STACK_MARGIN);
+    bool slots = (code->m_flags & 4u) == 0 && locals == nullptr && UsesSlots(buffer, buffer->m_numLocals);
+    ptrdiff_t slotBytes = slots ? (ptrdiff_t)buffer->m_slotCount * (ptrdiff_t)sizeof(RValue) : 0;
+    // Room for the slots, the record and the margin below them.
+    ptrdiff_t room = slotBytes + (ptrdiff_t)sizeof(VMFrame) + 8 + VM_STACK_MARGIN;
+    if (block - exec->pStack < room) block = VM_GrowStack(exec, block, (int)room);
     // Frames and the arguments of calls are kept 8-aligned; the gap is
     // remembered so the return lands where the caller's stack continues.
     int32_t gap = ((uintptr_t)block & 7) != 0 ? 4 : 0;
@@ -415,10 +445,13 @@ unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, O
         memmove(block - gap, block, (size_t)argc * sizeof(RValue));
         block -= gap;
     }
-    VMFrame* frame = FrameAt(block - sizeof(VMFrame));
-    memset(frame, 0, sizeof *frame);
+    // Every field but the spare ones is written.
+    VMFrame* frame = FrameAt(block - slotBytes - sizeof(VMFrame));
     frame->marker = VM_FRAME_MARKER;
     frame->offs = exec->offs;
+    frame->slotsDistance = exec->pSlots != nullptr
+                               ? (int32_t)(StackTop(exec) - reinterpret_cast<unsigned char*>(exec->pSlots))
+                               : -1;
     frame->perCall = exec->perCall;
     frame->argCount = exec->argCount;
     frame->bpDistance = exec->pBP != nullptr ? (int32_t)(StackTop(exec) - exec->pBP) : -1;
@@ -433,10 +466,11 @@ unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, O
     frame->pScript = exec->pScript;
     frame->pName = exec->pName;
     frame->pLocals = exec->pLocals;
+    frame->pTry = nullptr;
     frame->pPrototype = exec->pSelf != nullptr ? exec->pSelf->m_pPrototype : nullptr;
 
-    VMBuffer* buffer = code->m_pVM;
     TakeCode(exec, code);
+    exec->pSlots = slots ? OpenSlots(block - slotBytes, buffer) : nullptr;
     exec->perCall = 0;
     exec->pBP = reinterpret_cast<unsigned char*>(frame);
     exec->pArgs = Argument = reinterpret_cast<RValue*>(block);
@@ -452,8 +486,9 @@ unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, O
     } else if (locals != nullptr) {
         exec->pLocals = locals;
         exec->localsBorrowed = 1;
-    } else if (!buffer->m_namesLocals) {
-        // Nothing in the code can read or write a local.
+    } else if (!buffer->m_namesLocals || slots) {
+        // Nothing in the code can read or write a local, or its locals are
+        // the direct slots.
         exec->pLocals = nullptr;
         exec->localsBorrowed = 1;
     } else {
@@ -483,11 +518,13 @@ unsigned char* PerformReturn(unsigned char* sp, VMExec* exec) {
                          (size_t)exec->argCount * sizeof(RValue) + frame->spare0;
     for (int32_t k = 0; k < exec->argCount; ++k) {
         RValue value = VM_Peek<RValue>(reinterpret_cast<unsigned char*>(exec->pArgs) + k * sizeof(RValue));
+        if (!RValueIsRefKind(value.kind)) continue; // nothing to release
         FREE_RValue(&value);
         InitUndefined(value);
         VM_Poke<RValue>(reinterpret_cast<unsigned char*>(exec->pArgs) + k * sizeof(RValue), value);
     }
     if (exec->localsBorrowed == 0) ReleaseLocals(exec->pLocals);
+    CloseSlots(exec);
     FreeTryRecords(frame->pTry);
     frame->pTry = nullptr;
 
@@ -505,6 +542,8 @@ unsigned char* PerformReturn(unsigned char* sp, VMExec* exec) {
     exec->pArgs = Argument = reinterpret_cast<RValue*>(StackTop(exec) - frame->argDistance);
     exec->argCount = g_ArgumentCount = frame->argCount;
     exec->pBP = frame->bpDistance < 0 ? nullptr : StackTop(exec) - frame->bpDistance;
+    exec->pSlots =
+        frame->slotsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(StackTop(exec) - frame->slotsDistance);
     exec->nextIndex = exec->pOffsetMap[exec->offs / 4];
     g_CurrentArrayOwner = (int64_t)(intptr_t)exec->pSelf;
     return end;
@@ -627,6 +666,7 @@ template <bool kDebug> void ExecRun(VMExec& exec, RValue* result, bool releaseBo
     unsigned char* sp = RunGuarded<kDebug>(exec);
     g_ArgumentCount = savedCount;
     EndOfRun(exec, sp, result);
+    CloseSlots(&exec);
     if (exec.localsBorrowed == 0 || releaseBorrowedLocals) {
         ReleaseLocals(exec.pLocals);
         exec.pLocals = nullptr;
@@ -650,11 +690,14 @@ void VM::Exec(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* resu
     if (!PrepareCode(nullptr, code)) return;
     if (argc < 0) argc = 0;
     int n = argc > (int)code->m_args ? argc : (int)code->m_args;
+    // A run that makes its own locals keeps them in direct slots when it can.
+    bool slots = locals == nullptr && UsesSlots(code->m_pVM, g_nLocalVariables);
+    size_t slotBytes = slots ? (size_t)code->m_pVM->m_slotCount * sizeof(RValue) : 0;
 
     VMExec exec;
     memset(&exec, 0, sizeof exec);
     // A page holds the usual run; many arguments get a block of their own.
-    size_t need = (size_t)n * sizeof(RValue) + 16 + sizeof(VMFrame) + 2 * VM_STACK_MARGIN;
+    size_t need = (size_t)n * sizeof(RValue) + 16 + slotBytes + sizeof(VMFrame) + 2 * VM_STACK_MARGIN;
     if (need <= (size_t)VM_STACK_SIZE) {
         exec.pStack = TakePage();
         exec.stackSize = VM_STACK_SIZE;
@@ -677,17 +720,19 @@ void VM::Exec(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* resu
     exec.pArgs = Argument = reinterpret_cast<RValue*>(argBlock);
     exec.argCount = n;
 
-    VMFrame* frame = FrameAt(argBlock - sizeof(VMFrame));
+    VMFrame* frame = FrameAt(argBlock - slotBytes - sizeof(VMFrame));
     memset(frame, 0, sizeof *frame);
     frame->marker = VM_FRAME_MARKER;
     frame->argCount = n;
     frame->bpDistance = -1;
+    frame->slotsDistance = -1;
     frame->argDistance = (int32_t)(StackTop(&exec) - argBlock);
     exec.pBP = reinterpret_cast<unsigned char*>(frame);
 
     exec.pSelf = self;
     exec.pOther = other;
     TakeCode(&exec, code);
+    if (slots) exec.pSlots = OpenSlots(argBlock - slotBytes, code->m_pVM);
 
     VMExec* previous = g_pCurrentExec;
     if (previous != nullptr) previous->pNext = &exec;
@@ -695,8 +740,8 @@ void VM::Exec(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* resu
     g_pCurrentExec = &exec;
 
     bool created = locals == nullptr;
-    exec.pLocals = created ? OvAllocLocalStackNew(g_nLocalVariables) : locals;
-    exec.localsBorrowed = created ? 0 : 1;
+    exec.pLocals = created ? (slots ? nullptr : OvAllocLocalStackNew(g_nLocalVariables)) : locals;
+    exec.localsBorrowed = created && !slots ? 0 : 1;
 
     auto finish = [&]() {
         if (previous != nullptr) previous->pNext = nullptr;
@@ -721,6 +766,7 @@ void VM::Exec(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* resu
         TakeStopped(&exec);
         g_pCurrentExec = &exec;
         DiscardCalls(&exec, exec.pBP);
+        CloseSlots(&exec);
         if (VMFrame* f = VM_Frame(&exec)) {
             FreeTryRecords(f->pTry);
             f->pTry = nullptr;

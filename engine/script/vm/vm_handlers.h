@@ -41,6 +41,7 @@
 #include <type_traits>
 
 #include "engine/script/value/rvalue.h"
+#include "engine/script/value/value_compare.h"
 #include "engine/script/vm/vm_buffer.h"
 #include "engine/script/vm/vm_exec.h"
 
@@ -130,6 +131,35 @@ double* ConvertStackEntryStringToDouble(const unsigned char** entry, double* out
 // reals in place and falls back to the general handler when a variable holds
 // anything but a real or a bool, so the results are the general handler's.
 
+// The six comparisons (mode 1 to 6: less, less or equal, equal, not equal,
+// greater or equal, greater) of a difference d against the tolerance eps.
+inline bool VM_Judge(uint32_t kind, double d, double eps) {
+    switch (kind) {
+    case 1:
+        return d < -eps;
+    case 2:
+        return d <= eps;
+    case 3:
+        return -eps <= d && d <= eps;
+    case 4:
+        return d < -eps || d > eps;
+    case 5:
+        return d >= -eps;
+    default:
+        return d > eps;
+    }
+}
+// Difference a - b of two reals: equal infinities differ by 0, and two NaNs
+// by more than the tolerance.
+inline double VM_RealDifference(double a, double b) {
+    double d = a - b;
+    if (__builtin_expect(d != d, 0)) {
+        if (__builtin_isinf(a) && __builtin_isinf(b)) return 0.0;
+        if (a != a && b != b) return 2 * g_FRLMathEpsilon;
+    }
+    return d;
+}
+
 // Stack bytes of the types the fast forms take.
 constexpr int VM_FastBytes(uint32_t type) {
     return type == eVMT_Double ? 8 : type == eVMT_Int32 ? 4 : 16;
@@ -192,6 +222,22 @@ VMHandler VM_FastPush(uint32_t word, const unsigned char* operand);
 // pushes, and pushes and stores whose target is a local, the enclosing
 // scopes or a captured value, or is taken from the stack.
 bool VM_NamesLocals(uint32_t word, const unsigned char* operand);
+// How an instruction that names locals uses them: one local by its id, which
+// a direct slot can serve (*id set), or through the locals object (targets
+// -8, -12, -13, targets from the stack, deletions).
+enum class VMLocalUse { None, Slot, Object };
+VMLocalUse VM_LocalUse(uint32_t word, const unsigned char* operand, int32_t* id);
+// The direct slot of the local the running instruction names (exec->pSlots set).
+inline RValue* VM_CurrentSlot(const VMExec* exec) {
+    int32_t index = exec->pOffsetMap[exec->curOffs / 4];
+    return &exec->pSlots[(exec->pInfo[index] >> 8) - 1];
+}
+// Decoding: gives each instruction that starts a run the fused handlers
+// cover (vm_handlers_fused.cpp) its fused handler; info holds the slots.
+void VM_FuseHandlers(const unsigned char* code, int32_t size, const int32_t* map, const int32_t* info,
+                     VMHandler* handlers);
+// Releases count direct slots.
+void VM_ReleaseSlots(RValue* slots, int32_t count);
 
 // The text of string-table entry index of the data file, or null when the
 // table has no such entry.

@@ -10,6 +10,9 @@ constexpr int32_t VM_INFO_TARGET_KNOWN = 1;  // a target popped by this instruct
 constexpr int32_t VM_INFO_ENTRY_ROOT = 2;    // a run or call may start here (empty stack)
 constexpr int32_t VM_INFO_TRY_SITE = 4;      // a try-hook call with proved handler offsets
 constexpr int32_t VM_INFO_HANDLER_ENTRY = 8; // a catch or finally block starts here
+// Bits 8 and up of a local's read or store in code that keeps its locals in
+// direct slots: the slot number + 1 (0: the instruction names no local).
+constexpr int32_t VM_INFO_SLOT_SHIFT = 8;
 
 struct VMCheckResult {
     int32_t count;    // instructions
