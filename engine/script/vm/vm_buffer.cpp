@@ -79,6 +79,7 @@ struct VMDecoding {
     VMHandler* handlers;
     int32_t* offsetMap;
     int32_t* info;
+    VMStackLayouts layouts;
     int32_t size; // code size the decoding was made for
     int32_t maxDepth;
     int32_t refs;
@@ -190,6 +191,8 @@ bool VMBuffer::convertBuffer() {
                 m_pConvertedBuffer = d->handlers;
                 m_pJumpBuffer = d->offsetMap;
                 m_pInfo = d->info;
+                m_pLayoutOffsets = d->layouts.offsets;
+                m_pLayoutPool = d->layouts.pool;
                 m_maxDepth = d->maxDepth;
                 m_namesLocals = d->namesLocals;
                 m_slotCount = d->slotCount;
@@ -224,6 +227,8 @@ bool VMBuffer::convertBuffer() {
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
     m_pInfo = check.info;
+    m_pLayoutOffsets = check.layouts.offsets;
+    m_pLayoutPool = check.layouts.pool;
     m_maxDepth = check.maxDepth;
     m_namesLocals = namesLocals;
     m_slotCount = slotCount;
@@ -231,8 +236,8 @@ bool VMBuffer::convertBuffer() {
     // A second buffer over the same address with another size decodes on its
     // own and shares nothing.
     if (m_pBuffer != nullptr && DecodeCache().Find(m_pBuffer) == nullptr) {
-        VMDecoding* d =
-            new VMDecoding{handlers, map, m_pInfo, m_size, m_maxDepth, 1, this, m_namesLocals, m_slotCount};
+        VMDecoding* d = new VMDecoding{handlers,   map, m_pInfo, check.layouts, m_size,
+                                       m_maxDepth, 1,   this,    m_namesLocals, m_slotCount};
         DecodeCache().Insert(m_pBuffer, d);
     }
     return true;
@@ -246,6 +251,8 @@ void VMBuffer::freeBuffer() {
             MemoryManager::Free(d->handlers);
             MemoryManager::Free(d->offsetMap);
             MemoryManager::Free(d->info);
+            MemoryManager::Free(d->layouts.offsets);
+            MemoryManager::Free(d->layouts.pool);
             delete d;
         } else if (d->owner == this) {
             d->owner = nullptr; // the lists outlive their maker while others use them
@@ -255,10 +262,14 @@ void VMBuffer::freeBuffer() {
         MemoryManager::Free(m_pConvertedBuffer);
         MemoryManager::Free(m_pJumpBuffer);
         MemoryManager::Free(m_pInfo);
+        MemoryManager::Free(m_pLayoutOffsets);
+        MemoryManager::Free(m_pLayoutPool);
     }
     m_pConvertedBuffer = nullptr;
     m_pJumpBuffer = nullptr;
     m_pInfo = nullptr;
+    m_pLayoutOffsets = nullptr;
+    m_pLayoutPool = nullptr;
 }
 
 // --- the emitter -----------------------------------------------------------------------------------

@@ -225,6 +225,9 @@ public:
     int32_t* m_pJumpBuffer = nullptr;        // offset map, one per word + 1
     // What the checker proved per instruction index (vm_local.h: VM_INFO_...).
     int32_t* m_pInfo = nullptr;
+    // The stack layouts the checker proved (vm_local.h: VMStackLayouts).
+    int32_t* m_pLayoutOffsets = nullptr;
+    uint8_t* m_pLayoutPool = nullptr;
     // The largest stack depth (bytes) the code reaches above its frame.
     int32_t m_maxDepth = 0;
     // Whether some instruction may use the locals object (VM_NamesLocals);

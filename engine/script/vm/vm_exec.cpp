@@ -206,11 +206,76 @@ bool TakeStopped(VMExec* exec) {
     return false;
 }
 
+bool IsStopped(const VMExec* exec) {
+    for (int i = 0; i < g_stoppedCount; ++i)
+        if (g_stopped[i].exec == exec) return true;
+    return false;
+}
+
 // Returns from every active script call of the run (its frames' locals, try
 // records and arguments are released).
 void DiscardCalls(VMExec* exec, unsigned char* sp) {
     while (exec->retCount > 0)
         sp = PerformReturn(sp, exec);
+}
+
+// The stack layout the checker recorded for instruction index of the running
+// buffer, before the instruction or after its effect; null when none.
+const uint8_t* Layout(const VMExec* exec, int32_t index, bool after) {
+    const VMBuffer* buffer = exec->pBuffer;
+    if (buffer == nullptr || buffer->m_pLayoutOffsets == nullptr || index < 0 ||
+        index >= exec->pOffsetMap[exec->bufferSize / 4])
+        return nullptr;
+    int32_t at = buffer->m_pLayoutOffsets[2 * index + (after ? 1 : 0)];
+    return at < 0 ? nullptr : buffer->m_pLayoutPool + at;
+}
+
+// Releases what the stack above a frame record holds by a layout, leaving out
+// the top skip entries.
+void ReleaseEntries(unsigned char* bp, const uint8_t* layout, int skip) {
+    if (layout == nullptr) return;
+    int count = layout[0] | (layout[1] << 8);
+    unsigned char* p = bp;
+    for (int k = 0; k < count - skip; ++k) {
+        switch (layout[2 + k]) {
+        case VM_CLS_4:
+            p -= 4;
+            break;
+        case VM_CLS_8:
+            p -= 8;
+            break;
+        case VM_CLS_VALUE: {
+            p -= sizeof(RValue);
+            RValue value = VM_Peek<RValue>(p);
+            FREE_RValue(&value);
+            break;
+        }
+        case VM_CLS_STRING: {
+            p -= 8;
+            if (RefString* record = VM_Peek<RefString*>(p)) record->dec();
+            break;
+        }
+        case VM_CLS_ENV:
+            p -= 40;
+            VM_ReleaseEnvFrame(p);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Ends the calls of a run stopped part-way: releases what each frame's stack
+// holds (the innermost frame's by its layout; each caller's as the checker
+// saw it after its call, less the result it was still waiting for, the
+// callee having taken the arguments) and returns from every call.
+void DiscardStopped(VMExec* exec, unsigned char* sp, const uint8_t* innermost) {
+    ReleaseEntries(exec->pBP, innermost, 0);
+    while (exec->retCount > 0) {
+        sp = PerformReturn(sp, exec);
+        int32_t call = exec->pOffsetMap[exec->offs / 4] - 1; // the instruction before the return address
+        ReleaseEntries(exec->pBP, Layout(exec, call, true), 1);
+    }
 }
 
 // Resumes in the catching run: the thrown value sits on top of the stack as
@@ -251,8 +316,15 @@ template <bool kDebug> unsigned char* RunInstructions(VMExec& exec, unsigned cha
 
 // The end step: returns from a script that fell off its end (the real 0 as
 // its result) and goes on; false when the run itself has ended.
-bool ContinueAfterEnd(VMExec& exec, unsigned char*& sp) {
-    if (exec.retCount <= 0) return false;
+// ran: the last instruction run, whose effect left the stack as it is; what
+// the ending code leaves is released (at the run's end all but the value on
+// top, which is the run's result).
+bool ContinueAfterEnd(VMExec& exec, unsigned char*& sp, int32_t ran) {
+    if (exec.retCount <= 0) {
+        ReleaseEntries(exec.pBP, Layout(&exec, ran, true), 1);
+        return false;
+    }
+    ReleaseEntries(exec.pBP, Layout(&exec, ran, true), 0);
     sp = PerformReturn(sp, &exec) - 16;
     RValue zero;
     InitReal(zero, 0.0);
@@ -296,12 +368,20 @@ unsigned char* RunRelease(VMExec& exec, unsigned char* sp) {
     PendingCount counted;
     for (;;) {
         int32_t offs = exec.offs, index = exec.nextIndex;
+        // A stop: before the instruction the limit stopped, or after the one
+        // whose handler stopped the run.
+        const uint8_t* stopLayout = nullptr;
+        int32_t ran = -1;
+        unsigned char* frame = exec.pBP;
         while (offs < exec.bufferSize) {
             if (sp - exec.pStack < VM_STACK_MARGIN) sp = VM_GrowStack(&exec, sp, VM_STACK_MARGIN);
             if (g_InstructionCount + ++counted.n >= g_VMInstructionLimit) {
+                stopLayout = Layout(&exec, index, false);
+                ran = -1;
                 VM_StopExec(&exec);
                 break;
             }
+            ran = index;
             const unsigned char* at = exec.pCode + offs;
             uint32_t word = VM_Peek<uint32_t>(at);
             int32_t after = offs + VM_InstructionLength(word), following = index + 1;
@@ -318,8 +398,16 @@ unsigned char* RunRelease(VMExec& exec, unsigned char* sp) {
                 offs = after;
                 index = following;
             } else {
+                // A handler that stopped the run may also have jumped.
+                if (__builtin_expect(g_stoppedCount != 0, 0) && IsStopped(&exec)) break;
                 offs = seenOffs;
                 index = seenIndex;
+                if (exec.pBP != frame) {
+                    // A call or return: the frame now running stands after
+                    // the instruction before offs (its call, on a return).
+                    frame = exec.pBP;
+                    ran = index - 1;
+                }
             }
             if (__builtin_expect(g_fDoExceptionUnwind, 0)) {
                 // Another run catches: this one ends without a result.
@@ -327,13 +415,16 @@ unsigned char* RunRelease(VMExec& exec, unsigned char* sp) {
                 sp = ResumeCatch(&exec);
                 offs = exec.offs;
                 index = exec.nextIndex;
+                frame = exec.pBP;
+                ran = -1;
             }
         }
         if (TakeStopped(&exec)) {
-            DiscardCalls(&exec, sp);
+            if (ran >= 0) stopLayout = Layout(&exec, ran, true);
+            DiscardStopped(&exec, sp, stopLayout);
             return exec.pBP; // no result from a stopped run
         }
-        if (!ContinueAfterEnd(exec, sp)) return sp;
+        if (!ContinueAfterEnd(exec, sp, ran)) return sp;
     }
 }
 
@@ -343,25 +434,39 @@ template <bool kDebug> unsigned char* RunInstructions(VMExec& exec, unsigned cha
     if constexpr (!kDebug) return RunRelease(exec, sp);
     for (;;) {
         VMHandler handler = exec.pHandlers[exec.nextIndex++];
+        const uint8_t* stopLayout = nullptr;
+        int32_t ran = -1;
+        unsigned char* frame = exec.pBP;
         while (exec.offs < exec.bufferSize) {
             if (sp - exec.pStack < VM_STACK_MARGIN) sp = VM_GrowStack(&exec, sp, VM_STACK_MARGIN);
+            ran = exec.pOffsetMap[exec.offs / 4];
             if (++g_InstructionCount >= g_VMInstructionLimit) {
+                stopLayout = Layout(&exec, ran, false);
+                ran = -1;
                 VM_StopExec(&exec);
                 break;
             }
             sp = Dispatch<kDebug>(exec, sp, handler);
+            if (g_stoppedCount != 0 && IsStopped(&exec)) break;
+            if (exec.pBP != frame) {
+                frame = exec.pBP;
+                ran = exec.pOffsetMap[exec.offs / 4] - 1;
+            }
             handler = exec.pHandlers[exec.nextIndex++];
             if (g_fDoExceptionUnwind) {
                 // Another run catches: this one ends without a result.
                 if (g_pCurrentExec != g_caughtExec) return exec.pBP;
                 sp = ResumeCatch(&exec);
+                frame = exec.pBP;
+                ran = -1;
             }
         }
         if (TakeStopped(&exec)) {
-            DiscardCalls(&exec, sp);
+            if (ran >= 0) stopLayout = Layout(&exec, ran, true);
+            DiscardStopped(&exec, sp, stopLayout);
             return exec.pBP; // no result from a stopped run
         }
-        if (!ContinueAfterEnd(exec, sp)) return sp;
+        if (!ContinueAfterEnd(exec, sp, ran)) return sp;
     }
 }
 
@@ -384,7 +489,14 @@ template <bool kDebug> unsigned char* RunGuarded(VMExec& exec) {
 }
 
 void EndOfRun(VMExec& exec, unsigned char* sp, RValue* result) {
-    if (result != nullptr && sp < exec.pBP) *result = VM_Peek<RValue>(sp);
+    if (sp < exec.pBP) {
+        // The value on top is the result; without a place for it, it goes.
+        RValue top = VM_Peek<RValue>(sp);
+        if (result != nullptr)
+            *result = top;
+        else
+            FREE_RValue(&top);
+    }
     FreeTryRecords(FrameAt(exec.pBP)->pTry);
     FrameAt(exec.pBP)->pTry = nullptr;
 }
@@ -547,6 +659,10 @@ unsigned char* PerformReturn(unsigned char* sp, VMExec* exec) {
     exec->nextIndex = exec->pOffsetMap[exec->offs / 4];
     g_CurrentArrayOwner = (int64_t)(intptr_t)exec->pSelf;
     return end;
+}
+
+void VM_ReleaseFrameEntries(VMExec* exec, bool after, int keep) {
+    ReleaseEntries(exec->pBP, Layout(exec, exec->pOffsetMap[exec->curOffs / 4], after), keep);
 }
 
 void VM_StopExec(VMExec* exec) {

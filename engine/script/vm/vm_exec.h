@@ -183,6 +183,10 @@ unsigned char* PerformReturn(unsigned char* sp, VMExec* exec);
 // owned object of the code's locals count). Returns the new stack pointer
 // (the record), or null when the code could not be entered.
 unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, OvObjectBase* locals);
+// Releases what the running frame's stack holds by the layout the checker
+// recorded for the running instruction (before it, or after its effect),
+// leaving the top keep entries.
+void VM_ReleaseFrameEntries(VMExec* exec, bool after, int keep);
 // Stops a run: the program counter goes to the end of its code and active
 // script calls are no longer returned to (VMError while errors are suppressed).
 void VM_StopExec(VMExec* exec);

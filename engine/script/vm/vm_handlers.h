@@ -23,6 +23,11 @@
 //   - push/pop targets -9 and -10 take their extra values only as the
 //     immediate target (bit 29 of the reference word); a target popped from
 //     the stack that turns out to be -9 or -10 must be reported, not obeyed.
+// A handler that stops the run (VMError while errors are suppressed, which
+// calls VM_StopExec) still completes its stack effect: it releases what it
+// popped and leaves the entries the checker expects after it (a result slot
+// with undefined where it pushes one), so the stopped run can release its
+// stack by the checker's layout. It does not stop after switching frames.
 // What stays dynamic and is the handlers' to check: slot numbers against the
 // object they index, array indices, script ids (Script_Data may be null),
 // the kinds held by variable entries, and the code a call switches to
@@ -236,6 +241,9 @@ inline RValue* VM_CurrentSlot(const VMExec* exec) {
 // cover (vm_handlers_fused.cpp) its fused handler; info holds the slots.
 void VM_FuseHandlers(const unsigned char* code, int32_t size, const int32_t* map, const int32_t* info,
                      VMHandler* handlers);
+// Releases what a with-frame entry owns (the instance list of a walk over
+// several instances).
+void VM_ReleaseEnvFrame(unsigned char* entry);
 // Releases count direct slots.
 void VM_ReleaseSlots(RValue* slots, int32_t count);
 

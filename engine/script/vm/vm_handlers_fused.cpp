@@ -124,8 +124,9 @@ int SourceOf(const unsigned char* code, int32_t size, int32_t o, const int32_t* 
     if (VM_IsBreakWord(word)) return -1;
     if (op == eVMO_PushImmediate || (op == eVMO_Push && t1 == eVMT_Int16))
         return VM_InstructionLength(word) == 4 ? kI16 : -1;
-    if ((word & VM_OPERAND_BIT) == 0 || o + VM_InstructionLength(word) > size) return -1;
-    if (op == eVMO_PushLocal && (info[map[o / 4]] >> VM_INFO_SLOT_SHIFT) != 0) return kSlot;
+    int32_t length = VM_InstructionLength(word);
+    if ((word & VM_OPERAND_BIT) == 0 || o + length > size) return -1;
+    if (op == eVMO_PushLocal && length == 8 && (info[map[o / 4]] >> VM_INFO_SLOT_SHIFT) != 0) return kSlot;
     if (op != eVMO_Push) return -1;
     if (t1 == eVMT_Int32) return kI32;
     if (t1 == eVMT_Double) return kF64;
@@ -193,23 +194,9 @@ VMHandler FusedHandler(const unsigned char* code, int32_t size, int32_t offset, 
     uint32_t opWord = VM_Peek<uint32_t>(code + atOp);
     if (VM_IsBreakWord(opWord) || VM_Type1(opWord) != TypeOf(b) || VM_Type2(opWord) != eVMT_Variable)
         return nullptr;
-    int op;
-    switch (VM_Opcode(opWord)) {
-    case eVMO_Add:
-        op = kAdd;
-        break;
-    case eVMO_Sub:
-        op = kSub;
-        break;
-    case eVMO_Mul:
-        op = kMul;
-        break;
-    case eVMO_Set:
-        op = kCmp;
-        break;
-    default:
-        return nullptr;
-    }
+    uint32_t opcode = VM_Opcode(opWord);
+    int op = opcode == eVMO_Add ? kAdd : opcode == eVMO_Sub ? kSub : opcode == eVMO_Mul ? kMul : kCmp;
+    if (op == kCmp && opcode != eVMO_Set) return nullptr;
     uint32_t mode = VM_Mode(opWord);
     if (op == kCmp ? (mode < 1 || mode > 6) : mode != 0) return nullptr;
     int32_t atSink = atOp + 4;

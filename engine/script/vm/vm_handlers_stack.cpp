@@ -1047,7 +1047,11 @@ unsigned char* DoPop(uint32_t word, unsigned char* sp, const unsigned char* oper
             return sp;
         }
     } else if (t1 == eVMT_Variable) {
-        if (!PopPlace(sp, word, operand, true, false, exec, &place)) return sp;
+        if (!PopPlace(sp, word, operand, true, false, exec, &place)) {
+            // The store is not made; its value goes as the store would take it.
+            if (t2 <= eVMT_String && PopAsValue(sp, t2, true, &value)) FREE_RValue(&value);
+            return sp;
+        }
         if (t2 == 8) {
             deletion = true;
             InitUnset(value);
@@ -1293,7 +1297,8 @@ bool VM_NamesLocals(uint32_t word, const unsigned char* operand) {
 
 VMLocalUse VM_LocalUse(uint32_t word, const unsigned char* operand, int32_t* id) {
     if (!VM_NamesLocals(word, operand)) return VMLocalUse::None;
-    if ((word & VM_OPERAND_BIT) == 0) return VMLocalUse::Object;
+    // (Unreached instructions are classified too: only a 4-byte operand is read.)
+    if (VM_InstructionLength(word) != 8) return VMLocalUse::Object;
     uint32_t ref = VM_Peek<uint32_t>(operand);
     *id = (int32_t)(ref & kSlotMask);
     if (VM_Opcode(word) == eVMO_PushLocal) return VMLocalUse::Slot;
