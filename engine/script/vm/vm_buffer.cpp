@@ -268,6 +268,7 @@ void VMBuffer::freeBuffer() {
     m_pConvertedBuffer = nullptr;
     m_pJumpBuffer = nullptr;
     m_pInfo = nullptr;
+    m_checkedEntry = -1;
     m_pLayoutOffsets = nullptr;
     m_pLayoutPool = nullptr;
 }

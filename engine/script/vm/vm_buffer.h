@@ -237,6 +237,9 @@ public:
     // the number of distinct locals, each read and store naming its slot in
     // m_pInfo; 0 when some instruction needs the locals object by name.
     int32_t m_slotCount = 0;
+    // The entry offset last found to be a proved start (-1: none yet), so
+    // that calls do not look it up again.
+    int32_t m_checkedEntry = -1;
     // The code belongs to its owner (the data file or a debug table): never deleted here.
     bool m_borrowed = false;
 

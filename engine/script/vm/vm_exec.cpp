@@ -132,8 +132,9 @@ bool IsEntry(const VMBuffer* buffer, int32_t offset) {
 // malformed code through VMError naming the code and the offset.
 bool PrepareCode(VMExec* exec, CCode* code) {
     VMBuffer* buffer = code->m_pVM;
-    // The usual case: decoded before, entered at a proved start.
-    if (buffer->m_pConvertedBuffer != nullptr && IsEntry(buffer, (int32_t)code->m_offset)) return true;
+    // The usual case: decoded before, entered at the start proved last time.
+    if (buffer->m_pConvertedBuffer != nullptr && buffer->m_checkedEntry == (int32_t)code->m_offset)
+        return true;
     const char* name = code->m_pName != nullptr ? code->m_pName : "<unnamed>";
     if (!buffer->convertBuffer()) {
         VMError(exec, "Malformed bytecode in %s: %s", name, buffer->DecodeError());
@@ -144,6 +145,7 @@ bool PrepareCode(VMExec* exec, CCode* code) {
                 code->m_offset);
         return false;
     }
+    buffer->m_checkedEntry = (int32_t)code->m_offset;
     return true;
 }
 
