@@ -79,6 +79,7 @@ struct VMDecoding {
     VMHandler* handlers;
     int32_t* offsetMap;
     int32_t* info;
+    int32_t* offsets;
     VMStackLayouts layouts;
     int32_t size; // code size the decoding was made for
     int32_t maxDepth;
@@ -191,6 +192,7 @@ bool VMBuffer::convertBuffer() {
                 m_pConvertedBuffer = d->handlers;
                 m_pJumpBuffer = d->offsetMap;
                 m_pInfo = d->info;
+                m_pOffsets = d->offsets;
                 m_pLayoutOffsets = d->layouts.offsets;
                 m_pLayoutPool = d->layouts.pool;
                 m_maxDepth = d->maxDepth;
@@ -227,6 +229,7 @@ bool VMBuffer::convertBuffer() {
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
     m_pInfo = check.info;
+    m_pOffsets = check.offsets;
     m_pLayoutOffsets = check.layouts.offsets;
     m_pLayoutPool = check.layouts.pool;
     m_maxDepth = check.maxDepth;
@@ -236,7 +239,7 @@ bool VMBuffer::convertBuffer() {
     // A second buffer over the same address with another size decodes on its
     // own and shares nothing.
     if (m_pBuffer != nullptr && DecodeCache().Find(m_pBuffer) == nullptr) {
-        VMDecoding* d = new VMDecoding{handlers,   map, m_pInfo, check.layouts, m_size,
+        VMDecoding* d = new VMDecoding{handlers,   map, m_pInfo, check.offsets, check.layouts, m_size,
                                        m_maxDepth, 1,   this,    m_namesLocals, m_slotCount};
         DecodeCache().Insert(m_pBuffer, d);
     }
@@ -251,6 +254,7 @@ void VMBuffer::freeBuffer() {
             MemoryManager::Free(d->handlers);
             MemoryManager::Free(d->offsetMap);
             MemoryManager::Free(d->info);
+            MemoryManager::Free(d->offsets);
             MemoryManager::Free(d->layouts.offsets);
             MemoryManager::Free(d->layouts.pool);
             delete d;
@@ -262,12 +266,14 @@ void VMBuffer::freeBuffer() {
         MemoryManager::Free(m_pConvertedBuffer);
         MemoryManager::Free(m_pJumpBuffer);
         MemoryManager::Free(m_pInfo);
+        MemoryManager::Free(m_pOffsets);
         MemoryManager::Free(m_pLayoutOffsets);
         MemoryManager::Free(m_pLayoutPool);
     }
     m_pConvertedBuffer = nullptr;
     m_pJumpBuffer = nullptr;
     m_pInfo = nullptr;
+    m_pOffsets = nullptr;
     m_checkedEntry = -1;
     m_pLayoutOffsets = nullptr;
     m_pLayoutPool = nullptr;

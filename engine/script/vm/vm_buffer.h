@@ -223,6 +223,7 @@ public:
     unsigned char* m_pBuffer = nullptr;
     VMHandler* m_pConvertedBuffer = nullptr; // handler list, one per instruction + 1
     int32_t* m_pJumpBuffer = nullptr;        // offset map, one per word + 1
+    int32_t* m_pOffsets = nullptr;           // each instruction's offset, then the code size
     // What the checker proved per instruction index (vm_local.h: VM_INFO_...).
     int32_t* m_pInfo = nullptr;
     // The stack layouts the checker proved (vm_local.h: VMStackLayouts).

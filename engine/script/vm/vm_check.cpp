@@ -181,6 +181,10 @@ public:
         }
         out->count = (int32_t)m_offsets.size();
         out->maxDepth = m_maxDepth;
+        out->offsets = static_cast<int32_t*>(
+            MemoryManager::Alloc(sizeof(int32_t) * (m_offsets.size() + 1), __FILE__, __LINE__, false));
+        if (!m_offsets.empty()) memcpy(out->offsets, m_offsets.data(), sizeof(int32_t) * m_offsets.size());
+        out->offsets[m_offsets.size()] = m_size;
         out->info = static_cast<int32_t*>(
             MemoryManager::Alloc(sizeof(int32_t) * (m_info.size() + 1), __FILE__, __LINE__, true));
         if (!m_info.empty()) memcpy(out->info, m_info.data(), sizeof(int32_t) * m_info.size());

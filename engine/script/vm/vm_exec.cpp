@@ -157,6 +157,7 @@ void TakeBuffer(VMExec* exec, VMBuffer* buffer) {
     exec->pHandlers = buffer->m_pConvertedBuffer;
     exec->pOffsetMap = buffer->m_pJumpBuffer;
     exec->pInfo = buffer->m_pInfo;
+    exec->pOffsets = buffer->m_pOffsets;
 }
 
 // Whether a frame of this buffer keeps its locals in direct slots: the code
@@ -386,7 +387,9 @@ unsigned char* RunRelease(VMExec& exec, unsigned char* sp) {
             ran = index;
             const unsigned char* at = exec.pCode + offs;
             uint32_t word = VM_Peek<uint32_t>(at);
-            int32_t after = offs + VM_InstructionLength(word), following = index + 1;
+            // The next offset from the decoding, not from this word: the
+            // chain from one instruction to the next waits on no code read.
+            int32_t following = index + 1, after = exec.pOffsets[following];
             exec.curOffs = offs;
             exec.offs = after;
             exec.nextIndex = following;

@@ -70,7 +70,8 @@ struct VMExec {
     int32_t curOffs; // offset of the instruction being executed
     VMHandler* pHandlers;
     int32_t* pOffsetMap;
-    int32_t* pInfo; // the running buffer's per-instruction facts (VMBuffer::m_pInfo)
+    int32_t* pInfo;    // the running buffer's per-instruction facts (VMBuffer::m_pInfo)
+    int32_t* pOffsets; // the running buffer's instruction offsets (VMBuffer::m_pOffsets)
     // The running code's locals as direct slots (VMBuffer::m_slotCount values
     // between its frame record and its arguments), or null when its locals
     // live in pLocals.

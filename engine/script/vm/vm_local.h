@@ -35,6 +35,7 @@ struct VMCheckResult {
     int32_t maxDepth;       // deepest stack (bytes above the frame)
     int32_t* info;          // count entries (memory manager), owned by the caller on success
     VMStackLayouts layouts; // owned by the caller on success
+    int32_t* offsets;       // count + 1 entries: each instruction's offset, then the code size
     const char* what;       // on failure: what is wrong (static text)
     int32_t offset;         // on failure: where
 };
