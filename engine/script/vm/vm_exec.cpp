@@ -550,7 +550,8 @@ unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, O
     if (code == nullptr || code->m_pVM == nullptr || !PrepareCode(exec, code)) return nullptr;
     VMBuffer* buffer = code->m_pVM;
     unsigned char* block = reinterpret_cast<unsigned char*>(args);
-    bool slots = (code->m_flags & 4u) == 0 && locals == nullptr && UsesSlots(buffer, buffer->m_numLocals);
+    bool slots = !exec->debugging && (code->m_flags & 4u) == 0 && locals == nullptr &&
+                 UsesSlots(buffer, buffer->m_numLocals);
     ptrdiff_t slotBytes = slots ? (ptrdiff_t)buffer->m_slotCount * (ptrdiff_t)sizeof(RValue) : 0;
     // Room for the slots, the record and the margin below them.
     ptrdiff_t room = slotBytes + (ptrdiff_t)sizeof(VMFrame) + 8 + VM_STACK_MARGIN;
@@ -782,6 +783,7 @@ namespace {
 // when asked.
 template <bool kDebug> void ExecRun(VMExec& exec, RValue* result, bool releaseBorrowedLocals) {
     ++g_execCount;
+    exec.debugging = kDebug;
     int32_t savedCount = g_ArgumentCount;
     g_pCurrentExec = &exec;
     unsigned char* sp = RunGuarded<kDebug>(exec);
@@ -812,7 +814,8 @@ void VM::Exec(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* resu
     if (argc < 0) argc = 0;
     int n = argc > (int)code->m_args ? argc : (int)code->m_args;
     // A run that makes its own locals keeps them in direct slots when it can.
-    bool slots = locals == nullptr && UsesSlots(code->m_pVM, g_nLocalVariables);
+    bool debugging = g_ScriptServices.debuggerIsConnected();
+    bool slots = !debugging && locals == nullptr && UsesSlots(code->m_pVM, g_nLocalVariables);
     size_t slotBytes = slots ? (size_t)code->m_pVM->m_slotCount * sizeof(RValue) : 0;
 
     VMExec exec;
@@ -877,7 +880,7 @@ void VM::Exec(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* resu
         if (created && exec.pLocals != nullptr && exec.localsBorrowed == 0) ReleaseLocals(exec.pLocals);
     };
     try {
-        if (g_ScriptServices.debuggerIsConnected())
+        if (debugging)
             VM::ExecDebug(exec, result, false);
         else
             VM::ExecRelease(exec, result);

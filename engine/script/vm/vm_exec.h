@@ -76,6 +76,9 @@ struct VMExec {
     // between its frame record and its arguments), or null when its locals
     // live in pLocals.
     RValue* pSlots;
+    // The run goes through the debugging loop: its calls keep their locals
+    // in locals objects, where the debugger finds them by name.
+    bool debugging;
 };
 
 // The frame record (layout above).

@@ -1,6 +1,7 @@
 // Locals in direct slots and the fused handlers: the release loop (slots,
 // fused runs) against the debugging loop, which dispatches each instruction
-// by its opcode to the general handlers; frames keep their own slots through
+// by its opcode to the general handlers and keeps the locals in the locals
+// object; frames keep their own slots through
 // recursion and stack growth; values with references held in slots are
 // released when their frame ends.
 #include <string>
@@ -162,6 +163,28 @@ TEST_F(VMFusedTest, LocalsGivenToTheRunStayInTheLocalsObject) {
     EXPECT_EQ(a->val, 7);
     EXPECT_EQ(b->val, 8);
     OvObjectBase::Free(locals, false);
+}
+
+// Records where the running code keeps its locals.
+bool g_sawSlots = false, g_sawLocalsObject = false;
+void WhereLocalsAre(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    g_sawSlots = g_pCurrentExec->pSlots != nullptr;
+    g_sawLocalsObject = g_pCurrentExec->pLocals != nullptr;
+    InitUndefined(result);
+}
+
+TEST_F(VMFusedTest, WhileTheDebuggerIsConnectedCallsKeepALocalsObject) {
+    int where = Builtin("where_locals_are", WhereLocalsAre, 0);
+    int callee = Script("push.e 1\npop.v.i local.#100001\ncall.i " + std::to_string(where) +
+                        ", 0\npopz.v\npushloc.v local.#100001\nret.v\n");
+    CCode* code = Code("call.i " + std::to_string(callee) + ", 0\n");
+    for (bool debugLoop : {false, true}) {
+        SCOPED_TRACE(debugLoop ? "the debugging loop" : "the release loop");
+        Outcome out = Observe(code, debugLoop);
+        EXPECT_EQ(out.value, 1);
+        EXPECT_EQ(g_sawSlots, !debugLoop);
+        EXPECT_EQ(g_sawLocalsObject, debugLoop);
+    }
 }
 
 TEST_F(VMFusedTest, ValuesHeldInSlotsAreReleasedWhenTheirFrameEnds) {
