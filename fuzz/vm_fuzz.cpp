@@ -4,6 +4,7 @@
 // do, so every path the checker lets through is executed. "--write-seeds DIR"
 // writes small well-formed programs and stops.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "engine/script/code/code.h"
 #include "engine/script/code/function_table.h"
 #include "engine/script/code/ov_error.h"
+#include "engine/script/gc/gc_collector.h"
 #include "engine/script/value/rvalue.h"
 #include "engine/script/vm/vm_buffer.h"
 #include "engine/script/vm/vm_exec.h"
@@ -59,6 +61,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     HandleWriteSeeds(*argc, *argv, WriteSeeds);
     Engine_ResetForTests();
     Function_Add("nothing", F_Nothing, -1, false);
+    // The engine's tables give back what the runs added (names among them)
+    // before the leak check at exit.
+    atexit(Engine_ResetForTests);
     return 0;
 }
 
@@ -82,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         FREE_RValue(&result);
     }
+    // A static struct the run asked for is a collector object: a collection
+    // frees it, as the game's frame loop does.
+    bool madeStatic = entry->m_pStatic != nullptr;
     delete entry; // and its buffer, which owns the copy
+    if (madeStatic) GC_CollectEverything();
     return 0;
 }

@@ -30,21 +30,6 @@
 
 namespace {
 
-OV_DEFAULT_VOID(DefaultVMExec, "VM::Exec", CCode*, CInstance*, CInstance*, RValue*, int)
-OV_DEFAULT_VOID(DefaultVMBufferDelete, "VMBuffer::~VMBuffer", VMBuffer*)
-OV_DEFAULT_VOID(DefaultVMExecCall, "VM::ExecCall", CCode*, OvObjectBase*, OvObjectBase*, RValue*,
-                OvObjectBase*, int, RValue*, int, OvObjectBase*)
-OV_DEFAULT_VOID(DefaultVMTryHook, "VM::TryHook", CInstance*, CInstance*, int, int, RValue*)
-OV_DEFAULT_VOID(DefaultVMTryUnhook, "VM::TryUnhook")
-bool DefaultVMUnwindException() {
-    StubDefault("VM::UnwindException");
-    return false;
-}
-bool DefaultInterpreterErrorContext(OvInterpreterErrorContext*) {
-    StubDefault("VM::ErrorContext");
-    return false;
-}
-OV_DEFAULT_VOID(DefaultVMStopExec, "VM::StopExec", VMExec*)
 bool DefaultCodeRecord(int, OvCodeRecord*) {
     StubDefault("Code_ReadRecord");
     return false;
@@ -56,14 +41,6 @@ const char* DefaultStringConstant(int) {
 int DefaultStringCount() {
     StubDefault("String_Count");
     return 0;
-}
-OvObjectBase* DefaultInterpreterStatic() {
-    StubDefault("VM::CurrentStatic");
-    return nullptr;
-}
-CInstance* DefaultInterpreterSelf() {
-    StubDefault("VM::CurrentSelf");
-    return nullptr;
 }
 OV_DEFAULT_VOID(DefaultProfilerPush, "Profiler::Push", int, int)
 OV_DEFAULT_VOID(DefaultProfilerPop, "Profiler::Pop")
@@ -104,16 +81,6 @@ OV_DEFAULT_VOID(DefaultExtensionCall, "Extension_Call", CInstance*, CInstance*, 
 OV_DEFAULT_VOID(DefaultGCEngineRoots, "GC_EngineRoots", CGCGeneration*)
 
 #define OV_SCRIPT_SERVICES(X)                                                                                \
-    X(vmExec, DefaultVMExec)                                                                                 \
-    X(vmBufferDelete, DefaultVMBufferDelete)                                                                 \
-    X(vmExecCall, DefaultVMExecCall)                                                                         \
-    X(vmTryHook, DefaultVMTryHook)                                                                           \
-    X(vmTryUnhook, DefaultVMTryUnhook)                                                                       \
-    X(vmUnwindException, DefaultVMUnwindException)                                                           \
-    X(interpreterErrorContext, DefaultInterpreterErrorContext)                                               \
-    X(vmStopExec, DefaultVMStopExec)                                                                         \
-    X(interpreterStatic, DefaultInterpreterStatic)                                                           \
-    X(interpreterSelf, DefaultInterpreterSelf)                                                               \
     X(codeRecord, DefaultCodeRecord)                                                                         \
     X(stringConstant, DefaultStringConstant)                                                                 \
     X(stringCount, DefaultStringCount)                                                                       \
@@ -136,31 +103,8 @@ OV_DEFAULT_VOID(DefaultGCEngineRoots, "GC_EngineRoots", CGCGeneration*)
 
 OV_DEFINE_SERVICES(Script, "script", OV_SCRIPT_SERVICES)
 
-namespace {
-
-// ExecuteIt's way into the interpreter: the run takes the current argument globals.
-void ExecBytecode(CCode* code, CInstance* self, CInstance* other, RValue* result, int arg) {
-    VM::Exec(code, self, other, result, nullptr, g_ArgumentCount, Argument, arg, nullptr);
-}
-void DeleteBytecode(VMBuffer* buffer) {
-    delete buffer;
-}
-
-} // namespace
-
 void Script_InstallServices() {
     ScriptServices_Restore();
-    // The interpreter belongs to this layer.
-    g_ScriptServices.vmExec = ExecBytecode;
-    g_ScriptServices.vmBufferDelete = DeleteBytecode;
-    g_ScriptServices.vmExecCall = VM::Exec;
-    g_ScriptServices.vmTryHook = VM_TryHook;
-    g_ScriptServices.vmTryUnhook = VM_TryUnhook;
-    g_ScriptServices.vmUnwindException = VM_UnwindException;
-    g_ScriptServices.interpreterErrorContext = VM_ErrorContext;
-    g_ScriptServices.vmStopExec = VM_StopExec;
-    g_ScriptServices.interpreterStatic = VM_CurrentStatic;
-    g_ScriptServices.interpreterSelf = VM_CurrentSelf;
     g_SupportServices.objectName = Object_NameOrNull;
 }
 

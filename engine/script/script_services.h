@@ -1,6 +1,6 @@
 // The script runtime's services table: what values, objects, code objects,
 // errors and the collector need of parts that are not built into this layer
-// (the bytecode interpreter, the profiler and the remote debugger, the JSON,
+// (the data file's code records and strings, the profiler and the remote debugger, the JSON,
 // resource and extension builtins, the host's message window and input
 // state, the runner's collector roots), with its installer and the layer's
 // reset.
@@ -17,10 +17,7 @@ class CCode;
 class CGCGeneration;
 class CInstance;
 class OvObjectBase;
-class VMBuffer;
-struct OvInterpreterErrorContext;
 struct RValue;
-struct VMExec;
 struct json_object;
 
 // One code record of the data file, as the code object of that entry takes it.
@@ -37,31 +34,7 @@ struct OvCodeRecord {
 };
 
 struct ScriptServices {
-    // --- the bytecode interpreter (engine/script/vm, installed by
-    // Script_InstallServices); defaults: no bytecode runs ------------------------
-    // Runs a bytecode code object (Code_Execute); the result is left as it was.
-    void (*vmExec)(CCode* code, CInstance* self, CInstance* other, RValue* result, int arg);
-    // Releases a code object's bytecode buffer.
-    void (*vmBufferDelete)(VMBuffer* buffer);
-    // Runs a bytecode method with a locals object, argument count and array
-    // and an arguments object (method calls).
-    void (*vmExecCall)(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* result,
-                       OvObjectBase* locals, int argc, RValue* args, int flags, OvObjectBase* arguments);
-    // Pushes a try record on the current run's frame (args: the hook's
-    // argument address); pops it again.
-    void (*vmTryHook)(CInstance* self, CInstance* other, int catchOffset, int finallyOffset, RValue* args);
-    void (*vmTryUnhook)();
-    // Points the catching run at a try record with a handler; true when one
-    // was found (error_objects.h has the protocol). Default: false.
-    bool (*vmUnwindException)();
-    // What the current run tells an error report; false when no bytecode runs.
-    bool (*interpreterErrorContext)(OvInterpreterErrorContext* out);
-    // Stops a bytecode run (program counter to the end, call depth 0).
-    void (*vmStopExec)(VMExec* exec);
-    // The static object of the code entry the interpreter runs, and its
-    // current self instance; null while no bytecode runs.
-    OvObjectBase* (*interpreterStatic)();
-    CInstance* (*interpreterSelf)();
+    // --- the data file (installed by the loader) --------------------------------
     // The code record of code entry index, checked against the data file:
     // false when there is none or it lies outside the file. Default: none.
     bool (*codeRecord)(int index, OvCodeRecord* out);

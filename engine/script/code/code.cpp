@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "engine/runner/load/script_main.h"
+#include "engine/script/code/builtin_globals.h"
+#include "engine/script/instance/instance.h"
 #include "engine/script/object/global_roots.h"
 #include "engine/script/object/object_base.h"
 #include "engine/script/object/object_model.h"
@@ -16,6 +18,7 @@
 #include "engine/support/memory/memory_manager.h"
 #include "engine/script/script_services.h"
 #include "engine/script/vm/vm_buffer.h"
+#include "engine/script/vm/vm_exec.h"
 
 SLLVMVars* g_pLLVMVars = nullptr;
 int g_nOvCode = 0;
@@ -152,8 +155,8 @@ CCode::~CCode() {
             break;
         }
     }
-    if (m_pVM != nullptr) g_ScriptServices.vmBufferDelete(m_pVM);
-    if (m_pVMDebugInfo != nullptr) g_ScriptServices.vmBufferDelete(m_pVMDebugInfo);
+    delete m_pVM;
+    delete m_pVMDebugInfo;
     FREE_RValue(&m_value);
 }
 
@@ -207,7 +210,8 @@ bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, i
                 reinterpret_cast<OvCodeFn>(code->m_pFunc->pFunc)(self, other);
             }
         } else if (code->m_pVM != nullptr) {
-            g_ScriptServices.vmExec(code, self, other, result, arg);
+            // The run takes the current argument globals.
+            VM::Exec(code, self, other, result, nullptr, g_ArgumentCount, Argument, arg, nullptr);
         }
         break;
     case 3:

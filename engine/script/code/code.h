@@ -145,7 +145,7 @@ void Code_FreeEntries();
 
 // Runs a code object; always true. Clears Code_Error_Occured first. A compiled
 // script runs as function(self, other, result, 0, null), other compiled code
-// as function(self, other); bytecode goes to the interpreter (g_ScriptServices.vmExec);
+// as function(self, other); bytecode goes to the interpreter (VM::Exec);
 // kind 3 copies its value into the result (released first).
 bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, int arg);
 // The function that ExecuteIt calls as function(self, other) for a compiled

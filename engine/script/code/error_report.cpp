@@ -24,6 +24,7 @@
 #include "engine/support/memory/scoped_block.h"
 #include "engine/support/ov_assert.h"
 #include "engine/script/script_services.h"
+#include "engine/script/vm/vm_debug.h"
 
 void Error_RememberMessage(const char* message);
 
@@ -257,7 +258,7 @@ void Error_Show_Action(const char* message, bool abort, bool noThrow) {
     Code_Error_Occured = true;
 
     OvInterpreterErrorContext exec{};
-    bool hasExec = g_ScriptServices.interpreterErrorContext(&exec);
+    bool hasExec = VM_ErrorContext(&exec);
     int action = Current_Action_Index + 1;
     int line = 0;
     const char* scriptName = nullptr;

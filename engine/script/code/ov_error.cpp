@@ -12,6 +12,7 @@
 #include "engine/script/code/variable_names.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/script/script_services.h"
+#include "engine/script/vm/vm_exec.h"
 
 bool g_fSuppressErrors = false;
 bool Code_Error_Occured = false;
@@ -66,7 +67,7 @@ void OvErrorC(const char* text) {
 void VMError(VMExec* exec, const char* format, ...) {
     Code_Error_Occured = true;
     if (g_fSuppressErrors) {
-        if (exec != nullptr) g_ScriptServices.vmStopExec(exec);
+        if (exec != nullptr) VM_StopExec(exec);
         return;
     }
     char message[kMessageSize];

@@ -54,7 +54,7 @@ void OvError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // OvError with a fixed text (never used as a format).
 void OvErrorC(const char* text);
 // Interpreter error: sets Code_Error_Occured; while suppressed stops the run
-// (g_ScriptServices.vmStopExec) and returns; otherwise shows or throws the report and, when
+// (VM_StopExec) and returns; otherwise shows or throws the report and, when
 // that returns, ends the program with exit code -1.
 void VMError(VMExec* exec, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Formats into 1024 bytes (cut) and writes the text to the debug console.
@@ -164,7 +164,7 @@ extern int32_t New_Room;
 extern SOvStackTrace** g_ppOvStackTrace;
 
 // What the interpreter's current run tells a report
-// (g_ScriptServices.interpreterErrorContext); the interpreter checks its
+// (VM_ErrorContext); the interpreter checks its
 // record marker itself.
 struct OvInterpreterErrorContext {
     CInstance* self;

@@ -26,6 +26,7 @@
 #include "engine/script/value/script_array.h"
 #include "engine/script/code/variable_names.h"
 #include "engine/script/script_services.h"
+#include "engine/script/vm/vm_exec.h"
 
 bool g_fInstanceNotFound = false;
 
@@ -189,7 +190,7 @@ bool ReportFlaggedFailure(int number, int slot, int index) {
 void ReportGetFailure(int target, int slot, int index, bool replaceSelf) {
     if (ReportFlaggedFailure(target, slot, index)) return;
     if (replaceSelf && target == -1) {
-        if (CInstance* self = g_ScriptServices.interpreterSelf()) target = self->i_id;
+        if (CInstance* self = VM_CurrentSelf()) target = self->i_id;
     }
     OvError("Variable Get %d (%d, %d)", target, slot, index);
 }
@@ -244,7 +245,7 @@ bool Variable_GetValue_Direct(OvObjectBase* obj, int slot, int index, RValue* re
     OvObjectBase* holder = nullptr;
     RValue* cell = FindWithPrototype(obj, slot, &holder);
     if (cell == nullptr) {
-        if (OvObjectBase* statics = g_ScriptServices.interpreterStatic()) {
+        if (OvObjectBase* statics = VM_CurrentStatic()) {
             cell = OwnCell(statics, slot);
             holder = statics;
         }
@@ -462,7 +463,7 @@ bool OvFRL_Variable_GetValue(const RValue& target, int slot, int index, RValue* 
     } else {
         number = INT32_RValue(&target);
         if (OvFRL_Variable_GetValue(number, slot, index, result, prepare, grow)) return true;
-        object = g_ScriptServices.interpreterSelf();
+        object = VM_CurrentSelf();
     }
     if (!ReportFlaggedFailure(number, slot, index))
         OvError("Unable to get variable %s from object %p\n", Code_Variable_Find_Name(0, slot), object);
@@ -506,7 +507,8 @@ CInstance* OvFRL_FindInstance(int target) {
     if (target >= 0) {
         if (CInstance* inst = Instance_Find(target)) return inst;
     }
-    OvError("Unable to find any instance for object index '%d' name '%s'", target, ObjectNameForReport(target));
+    OvError("Unable to find any instance for object index '%d' name '%s'", target,
+            ObjectNameForReport(target));
     return nullptr;
 }
 

@@ -21,6 +21,7 @@
 #include "engine/script/code/variable_names.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/script/script_services.h"
+#include "engine/script/vm/vm_exec.h"
 
 RValue g_exceptionVar = {{0}, 0, VALUE_REAL};
 bool g_fThrownExceptionUnwinding = false;
@@ -105,7 +106,7 @@ void OvThrow(const OvRValue& value) {
 }
 
 void UnwindExceptionStack() {
-    if (g_ScriptServices.vmUnwindException()) return;
+    if (VM_UnwindException()) return;
     g_fDoExceptionUnwind = false;
     // No bytecode handler: the throw leaves the machine here, so it is over as
     // far as later finally blocks are concerned.
@@ -134,11 +135,11 @@ void F_JSThrow(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 void F_JSTryHook(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
     int catchOffset = Int32ArgOr(argc, args, 0, -1);
     int finallyOffset = Int32ArgOr(argc, args, 1, -1);
-    g_ScriptServices.vmTryHook(self, other, catchOffset, finallyOffset, args);
+    VM_TryHook(self, other, catchOffset, finallyOffset, args);
 }
 
 void F_JSTryUnHook(RValue&, CInstance*, CInstance*, int, RValue*) {
-    g_ScriptServices.vmTryUnhook();
+    VM_TryUnhook();
 }
 
 void F_JSFinishCatch(RValue&, CInstance*, CInstance*, int, RValue*) {

@@ -5,7 +5,7 @@
 //
 // A throw records the value in g_exceptionVar and runs UnwindExceptionStack.
 // The walk across the interpreter's runs belongs to the interpreter, which
-// installs g_ScriptServices.vmUnwindException; without it (or when no run is current) no
+// VM_UnwindException (vm/vm_exec.h); when no run is current no
 // bytecode handler exists and the exception leaves at once: the struct of a
 // script exception is thrown as OvFRLException, any other value is reported
 // as "Unable to find a handler for exception ...".
@@ -100,10 +100,10 @@ void JS_Global_unimplemented(RValue& result, CInstance* self, CInstance* other, 
 // Forgets the throw in progress and the unhandled-exception handler (tests, restart).
 void Exception_Reset();
 
-// The interpreter's side (g_ScriptServices): vmTryHook pushes a try record on
+// The interpreter's side (vm/vm_exec.h): VM_TryHook pushes a try record on
 // the current run's frame (args: the hook's argument address, from which the
-// record's stack offset is taken) and vmTryUnhook pops it again;
-// vmUnwindException walks the runs from the current one for a try record with
+// record's stack offset is taken) and VM_TryUnhook pops it again;
+// VM_UnwindException walks the runs from the current one for a try record with
 // a handler and points the catching run at it (setting g_fDoExceptionUnwind,
 // g_pExceptionSP, g_caughtExec, g_caughtArg and g_caughtArgCount), true when
 // one was found; when none is found the run state is as before and

@@ -15,6 +15,7 @@
 #include "engine/script/code/variable_names.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/script/script_services.h"
+#include "engine/script/vm/vm_exec.h"
 
 int length_slot = -1;
 int g_nLocalVariables = 0;
@@ -80,7 +81,7 @@ void RunBytecode(CScriptRef* method, CCode* code, OvObjectBase* self, OvObjectBa
 
     const bool profiling = g_bProfile;
     if (profiling) g_ScriptServices.profilerPush(1, (int)code->m_index);
-    g_ScriptServices.vmExecCall(code, self, other, result, locals, argc, args, 0, arguments);
+    VM::Exec(code, self, other, result, locals, argc, args, 0, arguments);
     if (profiling) g_ScriptServices.profilerPop();
 
     if ((code->m_flags & keepMask) == 0) {

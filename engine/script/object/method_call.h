@@ -33,7 +33,7 @@ extern int g_nLocalVariables;
 
 // Profiling: while g_bProfile is set, bytecode calls are reported as nodes of
 // kind 1 with the code object's index (g_ScriptServices.profilerPush/Pop); the
-// interpreter runs them (g_ScriptServices.vmExecCall).
+// interpreter runs them (VM::Exec).
 extern bool g_bProfile;
 
 // A native accessor routine kept in a method's "[[Call_Cpp_Builtin]]" value

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/script/value/ref_string.h"
 #include "engine/script/value/rvalue.h"
@@ -78,11 +79,14 @@ struct VMDecoding {
     VMHandler* handlers;
     int32_t* offsetMap;
     int32_t* info;
+    int32_t* offsets;
+    VMStackLayouts layouts;
     int32_t size; // code size the decoding was made for
     int32_t maxDepth;
     int32_t refs;
     VMBuffer* owner;  // the buffer that made it
     bool namesLocals; // some instruction may use the locals object
+    int32_t slotCount;
 };
 
 CHashMap<unsigned char*, VMDecoding*, 3>* g_pDecodeCache = nullptr;
@@ -115,6 +119,31 @@ VMHandler ChooseHandler(uint32_t word, const unsigned char* operand) {
     if (VMHandler fast = VM_FastArithmetic(word)) return fast;
     if (VMHandler fast = VM_FastCompare(word)) return fast;
     return g_instructions[op];
+}
+
+// Gives each local the code names a direct slot, in order of first use, and
+// writes it into the info of every read and store of it. Returns the number
+// of slots; 0 (and no slot written) when some instruction needs the locals
+// object by name, or too many locals for the info bits.
+int32_t AssignSlots(const unsigned char* code, int32_t size, const int32_t* map, int32_t* info) {
+    std::unordered_map<int32_t, int32_t> slots;
+    int32_t count = 0;
+    for (int32_t o = 0; o < size;) {
+        uint32_t word = VM_Peek<uint32_t>(code + o);
+        int32_t id = 0;
+        VMLocalUse use = VM_LocalUse(word, code + o + 4, &id);
+        if (use == VMLocalUse::Object || count >= (1 << 22)) return 0;
+        if (use == VMLocalUse::Slot && slots.emplace(id, count).second) ++count;
+        o += VM_InstructionLength(word);
+    }
+    for (int32_t o = 0; o < size;) {
+        uint32_t word = VM_Peek<uint32_t>(code + o);
+        int32_t id = 0;
+        if (VM_LocalUse(word, code + o + 4, &id) == VMLocalUse::Slot)
+            info[map[o / 4]] |= (slots[id] + 1) << VM_INFO_SLOT_SHIFT;
+        o += VM_InstructionLength(word);
+    }
+    return count;
 }
 
 } // namespace
@@ -163,8 +192,12 @@ bool VMBuffer::convertBuffer() {
                 m_pConvertedBuffer = d->handlers;
                 m_pJumpBuffer = d->offsetMap;
                 m_pInfo = d->info;
+                m_pOffsets = d->offsets;
+                m_pLayoutOffsets = d->layouts.offsets;
+                m_pLayoutPool = d->layouts.pool;
                 m_maxDepth = d->maxDepth;
                 m_namesLocals = d->namesLocals;
+                m_slotCount = d->slotCount;
                 return true;
             }
         }
@@ -191,16 +224,23 @@ bool VMBuffer::convertBuffer() {
         o += VM_InstructionLength(word);
     }
     map[words] = check.count; // the end of the code: the spare slot
+    int32_t slotCount = AssignSlots(m_pBuffer, m_size, map, check.info);
+    VM_FuseHandlers(m_pBuffer, m_size, map, check.info, handlers);
     m_pConvertedBuffer = handlers;
     m_pJumpBuffer = map;
     m_pInfo = check.info;
+    m_pOffsets = check.offsets;
+    m_pLayoutOffsets = check.layouts.offsets;
+    m_pLayoutPool = check.layouts.pool;
     m_maxDepth = check.maxDepth;
     m_namesLocals = namesLocals;
+    m_slotCount = slotCount;
 
     // A second buffer over the same address with another size decodes on its
     // own and shares nothing.
     if (m_pBuffer != nullptr && DecodeCache().Find(m_pBuffer) == nullptr) {
-        VMDecoding* d = new VMDecoding{handlers, map, m_pInfo, m_size, m_maxDepth, 1, this, m_namesLocals};
+        VMDecoding* d = new VMDecoding{handlers,   map, m_pInfo, check.offsets, check.layouts, m_size,
+                                       m_maxDepth, 1,   this,    m_namesLocals, m_slotCount};
         DecodeCache().Insert(m_pBuffer, d);
     }
     return true;
@@ -214,6 +254,9 @@ void VMBuffer::freeBuffer() {
             MemoryManager::Free(d->handlers);
             MemoryManager::Free(d->offsetMap);
             MemoryManager::Free(d->info);
+            MemoryManager::Free(d->offsets);
+            MemoryManager::Free(d->layouts.offsets);
+            MemoryManager::Free(d->layouts.pool);
             delete d;
         } else if (d->owner == this) {
             d->owner = nullptr; // the lists outlive their maker while others use them
@@ -223,10 +266,17 @@ void VMBuffer::freeBuffer() {
         MemoryManager::Free(m_pConvertedBuffer);
         MemoryManager::Free(m_pJumpBuffer);
         MemoryManager::Free(m_pInfo);
+        MemoryManager::Free(m_pOffsets);
+        MemoryManager::Free(m_pLayoutOffsets);
+        MemoryManager::Free(m_pLayoutPool);
     }
     m_pConvertedBuffer = nullptr;
     m_pJumpBuffer = nullptr;
     m_pInfo = nullptr;
+    m_pOffsets = nullptr;
+    m_checkedEntry = -1;
+    m_pLayoutOffsets = nullptr;
+    m_pLayoutPool = nullptr;
 }
 
 // --- the emitter -----------------------------------------------------------------------------------

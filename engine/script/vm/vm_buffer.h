@@ -223,13 +223,24 @@ public:
     unsigned char* m_pBuffer = nullptr;
     VMHandler* m_pConvertedBuffer = nullptr; // handler list, one per instruction + 1
     int32_t* m_pJumpBuffer = nullptr;        // offset map, one per word + 1
+    int32_t* m_pOffsets = nullptr;           // each instruction's offset, then the code size
     // What the checker proved per instruction index (vm_local.h: VM_INFO_...).
     int32_t* m_pInfo = nullptr;
+    // The stack layouts the checker proved (vm_local.h: VMStackLayouts).
+    int32_t* m_pLayoutOffsets = nullptr;
+    uint8_t* m_pLayoutPool = nullptr;
     // The largest stack depth (bytes) the code reaches above its frame.
     int32_t m_maxDepth = 0;
     // Whether some instruction may use the locals object (VM_NamesLocals);
     // calls into code that names none make no locals object.
     bool m_namesLocals = true;
+    // Locals kept in direct slots of the frame instead of a locals object:
+    // the number of distinct locals, each read and store naming its slot in
+    // m_pInfo; 0 when some instruction needs the locals object by name.
+    int32_t m_slotCount = 0;
+    // The entry offset last found to be a proved start (-1: none yet), so
+    // that calls do not look it up again.
+    int32_t m_checkedEntry = -1;
     // The code belongs to its owner (the data file or a debug table): never deleted here.
     bool m_borrowed = false;
 

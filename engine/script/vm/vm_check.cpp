@@ -18,6 +18,7 @@
 // with the stack as before the hook's arguments plus the thrown value.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "engine/script/code/function_table.h"
@@ -29,7 +30,14 @@
 
 namespace {
 
-enum Cls : uint8_t { C_NONE = 0, C_4, C_8, C_VALUE, C_STRING, C_ENV };
+enum Cls : uint8_t {
+    C_NONE = VM_CLS_NONE,
+    C_4 = VM_CLS_4,
+    C_8 = VM_CLS_8,
+    C_VALUE = VM_CLS_VALUE,
+    C_STRING = VM_CLS_STRING,
+    C_ENV = VM_CLS_ENV
+};
 
 struct Entry {
     uint8_t cls;
@@ -143,6 +151,7 @@ public:
     bool Run(VMCheckResult* out) {
         if (!Structure()) return Report(out);
         m_states.assign(m_offsets.size(), State());
+        m_after.assign(m_offsets.size(), State());
         m_seen.assign(m_offsets.size(), false);
         m_info.assign(m_offsets.size(), 0);
         if (!m_offsets.empty()) {
@@ -172,13 +181,49 @@ public:
         }
         out->count = (int32_t)m_offsets.size();
         out->maxDepth = m_maxDepth;
+        out->offsets = static_cast<int32_t*>(
+            MemoryManager::Alloc(sizeof(int32_t) * (m_offsets.size() + 1), __FILE__, __LINE__, false));
+        if (!m_offsets.empty()) memcpy(out->offsets, m_offsets.data(), sizeof(int32_t) * m_offsets.size());
+        out->offsets[m_offsets.size()] = m_size;
         out->info = static_cast<int32_t*>(
             MemoryManager::Alloc(sizeof(int32_t) * (m_info.size() + 1), __FILE__, __LINE__, true));
         if (!m_info.empty()) memcpy(out->info, m_info.data(), sizeof(int32_t) * m_info.size());
+        out->layouts = Layouts();
         return true;
     }
 
 private:
+    // The layouts of every reached instruction, before and after it, with
+    // equal layouts shared.
+    VMStackLayouts Layouts() const {
+        std::map<std::vector<uint8_t>, int32_t> known;
+        std::vector<uint8_t> pool;
+        std::vector<int32_t> offsets(2 * m_offsets.size(), -1);
+        auto add = [&](const State& state) {
+            std::vector<uint8_t> entry = {(uint8_t)(state.size() & 0xFF), (uint8_t)(state.size() >> 8)};
+            for (const Entry& e : state)
+                entry.push_back(e.cls);
+            auto found = known.find(entry);
+            if (found != known.end()) return found->second;
+            int32_t at = (int32_t)pool.size();
+            pool.insert(pool.end(), entry.begin(), entry.end());
+            known.emplace(std::move(entry), at);
+            return at;
+        };
+        for (size_t i = 0; i < m_offsets.size(); ++i) {
+            if (!m_seen[i]) continue;
+            offsets[2 * i] = add(m_states[i]);
+            offsets[2 * i + 1] = add(m_after[i]);
+        }
+        VMStackLayouts out;
+        out.offsets = static_cast<int32_t*>(
+            MemoryManager::Alloc(sizeof(int32_t) * (offsets.size() + 1), __FILE__, __LINE__, false));
+        if (!offsets.empty()) memcpy(out.offsets, offsets.data(), sizeof(int32_t) * offsets.size());
+        out.pool = static_cast<uint8_t*>(MemoryManager::Alloc(pool.size() + 1, __FILE__, __LINE__, false));
+        if (!pool.empty()) memcpy(out.pool, pool.data(), pool.size());
+        return out;
+    }
+
     bool Fail(const char* what, int32_t at) {
         m_what = what;
         m_at = at;
@@ -239,6 +284,7 @@ private:
             ++m_steps;
             std::vector<std::pair<int32_t, State>> next;
             if (!Step(i, state, next)) return false;
+            m_after[i] = state; // the stack once the instruction has had its effect
             for (auto& n : next)
                 work.push_back(std::move(n));
         }
@@ -361,6 +407,7 @@ private:
     int32_t* m_map;
     std::vector<int32_t> m_offsets;
     std::vector<State> m_states;
+    std::vector<State> m_after;
     std::vector<char> m_seen;
     std::vector<int32_t> m_info;
     size_t m_steps = 0;

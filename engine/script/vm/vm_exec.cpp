@@ -132,6 +132,9 @@ bool IsEntry(const VMBuffer* buffer, int32_t offset) {
 // malformed code through VMError naming the code and the offset.
 bool PrepareCode(VMExec* exec, CCode* code) {
     VMBuffer* buffer = code->m_pVM;
+    // The usual case: decoded before, entered at the start proved last time.
+    if (buffer->m_pConvertedBuffer != nullptr && buffer->m_checkedEntry == (int32_t)code->m_offset)
+        return true;
     const char* name = code->m_pName != nullptr ? code->m_pName : "<unnamed>";
     if (!buffer->convertBuffer()) {
         VMError(exec, "Malformed bytecode in %s: %s", name, buffer->DecodeError());
@@ -142,6 +145,7 @@ bool PrepareCode(VMExec* exec, CCode* code) {
                 code->m_offset);
         return false;
     }
+    buffer->m_checkedEntry = (int32_t)code->m_offset;
     return true;
 }
 
@@ -152,6 +156,30 @@ void TakeBuffer(VMExec* exec, VMBuffer* buffer) {
     exec->bufferSize = buffer->m_size;
     exec->pHandlers = buffer->m_pConvertedBuffer;
     exec->pOffsetMap = buffer->m_pJumpBuffer;
+    exec->pInfo = buffer->m_pInfo;
+    exec->pOffsets = buffer->m_pOffsets;
+}
+
+// Whether a frame of this buffer keeps its locals in direct slots: the code
+// names its locals only plainly, and the locals object it would otherwise get
+// would have slots (count: its slot count).
+bool UsesSlots(const VMBuffer* buffer, int count) {
+    return buffer->m_slotCount > 0 && buffer->m_namesLocals && count > 0;
+}
+
+// Fresh direct slots (unset) at p for a buffer; returns them.
+RValue* OpenSlots(unsigned char* p, const VMBuffer* buffer) {
+    RValue* slots = reinterpret_cast<RValue*>(p);
+    for (int32_t k = 0; k < buffer->m_slotCount; ++k)
+        InitUnset(slots[k]);
+    return slots;
+}
+
+// Releases the running frame's direct slots (no slots: nothing).
+void CloseSlots(VMExec* exec) {
+    if (exec->pSlots == nullptr) return;
+    VM_ReleaseSlots(exec->pSlots, exec->pBuffer->m_slotCount);
+    exec->pSlots = nullptr;
 }
 
 // Points the run at a (decoded) code object's entry.
@@ -181,11 +209,76 @@ bool TakeStopped(VMExec* exec) {
     return false;
 }
 
+bool IsStopped(const VMExec* exec) {
+    for (int i = 0; i < g_stoppedCount; ++i)
+        if (g_stopped[i].exec == exec) return true;
+    return false;
+}
+
 // Returns from every active script call of the run (its frames' locals, try
 // records and arguments are released).
 void DiscardCalls(VMExec* exec, unsigned char* sp) {
     while (exec->retCount > 0)
         sp = PerformReturn(sp, exec);
+}
+
+// The stack layout the checker recorded for instruction index of the running
+// buffer, before the instruction or after its effect; null when none.
+const uint8_t* Layout(const VMExec* exec, int32_t index, bool after) {
+    const VMBuffer* buffer = exec->pBuffer;
+    if (buffer == nullptr || buffer->m_pLayoutOffsets == nullptr || index < 0 ||
+        index >= exec->pOffsetMap[exec->bufferSize / 4])
+        return nullptr;
+    int32_t at = buffer->m_pLayoutOffsets[2 * index + (after ? 1 : 0)];
+    return at < 0 ? nullptr : buffer->m_pLayoutPool + at;
+}
+
+// Releases what the stack above a frame record holds by a layout, leaving out
+// the top skip entries.
+void ReleaseEntries(unsigned char* bp, const uint8_t* layout, int skip) {
+    if (layout == nullptr) return;
+    int count = layout[0] | (layout[1] << 8);
+    unsigned char* p = bp;
+    for (int k = 0; k < count - skip; ++k) {
+        switch (layout[2 + k]) {
+        case VM_CLS_4:
+            p -= 4;
+            break;
+        case VM_CLS_8:
+            p -= 8;
+            break;
+        case VM_CLS_VALUE: {
+            p -= sizeof(RValue);
+            RValue value = VM_Peek<RValue>(p);
+            FREE_RValue(&value);
+            break;
+        }
+        case VM_CLS_STRING: {
+            p -= 8;
+            if (RefString* record = VM_Peek<RefString*>(p)) record->dec();
+            break;
+        }
+        case VM_CLS_ENV:
+            p -= 40;
+            VM_ReleaseEnvFrame(p);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Ends the calls of a run stopped part-way: releases what each frame's stack
+// holds (the innermost frame's by its layout; each caller's as the checker
+// saw it after its call, less the result it was still waiting for, the
+// callee having taken the arguments) and returns from every call.
+void DiscardStopped(VMExec* exec, unsigned char* sp, const uint8_t* innermost) {
+    ReleaseEntries(exec->pBP, innermost, 0);
+    while (exec->retCount > 0) {
+        sp = PerformReturn(sp, exec);
+        int32_t call = exec->pOffsetMap[exec->offs / 4] - 1; // the instruction before the return address
+        ReleaseEntries(exec->pBP, Layout(exec, call, true), 1);
+    }
 }
 
 // Resumes in the catching run: the thrown value sits on top of the stack as
@@ -226,8 +319,15 @@ template <bool kDebug> unsigned char* RunInstructions(VMExec& exec, unsigned cha
 
 // The end step: returns from a script that fell off its end (the real 0 as
 // its result) and goes on; false when the run itself has ended.
-bool ContinueAfterEnd(VMExec& exec, unsigned char*& sp) {
-    if (exec.retCount <= 0) return false;
+// ran: the last instruction run, whose effect left the stack as it is; what
+// the ending code leaves is released (at the run's end all but the value on
+// top, which is the run's result).
+bool ContinueAfterEnd(VMExec& exec, unsigned char*& sp, int32_t ran) {
+    if (exec.retCount <= 0) {
+        ReleaseEntries(exec.pBP, Layout(&exec, ran, true), 1);
+        return false;
+    }
+    ReleaseEntries(exec.pBP, Layout(&exec, ran, true), 0);
     sp = PerformReturn(sp, &exec) - 16;
     RValue zero;
     InitReal(zero, 0.0);
@@ -271,15 +371,25 @@ unsigned char* RunRelease(VMExec& exec, unsigned char* sp) {
     PendingCount counted;
     for (;;) {
         int32_t offs = exec.offs, index = exec.nextIndex;
+        // A stop: before the instruction the limit stopped, or after the one
+        // whose handler stopped the run.
+        const uint8_t* stopLayout = nullptr;
+        int32_t ran = -1;
+        unsigned char* frame = exec.pBP;
         while (offs < exec.bufferSize) {
             if (sp - exec.pStack < VM_STACK_MARGIN) sp = VM_GrowStack(&exec, sp, VM_STACK_MARGIN);
             if (g_InstructionCount + ++counted.n >= g_VMInstructionLimit) {
+                stopLayout = Layout(&exec, index, false);
+                ran = -1;
                 VM_StopExec(&exec);
                 break;
             }
+            ran = index;
             const unsigned char* at = exec.pCode + offs;
             uint32_t word = VM_Peek<uint32_t>(at);
-            int32_t after = offs + VM_InstructionLength(word), following = index + 1;
+            // The next offset from the decoding, not from this word: the
+            // chain from one instruction to the next waits on no code read.
+            int32_t following = index + 1, after = exec.pOffsets[following];
             exec.curOffs = offs;
             exec.offs = after;
             exec.nextIndex = following;
@@ -293,8 +403,16 @@ unsigned char* RunRelease(VMExec& exec, unsigned char* sp) {
                 offs = after;
                 index = following;
             } else {
+                // A handler that stopped the run may also have jumped.
+                if (__builtin_expect(g_stoppedCount != 0, 0) && IsStopped(&exec)) break;
                 offs = seenOffs;
                 index = seenIndex;
+                if (exec.pBP != frame) {
+                    // A call or return: the frame now running stands after
+                    // the instruction before offs (its call, on a return).
+                    frame = exec.pBP;
+                    ran = index - 1;
+                }
             }
             if (__builtin_expect(g_fDoExceptionUnwind, 0)) {
                 // Another run catches: this one ends without a result.
@@ -302,13 +420,16 @@ unsigned char* RunRelease(VMExec& exec, unsigned char* sp) {
                 sp = ResumeCatch(&exec);
                 offs = exec.offs;
                 index = exec.nextIndex;
+                frame = exec.pBP;
+                ran = -1;
             }
         }
         if (TakeStopped(&exec)) {
-            DiscardCalls(&exec, sp);
+            if (ran >= 0) stopLayout = Layout(&exec, ran, true);
+            DiscardStopped(&exec, sp, stopLayout);
             return exec.pBP; // no result from a stopped run
         }
-        if (!ContinueAfterEnd(exec, sp)) return sp;
+        if (!ContinueAfterEnd(exec, sp, ran)) return sp;
     }
 }
 
@@ -318,25 +439,39 @@ template <bool kDebug> unsigned char* RunInstructions(VMExec& exec, unsigned cha
     if constexpr (!kDebug) return RunRelease(exec, sp);
     for (;;) {
         VMHandler handler = exec.pHandlers[exec.nextIndex++];
+        const uint8_t* stopLayout = nullptr;
+        int32_t ran = -1;
+        unsigned char* frame = exec.pBP;
         while (exec.offs < exec.bufferSize) {
             if (sp - exec.pStack < VM_STACK_MARGIN) sp = VM_GrowStack(&exec, sp, VM_STACK_MARGIN);
+            ran = exec.pOffsetMap[exec.offs / 4];
             if (++g_InstructionCount >= g_VMInstructionLimit) {
+                stopLayout = Layout(&exec, ran, false);
+                ran = -1;
                 VM_StopExec(&exec);
                 break;
             }
             sp = Dispatch<kDebug>(exec, sp, handler);
+            if (g_stoppedCount != 0 && IsStopped(&exec)) break;
+            if (exec.pBP != frame) {
+                frame = exec.pBP;
+                ran = exec.pOffsetMap[exec.offs / 4] - 1;
+            }
             handler = exec.pHandlers[exec.nextIndex++];
             if (g_fDoExceptionUnwind) {
                 // Another run catches: this one ends without a result.
                 if (g_pCurrentExec != g_caughtExec) return exec.pBP;
                 sp = ResumeCatch(&exec);
+                frame = exec.pBP;
+                ran = -1;
             }
         }
         if (TakeStopped(&exec)) {
-            DiscardCalls(&exec, sp);
+            if (ran >= 0) stopLayout = Layout(&exec, ran, true);
+            DiscardStopped(&exec, sp, stopLayout);
             return exec.pBP; // no result from a stopped run
         }
-        if (!ContinueAfterEnd(exec, sp)) return sp;
+        if (!ContinueAfterEnd(exec, sp, ran)) return sp;
     }
 }
 
@@ -359,7 +494,14 @@ template <bool kDebug> unsigned char* RunGuarded(VMExec& exec) {
 }
 
 void EndOfRun(VMExec& exec, unsigned char* sp, RValue* result) {
-    if (result != nullptr && sp < exec.pBP) *result = VM_Peek<RValue>(sp);
+    if (sp < exec.pBP) {
+        // The value on top is the result; without a place for it, it goes.
+        RValue top = VM_Peek<RValue>(sp);
+        if (result != nullptr)
+            *result = top;
+        else
+            FREE_RValue(&top);
+    }
     FreeTryRecords(FrameAt(exec.pBP)->pTry);
     FrameAt(exec.pBP)->pTry = nullptr;
 }
@@ -386,6 +528,8 @@ unsigned char* VM_GrowStack(VMExec* exec, unsigned char* sp, int need) {
     if (inside(exec->pArgs))
         exec->pArgs = reinterpret_cast<RValue*>(reinterpret_cast<unsigned char*>(exec->pArgs) + delta);
     if (inside(exec->pBP)) exec->pBP += delta;
+    if (inside(exec->pSlots))
+        exec->pSlots = reinterpret_cast<RValue*>(reinterpret_cast<unsigned char*>(exec->pSlots) + delta);
     sp += delta;
     exec->pStack = fresh;
     exec->stackSize += grow;
@@ -404,10 +548,14 @@ VMFrame* VM_Frame(VMExec* exec) {
 
 unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, OvObjectBase* locals) {
     if (code == nullptr || code->m_pVM == nullptr || !PrepareCode(exec, code)) return nullptr;
+    VMBuffer* buffer = code->m_pVM;
     unsigned char* block = reinterpret_cast<unsigned char*>(args);
-    // Room for the record and the margin below it.
-    if (block - exec->pStack < (ptrdiff_t)sizeof(VMFrame) + 8 + VM_STACK_MARGIN)
-        block = VM_GrowStack(exec, block, (int)sizeof(VMFrame) + 8 + VM_STACK_MARGIN);
+    bool slots = !exec->debugging && (code->m_flags & 4u) == 0 && locals == nullptr &&
+                 UsesSlots(buffer, buffer->m_numLocals);
+    ptrdiff_t slotBytes = slots ? (ptrdiff_t)buffer->m_slotCount * (ptrdiff_t)sizeof(RValue) : 0;
+    // Room for the slots, the record and the margin below them.
+    ptrdiff_t room = slotBytes + (ptrdiff_t)sizeof(VMFrame) + 8 + VM_STACK_MARGIN;
+    if (block - exec->pStack < room) block = VM_GrowStack(exec, block, (int)room);
     // Frames and the arguments of calls are kept 8-aligned; the gap is
     // remembered so the return lands where the caller's stack continues.
     int32_t gap = ((uintptr_t)block & 7) != 0 ? 4 : 0;
@@ -415,10 +563,13 @@ unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, O
         memmove(block - gap, block, (size_t)argc * sizeof(RValue));
         block -= gap;
     }
-    VMFrame* frame = FrameAt(block - sizeof(VMFrame));
-    memset(frame, 0, sizeof *frame);
+    // Every field but the spare ones is written.
+    VMFrame* frame = FrameAt(block - slotBytes - sizeof(VMFrame));
     frame->marker = VM_FRAME_MARKER;
     frame->offs = exec->offs;
+    frame->slotsDistance = exec->pSlots != nullptr
+                               ? (int32_t)(StackTop(exec) - reinterpret_cast<unsigned char*>(exec->pSlots))
+                               : -1;
     frame->perCall = exec->perCall;
     frame->argCount = exec->argCount;
     frame->bpDistance = exec->pBP != nullptr ? (int32_t)(StackTop(exec) - exec->pBP) : -1;
@@ -433,10 +584,11 @@ unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, O
     frame->pScript = exec->pScript;
     frame->pName = exec->pName;
     frame->pLocals = exec->pLocals;
+    frame->pTry = nullptr;
     frame->pPrototype = exec->pSelf != nullptr ? exec->pSelf->m_pPrototype : nullptr;
 
-    VMBuffer* buffer = code->m_pVM;
     TakeCode(exec, code);
+    exec->pSlots = slots ? OpenSlots(block - slotBytes, buffer) : nullptr;
     exec->perCall = 0;
     exec->pBP = reinterpret_cast<unsigned char*>(frame);
     exec->pArgs = Argument = reinterpret_cast<RValue*>(block);
@@ -452,8 +604,9 @@ unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, O
     } else if (locals != nullptr) {
         exec->pLocals = locals;
         exec->localsBorrowed = 1;
-    } else if (!buffer->m_namesLocals) {
-        // Nothing in the code can read or write a local.
+    } else if (!buffer->m_namesLocals || slots) {
+        // Nothing in the code can read or write a local, or its locals are
+        // the direct slots.
         exec->pLocals = nullptr;
         exec->localsBorrowed = 1;
     } else {
@@ -483,11 +636,13 @@ unsigned char* PerformReturn(unsigned char* sp, VMExec* exec) {
                          (size_t)exec->argCount * sizeof(RValue) + frame->spare0;
     for (int32_t k = 0; k < exec->argCount; ++k) {
         RValue value = VM_Peek<RValue>(reinterpret_cast<unsigned char*>(exec->pArgs) + k * sizeof(RValue));
+        if (!RValueIsRefKind(value.kind)) continue; // nothing to release
         FREE_RValue(&value);
         InitUndefined(value);
         VM_Poke<RValue>(reinterpret_cast<unsigned char*>(exec->pArgs) + k * sizeof(RValue), value);
     }
     if (exec->localsBorrowed == 0) ReleaseLocals(exec->pLocals);
+    CloseSlots(exec);
     FreeTryRecords(frame->pTry);
     frame->pTry = nullptr;
 
@@ -505,9 +660,15 @@ unsigned char* PerformReturn(unsigned char* sp, VMExec* exec) {
     exec->pArgs = Argument = reinterpret_cast<RValue*>(StackTop(exec) - frame->argDistance);
     exec->argCount = g_ArgumentCount = frame->argCount;
     exec->pBP = frame->bpDistance < 0 ? nullptr : StackTop(exec) - frame->bpDistance;
+    exec->pSlots =
+        frame->slotsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(StackTop(exec) - frame->slotsDistance);
     exec->nextIndex = exec->pOffsetMap[exec->offs / 4];
     g_CurrentArrayOwner = (int64_t)(intptr_t)exec->pSelf;
     return end;
+}
+
+void VM_ReleaseFrameEntries(VMExec* exec, bool after, int keep) {
+    ReleaseEntries(exec->pBP, Layout(exec, exec->pOffsetMap[exec->curOffs / 4], after), keep);
 }
 
 void VM_StopExec(VMExec* exec) {
@@ -622,11 +783,13 @@ namespace {
 // when asked.
 template <bool kDebug> void ExecRun(VMExec& exec, RValue* result, bool releaseBorrowedLocals) {
     ++g_execCount;
+    exec.debugging = kDebug;
     int32_t savedCount = g_ArgumentCount;
     g_pCurrentExec = &exec;
     unsigned char* sp = RunGuarded<kDebug>(exec);
     g_ArgumentCount = savedCount;
     EndOfRun(exec, sp, result);
+    CloseSlots(&exec);
     if (exec.localsBorrowed == 0 || releaseBorrowedLocals) {
         ReleaseLocals(exec.pLocals);
         exec.pLocals = nullptr;
@@ -650,11 +813,15 @@ void VM::Exec(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* resu
     if (!PrepareCode(nullptr, code)) return;
     if (argc < 0) argc = 0;
     int n = argc > (int)code->m_args ? argc : (int)code->m_args;
+    // A run that makes its own locals keeps them in direct slots when it can.
+    bool debugging = g_ScriptServices.debuggerIsConnected();
+    bool slots = !debugging && locals == nullptr && UsesSlots(code->m_pVM, g_nLocalVariables);
+    size_t slotBytes = slots ? (size_t)code->m_pVM->m_slotCount * sizeof(RValue) : 0;
 
     VMExec exec;
     memset(&exec, 0, sizeof exec);
     // A page holds the usual run; many arguments get a block of their own.
-    size_t need = (size_t)n * sizeof(RValue) + 16 + sizeof(VMFrame) + 2 * VM_STACK_MARGIN;
+    size_t need = (size_t)n * sizeof(RValue) + 16 + slotBytes + sizeof(VMFrame) + 2 * VM_STACK_MARGIN;
     if (need <= (size_t)VM_STACK_SIZE) {
         exec.pStack = TakePage();
         exec.stackSize = VM_STACK_SIZE;
@@ -677,17 +844,19 @@ void VM::Exec(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* resu
     exec.pArgs = Argument = reinterpret_cast<RValue*>(argBlock);
     exec.argCount = n;
 
-    VMFrame* frame = FrameAt(argBlock - sizeof(VMFrame));
+    VMFrame* frame = FrameAt(argBlock - slotBytes - sizeof(VMFrame));
     memset(frame, 0, sizeof *frame);
     frame->marker = VM_FRAME_MARKER;
     frame->argCount = n;
     frame->bpDistance = -1;
+    frame->slotsDistance = -1;
     frame->argDistance = (int32_t)(StackTop(&exec) - argBlock);
     exec.pBP = reinterpret_cast<unsigned char*>(frame);
 
     exec.pSelf = self;
     exec.pOther = other;
     TakeCode(&exec, code);
+    if (slots) exec.pSlots = OpenSlots(argBlock - slotBytes, code->m_pVM);
 
     VMExec* previous = g_pCurrentExec;
     if (previous != nullptr) previous->pNext = &exec;
@@ -695,8 +864,8 @@ void VM::Exec(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* resu
     g_pCurrentExec = &exec;
 
     bool created = locals == nullptr;
-    exec.pLocals = created ? OvAllocLocalStackNew(g_nLocalVariables) : locals;
-    exec.localsBorrowed = created ? 0 : 1;
+    exec.pLocals = created ? (slots ? nullptr : OvAllocLocalStackNew(g_nLocalVariables)) : locals;
+    exec.localsBorrowed = created && !slots ? 0 : 1;
 
     auto finish = [&]() {
         if (previous != nullptr) previous->pNext = nullptr;
@@ -711,7 +880,7 @@ void VM::Exec(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* resu
         if (created && exec.pLocals != nullptr && exec.localsBorrowed == 0) ReleaseLocals(exec.pLocals);
     };
     try {
-        if (g_ScriptServices.debuggerIsConnected())
+        if (debugging)
             VM::ExecDebug(exec, result, false);
         else
             VM::ExecRelease(exec, result);
@@ -721,6 +890,7 @@ void VM::Exec(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* resu
         TakeStopped(&exec);
         g_pCurrentExec = &exec;
         DiscardCalls(&exec, exec.pBP);
+        CloseSlots(&exec);
         if (VMFrame* f = VM_Frame(&exec)) {
             FreeTryRecords(f->pTry);
             f->pTry = nullptr;

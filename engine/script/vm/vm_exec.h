@@ -24,7 +24,10 @@
 //  20 s32 caller's localsBorrowed  24 s32 caller's Argument as a distance
 //  32 caller's self  40 other  48 code object  56 VMBuffer (null: outermost)
 //  64 debug-line buffer  72 source text  80 name  88 try record of this frame
-//  96 caller's locals  112 the caller's self's prototype
+//  96 caller's locals  104 caller's direct slots as a distance (-1: none)
+// 112 the caller's self's prototype
+// Code whose locals are all named plainly keeps them in direct slots: the
+// record then sits below its slots, which sit directly below the arguments.
 // The outermost record (VM::Exec) holds the marker, the argument count, -1,
 // the arguments' distance and zeros elsewhere.
 #pragma once
@@ -67,6 +70,15 @@ struct VMExec {
     int32_t curOffs; // offset of the instruction being executed
     VMHandler* pHandlers;
     int32_t* pOffsetMap;
+    int32_t* pInfo;    // the running buffer's per-instruction facts (VMBuffer::m_pInfo)
+    int32_t* pOffsets; // the running buffer's instruction offsets (VMBuffer::m_pOffsets)
+    // The running code's locals as direct slots (VMBuffer::m_slotCount values
+    // between its frame record and its arguments), or null when its locals
+    // live in pLocals.
+    RValue* pSlots;
+    // The run goes through the debugging loop: its calls keep their locals
+    // in locals objects, where the debugger finds them by name.
+    bool debugging;
 };
 
 // The frame record (layout above).
@@ -88,7 +100,8 @@ struct VMFrame {
     const char* pName;
     STryRecord* pTry;
     OvObjectBase* pLocals;
-    uint64_t spare1;
+    int32_t slotsDistance; // caller's direct slots as a distance below the stack top (-1: none)
+    int32_t spare1;
     OvObjectBase* pPrototype;
 };
 static_assert(sizeof(VMFrame) == 120, "the call-frame record is 120 bytes");
@@ -174,6 +187,10 @@ unsigned char* PerformReturn(unsigned char* sp, VMExec* exec);
 // owned object of the code's locals count). Returns the new stack pointer
 // (the record), or null when the code could not be entered.
 unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, OvObjectBase* locals);
+// Releases what the running frame's stack holds by the layout the checker
+// recorded for the running instruction (before it, or after its effect),
+// leaving the top keep entries.
+void VM_ReleaseFrameEntries(VMExec* exec, bool after, int keep);
 // Stops a run: the program counter goes to the end of its code and active
 // script calls are no longer returned to (VMError while errors are suppressed).
 void VM_StopExec(VMExec* exec);

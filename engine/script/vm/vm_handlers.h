@@ -23,6 +23,11 @@
 //   - push/pop targets -9 and -10 take their extra values only as the
 //     immediate target (bit 29 of the reference word); a target popped from
 //     the stack that turns out to be -9 or -10 must be reported, not obeyed.
+// A handler that stops the run (VMError while errors are suppressed, which
+// calls VM_StopExec) still completes its stack effect: it releases what it
+// popped and leaves the entries the checker expects after it (a result slot
+// with undefined where it pushes one), so the stopped run can release its
+// stack by the checker's layout. It does not stop after switching frames.
 // What stays dynamic and is the handlers' to check: slot numbers against the
 // object they index, array indices, script ids (Script_Data may be null),
 // the kinds held by variable entries, and the code a call switches to
@@ -41,6 +46,7 @@
 #include <type_traits>
 
 #include "engine/script/value/rvalue.h"
+#include "engine/script/value/value_compare.h"
 #include "engine/script/vm/vm_buffer.h"
 #include "engine/script/vm/vm_exec.h"
 
@@ -130,6 +136,35 @@ double* ConvertStackEntryStringToDouble(const unsigned char** entry, double* out
 // reals in place and falls back to the general handler when a variable holds
 // anything but a real or a bool, so the results are the general handler's.
 
+// The six comparisons (mode 1 to 6: less, less or equal, equal, not equal,
+// greater or equal, greater) of a difference d against the tolerance eps.
+inline bool VM_Judge(uint32_t kind, double d, double eps) {
+    switch (kind) {
+    case 1:
+        return d < -eps;
+    case 2:
+        return d <= eps;
+    case 3:
+        return -eps <= d && d <= eps;
+    case 4:
+        return d < -eps || d > eps;
+    case 5:
+        return d >= -eps;
+    default:
+        return d > eps;
+    }
+}
+// Difference a - b of two reals: equal infinities differ by 0, and two NaNs
+// by more than the tolerance.
+inline double VM_RealDifference(double a, double b) {
+    double d = a - b;
+    if (__builtin_expect(d != d, 0)) {
+        if (__builtin_isinf(a) && __builtin_isinf(b)) return 0.0;
+        if (a != a && b != b) return 2 * g_FRLMathEpsilon;
+    }
+    return d;
+}
+
 // Stack bytes of the types the fast forms take.
 constexpr int VM_FastBytes(uint32_t type) {
     return type == eVMT_Double ? 8 : type == eVMT_Int32 ? 4 : 16;
@@ -192,6 +227,25 @@ VMHandler VM_FastPush(uint32_t word, const unsigned char* operand);
 // pushes, and pushes and stores whose target is a local, the enclosing
 // scopes or a captured value, or is taken from the stack.
 bool VM_NamesLocals(uint32_t word, const unsigned char* operand);
+// How an instruction that names locals uses them: one local by its id, which
+// a direct slot can serve (*id set), or through the locals object (targets
+// -8, -12, -13, targets from the stack, deletions).
+enum class VMLocalUse { None, Slot, Object };
+VMLocalUse VM_LocalUse(uint32_t word, const unsigned char* operand, int32_t* id);
+// The direct slot of the local the running instruction names (exec->pSlots set).
+inline RValue* VM_CurrentSlot(const VMExec* exec) {
+    int32_t index = exec->pOffsetMap[exec->curOffs / 4];
+    return &exec->pSlots[(exec->pInfo[index] >> 8) - 1];
+}
+// Decoding: gives each instruction that starts a run the fused handlers
+// cover (vm_handlers_fused.cpp) its fused handler; info holds the slots.
+void VM_FuseHandlers(const unsigned char* code, int32_t size, const int32_t* map, const int32_t* info,
+                     VMHandler* handlers);
+// Releases what a with-frame entry owns (the instance list of a walk over
+// several instances).
+void VM_ReleaseEnvFrame(unsigned char* entry);
+// Releases count direct slots.
+void VM_ReleaseSlots(RValue* slots, int32_t count);
 
 // The text of string-table entry index of the data file, or null when the
 // table has no such entry.

@@ -439,6 +439,8 @@ unsigned char* DoRet(uint32_t word, unsigned char* sp, const unsigned char*, VME
         return sp;
     }
     RValue result = VM_PeekValue(sp);
+    // What the frame holds below the value returned.
+    if (sp + sizeof(RValue) != exec->pBP) VM_ReleaseFrameEntries(exec, true, 1);
     unsigned char* end = PerformReturn(sp, exec);
     VM_Poke<RValue>(end - 16, result);
     return end - 16;
@@ -448,6 +450,7 @@ unsigned char* DoExit(uint32_t, unsigned char* sp, const unsigned char*, VMExec*
     if (exec->retCount > 0) {
         RValue undefined;
         InitUndefined(undefined);
+        if (sp != exec->pBP) VM_ReleaseFrameEntries(exec, true, 0);
         sp = PerformReturn(sp, exec) - 16;
         VM_Poke<RValue>(sp, undefined);
         return sp;
@@ -545,6 +548,11 @@ unsigned char* DoPopEnv(uint32_t word, unsigned char* sp, const unsigned char*, 
     exec->pSelf = frame.savedSelf;
     exec->pOther = frame.savedOther;
     return sp + kEnvBytes;
+}
+
+void VM_ReleaseEnvFrame(unsigned char* entry) {
+    EnvFrame frame = VM_Peek<EnvFrame>(entry);
+    if (frame.kind == kEnvList && frame.base != nullptr) MemoryManager::Free(frame.base);
 }
 
 // --- break ---------------------------------------------------------------------------------------

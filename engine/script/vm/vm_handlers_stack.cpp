@@ -250,8 +250,8 @@ bool ReadTarget(VMExec* exec, VarPlace& place, RValue* result) {
             return Variable_GetBuiltIn_Direct(self, slot, index, result);
         return Variable_GetValue_Direct(self, slot, index, result, place.prepare, place.prepare);
     case -7: {
-        if (!HasSlots(exec->pLocals)) return false;
-        RValue* cell = Cell(exec->pLocals, slot, true);
+        if (exec->pSlots == nullptr && !HasSlots(exec->pLocals)) return false;
+        RValue* cell = exec->pSlots != nullptr ? VM_CurrentSlot(exec) : Cell(exec->pLocals, slot, true);
         if (place.prepare && KindOf(*cell) != VALUE_ARRAY) {
             RValue fresh;
             InitArray(fresh, ARRAY_RefAlloc());
@@ -407,8 +407,8 @@ unsigned char* StoreTarget(VMExec* exec, VarPlace& place, RValue* value, bool de
         }
         break;
     case -7: {
-        if (!HasSlots(exec->pLocals)) break;
-        RValue* cell = Cell(exec->pLocals, slot, true);
+        if (exec->pSlots == nullptr && !HasSlots(exec->pLocals)) break;
+        RValue* cell = exec->pSlots != nullptr ? VM_CurrentSlot(exec) : Cell(exec->pLocals, slot, true);
         if (deletion) {
             bool wasUndefined = KindOf(*cell) == VALUE_UNDEFINED;
             if (pushResult) sp = PushBoolValue(sp, wasUndefined);
@@ -695,41 +695,12 @@ bool IsNumber(OperandKind k) {
     return k == O_DOUBLE || k == O_INT32 || k == O_INT64 || k == O_BOOL;
 }
 
-// The six comparisons of a difference d against the tolerance eps.
-bool Judge(uint32_t kind, double d, double eps) {
-    switch (kind) {
-    case 1:
-        return d < -eps;
-    case 2:
-        return d <= eps;
-    case 3:
-        return -eps <= d && d <= eps;
-    case 4:
-        return d < -eps || d > eps;
-    case 5:
-        return d >= -eps;
-    default:
-        return d > eps;
-    }
-}
-
-// Difference a - b of two reals: equal infinities differ by 0, and two NaNs
-// by more than the tolerance.
-double RealDifference(double a, double b) {
-    double d = a - b;
-    if (std::isnan(d)) {
-        if (std::isinf(a) && std::isinf(b)) return 0.0;
-        if (std::isnan(a) && std::isnan(b)) return 2 * g_FRLMathEpsilon;
-    }
-    return d;
-}
-
 // Difference left - right of two numbers (doubles take part as reals).
 double NumberDifference(const Operand& l, const Operand& r) {
     if (l.kind == O_DOUBLE || r.kind == O_DOUBLE || l.kind == O_FLOAT || r.kind == O_FLOAT) {
         double a = (l.kind == O_DOUBLE || l.kind == O_FLOAT) ? l.d : (double)l.i;
         double b = (r.kind == O_DOUBLE || r.kind == O_FLOAT) ? r.d : (double)r.i;
-        return RealDifference(a, b);
+        return VM_RealDifference(a, b);
     }
     return (double)((__int128)l.i - (__int128)r.i);
 }
@@ -784,7 +755,7 @@ bool TypedCompare(VMExec* exec, uint32_t kind, Operand& l, Operand& r) {
         return false;
     }
     double eps = g_FRLMathEpsilon;
-    if (IsNumber(l.kind) && IsNumber(r.kind)) return Judge(kind, NumberDifference(l, r), eps);
+    if (IsNumber(l.kind) && IsNumber(r.kind)) return VM_Judge(kind, NumberDifference(l, r), eps);
     bool lText = l.kind == O_STRING, rText = r.kind == O_STRING;
     if (lText != rText) {
         Operand& text = lText ? l : r;
@@ -799,7 +770,7 @@ bool TypedCompare(VMExec* exec, uint32_t kind, Operand& l, Operand& r) {
             Operand t;
             t.kind = O_INT64;
             t.i = truth ? 1 : 0;
-            return Judge(kind, lText ? NumberDifference(t, other) : NumberDifference(other, t), eps);
+            return VM_Judge(kind, lText ? NumberDifference(t, other) : NumberDifference(other, t), eps);
         }
         if (other.kind == O_DOUBLE || other.kind == O_FLOAT || other.kind == O_INT32 ||
             other.kind == O_INT64) {
@@ -810,7 +781,7 @@ bool TypedCompare(VMExec* exec, uint32_t kind, Operand& l, Operand& r) {
             }
             Operand num = other;
             if (num.kind == O_FLOAT) num.kind = O_DOUBLE;
-            return Judge(kind, lText ? NumberDifference(parsed, num) : NumberDifference(num, parsed), eps);
+            return VM_Judge(kind, lText ? NumberDifference(parsed, num) : NumberDifference(num, parsed), eps);
         }
         return kind == 4;
     }
@@ -821,11 +792,11 @@ bool TypedCompare(VMExec* exec, uint32_t kind, Operand& l, Operand& r) {
             c = 1; // a missing text against a non-empty one: the left counts as greater
         else
             c = strcmp(l.text != nullptr ? l.text : "", r.text != nullptr ? r.text : "");
-        return Judge(kind, (double)c, 0.0);
+        return VM_Judge(kind, (double)c, 0.0);
     }
-    if (l.kind == O_POINTER && r.kind == O_POINTER) return Judge(kind, (double)((__int128)l.p - r.p), 0.0);
+    if (l.kind == O_POINTER && r.kind == O_POINTER) return VM_Judge(kind, (double)((__int128)l.p - r.p), 0.0);
     if (l.kind == O_UNDEFINED && r.kind == O_UNDEFINED)
-        return Judge(kind, (double)((int64_t)(int32_t)l.i - (int64_t)(int32_t)r.i), 0.0);
+        return VM_Judge(kind, (double)((int64_t)(int32_t)l.i - (int64_t)(int32_t)r.i), 0.0);
     return kind == 4;
 }
 
@@ -999,9 +970,9 @@ unsigned char* DoPush(uint32_t word, unsigned char* sp, const unsigned char* ope
 
 namespace {
 
-// The cell of a local or global push, or null.
-unsigned char* PushCell(unsigned char* sp, VMExec* exec, OvObjectBase* holder, int slot, bool local) {
-    RValue* cell = Cell(holder, slot, false);
+// Pushes a copy of a local's or global's cell (null: missing), reporting a
+// missing or unset one.
+unsigned char* PushValueOf(unsigned char* sp, VMExec* exec, RValue* cell, int slot, bool local) {
     RValue value;
     if (cell == nullptr || KindOf(*cell) == VALUE_UNSET) {
         if (local)
@@ -1017,10 +988,16 @@ unsigned char* PushCell(unsigned char* sp, VMExec* exec, OvObjectBase* holder, i
     return VM_PushValue(sp, value);
 }
 
+unsigned char* PushCell(unsigned char* sp, VMExec* exec, OvObjectBase* holder, int slot, bool local) {
+    return PushValueOf(sp, exec, Cell(holder, slot, false), slot, local);
+}
+
 } // namespace
 
 unsigned char* DoPushLocal(uint32_t, unsigned char* sp, const unsigned char* operand, VMExec* exec) {
-    return PushCell(sp, exec, exec->pLocals, (int)(VM_Peek<uint32_t>(operand) & kSlotMask), true);
+    int slot = (int)(VM_Peek<uint32_t>(operand) & kSlotMask);
+    if (exec->pSlots != nullptr) return PushValueOf(sp, exec, VM_CurrentSlot(exec), slot, true);
+    return PushCell(sp, exec, exec->pLocals, slot, true);
 }
 
 unsigned char* DoPushGlobal(uint32_t, unsigned char* sp, const unsigned char* operand, VMExec* exec) {
@@ -1070,7 +1047,11 @@ unsigned char* DoPop(uint32_t word, unsigned char* sp, const unsigned char* oper
             return sp;
         }
     } else if (t1 == eVMT_Variable) {
-        if (!PopPlace(sp, word, operand, true, false, exec, &place)) return sp;
+        if (!PopPlace(sp, word, operand, true, false, exec, &place)) {
+            // The store is not made; its value goes as the store would take it.
+            if (t2 <= eVMT_String && PopAsValue(sp, t2, true, &value)) FREE_RValue(&value);
+            return sp;
+        }
         if (t2 == 8) {
             deletion = true;
             InitUnset(value);
@@ -1125,8 +1106,9 @@ unsigned char* DoPopLocalVariable(uint32_t word, unsigned char* sp, const unsign
     if ((ref & kRefImmediate) == 0) sp += 4; // the target is ignored
     RValue value = VM_Pop<RValue>(sp);
     OvObjectBase* locals = exec->pLocals;
-    if (HasSlots(locals)) {
-        RValue* cell = Cell(locals, (int)(ref & kSlotMask), true);
+    if (exec->pSlots != nullptr || HasSlots(locals)) {
+        RValue* cell =
+            exec->pSlots != nullptr ? VM_CurrentSlot(exec) : Cell(locals, (int)(ref & kSlotMask), true);
         // A plain value over a plain value: the assignment is a copy of the
         // 16 bytes, with no counts or owners to update.
         if (index == ARRAY_INDEX_NO_INDEX && !RValueIsRefKind(value.kind) && !RValueIsRefKind(cell->kind)) {
@@ -1234,7 +1216,7 @@ template <uint32_t R, uint32_t L> struct FastSet {
         double right, left;
         if (!VM_FastNumber<R>(sp, &right) || !VM_FastNumber<L>(sp + VM_FastBytes(R), &left))
             return DoSet(word, sp, operand, exec);
-        bool answer = Judge(VM_Mode(word), RealDifference(left, right), g_FRLMathEpsilon);
+        bool answer = VM_Judge(VM_Mode(word), VM_RealDifference(left, right), g_FRLMathEpsilon);
         return VM_Push<int32_t>(sp + VM_FastBytes(R) + VM_FastBytes(L), answer ? 1 : 0);
     }
 };
@@ -1311,4 +1293,28 @@ bool VM_NamesLocals(uint32_t word, const unsigned char* operand) {
     if ((ref & kRefInstance) != 0) return false;
     int32_t target = VM_Immediate(word);
     return target == -7 || target == -8 || target == -12 || target == -13;
+}
+
+VMLocalUse VM_LocalUse(uint32_t word, const unsigned char* operand, int32_t* id) {
+    if (!VM_NamesLocals(word, operand)) return VMLocalUse::None;
+    // (Unreached instructions are classified too: only a 4-byte operand is read.)
+    if (VM_InstructionLength(word) != 8) return VMLocalUse::Object;
+    uint32_t ref = VM_Peek<uint32_t>(operand);
+    *id = (int32_t)(ref & kSlotMask);
+    if (VM_Opcode(word) == eVMO_PushLocal) return VMLocalUse::Slot;
+    if ((ref & (kRefImmediate | kRefInstance)) != kRefImmediate || VM_Immediate(word) != -7)
+        return VMLocalUse::Object;
+    if (VM_Opcode(word) == eVMO_Pop && VM_Type1(word) == eVMT_Variable && VM_Type2(word) == 8)
+        return VMLocalUse::Object; // a deletion reports on the cell by name
+    return VMLocalUse::Slot;
+}
+
+void VM_ReleaseSlots(RValue* slots, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) {
+        RValue value = VM_Peek<RValue>(reinterpret_cast<unsigned char*>(slots + k));
+        if (!RValueIsRefKind(value.kind)) continue;
+        FREE_RValue(&value);
+        InitUnset(value);
+        VM_Poke<RValue>(reinterpret_cast<unsigned char*>(slots + k), value);
+    }
 }

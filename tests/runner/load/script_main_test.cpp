@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "engine/script/code/code.h"
+#include "engine/script/code/function_table.h"
 #include "engine/script/code/globals.h"
+#include "engine/script/code/variable_names.h"
 #include "engine/script/code/ov_error.h"
 #include "engine/script/value/ov_rvalue.h"
 #include "engine/script/value/ref_string.h"
 #include "engine/script/script_services.h"
 #include "tests/runner/loader_fixture.h"
+#include "tests/script/vm/vm_recorder.h"
 
 using namespace loader_test;
 using datafile::GameDataFile;
@@ -253,12 +256,11 @@ TEST_F(ScriptMain, GlobalScriptThatEndsTheGameStopsTheRest) {
     EXPECT_TRUE(HasLine("Script_Free called with 1 and global 3\n"));
 }
 
-// Bytecode games: the script gets a code object and the interpreter consumes
-// the arguments.
-VMBuffer* const kSomeBytecode = reinterpret_cast<VMBuffer*>(&g_seen);
-void FakeInterpreter(CCode*, CInstance*, CInstance*, RValue* result, int) {
+// Bytecode games: the script gets a code object whose bytecode runs in the
+// interpreter, and the run consumes the arguments.
+void RecordArgumentCount(RValue& result, CInstance*, CInstance*, int, RValue*) {
     g_seen.argumentCount = g_ArgumentCount;
-    *result = Real(Argument[0].val * 2);
+    InitUndefined(result);
 }
 
 TEST_F(ScriptMain, BytecodeScriptConsumesItsArguments) {
@@ -272,8 +274,12 @@ TEST_F(ScriptMain, BytecodeScriptConsumesItsArguments) {
     CCode* code = Script_Data(0)->GetCode();
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(Script_FindCompileIndex(0), Script_Data(0));
-    code->m_pVM = kSomeBytecode;
-    g_ScriptServices.vmExec = FakeInterpreter;
+    // record the argument count, then argument 0 times 2
+    Function_Add("record_argument_count", RecordArgumentCount, 0, false);
+    std::vector<unsigned char> bytes =
+        vmfixture::Assembled("call.i " + std::to_string(the_numb - 1) + ", 0\npopz.v\npush.v arg.#" +
+                             std::to_string(g_nStartGlobalVariables + 2) + "\npush.e 2\nmul.i.v\n");
+    code->m_pVM = vmfixture::BufferOver(bytes);
 
     RValue values[2] = {Real(21), Real(0)};
     OvCreateString(&values[1], "consumed");
@@ -291,6 +297,7 @@ TEST_F(ScriptMain, BytecodeScriptConsumesItsArguments) {
     EXPECT_TRUE(Script_Perform(1, nullptr, nullptr, 1, &result, &args));
     EXPECT_EQ(g_seen.argumentCount, -1);
     EXPECT_EQ(values[0].val, 5);
+    delete code->m_pVM;
     code->m_pVM = nullptr;
     g_ppOvCode = nullptr;
 }

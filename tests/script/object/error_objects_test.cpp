@@ -20,7 +20,9 @@
 #include "engine/script/code/variable_names.h"
 #include "engine/host/engine_services.h"
 #include "engine/script/script_services.h"
+#include "engine/script/vm/vm_exec.h"
 #include "tests/script/value_builders.h"
+#include "tests/script/vm/vm_recorder.h"
 
 using testvalues::ErrorOf;
 using testvalues::Make;
@@ -194,26 +196,32 @@ TEST_F(ErrorObjectsTest, ScriptExceptionStructIsRethrownWithItsFields) {
     }
 }
 
-TEST_F(ErrorObjectsTest, CatchAndFinallyWithAHandlerFound) {
-    // An interpreter that always finds a handler: the throw stays in progress
-    // until a catch block finishes; a finally block passes it on.
-    static int walks;
-    walks = 0;
-    g_ScriptServices.vmUnwindException = [] {
-        ++walks;
-        g_fDoExceptionUnwind = true;
-        return true;
+// The throw protocol with a handler found: a builtin runs its steps inside a
+// bytecode run that has entered a try with a catch block, so every search
+// finds that block and points the run at it.
+int g_catchOffset = -1;
+void CatchAndFinallySteps(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    VMExec* run = g_pCurrentExec;
+    ASSERT_NE(run, nullptr);
+    int32_t offs = run->offs, next = run->nextIndex;
+    // Whether a search since the last question found the catch block.
+    auto walked = [run] {
+        bool found = run->offs == g_catchOffset;
+        run->offs = -1;
+        return found;
     };
-    RValue text;
+    run->offs = -1;
+    OvRValue text, thrown;
     OvSetString(&text, "oops");
-    Call(F_JSThrow, text);
-    EXPECT_EQ(walks, 1);
+    thrown.kind = VALUE_UNDEFINED;
+    F_JSThrow(thrown, nullptr, nullptr, 1, &text);
+    EXPECT_TRUE(walked());
     EXPECT_TRUE(g_fThrownExceptionUnwinding);
     EXPECT_EQ(Text(&g_exceptionVar), "oops");
 
     OvRValue passed;
     F_JSFinishFinally(passed, nullptr, nullptr, 0, nullptr);
-    EXPECT_EQ(walks, 2) << "the finally block carries the throw on";
+    EXPECT_TRUE(walked()) << "the finally block carries the throw on";
     EXPECT_EQ(Text(&passed), "oops");
 
     F_JSFinishCatch(passed, nullptr, nullptr, 0, nullptr);
@@ -221,8 +229,37 @@ TEST_F(ErrorObjectsTest, CatchAndFinallyWithAHandlerFound) {
     OvRValue after;
     after.kind = VALUE_UNDEFINED;
     F_JSFinishFinally(after, nullptr, nullptr, 0, nullptr);
-    EXPECT_EQ(walks, 2) << "a finally block after the catch passes nothing on";
+    EXPECT_FALSE(walked()) << "a finally block after the catch passes nothing on";
     EXPECT_EQ(after.kind, VALUE_UNDEFINED);
+    // The run goes on after this call, not in the catch block.
+    run->offs = offs;
+    run->nextIndex = next;
+    g_fDoExceptionUnwind = false;
+    InitUndefined(result);
+}
+
+TEST_F(ErrorObjectsTest, CatchAndFinallyWithAHandlerFound) {
+    Function_Add("@@try_hook@@", F_JSTryHook, 2, false);
+    Function_Add("@@try_unhook@@", F_JSTryUnHook, 0, false);
+    Function_Add("catch_and_finally_steps", CatchAndFinallySteps, 0, false);
+    int hook = -1, unhook = -1, steps = -1;
+    ASSERT_TRUE(Code_Function_Find("@@try_hook@@", &hook));
+    ASSERT_TRUE(Code_Function_Find("@@try_unhook@@", &unhook));
+    ASSERT_TRUE(Code_Function_Find("catch_and_finally_steps", &steps));
+    // try { steps() } catch { }, with the catch block's offset filled in
+    auto program = [&](int catchOffset) {
+        return vmfixture::Assembled("pushim -1\nconv.i.v\npushim " + std::to_string(catchOffset) +
+                                    "\nconv.i.v\ncall.i " + std::to_string(hook) + ", 2\npopz.v\ncall.i " +
+                                    std::to_string(steps) + ", 0\npopz.v\ncall.i " + std::to_string(unhook) +
+                                    ", 0\npopz.v\nexit\nc:\npopz.v\nexit\n");
+    };
+    g_catchOffset = (int)program(0).size() - 8; // the catch block's two words end the code
+    std::vector<unsigned char> bytes = program(g_catchOffset);
+    CCode code(0, false);
+    code.m_pVM = vmfixture::BufferOver(bytes);
+    VM::Exec(&code, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr);
+    EXPECT_FALSE(g_fThrownExceptionUnwinding);
+    EXPECT_EQ(g_pCurrentExec, nullptr);
 }
 
 TEST_F(ErrorObjectsTest, UnhandledHandlerTakesCallablesAndKeepsThemAsRoots) {

@@ -1,5 +1,5 @@
 // Calling methods from engine code: builtin function objects, bound selves,
-// bytecode scripts (through a recording interpreter), compiled functions,
+// bytecode scripts (whose bytecode records its run), compiled functions,
 // constructors, and the callability test.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,10 @@
 #include "engine/script/value/ov_rvalue.h"
 #include "engine/script/script_services.h"
 #include "tests/script/gc_fixture.h"
+#include "engine/script/code/function_table.h"
+#include "engine/script/vm/vm_exec.h"
 #include "tests/script/value_builders.h"
+#include "tests/script/vm/vm_recorder.h"
 
 namespace {
 
@@ -34,14 +37,15 @@ void RecordBuiltin(RValue& result, CInstance* self, CInstance* other, int argc, 
     result = Num(argc);
 }
 
-void RecordVM(CCode*, OvObjectBase* self, OvObjectBase* other, RValue* result, OvObjectBase* locals, int argc,
-              RValue* args, int, OvObjectBase*) {
+// Called by the bytecode of the test's methods: records the run.
+void RecordRun(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    VMExec* run = g_pCurrentExec;
     ++g_rec.runs;
-    g_rec.self = self;
-    g_rec.other = other;
-    g_rec.locals = locals;
-    g_rec.args.assign(args, args + argc);
-    *result = Num(99);
+    g_rec.self = run->pSelf;
+    g_rec.other = run->pOther;
+    g_rec.locals = run->pLocals;
+    g_rec.args.assign(run->pArgs, run->pArgs + run->argCount);
+    result = Make(VALUE_UNDEFINED);
 }
 
 OvRValue& RecordCompiled(CInstance* self, CInstance*, OvRValue& result, int argc, OvRValue** args) {
@@ -61,7 +65,9 @@ protected:
         CollectorTest::SetUp();
         g_rec = Recorded{};
         g_fErrorsThrow = true;
-        g_ScriptServices.vmExecCall = RecordVM;
+        // The methods' bytecode records its run and gives 99.
+        Function_Add("record_run", RecordRun, 0, false);
+        bytecode_ = vmfixture::CallThenReal(the_numb - 1, 99);
     }
     RValue Value(OvObjectBase* obj, const char* keepAs) {
         global_->Add(keepAs, obj, 7);
@@ -75,6 +81,7 @@ protected:
         delete script_.m_pCode;
         script_.m_pCode = new CCode(0, false);
         script_.m_pCode->m_flags = codeFlags;
+        script_.m_pCode->m_pVM = vmfixture::BufferOver(bytecode_);
         RValue v;
         OvSetScriptRef(&v);
         auto* m = static_cast<CScriptRef*>(v.pObj);
@@ -83,6 +90,7 @@ protected:
         global_->Add("method", m, 7);
         return m;
     }
+    std::vector<unsigned char> bytecode_;
     CScript script_;
 };
 

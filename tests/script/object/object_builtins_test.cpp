@@ -23,7 +23,9 @@
 #include "engine/script/code/variable_names.h"
 #include "engine/host/engine_services.h"
 #include "engine/script/script_services.h"
+#include "engine/script/vm/vm_exec.h"
 #include "tests/script/value_builders.h"
+#include "tests/script/vm/vm_recorder.h"
 
 using testvalues::ErrorOf;
 using testvalues::Make;
@@ -33,6 +35,12 @@ using testvalues::Unset;
 namespace {
 
 OvObjectBase* g_seenSelf;
+
+// Called by bytecode: records the self of the run.
+void RecordSelf(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    g_seenSelf = g_pCurrentExec->pSelf;
+    InitUndefined(result);
+}
 CInstance* g_seenOther;
 int g_constructions;
 
@@ -172,7 +180,11 @@ TEST_F(ObjectBuiltinsTest, ConstructorRunsOnTheNewStructAndLeavesTheBoundSelfAlo
     EXPECT_EQ(Member(bound, "x"), nullptr) << "nothing was written to the bound struct";
 
     // The same for a bytecode constructor.
+    // Its bytecode records the self it runs with.
+    Function_Add("record_self", RecordSelf, 0, false);
+    std::vector<unsigned char> recordSelf = vmfixture::CallThenReal(the_numb - 1, 0);
     CCode code(2, false);
+    code.m_pVM = vmfixture::BufferOver(recordSelf);
     m_scripts[2].m_pCode = &code;
     OvRValue bytecode;
     OvSetScriptRef(&bytecode);
@@ -180,8 +192,6 @@ TEST_F(ObjectBuiltinsTest, ConstructorRunsOnTheNewStructAndLeavesTheBoundSelfAlo
     bref->m_pScript = &m_scripts[2];
     bref->m_flags |= OBJ_FLAG_CONSTRUCTOR;
     bref->m_boundSelf = Struct(bound);
-    g_ScriptServices.vmExecCall = [](CCode*, OvObjectBase* self, OvObjectBase*, RValue*, OvObjectBase*, int,
-                                     RValue*, int, OvObjectBase*) { g_seenSelf = self; };
     OvRValue fromBytecode = Call(F_JSNewFRLObject, {bytecode});
     m_scripts[2].m_pCode = nullptr;
     EXPECT_EQ(g_seenSelf, fromBytecode.pObj);
