@@ -671,6 +671,13 @@ void ovkin_b2relassert(bool condition, const wchar_t* message) {
 // --- services ------------------------------------------------------------------------------
 
 CPhysicsWorld* PhysicsWorld_New(float scale, int updateSpeed, float gravityX, float gravityY) {
+    // A room record from a damaged data file: no world rather than bodies at
+    // infinite positions.
+    if (!(scale > 0.0f) || !std::isfinite(scale)) {
+        rel_csol.Output("ERROR: room physics scale %g is not above 0; the room has no physics world\n",
+                        (double)scale);
+        return nullptr;
+    }
     auto* world = new CPhysicsWorld(scale, updateSpeed);
     world->SetGravity(gravityX, gravityY);
     return world;
