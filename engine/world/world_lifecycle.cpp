@@ -8,11 +8,13 @@
 #include "engine/world/motion_step.h"
 #include "engine/world/particle_systems.h"
 #include "engine/world/path.h"
+#include "engine/world/physics_builtins.h"
 #include "engine/world/physics_world.h"
 #include "engine/world/world_services.h"
 
 void World_InstallServices() {
     WorldServices_Install();
+    PhysicsVariables_InstallServices();
     g_GraphicsServices.pathDraw = [](int index, float x, float y, bool absolute) {
         CPath* path = Path_Data(index);
         if (path == nullptr) return false;

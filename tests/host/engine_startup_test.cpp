@@ -205,6 +205,11 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_ScriptServices.ioClear, IO_Clear);
     EXPECT_EQ(g_ScriptServices.functionMethodForName, MethodForFunctionName);
     EXPECT_EQ(g_ScriptServices.encodeValue, EncodeValue);
+    for (const ServiceEntry& e : services.entries) {
+        if (std::string(e.name) == "physicsVarGet" || std::string(e.name) == "physicsVarSet") {
+            EXPECT_NE(e.current, e.fallback) << "the physics world's " << e.name;
+        }
+    }
     EXPECT_EQ(g_RunnerDataServices.freeRunningRooms, RoomLifecycle_FreeRunningRooms);
     EXPECT_EQ(g_RunnerDataServices.initLLVM, InitLLVM);
     EXPECT_EQ(g_RunnerDataServices.spriteExists, Sprite_Exists);
