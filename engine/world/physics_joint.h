@@ -52,6 +52,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/support/containers/hash_table.h"
 
@@ -93,6 +94,8 @@ public:
     // Spring settings of distance, wheel and weld joints as scripts gave them.
     float m_frequency = 0.0f;
     float m_dampingRatio = 0.0f;
+    // Ids of the gear joints coupling this joint; they are destroyed with it.
+    std::vector<int32_t> m_gears;
 
     // Hands the spring settings above to the library joint (see the header
     // note on springs).
