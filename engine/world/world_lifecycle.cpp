@@ -2,11 +2,13 @@
 #include "engine/world/world_lifecycle.h"
 
 #include "engine/graphics/graphics_services.h"
+#include "engine/runner/rooms/runner_data_services.h"
 #include "engine/world/gamepad_mapping.h"
 #include "engine/world/keyboard_mouse_builtins.h"
 #include "engine/world/motion_step.h"
 #include "engine/world/particle_systems.h"
 #include "engine/world/path.h"
+#include "engine/world/physics_world.h"
 #include "engine/world/world_services.h"
 
 void World_InstallServices() {
@@ -17,10 +19,14 @@ void World_InstallServices() {
         path->Draw(x, y, absolute);
         return true;
     };
+    g_RunnerDataServices.newPhysicsWorld = PhysicsWorld_New;
+    g_RunnerDataServices.copyPhysicsWorld = PhysicsWorld_Copy;
+    g_RunnerDataServices.deletePhysicsWorld = PhysicsWorld_Delete;
 }
 
 void World_Reset() {
     Path_FreeAll();
+    CPhysicsFixtureFactory::Reset();
     Particles_Reset();
     SGamepadMapping::ClearDatabase();
     g_DoubleClickIsRightButton = false;

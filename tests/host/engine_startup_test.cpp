@@ -70,6 +70,7 @@
 #include "engine/world/particle_draw.h"
 #include "engine/world/particle_effects.h"
 #include "engine/world/particle_systems.h"
+#include "engine/world/physics_world.h"
 #include "tests/common/temp_save_area.h"
 #include "tools/datafile/writer.h"
 
@@ -207,6 +208,10 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_RunnerDataServices.freeRunningRooms, RoomLifecycle_FreeRunningRooms);
     EXPECT_EQ(g_RunnerDataServices.initLLVM, InitLLVM);
     EXPECT_EQ(g_RunnerDataServices.spriteExists, Sprite_Exists);
+    EXPECT_EQ(g_RunnerDataServices.newPhysicsWorld, PhysicsWorld_New);
+    EXPECT_EQ(g_RunnerDataServices.copyPhysicsWorld, PhysicsWorld_Copy);
+    EXPECT_EQ(g_RunnerDataServices.deletePhysicsWorld, PhysicsWorld_Delete);
+    EXPECT_EQ(g_RunnerFrameServices.physicsWorldUpdate, PhysicsWorld_Update);
     for (const ServiceEntry& e : services.entries) {
         if (std::string(e.name) == "spriteSize") {
             EXPECT_NE(e.current, e.fallback) << "the graphics core's";

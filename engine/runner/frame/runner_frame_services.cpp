@@ -39,6 +39,7 @@
 #include "engine/world/particle_effects.h"
 #include "engine/world/particle_systems.h"
 #include "engine/world/particle_update.h"
+#include "engine/world/physics_world.h"
 #include "engine/world/room_game_services.h"
 
 namespace {
@@ -261,6 +262,7 @@ void RunnerFrame_InstallServices() {
     g_RunnerFrameServices.perfPush = GraphicsPerf::Push;
     g_RunnerFrameServices.perfPop = GraphicsPerf::Pop;
     g_RunnerFrameServices.handleCollision = HandleCollision;
+    g_RunnerFrameServices.physicsWorldUpdate = PhysicsWorld_Update;
     g_RunnerFrameServices.handleGestures = HandleGestures;
     g_GraphicsServices.runPaused = RunPaused;
     g_RunnerFrameServices.renderStateForce = RenderStates_Force;

@@ -7,6 +7,7 @@
 
 #include "engine/render/background.h"
 #include "engine/runner/load/game_data.h"
+#include "engine/runner/load/header_chunk.h"
 #include "engine/runner/rooms/runner_data_services.h"
 #include "engine/script/code/code.h"
 #include "engine/script/instance/events.h"
@@ -14,7 +15,6 @@
 #include "engine/script/value/ref_string.h"
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/ov_assert.h"
-#include "engine/world/physics.h"
 #include "engine/runner/collision/collision_bookkeeping.h"
 
 CRoom* Run_Room = nullptr;
@@ -199,9 +199,11 @@ bool CRoom::LoadFromChunk(OvRoom* record, unsigned char* data) {
         m_physicsGravityY = (int32_t)record->gravityY;
         m_physicsPixToMeters = record->pixToMeters;
         if (m_physicsWorld) {
-            auto* world = new CPhysicsWorld();
-            world->m_pixelToMetreScale = m_physicsPixToMeters;
-            SetPhysicsWorld(world);
+            // Data files of the current major version step physics at the game speed.
+            const int updateSpeed = g_isTarsel ? (int)g_WadGameSpeed : m_speed;
+            CPhysicsWorld* world = g_RunnerDataServices.newPhysicsWorld(
+                m_physicsPixToMeters, updateSpeed, (float)m_physicsGravityX, (float)m_physicsGravityY);
+            if (world != nullptr) SetPhysicsWorld(world);
         }
     }
 
@@ -328,9 +330,8 @@ void CRoom::Assign(CRoom* s, bool clearFirst, bool createInstances) {
             g_isTarsel ? g_RunnerDataServices.cloneCamera(s->m_Views[i].m_cameraID) : camera;
     }
     if (s->m_pPhysicsWorld != nullptr) {
-        delete m_pPhysicsWorld;
-        m_pPhysicsWorld = new CPhysicsWorld(*s->m_pPhysicsWorld);
-        m_pPhysicsWorld->m_bodyCount = 0;
+        g_RunnerDataServices.deletePhysicsWorld(m_pPhysicsWorld);
+        m_pPhysicsWorld = g_RunnerDataServices.copyPhysicsWorld(s->m_pPhysicsWorld);
     }
     CLayerManager::DuplicateRoomLayers(this, s);
 
@@ -420,7 +421,7 @@ CRoom::~CRoom() {
     }
     FreePrivateRecords();
     Clear();
-    delete m_pPhysicsWorld;
+    if (m_pPhysicsWorld != nullptr) g_RunnerDataServices.deletePhysicsWorld(m_pPhysicsWorld);
     m_pPhysicsWorld = nullptr;
     ReleaseMap(m_layerMap);
     ReleaseMap(m_elementMap);
@@ -436,7 +437,7 @@ CRoom::~CRoom() {
 void CRoom::SetPhysicsWorld(CPhysicsWorld* world) {
     OV_ASSERT_NAMED(m_pPhysicsWorld == nullptr, "m_pPhysicsWorld == NULL", "Room_Class", __LINE__);
     if (m_pPhysicsWorld != nullptr) {
-        delete world;
+        g_RunnerDataServices.deletePhysicsWorld(world);
         return;
     }
     m_pPhysicsWorld = world;

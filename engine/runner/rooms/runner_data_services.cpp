@@ -65,6 +65,16 @@ bool DefaultTilesetAnimation(int, int*, int64_t*) {
     return false;
 }
 
+CPhysicsWorld* DefaultNewPhysicsWorld(float, int, float, float) {
+    StubDefault("CPhysicsWorld::CPhysicsWorld");
+    return nullptr;
+}
+CPhysicsWorld* DefaultCopyPhysicsWorld(const CPhysicsWorld*) {
+    StubDefault("CPhysicsWorld::CPhysicsWorld(copy)");
+    return nullptr;
+}
+OV_DEFAULT_VOID(DefaultDeletePhysicsWorld, "CPhysicsWorld::~CPhysicsWorld", CPhysicsWorld*)
+
 #define OV_RUNNER_DATA_SERVICES(X)                                                                           \
     X(initLLVM, DefaultInitLLVM)                                                                             \
     X(setLLVMVar, DefaultSetLLVMVar)                                                                         \
@@ -81,7 +91,10 @@ bool DefaultTilesetAnimation(int, int*, int64_t*) {
     X(spritePlayback, DefaultSpritePlayback)                                                                 \
     X(spriteExists, DefaultSpriteExists)                                                                     \
     X(spriteSize, DefaultSpriteSize)                                                                         \
-    X(tilesetAnimation, DefaultTilesetAnimation)
+    X(tilesetAnimation, DefaultTilesetAnimation)                                                             \
+    X(newPhysicsWorld, DefaultNewPhysicsWorld)                                                               \
+    X(copyPhysicsWorld, DefaultCopyPhysicsWorld)                                                             \
+    X(deletePhysicsWorld, DefaultDeletePhysicsWorld)
 
 } // namespace
 

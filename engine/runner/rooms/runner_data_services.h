@@ -9,6 +9,7 @@
 #include "engine/support/services.h"
 
 class CInstance;
+class CPhysicsWorld;
 class CSequence;
 struct OvRoomView;
 struct SLLVMVars;
@@ -78,6 +79,15 @@ struct RunnerDataServices {
     // A tile set's number of animation frames and the length of one frame in
     // microseconds; false when unknown (the default).
     bool (*tilesetAnimation)(int tileset, int* frames, int64_t* frameLength);
+
+    // --- the rooms' physics worlds ------------------------------------------------
+    // A new world with scale (metres per pixel), update speed (steps per
+    // second) and gravity (m/s²); a copy of a world's settings with an empty
+    // simulation; deleting a world with its bodies and joints. The room owns
+    // what it is given. Defaults: no world (null), nothing.
+    CPhysicsWorld* (*newPhysicsWorld)(float scale, int updateSpeed, float gravityX, float gravityY);
+    CPhysicsWorld* (*copyPhysicsWorld)(const CPhysicsWorld* world);
+    void (*deletePhysicsWorld)(CPhysicsWorld* world);
 };
 extern RunnerDataServices g_RunnerDataServices;
 

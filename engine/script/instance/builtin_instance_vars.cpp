@@ -264,7 +264,7 @@ template <bool NeedsRoomWorld> bool GV_PhysicsBody(CInstance*, int, RValue* r) {
 template <bool Y> bool GV_PhysicsPrevious(CInstance* inst, int, RValue* r) {
     if (Run_Room == nullptr || Run_Room->m_pPhysicsWorld == nullptr || inst->m_pPhysicsObject == nullptr)
         return AnswerUndefined(r);
-    float scale = Run_Room->m_pPhysicsWorld->m_pixelToMetreScale;
+    float scale = Run_Room->m_pPhysicsWorld->GetPixelToMetreScale();
     float metres = Y ? inst->m_pPhysicsObject->m_prevY : inst->m_pPhysicsObject->m_prevX;
     return AnswerReal(r, scale != 0.0f ? metres / scale : 0.0);
 }

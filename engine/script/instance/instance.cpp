@@ -195,12 +195,10 @@ void CInstance::RemoveFromObject() {
 }
 
 void CInstance::DestroyPhysicsBody() {
-    if (m_pPhysicsObject == nullptr) return;
-    if (Run_Room != nullptr && Run_Room->m_pPhysicsWorld != nullptr)
-        Run_Room->m_pPhysicsWorld->DestroyBody(m_pPhysicsObject);
-    else
-        delete m_pPhysicsObject;
+    // The object removes its joints and body from the world that made them.
+    CPhysicsObject* object = m_pPhysicsObject;
     m_pPhysicsObject = nullptr;
+    delete object;
 }
 
 void FINALIZE_Instance_Class() {
@@ -658,42 +656,37 @@ void CInstance::CreatePhysicsBody(CRoom* room) {
         }
     }
     CPhysicsWorld* world = room->m_pPhysicsWorld;
-    const float k = world->m_pixelToMetreScale;
-    CPhysicsFixture* fixture = CPhysicsFixtureFactory::CreateFixture();
+    const float k = world->GetPixelToMetreScale();
+    // A temporary definition outside the fixture table: it takes no script
+    // id and goes away even when an error unwinds the binding.
+    CPhysicsFixture fixture(0);
     float offsetX = 0.0f, offsetY = 0.0f;
     if (obj->m_PhysicsShape == 1 || obj->m_PhysicsShape == 2) {
-        fixture->SetPolygonShape();
+        fixture.SetPolygonShape();
         // A mirrored instance keeps its winding.
         const bool reverse = sx * sy < 0.0f;
         for (int i = 0; i < count; ++i) {
             int n = reverse ? count - 1 - i : i;
-            fixture->AddShapePoint(v[2 * n] * k * sx, v[2 * n + 1] * k * sy);
+            fixture.AddShapePoint(v[2 * n] * k * sx, v[2 * n + 1] * k * sy);
         }
     } else if (obj->m_PhysicsShape == 0) {
-        fixture->SetCircleShape(k * v[2] * sx);
+        fixture.SetCircleShape(k * v[2] * sx);
         offsetX = -v[0] * sx;
         offsetY = -v[1] * sx;
     }
-    fixture->m_linearDamping = obj->m_PhysicsLinearDamping;
-    fixture->m_angularDamping = obj->m_PhysicsAngularDamping;
-    fixture->m_sensor = obj->m_IsSensor;
-    fixture->m_collisionGroup = (int16_t)obj->m_PhysicsGroup;
-    fixture->m_density = obj->m_PhysicsDensity;
-    fixture->m_restitution = obj->m_PhysicsRestitution;
-    fixture->m_friction = obj->m_PhysicsFriction;
-    fixture->m_awake = obj->m_Awake;
-    if (obj->m_Kinematic) fixture->m_kinematic = true;
-    world->CreateBody(fixture, this, offsetX, offsetY, true);
-    CPhysicsFixtureFactory::DestroyFixture(fixture->m_id);
+    fixture.SetLinearDamping(obj->m_PhysicsLinearDamping);
+    fixture.SetAngularDamping(obj->m_PhysicsAngularDamping);
+    fixture.SetSensor(obj->m_IsSensor);
+    fixture.SetCollisionGroup(obj->m_PhysicsGroup);
+    fixture.SetDensity(obj->m_PhysicsDensity);
+    fixture.SetRestitution(obj->m_PhysicsRestitution);
+    fixture.SetFriction(obj->m_PhysicsFriction);
+    fixture.SetAwake(obj->m_Awake);
+    if (obj->m_Kinematic) fixture.SetKinematic(true);
+    world->CreateBody(&fixture, this, offsetX, offsetY, true);
 }
 
 void CInstance::RebuildPhysicsBody(CRoom* room) {
-    if (m_pPhysicsObject != nullptr) {
-        if (room != nullptr && room->m_pPhysicsWorld != nullptr)
-            room->m_pPhysicsWorld->DestroyBody(m_pPhysicsObject);
-        else
-            delete m_pPhysicsObject;
-        m_pPhysicsObject = nullptr;
-    }
+    DestroyPhysicsBody();
     if (m_pObject != nullptr && m_pObject->m_UsesPhysics) CreatePhysicsBody(room);
 }

@@ -266,8 +266,8 @@ public:
     // and the room has a world. The circle shape's errors go through OvError.
     void CreatePhysicsBody(CRoom* room);
     void RebuildPhysicsBody(CRoom* room);
-    // Destroys the physics body (through the running room's world when there
-    // is one, else deleted directly) and clears the pointer; none: nothing.
+    // Deletes the physics object (its joints and body leave the world that
+    // made them) and clears the pointer; none: nothing.
     void DestroyPhysicsBody();
 
     // --- motion (instance_motion.cpp) -----------------------------------------

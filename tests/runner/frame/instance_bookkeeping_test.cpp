@@ -250,7 +250,7 @@ TEST_F(BookkeepingTest, APhysicsWorldStepsInsteadOfMovement) {
         s_onPath = onPath;
     };
     room_->m_speed = 45;
-    room_->SetPhysicsWorld(new CPhysicsWorld());
+    room_->SetPhysicsWorld(new CPhysicsWorld(0.1f, 60));
     CInstance* inst = Add(kPlain);
     inst->SetHspeed(3.0f);
     EXPECT_TRUE(HandleInstanceMovement(true));

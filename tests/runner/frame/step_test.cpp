@@ -198,7 +198,7 @@ TEST_F(StepPhasesTest, TwoResizeRequestsGiveOneResizeEvent) {
 }
 
 TEST_F(StepPhasesTest, APhysicsWorldReplacesTheCollisionPhase) {
-    room_->SetPhysicsWorld(new CPhysicsWorld());
+    room_->SetPhysicsWorld(new CPhysicsWorld(0.1f, 60));
     DoAStep_Update();
     EXPECT_FALSE(Logged("collision"));
     EXPECT_TRUE(Logged("particles"));

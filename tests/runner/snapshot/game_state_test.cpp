@@ -405,7 +405,7 @@ TEST_F(GameStateCollectorTest, LoadsAndRefusalsKeepTheRoots) {
 }
 
 TEST_F(GameStateTest, PhysicsRoomIsNotSaved) {
-    Run_Room->SetPhysicsWorld(new CPhysicsWorld());
+    Run_Room->SetPhysicsWorld(new CPhysicsWorld(0.1f, 60));
     const int index = CreateBuffer(64, eBuffer_Format_Grow, 1);
     std::string error;
     try {

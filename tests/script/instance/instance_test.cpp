@@ -1,5 +1,6 @@
 // Instance state: defaults, object settings, ids, activation, property
 // setters and the stale-box rule, bounding boxes, copying, physics bodies.
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/script/code/ov_error.h"
 #include "engine/script/object/weak_ref.h"
 #include "engine/sequence/sequence.h"
+#include "engine/runner/rooms/runner_data_services.h"
 #include "engine/world/physics.h"
 #include "tests/script/instance_fixture.h"
 
@@ -488,10 +490,10 @@ void Capture(bool, const char* text) {
 
 TEST_F(InstanceTest, PhysicsBodyFromObjectShape) {
     // The room owns its physics world and deletes it with itself.
+    g_RunnerDataServices.deletePhysicsWorld = PhysicsWorld_Delete;
     CRoom room;
-    room.m_pPhysicsWorld = new CPhysicsWorld();
+    room.m_pPhysicsWorld = new CPhysicsWorld(0.5f, 60);
     CPhysicsWorld& world = *room.m_pPhysicsWorld;
-    world.m_pixelToMetreScale = 0.5f;
     int sprite = Sprite(0, 0, 7, 7);
     int poly = Object(OBJ_FLAG_VISIBLE, sprite);
     CObjectFr* def = Object_Data(poly);
@@ -509,27 +511,37 @@ TEST_F(InstanceTest, PhysicsBodyFromObjectShape) {
     inst->i_imagescalex = -1.0f; // mirrored: the winding is kept by reversing
     inst->CreatePhysicsBody(&room);
     ASSERT_NE(inst->m_pPhysicsObject, nullptr);
-    const CPhysicsFixture& f = inst->m_pPhysicsObject->m_fixture;
-    EXPECT_EQ(f.m_shape, PHYSICS_SHAPE_POLYGON);
-    ASSERT_EQ(f.m_points.size(), 3u);
-    EXPECT_EQ(f.m_points[0].x, -4.0f);
-    EXPECT_EQ(f.m_points[0].y, 2.0f);
-    EXPECT_EQ(f.m_points[2].x, -0.0f);
-    EXPECT_EQ(f.m_density, 0.75f);
-    EXPECT_TRUE(f.m_kinematic);
-    EXPECT_EQ(CPhysicsFixtureFactory::LiveCount(), 0) << "the fixture is released after the body is made";
+    const b2Body* body = inst->m_pPhysicsObject->Body();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->GetType(), b2_dynamicBody) << "density above 0";
+    const b2Fixture* f = body->GetFixtureList();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->GetType(), b2Shape::e_polygon);
+    const auto* shape = static_cast<const b2PolygonShape*>(f->GetShape());
+    ASSERT_EQ(shape->m_count, 3);
+    // Scaled by 0.5 m per pixel and mirrored in x: (0,0) (-4,0) (-4,2) in some order.
+    float minX = 0, maxY = 0;
+    for (int i = 0; i < 3; ++i) {
+        minX = std::min(minX, shape->m_vertices[i].x);
+        maxY = std::max(maxY, shape->m_vertices[i].y);
+    }
+    EXPECT_FLOAT_EQ(minX, -4.0f);
+    EXPECT_FLOAT_EQ(maxY, 2.0f);
+    EXPECT_EQ(f->GetDensity(), 0.75f);
+    EXPECT_EQ(CPhysicsFixtureFactory::LiveCount(), 0) << "the definition is temporary";
 
-    // Rebuilding replaces the body through the world.
+    // Rebuilding replaces the body in the world.
     inst->RebuildPhysicsBody(&room);
-    EXPECT_EQ(world.m_bodyCount, 1);
+    EXPECT_EQ(world.GetWorld()->GetBodyCount(), 1);
     Run_Room = &room;
     FINALIZE_Instance_Class();
-    EXPECT_EQ(world.m_bodyCount, 0);
+    EXPECT_EQ(world.GetWorld()->GetBodyCount(), 0);
 }
 
 TEST_F(InstanceTest, PhysicsCircleErrorsAndMissingVertices) {
+    g_RunnerDataServices.deletePhysicsWorld = PhysicsWorld_Delete;
     CRoom room;
-    room.m_pPhysicsWorld = new CPhysicsWorld();
+    room.m_pPhysicsWorld = new CPhysicsWorld(0.1f, 60);
     int sprite = Sprite(0, 0, 7, 7);
     int circle = Object(OBJ_FLAG_VISIBLE, sprite);
     CObjectFr* def = Object_Data(circle);
@@ -565,7 +577,7 @@ TEST_F(InstanceTest, PhysicsCircleErrorsAndMissingVertices) {
     inst->i_imagescalex = inst->i_imagescaley = 2.0f;
     inst->CreatePhysicsBody(&room);
     ASSERT_NE(inst->m_pPhysicsObject, nullptr);
-    EXPECT_EQ(inst->m_pPhysicsObject->m_fixture.m_radius, 0.1f * 4.0f * 2.0f);
-    EXPECT_EQ(inst->m_pPhysicsObject->m_offsetX, -8.0f);
-    EXPECT_EQ(inst->m_pPhysicsObject->m_offsetY, -8.0f);
+    EXPECT_EQ(inst->m_pPhysicsObject->Body()->GetFixtureList()->GetShape()->m_radius, 0.1f * 4.0f * 2.0f);
+    EXPECT_EQ(inst->m_pPhysicsObject->m_visualOffsetX, -8.0f);
+    EXPECT_EQ(inst->m_pPhysicsObject->m_visualOffsetY, -8.0f);
 }

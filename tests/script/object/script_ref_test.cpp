@@ -130,7 +130,7 @@ TEST_F(ScriptRefTest, ContainerAddRemoveAndInstanceHook) {
     // An instance loses its physics body (no room: deleted directly) as it
     // leaves the roots.
     CInstance* inst = CInstance::Alloc(0.0f, 0.0f, 100003, -1, false);
-    inst->m_pPhysicsObject = new CPhysicsObject();
+    inst->m_pPhysicsObject = new CPhysicsObject(nullptr, nullptr, 0.0f, 0.0f, -1);
     AddGlobalObject(inst);
     RemoveGlobalObject(inst);
     RemoveGlobalObject(s);
