@@ -61,14 +61,31 @@ bool CheckBodies(CPhysicsWorld* world, const char* what, CPhysicsObject* a, CPhy
     return true;
 }
 
-// Creates the joint after its definition was filled: wakes both bodies, sets
-// collide-connected and answers the new id (-1 when refused).
-int Create(CPhysicsWorld* world, b2JointDef& def, bool collide) {
+// Creates the joint after its definition was filled: wakes both bodies and
+// sets collide-connected. Null when refused.
+CPhysicsJoint* Create(CPhysicsWorld* world, b2JointDef& def, bool collide) {
     def.bodyA->SetAwake(true);
     def.bodyB->SetAwake(true);
     def.collideConnected = collide;
-    CPhysicsJoint* joint = CPhysicsJointFactory::CreateJoint(world, def);
+    return CPhysicsJointFactory::CreateJoint(world, def);
+}
+
+bool HasSpring(int kind) {
+    return kind == PHYSICS_JOINT_DISTANCE || kind == PHYSICS_JOINT_WHEEL || kind == PHYSICS_JOINT_WELD;
+}
+
+int IdOf(const CPhysicsJoint* joint) {
     return joint != nullptr ? joint->m_id : -1;
+}
+
+// The id of a new wheel or weld joint after its spring is set.
+int WithSpring(CPhysicsJoint* joint, float frequency, float dampingRatio) {
+    if (joint != nullptr) {
+        joint->m_frequency = frequency;
+        joint->m_dampingRatio = dampingRatio;
+        joint->ApplySpring();
+    }
+    return IdOf(joint);
 }
 
 b2Vec2 Metres(const CPhysicsWorld* world, float x, float y) {
@@ -268,9 +285,8 @@ float CPhysicsJoint::GetValue(int code) const {
         return kind == PHYSICS_JOINT_PULLEY ? As<b2PulleyJoint>(this)->GetLengthB() / scale : 0.0f;
     case 17:
     case 18:
-        if (kind == PHYSICS_JOINT_DISTANCE || kind == PHYSICS_JOINT_WHEEL || kind == PHYSICS_JOINT_WELD)
-            return code == 17 ? m_dampingRatio : m_frequency;
-        return 0.0f;
+        if (!HasSpring(kind)) return 0.0f;
+        return code == 17 ? m_dampingRatio : m_frequency;
     case 19:
         return kind == PHYSICS_JOINT_REVOLUTE ? As<b2RevoluteJoint>(this)->GetLowerLimit() * 180.0f / kPi
                                               : 0.0f;
@@ -321,7 +337,7 @@ void CPhysicsJoint::SetValue(int code, float value) {
         break;
     case 17:
     case 18:
-        if (kind == PHYSICS_JOINT_DISTANCE || kind == PHYSICS_JOINT_WHEEL || kind == PHYSICS_JOINT_WELD) {
+        if (HasSpring(kind)) {
             (code == 17 ? m_dampingRatio : m_frequency) = value;
             ApplySpring();
         }
@@ -385,7 +401,7 @@ int CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, flo
     def.Initialize(a->m_pBody, b->m_pBody, Metres(this, ax, ay), Metres(this, bx, by));
     // A rigid rod: no spring, the length held both ways.
     def.minLength = def.maxLength = def.length;
-    return Create(this, def, collide);
+    return IdOf(Create(this, def, collide));
 }
 
 int CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float ax, float ay, float bx,
@@ -398,9 +414,9 @@ int CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float a
     def.localAnchorB = b->m_pBody->GetLocalPoint(Metres(this, bx, by));
     def.minLength = 0.0f;
     def.maxLength = def.length = b2Max(maxLength * Scale(this), b2_linearSlop);
-    const int id = Create(this, def, collide);
-    if (CPhysicsJoint* joint = CPhysicsJointFactory::FindJoint(id)) joint->m_rope = true;
-    return id;
+    CPhysicsJoint* joint = Create(this, def, collide);
+    if (joint != nullptr) joint->m_rope = true;
+    return IdOf(joint);
 }
 
 int CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float lower,
@@ -415,7 +431,7 @@ int CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, flo
     def.maxMotorTorque = maxMotorTorque;
     def.motorSpeed = motorSpeed;
     def.enableMotor = enableMotor;
-    return Create(this, def, collide);
+    return IdOf(Create(this, def, collide));
 }
 
 int CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX,
@@ -437,7 +453,7 @@ int CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, fl
     def.maxMotorForce = maxMotorForce;
     def.motorSpeed = motorSpeed;
     def.enableMotor = enableMotor;
-    return Create(this, def, collide);
+    return IdOf(Create(this, def, collide));
 }
 
 int CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, float gax, float gay, float gbx,
@@ -453,7 +469,7 @@ int CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, float
     def.Initialize(a->m_pBody, b->m_pBody, Metres(this, gax, gay), Metres(this, gbx, gby),
                    a->m_pBody->GetWorldPoint(b2Vec2(lax, lay)), b->m_pBody->GetWorldPoint(b2Vec2(lbx, lby)),
                    ratio);
-    return Create(this, def, collide);
+    return IdOf(Create(this, def, collide));
 }
 
 int CPhysicsWorld::CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX,
@@ -466,13 +482,7 @@ int CPhysicsWorld::CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, float 
     def.maxMotorTorque = maxMotorTorque;
     def.motorSpeed = motorSpeed;
     def.stiffness = def.damping = 0.0f;
-    const int id = Create(this, def, collide);
-    if (CPhysicsJoint* joint = CPhysicsJointFactory::FindJoint(id)) {
-        joint->m_frequency = frequency;
-        joint->m_dampingRatio = dampingRatio;
-        joint->ApplySpring();
-    }
-    return id;
+    return WithSpring(Create(this, def, collide), frequency, dampingRatio);
 }
 
 int CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y,
@@ -481,13 +491,7 @@ int CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x
     b2WeldJointDef def;
     def.Initialize(a->m_pBody, b->m_pBody, Metres(this, x, y));
     def.referenceAngle = refAngleDegrees * -kPi / 180.0f;
-    const int id = Create(this, def, collide);
-    if (CPhysicsJoint* joint = CPhysicsJointFactory::FindJoint(id)) {
-        joint->m_frequency = frequency;
-        joint->m_dampingRatio = dampingRatio;
-        joint->ApplySpring();
-    }
-    return id;
+    return WithSpring(Create(this, def, collide), frequency, dampingRatio);
 }
 
 int CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce,
@@ -497,7 +501,7 @@ int CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, flo
     def.Initialize(a->m_pBody, b->m_pBody, Metres(this, x, y));
     def.maxForce = maxForce;
     def.maxTorque = maxTorque;
-    return Create(this, def, collide);
+    return IdOf(Create(this, def, collide));
 }
 
 int CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1,
@@ -522,7 +526,7 @@ int CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysic
     def.joint1 = joint1->m_pJoint;
     def.joint2 = joint2->m_pJoint;
     def.ratio = ratio;
-    const int id = Create(this, def, false);
+    const int id = IdOf(Create(this, def, false));
     if (id >= 0) {
         joint1->m_gears.push_back(id);
         joint2->m_gears.push_back(id);
