@@ -51,7 +51,8 @@ public:
     void DrawSolidPolygon(const b2Vec2* vertices, int32 vertexCount, const b2Color& colour) override;
     void DrawCircle(const b2Vec2& centre, float radius, const b2Color& colour) override;
     // Filled; the axis is not drawn.
-    void DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2& axis, const b2Color& colour) override;
+    void DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2& axis,
+                         const b2Color& colour) override;
     void DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) override;
     // A red line 0.4 m along the frame's x axis, then a blue one along its y axis.
     void DrawTransform(const b2Transform& transform) override;
@@ -65,3 +66,11 @@ public:
 
     CPhysicsWorld* m_pWorld; // the owner, for its scale
 };
+
+// Makes the painter of a new world (CPhysicsWorld::ms_pMakeDebugRender,
+// installed by World_InstallServices); the world owns it.
+b2Draw* PhysicsDebugRender_Make(CPhysicsWorld* world);
+
+// Paints a world's particles with its painter, between the library's shapes
+// and its joints. The physics particles own it.
+void PhysicsParticles_DebugDraw(CPhysicsWorld* world, CPhysicsDebugRender* painter);

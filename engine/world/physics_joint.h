@@ -52,11 +52,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/support/containers/hash_table.h"
 
 class b2Joint;
-class b2Body;
 struct b2JointDef;
 class CPhysicsWorld;
 
@@ -72,7 +72,8 @@ constexpr int PHYSICS_JOINT_ROPE = 10;
 
 class CPhysicsJoint {
 public:
-    CPhysicsJoint(CPhysicsWorld* world, b2Joint* joint, int32_t id) : m_pWorld(world), m_pJoint(joint), m_id(id) {}
+    CPhysicsJoint(CPhysicsWorld* world, b2Joint* joint, int32_t id)
+        : m_pWorld(world), m_pJoint(joint), m_id(id) {}
 
     // The kind as listed above (10 for a rope).
     int GetKind() const;
@@ -93,6 +94,8 @@ public:
     // Spring settings of distance, wheel and weld joints as scripts gave them.
     float m_frequency = 0.0f;
     float m_dampingRatio = 0.0f;
+    // Ids of the gear joints coupling this joint; they are destroyed with it.
+    std::vector<int32_t> m_gears;
 
     // Hands the spring settings above to the library joint (see the header
     // note on springs).
@@ -116,11 +119,10 @@ public:
     // pointers to its two joints' bodies. Refused with a script error while
     // that simulation steps.
     static bool DestroyJoint(CPhysicsWorld* world, int id);
-    // Destroys every joint attached to a body (and the gears over them) with
-    // DestroyJoint; called before the body leaves its simulation.
-    static void DestroyBodyJoints(b2Body* body);
-    // Destroys every joint made by a world; called before the world goes.
-    static void DestroyWorldJoints(CPhysicsWorld* world);
+    // DestroyJoint for the record holding a library joint; false when none
+    // does. The world calls it (CPhysicsWorld::ms_pDeleteLibraryJoint) for
+    // the joints of a body that goes and for every joint when it goes itself.
+    static bool DestroyLibraryJoint(CPhysicsWorld* world, b2Joint* joint);
     // Joints in the table.
     static int Count();
     // Empties the table and restarts ids at 1 (test fixtures, through
