@@ -81,6 +81,15 @@ bool FindParties(const char* name, CInstance* self, CInstance* other, RValue* ar
     return true;
 }
 
+// The library cannot take angle limits whose lower one is above the upper
+// one (degrees); refused with a script error.
+bool RevoluteLimitsValid(float lower, float upper) {
+    if (lower <= upper) return true;
+    OvError("physics_joint_revolute_create: The lower angle limit (%g) is above the upper one (%g)",
+            (double)lower, (double)upper);
+    return false;
+}
+
 // A creator: result -1, the parties, then `create` (reading the further
 // arguments through F, B and I) gives the joint id.
 #define JOINT_CREATOR(fn, name, count, gear, create)                                                         \
@@ -100,8 +109,10 @@ JOINT_CREATOR(F_PhysicsCreateDistanceJoint, "physics_joint_distance_create", 7, 
 JOINT_CREATOR(F_PhysicsCreateRopeJoint, "physics_joint_rope_create", 8, false,
               p.world->CreateRopeJoint(p.a, p.b, F(2), F(3), F(4), F(5), F(6), B(7)))
 JOINT_CREATOR(F_PhysicsCreateRevoluteJoint, "physics_joint_revolute_create", 11, false,
-              p.world->CreateRevoluteJoint(p.a, p.b, F(2), F(3), DEG(4), DEG(5), B(6), F(7), F(8), B(9),
-                                           B(10)))
+              RevoluteLimitsValid(F(4), F(5))
+                  ? p.world->CreateRevoluteJoint(p.a, p.b, F(2), F(3), DEG(4), DEG(5), B(6), F(7), F(8), B(9),
+                                                 B(10))
+                  : -1)
 JOINT_CREATOR(F_PhysicsCreatePrismaticJoint, "physics_joint_prismatic_create", 13, false,
               p.world->CreatePrismaticJoint(p.a, p.b, F(2), F(3), F(4), F(5), F(6), F(7), B(8), F(9), F(10),
                                             B(11), B(12)))
