@@ -22,20 +22,23 @@ void RegisterPhysicsParticleBuiltins();
 // Fills the script runtime's phy_ variable services (World_InstallServices).
 void PhysicsVariables_InstallServices();
 
-// The texts the groups share.
-extern const char kPhysicsNoWorld[]; // "The current room does not have a physics world representation"
-extern const char kPhysicsNoBody[];  // "The instance does not have an associated physics representation"
+// "The current room does not have a physics world representation".
+extern const char kPhysicsNoWorld[];
 
 // The current room's physics world; null without a room or world.
 CPhysicsWorld* Physics_CurrentWorld();
+// The current room's physics world; null after "The current room does not
+// have a physics world representation" without a room or world.
+CPhysicsWorld* Physics_WorldOrError();
 // The world's metres-per-pixel scale.
 float Physics_Scale(const CPhysicsWorld* world);
 // Degrees to the library's radians, in single precision with pi as 3.1415927.
 inline float Physics_DegreesToRadians(float degrees) {
     return degrees * 3.1415927f / 180.0f;
 }
-// The calling instance's physics object; null (after E-body) when self is no
-// instance or has none.
+// The calling instance's physics object; null after "The instance does not
+// have an associated physics representation" when self is no instance or
+// has none.
 CPhysicsObject* Physics_SelfObject(CInstance* self);
 // The fixture index of a bind: the definition bound to every eligible
 // instance the target names (self standing for other too); -1 after an error

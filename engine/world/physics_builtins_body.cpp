@@ -13,14 +13,9 @@
 
 namespace {
 
-#define PHYSICS_BUILTIN(fn) void fn(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+const char kNoBody[] = "The instance does not have an associated physics representation";
 
-// The world for a body builtin, checked after the body (E-world).
-CPhysicsWorld* BodyWorld() {
-    CPhysicsWorld* world = Physics_CurrentWorld();
-    if (world == nullptr) OvErrorC(kPhysicsNoWorld);
-    return world;
-}
+#define PHYSICS_BUILTIN(fn) void fn(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 
 // A body builtin that converts pixels: E-body, then E-world; `call` reads
 // the arguments through `a` and has the object `body` and the scale `s`.
@@ -29,7 +24,7 @@ CPhysicsWorld* BodyWorld() {
         (void)result, (void)other;                                                                           \
         CPhysicsObject* body = Physics_SelfObject(self);                                                     \
         if (body == nullptr) return;                                                                         \
-        CPhysicsWorld* world = BodyWorld();                                                                  \
+        CPhysicsWorld* world = Physics_WorldOrError();                                                       \
         if (world == nullptr) return;                                                                        \
         BuiltinArgs<count> a(argc, args, count);                                                             \
         const float s = Physics_Scale(world);                                                                \
@@ -90,11 +85,8 @@ PHYSICS_BUILTIN(F_PhysicsApplyTorque) {
 
 PHYSICS_BUILTIN(F_PhysicsDebugRender) {
     (void)result, (void)other, (void)argc, (void)args;
-    CPhysicsWorld* world = Physics_CurrentWorld();
-    if (world == nullptr) {
-        OvErrorC(kPhysicsNoWorld);
-        return;
-    }
+    CPhysicsWorld* world = Physics_WorldOrError();
+    if (world == nullptr) return;
     CInstance* instance = CallerInstance(self);
     if (instance == nullptr || instance->m_pPhysicsObject == nullptr) return;
     instance->m_pPhysicsObject->DebugRender(1.0f / Physics_Scale(world));
@@ -118,7 +110,7 @@ PHYSICS_BUILTIN(F_PhysicsTestOverlap) {
     BuiltinArgs<4> a(argc, args, 4);
     int target = OvGetInt32(a.get(), 3);
     if (target == -1) target = self->i_id;
-    CPhysicsWorld* world = BodyWorld();
+    CPhysicsWorld* world = Physics_WorldOrError();
     if (world == nullptr) return;
     const float s = Physics_Scale(world);
     const float x = OvGetFloat(a.get(), 0) * s, y = OvGetFloat(a.get(), 1) * s;
@@ -170,7 +162,7 @@ static_assert(sizeof(kRows) / sizeof(kRows[0]) == 16, "the body rows are 16");
 CPhysicsObject* Physics_SelfObject(CInstance* self) {
     CInstance* instance = CallerInstance(self);
     if (instance != nullptr && instance->m_pPhysicsObject != nullptr) return instance->m_pPhysicsObject;
-    OvErrorC(kPhysicsNoBody);
+    OvErrorC(kNoBody);
     return nullptr;
 }
 

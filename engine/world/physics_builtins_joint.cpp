@@ -73,12 +73,8 @@ bool FindParties(const char* name, CInstance* self, CInstance* other, RValue* ar
             return false;
         }
     }
-    out->world = Physics_CurrentWorld();
-    if (out->world == nullptr) {
-        OvErrorC(kPhysicsNoWorld);
-        return false;
-    }
-    return true;
+    out->world = Physics_WorldOrError();
+    return out->world != nullptr;
 }
 
 // The library cannot take angle limits whose lower one is above the upper
@@ -161,11 +157,8 @@ PHYSICS_BUILTIN(F_PhysicsJointSetValue) {
 
 PHYSICS_BUILTIN(F_PhysicsDeleteJoint) {
     (void)result, (void)self, (void)other;
-    CPhysicsWorld* world = Physics_CurrentWorld();
-    if (world == nullptr) {
-        OvErrorC(kPhysicsNoWorld);
-        return;
-    }
+    CPhysicsWorld* world = Physics_WorldOrError();
+    if (world == nullptr) return;
     BuiltinArgs<1> a(argc, args, 1);
     world->DeleteJoint(OvGetInt32(a.get(), 0));
 }

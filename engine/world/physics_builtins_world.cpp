@@ -15,7 +15,6 @@
 #include "engine/world/physics.h"
 
 const char kPhysicsNoWorld[] = "The current room does not have a physics world representation";
-const char kPhysicsNoBody[] = "The instance does not have an associated physics representation";
 
 namespace {
 
@@ -35,14 +34,6 @@ CPhysicsWorld* RoomWorld() {
     }
     if (Run_Room->m_pPhysicsWorld == nullptr) OvErrorC(kPhysicsNoWorld);
     return Run_Room->m_pPhysicsWorld;
-}
-
-// The world for a shape builtin that converts pixels (checked after the
-// definition).
-CPhysicsWorld* ShapeWorld() {
-    CPhysicsWorld* world = Physics_CurrentWorld();
-    if (world == nullptr) OvErrorC(kPhysicsNoWorld);
-    return world;
 }
 
 // The definition named by argument 0; null after E-fixture.
@@ -93,7 +84,7 @@ WORLD_SETTING(F_PhysicsSetUpdateIterations, 1, SetIterations(OvGetInt32(a.get(),
 
 PHYSICS_BUILTIN(F_PhysicsDebugRenderAll) {
     (void)result, (void)self, (void)other;
-    CPhysicsWorld* world = ShapeWorld();
+    CPhysicsWorld* world = Physics_WorldOrError();
     if (world == nullptr) return;
     BuiltinArgs<1> a(argc, args, 1);
     world->DebugRender((int)OvGetUint32(a.get(), 0));
@@ -146,7 +137,7 @@ FIXTURE_SETTER(F_PhysicsFixtureSetChainShape, SetChainShape(OvGetBool(a.get(), 1
         BuiltinArgs<count> a(argc, args, count);                                                             \
         CPhysicsFixture* f = FixtureArg(a.get());                                                            \
         if (f == nullptr) return;                                                                            \
-        CPhysicsWorld* world = ShapeWorld();                                                                 \
+        CPhysicsWorld* world = Physics_WorldOrError();                                                       \
         if (world == nullptr) return;                                                                        \
         const float s = Physics_Scale(world);                                                                \
         call;                                                                                                \
@@ -213,6 +204,12 @@ static_assert(sizeof(kRows) / sizeof(kRows[0]) == 25, "the world and fixture row
 
 CPhysicsWorld* Physics_CurrentWorld() {
     return Run_Room != nullptr ? Run_Room->m_pPhysicsWorld : nullptr;
+}
+
+CPhysicsWorld* Physics_WorldOrError() {
+    CPhysicsWorld* world = Physics_CurrentWorld();
+    if (world == nullptr) OvErrorC(kPhysicsNoWorld);
+    return world;
 }
 
 float Physics_Scale(const CPhysicsWorld* world) {
