@@ -28,8 +28,8 @@ CInstance* JointInstance(int value, CInstance* self, CInstance* other) {
     else if (value == -2)
         instance = other;
     else if (value >= 100000)
-        instance = CInstance::ms_ID2Instance->Find(value);
-    else if (CObjectFr* object = g_ObjectHash->Find(value))
+        instance = Instance_Find(value);
+    else if (CObjectFr* object = g_ObjectHash != nullptr ? g_ObjectHash->Find(value) : nullptr)
         instance = object->m_Instances.m_pFirst != nullptr ? object->m_Instances.m_pFirst->m_pObj : nullptr;
     if (instance != nullptr && instance->m_kind == OBJECT_KIND_INSTANCE) return instance;
     char message[256];
