@@ -129,6 +129,19 @@ FIXTURE_SETTER(F_PhysicsFixtureAngularDamping, SetAngularDamping(OvGetFloat(a.ge
 FIXTURE_SETTER(F_PhysicsFixtureSetChainShape, SetChainShape(OvGetBool(a.get(), 1)))
 #undef FIXTURE_SETTER
 
+// A box needs an area the library can compute a mass from (it stops the
+// program on a box without one as soon as the box has density): half extents
+// that are not positive, or a box too small to measure, are refused.
+void SetBoxShape(CPhysicsFixture* fixture, float halfWidth, float halfHeight) {
+    if (halfWidth > 0.0f && halfHeight > 0.0f && 4.0f * halfWidth * halfHeight > 2.0f * b2_epsilon) {
+        fixture->SetBoxShape(halfWidth, halfHeight);
+        return;
+    }
+    OvError("physics_fixture_set_box_shape: the box of fixture %d needs a half width and half height above 0 "
+            "(%g and %g metres given)",
+            fixture->Id(), (double)halfWidth, (double)halfHeight);
+}
+
 // A shape builtin that converts pixels: the definition (argument 0), then
 // the world; `call` reads the further arguments and scales them by `s`.
 #define FIXTURE_SCALED(fn, count, call)                                                                      \
@@ -145,7 +158,7 @@ FIXTURE_SETTER(F_PhysicsFixtureSetChainShape, SetChainShape(OvGetBool(a.get(), 1
 // Argument n in metres.
 #define METRES(n) (OvGetFloat(a.get(), n) * s)
 FIXTURE_SCALED(F_PhysicsFixtureSetCircleShape, 2, f->SetCircleShape(METRES(1)))
-FIXTURE_SCALED(F_PhysicsFixtureSetBoxShape, 3, f->SetBoxShape(METRES(1), METRES(2)))
+FIXTURE_SCALED(F_PhysicsFixtureSetBoxShape, 3, SetBoxShape(f, METRES(1), METRES(2)))
 FIXTURE_SCALED(F_PhysicsFixtureSetEdgeShape, 5, f->SetEdgeShape(METRES(1), METRES(2), METRES(3), METRES(4)))
 FIXTURE_SCALED(F_PhysicsFixtureAddShapePoint, 3,
                if (!f->AddShapePoint(METRES(1), METRES(2))) OvErrorC(kBadPoint))

@@ -300,6 +300,16 @@ TEST_F(PhysicsBuiltinsTest, ShapesTheLibraryCannotTakeAreRefusedWithAnError) {
         EXPECT_TRUE(inst->m_pPhysicsObject == nullptr || LibraryBody(inst)->GetFixtureList() == nullptr)
             << c.what;
     }
+
+    // A box without area would stop the program once it has density: refused
+    // when it is set, leaving the definition as it was.
+    const int box = Box(5, 5, 1);
+    for (auto [w, h] : {std::pair{0.0, 0.0}, {-5.0, 5.0}, {5.0, -5.0}, {0.0001, 0.0001}})
+        EXPECT_NE(Error("physics_fixture_set_box_shape", nullptr, Nums({(double)box, w, h})).find("above 0"),
+                  std::string::npos)
+            << w << " x " << h;
+    EXPECT_EQ(Number("physics_fixture_bind", inst, Nums({(double)box, -1})), 0.0);
+    EXPECT_GT(LibraryBody(inst)->GetMass(), 0.0f);
 }
 
 } // namespace
