@@ -61,7 +61,8 @@ public:
     void SetDensity(int id, float density);
 
     // Debug drawing of this body's shapes and joints in pixels (scale is
-    // metres per pixel); defined with the debug painter.
+    // pixels per metre, the inverse of the world's scale); defined with the
+    // debug painter.
     void DebugRender(float scale);
     void DebugRenderShapes(float scale);
     void DebugRenderJoints(float scale);

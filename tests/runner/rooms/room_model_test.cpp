@@ -10,7 +10,9 @@
 #include "engine/runner/load/header_chunk.h"
 #include "engine/runner/rooms/room.h"
 #include "engine/runner/rooms/room_table.h"
+#include "engine/runner/rooms/runner_data_services.h"
 #include "engine/support/memory/memory_manager.h"
+#include "engine/world/physics_world.h"
 #include "tools/datafile/writer.h"
 
 namespace {
@@ -20,6 +22,9 @@ protected:
     void SetUp() override {
         g_wadVersion = 15;
         g_isTarsel = false;
+        g_RunnerDataServices.newPhysicsWorld = PhysicsWorld_New;
+        g_RunnerDataServices.copyPhysicsWorld = PhysicsWorld_Copy;
+        g_RunnerDataServices.deletePhysicsWorld = PhysicsWorld_Delete;
         Room_Init();
     }
     void TearDown() override {
@@ -91,7 +96,9 @@ TEST_F(RoomModelTest, RecordFieldsReachTheRoom) {
     EXPECT_EQ(room->m_Views[1].m_followObject, 4);
     EXPECT_TRUE(room->m_physicsWorld);
     EXPECT_EQ(room->m_physicsGravityY, 9); // truncated toward zero
-    EXPECT_NE(room->m_pPhysicsWorld, nullptr);
+    ASSERT_NE(room->m_pPhysicsWorld, nullptr);
+    EXPECT_EQ(room->m_pPhysicsWorld->GetWorld()->GetGravity().y, 9.0f);
+    EXPECT_EQ(room->m_pPhysicsWorld->GetUpdateSpeed(), 60) << "the room speed for older data files";
     EXPECT_EQ(room->m_numTiles, 2);
     ASSERT_NE(room->m_pTileRecords, nullptr);
     EXPECT_EQ(room->m_pTileRecords->count, 2);
