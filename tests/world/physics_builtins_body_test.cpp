@@ -3,9 +3,17 @@
 // per-fixture material, with their errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "engine/graphics/gl/matrices.h"
+#include "engine/graphics/gl/vertex_formats.h"
+#include "tests/graphics/draw_capture.h"
+#include "tests/graphics/gl_test_context.h"
 #include "tests/world/physics_builtins_fixture.h"
 
 namespace {
@@ -132,6 +140,52 @@ TEST_F(PhysicsBuiltinsTest, FixtureRemovalAndMaterialByIndex) {
     EXPECT_EQ(Number("physics_get_density", a, Nums({0})), 0.0);
     // Indices are not reused.
     EXPECT_EQ(Number("physics_fixture_bind", a, Nums({(double)Box(2, 2, 1), -1})), 2.0);
+}
+
+// The debug views through the builtins, on a headless device: both draw in
+// room pixels.
+class PhysicsDebugBuiltinsTest : public PhysicsBuiltinsTest {
+protected:
+    void SetUp() override {
+        PhysicsBuiltinsTest::SetUp();
+        ASSERT_TRUE(gltest::StartDevice(context_, 64, 48));
+        drawcap::Install();
+        GR_D3D_Set_View_Area(0, 0, 64, 48, 0);
+    }
+    void TearDown() override {
+        PhysicsBuiltinsTest::TearDown();
+        context_.reset();
+    }
+    // The x range of what was drawn since the last call (lines and outlines
+    // come in the 16-byte vertex format, filled triangles in the 24-byte
+    // one); {1, 0} when nothing was.
+    static std::pair<float, float> DrawnX() {
+        float lo = 1e9f, hi = -1e9f;
+        for (const drawcap::Batch& b : drawcap::Take())
+            for (int i = 0; i < b.count; ++i) {
+                const bool small = VertexFormat_Size(b.format) == (int)sizeof(gltest::Vertex16);
+                const float x = small ? b.At<gltest::Vertex16>(i).x : b.At<gltest::Vertex24>(i).x;
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        return lo <= hi ? std::pair{lo, hi} : std::pair{1.0f, 0.0f};
+    }
+    std::optional<gltest::GLTestContext> context_;
+};
+
+TEST_F(PhysicsDebugBuiltinsTest, BothViewsDrawInRoomPixels) {
+    MakeWorld(0.1);
+    CInstance* box = Body(kMover, 30, 20, 0.0); // a 10 x 10 box around (30, 20)
+    Call("physics_draw_debug", box);
+    auto [lo, hi] = DrawnX();
+    EXPECT_NEAR(lo, 25.0f, 0.5f);
+    EXPECT_NEAR(hi, 35.0f, 0.5f);
+    Call("physics_world_draw_debug", nullptr, Nums({16}));
+    EXPECT_GT(DrawnX().first, DrawnX().second) << "flag 16 draws nothing";
+    Call("physics_world_draw_debug", nullptr, Nums({1}));
+    std::tie(lo, hi) = DrawnX();
+    EXPECT_NEAR(lo, 25.0f, 0.5f);
+    EXPECT_NEAR(hi, 35.0f, 0.5f);
 }
 
 } // namespace
