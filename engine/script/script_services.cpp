@@ -78,6 +78,11 @@ int DefaultExtensionFunctionGetId(const char*) {
     return -1;
 }
 OV_DEFAULT_VOID(DefaultExtensionCall, "Extension_Call", CInstance*, CInstance*, int, int, RValue*, RValue*)
+bool DefaultPhysicsVarGet(CInstance*, int, int, double*) {
+    StubDefault("CPhysicsObject variables");
+    return false;
+}
+OV_DEFAULT_VOID(DefaultPhysicsVarSet, "CPhysicsObject variable setters", CInstance*, int, double)
 OV_DEFAULT_VOID(DefaultGCEngineRoots, "GC_EngineRoots", CGCGeneration*)
 
 #define OV_SCRIPT_SERVICES(X)                                                                                \
@@ -97,6 +102,8 @@ OV_DEFAULT_VOID(DefaultGCEngineRoots, "GC_EngineRoots", CGCGeneration*)
     X(extensionFunctionGetArguments, DefaultExtensionFunctionGetArguments)                                   \
     X(extensionFunctionGetId, DefaultExtensionFunctionGetId)                                                 \
     X(extensionCall, DefaultExtensionCall)                                                                   \
+    X(physicsVarGet, DefaultPhysicsVarGet)                                                                   \
+    X(physicsVarSet, DefaultPhysicsVarSet)                                                                   \
     X(gcEngineRoots, DefaultGCEngineRoots)
 
 } // namespace

@@ -78,6 +78,16 @@ struct ScriptServices {
     int (*extensionFunctionGetId)(const char* name);
     void (*extensionCall)(CInstance* self, CInstance* other, int n, int argc, RValue* args, RValue* result);
 
+    // --- the physics world (engine/world) ---------------------------------------
+    // The phy_ built-in variables (PhysicsVar, builtin_instance_vars.h) of an
+    // instance whose preconditions the caller has checked. The getter writes
+    // the value and answers true, or answers false when there is none (the
+    // variable then reads undefined, or stays unset for a contact point);
+    // index is the array index of the contact rows. The setter takes the value
+    // as a real. Defaults: no value; nothing is set.
+    bool (*physicsVarGet)(CInstance* inst, int var, int index, double* out);
+    void (*physicsVarSet)(CInstance* inst, int var, double value);
+
     // --- the runner ------------------------------------------------------------
     // Adds the engine's dynamic roots of a collection step to gen (the runner
     // adds them while a room runs). Default: none.

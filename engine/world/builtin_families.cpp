@@ -30,8 +30,6 @@ void InitInteractionFunctions() {
     RegisterDialogBuiltins();
 }
 
-void InitPhysicsFunctions() {}
-
 void InitGamepadFunctions() {
     RegisterGamepadBuiltins();
     LoadGamepadMappings();

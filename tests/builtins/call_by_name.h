@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -53,12 +54,23 @@ inline double CallBuiltinNumber(const char* name, std::vector<OvRValue> args = {
     return r.val;
 }
 
+// Number arguments.
+inline std::vector<OvRValue> NumArgs(std::initializer_list<double> values) {
+    std::vector<OvRValue> out;
+    for (double v : values)
+        out.push_back(NumArg(v));
+    return out;
+}
+
 // The message of the script error a call raises, or "<no error>".
-inline std::string CallBuiltinError(const char* name, std::vector<OvRValue> args = {}) {
+inline std::string CallBuiltinErrorAs(CInstance* self, const char* name, std::vector<OvRValue> args = {}) {
     try {
-        CallBuiltinByName(name, std::move(args));
+        CallBuiltinAs(self, nullptr, name, std::move(args));
     } catch (const OvFRLException& e) {
         return e.Message();
     }
     return "<no error>";
+}
+inline std::string CallBuiltinError(const char* name, std::vector<OvRValue> args = {}) {
+    return CallBuiltinErrorAs(nullptr, name, std::move(args));
 }

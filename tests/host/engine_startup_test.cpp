@@ -70,6 +70,8 @@
 #include "engine/world/particle_draw.h"
 #include "engine/world/particle_effects.h"
 #include "engine/world/particle_systems.h"
+#include "engine/world/physics_debug_draw.h"
+#include "engine/world/physics_joint.h"
 #include "engine/world/physics_world.h"
 #include "tests/common/temp_save_area.h"
 #include "tools/datafile/writer.h"
@@ -205,6 +207,11 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_ScriptServices.ioClear, IO_Clear);
     EXPECT_EQ(g_ScriptServices.functionMethodForName, MethodForFunctionName);
     EXPECT_EQ(g_ScriptServices.encodeValue, EncodeValue);
+    for (const ServiceEntry& e : services.entries) {
+        if (std::string(e.name) == "physicsVarGet" || std::string(e.name) == "physicsVarSet") {
+            EXPECT_NE(e.current, e.fallback) << "the physics world's " << e.name;
+        }
+    }
     EXPECT_EQ(g_RunnerDataServices.freeRunningRooms, RoomLifecycle_FreeRunningRooms);
     EXPECT_EQ(g_RunnerDataServices.initLLVM, InitLLVM);
     EXPECT_EQ(g_RunnerDataServices.spriteExists, Sprite_Exists);
@@ -212,6 +219,8 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
     EXPECT_EQ(g_RunnerDataServices.copyPhysicsWorld, PhysicsWorld_Copy);
     EXPECT_EQ(g_RunnerDataServices.deletePhysicsWorld, PhysicsWorld_Delete);
     EXPECT_EQ(g_RunnerFrameServices.physicsWorldUpdate, PhysicsWorld_Update);
+    EXPECT_EQ(CPhysicsWorld::ms_pDeleteLibraryJoint, CPhysicsJointFactory::DestroyLibraryJoint);
+    EXPECT_EQ(CPhysicsWorld::ms_pMakeDebugRender, PhysicsDebugRender_Make);
     for (const ServiceEntry& e : services.entries) {
         if (std::string(e.name) == "spriteSize") {
             EXPECT_NE(e.current, e.fallback) << "the graphics core's";

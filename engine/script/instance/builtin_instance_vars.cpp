@@ -4,10 +4,9 @@
 // Design notes:
 // - Flag rows and plain float fields come from templates over the flag bit or
 //   the member, so each behaviour is written once.
-// - The physics rows check their preconditions here; the body's own state
-//   (angle, velocities, mass, contacts) belongs to the physics world, whose
-//   body interface is not part of this engine yet: those reads answer
-//   undefined and those writes report that no body is available.
+// - The physics rows check their preconditions here (room, world, body) and
+//   reach the body through the physics world's variable services, so this
+//   layer needs none of the world's or the physics library's types.
 #include "engine/script/instance/builtin_instance_vars.h"
 
 #include <cmath>
@@ -28,8 +27,8 @@
 #include "engine/script/value/ref_string.h"
 #include "engine/script/value/script_array.h"
 #include "engine/script/code/variable_names.h"
+#include "engine/script/script_services.h"
 #include "engine/support/ds/ds_handles.h"
-#include "engine/world/physics.h"
 
 namespace {
 
@@ -254,34 +253,39 @@ bool ReportNoBody(CInstance* inst) {
     return false;
 }
 
-// Getter preconditions: room, body, world (as the row asks); a failure reads undefined.
-template <bool NeedsRoomWorld> bool GV_PhysicsBody(CInstance*, int, RValue* r) {
-    if (NeedsRoomWorld && (Run_Room == nullptr || Run_Room->m_pPhysicsWorld == nullptr))
-        return AnswerUndefined(r);
-    // The body's state is kept by the physics world, which exposes none here.
-    return AnswerUndefined(r);
+bool PhysicsWorldPresent() {
+    return Run_Room != nullptr && Run_Room->m_pPhysicsWorld != nullptr;
 }
-template <bool Y> bool GV_PhysicsPrevious(CInstance* inst, int, RValue* r) {
-    if (Run_Room == nullptr || Run_Room->m_pPhysicsWorld == nullptr || inst->m_pPhysicsObject == nullptr)
-        return AnswerUndefined(r);
-    float scale = Run_Room->m_pPhysicsWorld->GetPixelToMetreScale();
-    float metres = Y ? inst->m_pPhysicsObject->m_prevY : inst->m_pPhysicsObject->m_prevX;
-    return AnswerReal(r, scale != 0.0f ? metres / scale : 0.0);
+
+// Getter preconditions: room and world (NeedsRoomWorld), the physics object
+// (NeedsBody); a failure, or a body without the value, reads undefined.
+template <int Var, bool NeedsRoomWorld, bool NeedsBody> bool GV_Physics(CInstance* inst, int, RValue* r) {
+    if (NeedsRoomWorld && !PhysicsWorldPresent()) return AnswerUndefined(r);
+    if (NeedsBody && inst->m_pPhysicsObject == nullptr) return AnswerUndefined(r);
+    double value = 0.0;
+    if (!g_ScriptServices.physicsVarGet(inst, Var, 0, &value)) return AnswerUndefined(r);
+    return AnswerReal(r, value);
 }
-template <bool NeedsRoomWorld> bool SV_Physics(CInstance* inst, int, RValue*) {
+// Setters: the position, velocity and speed rows need a room (none: nothing
+// happens) and its world; every row needs the physics object.
+template <int Var, bool NeedsRoomWorld> bool SV_Physics(CInstance* inst, int, RValue* v) {
     if (NeedsRoomWorld && Run_Room == nullptr) return true;
     if (NeedsRoomWorld && !CheckPhysicsError(inst, false, true)) return false;
     if (inst->m_pPhysicsObject == nullptr) return ReportNoBody(inst);
-    OvError("Can not set the physics property for object \"%s\", as its physics body is not available.",
-            Object_Name(inst->i_objectindex));
-    return false;
+    g_ScriptServices.physicsVarSet(inst, Var, v->asReal());
+    return true;
 }
-template <const char* Name> bool GV_PhysicsContact(CInstance*, int index, RValue* r) {
+// Contact point N of the running collision event: a negative N is refused;
+// without a world the value is undefined; a point that does not exist leaves
+// the result unset.
+template <int Var, const char* Name> bool GV_PhysicsContact(CInstance* inst, int index, RValue* r) {
     if (index < 0 && index != ARRAY_INDEX_NO_INDEX) {
         OvError("Invalid index passed to %s %d", Name, index);
         return false;
     }
-    (void)r;
+    if (!PhysicsWorldPresent()) return AnswerUndefined(r);
+    double value = 0.0;
+    if (g_ScriptServices.physicsVarGet(inst, Var, index < 0 ? 0 : index, &value)) return AnswerReal(r, value);
     return true;
 }
 constexpr char kCollisionX[] = "phy_collision_x";
@@ -297,8 +301,8 @@ struct InstanceRow {
 
 #define FLOAT_ROW(name, field)                                                                               \
     { name, GV_Float<&CInstance::field>, SV_Float<&CInstance::field> }
-#define PHY_ROW(name, roomWorld, settable)                                                                   \
-    { name, GV_PhysicsBody<roomWorld>, settable ? SV_Physics<roomWorld> : nullptr }
+#define PHY_ROW(name, var, roomWorld, settable)                                                              \
+    { name, GV_Physics<var, roomWorld, true>, settable ? SV_Physics<var, roomWorld> : nullptr }
 
 const InstanceRow kInstanceRows[] = {
     {"x", GV_Float<&CInstance::i_x>, SV_X},
@@ -366,34 +370,34 @@ const InstanceRow kInstanceRows[] = {
     {"async_load", GV_IntState<&g_HTTP_AsyncLoad>, nullptr},
     {"event_data", GV_IntState<&g_EventDataMap>, nullptr},
     {"iap_data", GV_IntState<&g_IAPDataMap>, nullptr},
-    PHY_ROW("phy_rotation", false, true),
-    PHY_ROW("phy_position_x", true, true),
-    PHY_ROW("phy_position_y", true, true),
-    PHY_ROW("phy_angular_velocity", false, true),
-    PHY_ROW("phy_linear_velocity_x", true, true),
-    PHY_ROW("phy_linear_velocity_y", true, true),
-    PHY_ROW("phy_speed_x", true, true),
-    PHY_ROW("phy_speed_y", true, true),
-    PHY_ROW("phy_angular_damping", false, true),
-    PHY_ROW("phy_linear_damping", false, true),
-    PHY_ROW("phy_bullet", false, true),
-    PHY_ROW("phy_fixed_rotation", false, true),
-    PHY_ROW("phy_active", false, true),
-    PHY_ROW("phy_mass", false, false),
-    PHY_ROW("phy_inertia", false, false),
-    PHY_ROW("phy_com_x", true, false),
-    PHY_ROW("phy_com_y", true, false),
-    PHY_ROW("phy_speed", true, false),
-    PHY_ROW("phy_dynamic", false, false),
-    PHY_ROW("phy_kinematic", false, false),
-    PHY_ROW("phy_sleeping", false, false),
-    {"phy_position_xprevious", GV_PhysicsPrevious<false>, nullptr},
-    {"phy_position_yprevious", GV_PhysicsPrevious<true>, nullptr},
-    PHY_ROW("phy_collision_points", true, false),
-    {"phy_collision_x", GV_PhysicsContact<kCollisionX>, nullptr},
-    {"phy_collision_y", GV_PhysicsContact<kCollisionY>, nullptr},
-    {"phy_col_normal_x", GV_PhysicsContact<kNormalX>, nullptr},
-    {"phy_col_normal_y", GV_PhysicsContact<kNormalY>, nullptr},
+    PHY_ROW("phy_rotation", PHY_VAR_ROTATION, false, true),
+    PHY_ROW("phy_position_x", PHY_VAR_POSITION_X, true, true),
+    PHY_ROW("phy_position_y", PHY_VAR_POSITION_Y, true, true),
+    PHY_ROW("phy_angular_velocity", PHY_VAR_ANGULAR_VELOCITY, false, true),
+    PHY_ROW("phy_linear_velocity_x", PHY_VAR_LINEAR_VELOCITY_X, true, true),
+    PHY_ROW("phy_linear_velocity_y", PHY_VAR_LINEAR_VELOCITY_Y, true, true),
+    PHY_ROW("phy_speed_x", PHY_VAR_SPEED_X, true, true),
+    PHY_ROW("phy_speed_y", PHY_VAR_SPEED_Y, true, true),
+    PHY_ROW("phy_angular_damping", PHY_VAR_ANGULAR_DAMPING, false, true),
+    PHY_ROW("phy_linear_damping", PHY_VAR_LINEAR_DAMPING, false, true),
+    PHY_ROW("phy_bullet", PHY_VAR_BULLET, false, true),
+    PHY_ROW("phy_fixed_rotation", PHY_VAR_FIXED_ROTATION, false, true),
+    PHY_ROW("phy_active", PHY_VAR_ACTIVE, false, true),
+    PHY_ROW("phy_mass", PHY_VAR_MASS, false, false),
+    PHY_ROW("phy_inertia", PHY_VAR_INERTIA, false, false),
+    PHY_ROW("phy_com_x", PHY_VAR_COM_X, true, false),
+    PHY_ROW("phy_com_y", PHY_VAR_COM_Y, true, false),
+    PHY_ROW("phy_speed", PHY_VAR_SPEED, true, false),
+    PHY_ROW("phy_dynamic", PHY_VAR_DYNAMIC, false, false),
+    PHY_ROW("phy_kinematic", PHY_VAR_KINEMATIC, false, false),
+    PHY_ROW("phy_sleeping", PHY_VAR_SLEEPING, false, false),
+    {"phy_position_xprevious", GV_Physics<PHY_VAR_POSITION_XPREVIOUS, true, true>, nullptr},
+    {"phy_position_yprevious", GV_Physics<PHY_VAR_POSITION_YPREVIOUS, true, true>, nullptr},
+    {"phy_collision_points", GV_Physics<PHY_VAR_COLLISION_POINTS, true, false>, nullptr},
+    {"phy_collision_x", GV_PhysicsContact<PHY_VAR_COLLISION_X, kCollisionX>, nullptr},
+    {"phy_collision_y", GV_PhysicsContact<PHY_VAR_COLLISION_Y, kCollisionY>, nullptr},
+    {"phy_col_normal_x", GV_PhysicsContact<PHY_VAR_COL_NORMAL_X, kNormalX>, nullptr},
+    {"phy_col_normal_y", GV_PhysicsContact<PHY_VAR_COL_NORMAL_Y, kNormalY>, nullptr},
     {"display_aa", GV_DisplayAA, nullptr},
     {"delta_time", GV_DeltaTime, nullptr},
     {"webgl_enabled", GV_One, nullptr},

@@ -19,6 +19,40 @@ struct tagIConsole;
 
 // Registers the 91 instance rows in their fixed order (rows 0..90).
 void InitLocalVariables();
+// The phy_ rows in their order; the physics world's variable services
+// (script_services.h) take these numbers.
+enum PhysicsVar {
+    PHY_VAR_ROTATION,
+    PHY_VAR_POSITION_X,
+    PHY_VAR_POSITION_Y,
+    PHY_VAR_ANGULAR_VELOCITY,
+    PHY_VAR_LINEAR_VELOCITY_X,
+    PHY_VAR_LINEAR_VELOCITY_Y,
+    PHY_VAR_SPEED_X,
+    PHY_VAR_SPEED_Y,
+    PHY_VAR_ANGULAR_DAMPING,
+    PHY_VAR_LINEAR_DAMPING,
+    PHY_VAR_BULLET,
+    PHY_VAR_FIXED_ROTATION,
+    PHY_VAR_ACTIVE,
+    PHY_VAR_MASS,
+    PHY_VAR_INERTIA,
+    PHY_VAR_COM_X,
+    PHY_VAR_COM_Y,
+    PHY_VAR_SPEED,
+    PHY_VAR_DYNAMIC,
+    PHY_VAR_KINEMATIC,
+    PHY_VAR_SLEEPING,
+    PHY_VAR_POSITION_XPREVIOUS,
+    PHY_VAR_POSITION_YPREVIOUS,
+    PHY_VAR_COLLISION_POINTS,
+    PHY_VAR_COLLISION_X,
+    PHY_VAR_COLLISION_Y,
+    PHY_VAR_COL_NORMAL_X,
+    PHY_VAR_COL_NORMAL_Y,
+    PHY_VAR_COUNT
+};
+
 // The physics precondition: needsWorld and no physics world in the current
 // room (a room is required) reports "Can not set any physics properties as
 // physics has not been in this room."; needsBody and no physics object on

@@ -72,6 +72,7 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
         {"Misc", "variable_global_exists", "date_get_timezone", 0},
         {"Time", "time_source_create", "call_cancel", 21},
         {"DS", "ds_set_precision", "ds_grid_sort", 136},
+        {"Physics", "physics_world_create", "physics_particle_set_gravity_scale", 98},
         {"Gamepad", "gamepad_is_supported", "gamepad_get_hardware_mappings", 28 + 1},
         {"Buffers", "buffer_create", "buffer_decompress", 41},
         // vertex_colour counts under both spellings.
