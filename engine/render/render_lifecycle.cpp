@@ -65,6 +65,7 @@ void Render_InstallServices() {
     g_GraphicsServices.skeletonLastError = SkeletonLastError;
     g_GraphicsServices.skeletonDrawInstance = SkeletonDrawInstance;
     g_GraphicsServices.skeletonFrameCount = SkeletonFrameCount;
+    SkeletonSprite_InstallServices();
     g_RunnerDataServices.tilesetAnimation = TilesetAnimation;
     g_GraphicsServices.invalidateFrozenVBs = InvalidateFrozenVBs;
     FontTable_InstallServices();
