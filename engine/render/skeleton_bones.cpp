@@ -31,6 +31,21 @@ void Write(CDS_Map* map, const char* key, float value) {
     map->Add(key, (double)value, nullptr);
 }
 
+// The setup-pose values of a bone's data and the local values of a posed
+// bone, under their map keys.
+template <typename T> struct Field {
+    const char* key;
+    float T::*value;
+};
+constexpr Field<spBoneData> kDataFields[] = {
+    {"length", &spBoneData::length},  {"x", &spBoneData::x},           {"y", &spBoneData::y},
+    {"angle", &spBoneData::rotation}, {"xscale", &spBoneData::scaleX}, {"yscale", &spBoneData::scaleY},
+};
+constexpr Field<spBone> kLocalFields[] = {
+    {"x", &spBone::x},           {"y", &spBone::y},           {"angle", &spBone::rotation},
+    {"xscale", &spBone::scaleX}, {"yscale", &spBone::scaleY},
+};
+
 } // namespace
 
 bool CSkeletonInstance::GetBoneData(const char* name, int index) {
@@ -40,12 +55,8 @@ bool CSkeletonInstance::GetBoneData(const char* name, int index) {
     if (bone == nullptr || map == nullptr) return false;
     const spBoneData* data = bone->data;
     map->Clear();
-    Write(map, "length", data->length);
-    Write(map, "x", data->x);
-    Write(map, "y", data->y);
-    Write(map, "angle", data->rotation);
-    Write(map, "xscale", data->scaleX);
-    Write(map, "yscale", data->scaleY);
+    for (const auto& f : kDataFields)
+        Write(map, f.key, data->*f.value);
     map->Add("parent", 0.0, data->parent != nullptr ? data->parent->name : "");
     return true;
 }
@@ -56,13 +67,8 @@ bool CSkeletonInstance::SetBoneData(const char* name, int index) {
     CDS_Map* map = MapAt(index);
     if (bone == nullptr || map == nullptr) return false;
     // The data is the sprite's: every instance of the sprite sees the change.
-    spBoneData* data = bone->data;
-    Read(map, "length", &data->length);
-    Read(map, "x", &data->x);
-    Read(map, "y", &data->y);
-    Read(map, "angle", &data->rotation);
-    Read(map, "xscale", &data->scaleX);
-    Read(map, "yscale", &data->scaleY);
+    for (const auto& f : kDataFields)
+        Read(map, f.key, &(bone->data->*f.value));
     return true;
 }
 
@@ -72,11 +78,8 @@ bool CSkeletonInstance::GetBoneState(const char* name, int index) {
     CDS_Map* map = MapAt(index);
     if (bone == nullptr || map == nullptr) return false;
     map->Clear();
-    Write(map, "x", bone->x);
-    Write(map, "y", bone->y);
-    Write(map, "angle", bone->rotation);
-    Write(map, "xscale", bone->scaleX);
-    Write(map, "yscale", bone->scaleY);
+    for (const auto& f : kLocalFields)
+        Write(map, f.key, bone->*f.value);
     Write(map, "worldX", bone->worldX);
     Write(map, "worldY", bone->worldY);
     Write(map, "worldAngleX", spBone_getWorldRotationX(bone));
@@ -93,9 +96,8 @@ bool CSkeletonInstance::SetBoneState(const char* name, int index) {
     DS_AutoMutex lock;
     CDS_Map* map = MapAt(index);
     if (bone == nullptr || map == nullptr) return false;
-    Read(map, "angle", &bone->rotation);
-    Read(map, "xscale", &bone->scaleX);
-    Read(map, "yscale", &bone->scaleY);
+    for (const auto& f : kLocalFields)
+        if (f.value != &spBone::x && f.value != &spBone::y) Read(map, f.key, &(bone->*f.value));
     float worldX = bone->worldX;
     float worldY = bone->worldY;
     Read(map, "worldX", &worldX);

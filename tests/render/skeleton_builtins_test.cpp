@@ -181,4 +181,19 @@ TEST_F(SkeletonBuiltinsTest, NameListsCheckTheSpriteThenTheList) {
     EXPECT_EQ(names->Size(), 6);
 }
 
+TEST_F(SkeletonBuiltinsTest, DrawingSelfsOwnSpriteChangesSelfsAnimation) {
+    std::vector<OvRValue> args = Nums({(double)skeleton_, 0, 0, 0, 32, 24, 1, 1, 0, 0xFFFFFF, 1});
+    args[1] = TextArg("jump");
+    args[2] = TextArg("armour");
+    EXPECT_EQ(SelfNumber("draw_skeleton", args), -1);
+    CSkeletonInstance* s = self_->SkeletonAnimation();
+    EXPECT_STREQ(s->GetAnimation(0), "jump");
+    EXPECT_STREQ(s->GetSkin(), "armour");
+    // Another instance's sprite is drawn on a temporary pose.
+    args[1] = TextArg("walk");
+    EXPECT_EQ(Call("draw_skeleton", args, Instance(0)).asReal(), -1);
+    EXPECT_STREQ(s->GetAnimation(0), "jump");
+    EXPECT_EQ(SelfNumber("draw_skeleton", Nums({(double)index_})), -1) << "a bitmap sprite draws nothing";
+}
+
 } // namespace
