@@ -145,6 +145,11 @@ public:
     // The instance a skeleton sprite is drawn or collision-tested for; null
     // for none. Set by the drawing paths and the collision routines.
     static CInstance* ms_drawInstance;
+
+private:
+    // Reads the stored atlas and JSON texts that start at data; the page
+    // textures come from the pending queue the constructor filled.
+    void Build(const unsigned char* data, int jsonLength, int atlasLength);
 };
 
 // The render subsystem's skeleton entries of g_GraphicsServices.
