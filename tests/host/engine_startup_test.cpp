@@ -318,6 +318,8 @@ TEST_F(EngineStartup, StartUpWiresEveryServiceAndRunsItsStepsInOrder) {
                                          "handleCollision",
                                          "skeletonDrawInstance",
                                          "skeletonFrameCount",
+                                         "eventData",
+                                         "setEventData",
                                          "inputDialogAsync",
                                          "questionDialogAsync",
                                          "loginDialogAsync",

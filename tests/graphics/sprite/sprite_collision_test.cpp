@@ -402,7 +402,6 @@ TEST_F(SpriteCollisionTest, SkeletonSlotsWrapTheFrame) {
     EXPECT_FALSE(s->GetSkeletonSlotsAtPoint(inst, 5, 5, &list)) << "not a skeleton sprite";
     s->i_kind = SPRITE_KIND_SKELETON;
     EXPECT_FALSE(s->GetSkeletonSlotsAtPoint(inst, 5, 5, nullptr));
-    // The instance's animation has 5 frames.
     g_GraphicsServices.skeletonFrameCount = [](CSkeletonInstance*, CSprite*, int) { return 5.0f; };
     CSkeletonSprite data;
     CSkeletonInstance animation(&data);

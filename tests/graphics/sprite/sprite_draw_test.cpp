@@ -442,7 +442,7 @@ TEST_F(SpriteDraw, VectorAndSkeletonSpritesGoToTheirDrawers) {
         calls.push_back({frame, x, y, xscale, angle, CSkeletonSprite::ms_drawInstance});
     };
     g_GraphicsServices.skeletonFirstAnimationDuration = [](CSkeletonSprite*) { return 0.5f; };
-    // The draw instance's animation has 10 frames.
+    // The instance's animation is 10 frames long.
     g_GraphicsServices.skeletonFrameCount = [](CSkeletonInstance*, CSprite*, int) { return 10.0f; };
     CSkeletonSprite skeleton;
     sprite_->i_kind = SPRITE_KIND_SKELETON;
