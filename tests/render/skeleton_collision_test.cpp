@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/graphics/gl/vertex_batcher.h"
+#include "engine/graphics/sprite/sprite.h"
 #include "engine/render/skeleton_instance.h"
 #include "engine/render/skeleton_kit/skeleton_kit.h"
 #include "engine/render/skeleton_sprite.h"
@@ -57,6 +58,32 @@ TEST_F(SkeletonCollisionTest, WithoutABoundingBoxEveryTestIsFalse) {
     EXPECT_FALSE(s->RectangleCollision(0, 0, 0, 1, 1, 0, -50, -50, 50, 50));
     EXPECT_FALSE(s->EllipseCollision(0, 0, 0, 1, 1, 0, OvBBox{-50, -50, 50, 50}));
     EXPECT_FALSE(s->SkeletonCollision(0, 0, 0, 1, 1, 0, other, 0, 0, 0, 1, 1, 0));
+    CSprite solid;
+    solid.i_numFrames = 1;
+    solid.i_width = solid.i_height = 100;
+    EXPECT_FALSE(
+        s->SpriteCollision(0, 0, 0, 1, 1, 0, &solid, 0, OvBBox{-50, -50, 50, 50}, -50, -50, 1, 1, 0));
+}
+
+TEST_F(SkeletonCollisionTest, SpritesCollideWhereAMaskPixelLiesInAPolygon) {
+    CSkeletonInstance* s = Make(kBoxSkeleton);
+    // A 4 x 4 sprite without masks is solid; its origin at its centre.
+    CSprite solid;
+    solid.i_numFrames = 1;
+    solid.i_width = solid.i_height = 4;
+    solid.i_xOrigin = solid.i_yOrigin = 2;
+    struct Case {
+        int x;
+        float angle;
+        bool hit;
+    } cases[] = {{110, 0, true}, {114, 0, false}, {111, 45, true}, {130, 45, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        const OvBBox box{(float)c.x - 3, 97, (float)c.x + 3, 103};
+        EXPECT_EQ(s->SpriteCollision(0, 100, 100, 1, 1, 0, &solid, 0, box, c.x, 100, 1, 1, c.angle), c.hit);
+    }
+    EXPECT_FALSE(
+        s->SpriteCollision(0, 100, 100, 1, 1, 0, nullptr, 0, OvBBox{90, 90, 110, 110}, 100, 100, 1, 1, 0));
 }
 
 TEST_F(SkeletonCollisionTest, PointsLinesAndRectanglesNeedAnEdgeOrTheInside) {

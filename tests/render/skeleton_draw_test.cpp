@@ -168,4 +168,33 @@ TEST_F(SkeletonDrawTest, TheTintUniformIsSentOnlyWhenItsValueOrTheShaderChanges)
     g_SpineTintBlackUniform = -1;
 }
 
+TEST_F(SkeletonDrawTest, APlainDrawUsesTheDrawingInstancesOwnSkeleton) {
+    auto vertexCount = [](const std::vector<Draw>& draws) {
+        size_t n = 0;
+        for (const Draw& d : draws)
+            n += d.vertices.size();
+        return n;
+    };
+    sprite_->Draw(0, 20, 20, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(vertexCount(Take()), 12u) << "no drawing instance: the sprite's own default pose";
+
+    // The drawing instance animates another skeleton sprite (one region and
+    // a bounding box): that skeleton is drawn, with its collision shapes
+    // when asked.
+    std::unique_ptr<CSkeletonSprite> other(MakeSprite(kBoxSkeleton, 1));
+    CInstance* inst = CInstance::Alloc(0, 0, 100001, -1, false);
+    inst->m_pSkeletonAnimation = new CSkeletonInstance(other.get());
+    CSkeletonSprite::ms_drawInstance = inst;
+    sprite_->Draw(0, 20, 20, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(vertexCount(Take()), 0u) << "a bounding box alone draws nothing";
+    inst->m_pSkeletonAnimation->m_drawCollision = true;
+    sprite_->Draw(0, 20, 20, 1, 1, 0, 0xFFFFFF, 1);
+    std::vector<Draw> draws = Take();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].vertices.size(), 0u) << "lines of the 16-byte format";
+    CSkeletonSprite::ms_drawInstance = nullptr;
+    delete inst->m_pSkeletonAnimation;
+    inst->m_pSkeletonAnimation = nullptr;
+}
+
 } // namespace
