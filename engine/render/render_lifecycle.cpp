@@ -75,6 +75,7 @@ void Render_Reset() {
     Background_FreeAll();
     g_pLastSpineError[0] = '\0';
     CSkeletonSprite::ms_drawInstance = nullptr;
+    SkeletonSprite_Reset();
     ThreeD_Reset();
     ShaderTable_Reset();
     g_EffectsManager.Reset();

@@ -97,6 +97,17 @@ bool SameName(const char* a, const char* b) {
 
 } // namespace
 
+void SkeletonSprite_Reset() {
+    g_SpinePerSlotBlendmodes = false;
+    g_SpineCurrUserShader = nullptr;
+    g_SpineTintBlackUniform = -1;
+    for (float& c : g_SpineTintBlackCol)
+        c = 0;
+    if (g_spineTransVerts != nullptr) MemoryManager::Free(g_spineTransVerts);
+    g_spineTransVerts = nullptr;
+    g_numSpineTransVerts = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Posing and drawing
 

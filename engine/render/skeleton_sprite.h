@@ -152,3 +152,6 @@ private:
 
 // The render subsystem's skeleton entries of g_GraphicsServices.
 void SkeletonSprite_InstallServices();
+// Back to the start-up drawing state: blend modes off, no shader or tint
+// remembered, the world-vertex buffer freed (Render_Reset).
+void SkeletonSprite_Reset();

@@ -60,7 +60,6 @@ protected:
     }
     void TearDown() override {
         g_GL.DrawArrays = g_realDrawArrays;
-        g_SpinePerSlotBlendmodes = false;
         spSkeleton_dispose(skeleton_);
         sprite_.reset();
         DeviceTest::TearDown();
@@ -164,8 +163,6 @@ TEST_F(SkeletonDrawTest, TheTintUniformIsSentOnlyWhenItsValueOrTheShaderChanges)
     g_GL.Uniform4fv = g_realUniform4fv;
     g_ActiveUserShader = nullptr;
     SetShader(nullptr);
-    g_SpineCurrUserShader = nullptr;
-    g_SpineTintBlackUniform = -1;
 }
 
 TEST_F(SkeletonDrawTest, APlainDrawUsesTheDrawingInstancesOwnSkeleton) {
