@@ -165,6 +165,52 @@ TEST_F(SkeletonDrawTest, TheTintUniformIsSentOnlyWhenItsValueOrTheShaderChanges)
     SetShader(nullptr);
 }
 
+TEST_F(SkeletonDrawTest, AClippingAttachmentClipsTheSlotsUpToItsEndSlotAndDrawsNothing) {
+    // The clip covers x <= 0 about the skeleton and ends at "back"; "glow"
+    // comes after it.
+    const char* json = R"({"skeleton": {"spine": "3.8.99"}, "bones": [{"name": "root"}],
+"slots": [{"name": "clip", "bone": "root", "attachment": "c"},
+          {"name": "back", "bone": "root", "attachment": "r1"}, {"name": "glow", "bone": "root", "attachment": "r2"}],
+"skins": [{"name": "default", "attachments": {
+  "clip": {"c": {"type": "clipping", "end": "back", "vertexCount": 4, "vertices": [-10, -10, 0, -10, 0, 10, -10, 10]}},
+  "back": {"r1": {"width": 8, "height": 8}}, "glow": {"r2": {"x": 2, "width": 4, "height": 4}}}}]})";
+    std::unique_ptr<CSkeletonSprite> clipped(MakeSprite(json));
+    ASSERT_TRUE(clipped->HasData()) << g_pLastSpineError;
+    spSkeleton* skeleton = spSkeleton_create(clipped->m_pSkeletonData);
+    skeleton->x = skeleton->y = 20;
+    spSkeleton_updateWorldTransform(skeleton);
+    clipped->DrawSkeleton(skeleton, 0xFFFFFF, 1);
+    const std::vector<Draw> draws = Take();
+    ASSERT_EQ(draws.size(), 2u);
+    float backMax = 0, glowMax = 0;
+    for (const Vertex24& v : draws[0].vertices)
+        backMax = std::max(backMax, v.x);
+    for (const Vertex24& v : draws[1].vertices)
+        glowMax = std::max(glowMax, v.x);
+    EXPECT_FALSE(draws[0].vertices.empty());
+    EXPECT_NEAR(backMax, 20, 1e-4) << "cut at the clip's edge";
+    EXPECT_FLOAT_EQ(glowMax, 24) << "after the end slot";
+    spSkeleton_dispose(skeleton);
+}
+
+TEST_F(SkeletonDrawTest, TimedAndCopiedDrawsPoseTheirOwnSkeletons) {
+    auto vertexCount = [](const std::vector<Draw>& draws) {
+        size_t n = 0;
+        for (const Draw& d : draws)
+            n += d.vertices.size();
+        return n;
+    };
+    sprite_->DrawTime("other", nullptr, 0.5f, 20, 20, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(vertexCount(Take()), 12u);
+    // A copy shows what the source shows: an emptied slot stays empty, and
+    // the source is not changed.
+    CSkeletonInstance source(sprite_.get());
+    source.SetAttachment("glow", nullptr, false);
+    sprite_->DrawFrame(&source, nullptr, nullptr, 0, 20, 20, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(vertexCount(Take()), 6u);
+    EXPECT_STREQ(source.GetAttachment("back"), "r1");
+}
+
 TEST_F(SkeletonDrawTest, APlainDrawUsesTheDrawingInstancesOwnSkeleton) {
     auto vertexCount = [](const std::vector<Draw>& draws) {
         size_t n = 0;
