@@ -133,6 +133,14 @@ spColor Color(const char* text) {
     return c;
 }
 
+// value as an index in [0, limit), or -1 when it is not a whole number there
+// (checked before converting, as a float out of int range has no int).
+int IndexValue(float value, int limit) {
+    if (!(value >= 0 && value < static_cast<float>(limit))) return -1;
+    int i = static_cast<int>(value);
+    return static_cast<float>(i) == value ? i : -1;
+}
+
 template <typename T> T* Alloc(size_t count) {
     return static_cast<T*>(_spCalloc(count ? count : 1, sizeof(T)));
 }
@@ -158,7 +166,6 @@ struct Reader {
         json_object* sk = Object(root, "skeleton");
         if (!sk) return;
         data->hash = _spStrdup(String(sk, "hash", nullptr));
-        data->version = _spStrdup(String(sk, "spine", nullptr));
         data->x = Float(sk, "x", 0);
         data->y = Float(sk, "y", 0);
         data->width = Float(sk, "width", 0);
@@ -258,16 +265,13 @@ struct Reader {
         for (int vertex = 0; vertex < worldLength / 2; ++vertex) {
             if (i >= values.size()) Fail("weighted vertices end early");
             float countValue = values[i++];
-            int count = static_cast<int>(countValue);
-            if (count < 0 || static_cast<float>(count) != countValue || count > data->bonesCount ||
-                values.size() - i < static_cast<size_t>(count) * 4)
-                Fail("bad weighted vertex");
+            int count = IndexValue(countValue, data->bonesCount + 1);
+            if (count < 0 || values.size() - i < static_cast<size_t>(count) * 4) Fail("bad weighted vertex");
             bones.push_back(count);
             for (int k = 0; k < count; ++k) {
                 float boneValue = values[i];
-                int bone = static_cast<int>(boneValue);
-                if (bone < 0 || bone >= data->bonesCount || static_cast<float>(bone) != boneValue)
-                    Fail("weighted vertex bone out of range");
+                int bone = IndexValue(boneValue, data->bonesCount);
+                if (bone < 0) Fail("weighted vertex bone out of range");
                 bones.push_back(bone);
                 weights.push_back(values[i + 1] * Scale());
                 weights.push_back(values[i + 2] * Scale());
@@ -346,10 +350,8 @@ struct Reader {
             if (t.size() % 3 != 0) Fail(std::string("bad mesh triangles: ") + name);
             m->triangles = Alloc<unsigned short>(t.size());
             for (size_t i = 0; i < t.size(); ++i) {
-                int index = static_cast<int>(t[i]);
-                if (index < 0 || index >= static_cast<int>(uv.size() / 2) ||
-                    static_cast<float>(index) != t[i])
-                    Fail(std::string("mesh triangle index out of range: ") + name);
+                int index = IndexValue(t[i], static_cast<int>(uv.size() / 2));
+                if (index < 0) Fail(std::string("mesh triangle index out of range: ") + name);
                 m->triangles[i] = static_cast<unsigned short>(index);
             }
             m->trianglesCount = static_cast<int>(t.size());
