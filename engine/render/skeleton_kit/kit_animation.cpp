@@ -16,26 +16,9 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-
-int ValuesPerKey(spTimelineType type) {
-    switch (type) {
-    case SP_TIMELINE_ROTATE:
-        return 1;
-    case SP_TIMELINE_TRANSLATE:
-    case SP_TIMELINE_SCALE:
-    case SP_TIMELINE_SHEAR:
-        return 2;
-    case SP_TIMELINE_COLOR:
-        return 4;
-    case SP_TIMELINE_TWOCOLOR:
-        return 7;
-    default:
-        return 0;
-    }
+int Stride(spTimelineType type) {
+    return 1 + spTimelineType_getValuesPerKey(type);
 }
-
-int Stride(spTimelineType type) { return 1 + ValuesPerKey(type); }
 
 // Positive remainder: a looping time in [0, duration).
 float WrapTime(float time, float duration) {
@@ -50,32 +33,38 @@ int KeyAt(const spTimeline* t, float time) {
     int lo = 0, hi = t->framesCount - 1;
     while (lo < hi) {
         int mid = (lo + hi + 1) / 2;
-        if (t->frames[mid * stride] <= time) lo = mid;
-        else hi = mid - 1;
+        if (t->frames[mid * stride] <= time)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
     return lo;
 }
 
 // The values of a curve timeline at time (time >= first key), eased.
 void CurveValues(const spCurveTimeline* t, float time, float* out) {
-    const int n = ValuesPerKey(t->type), stride = n + 1;
+    const int n = spTimelineType_getValuesPerKey(t->type), stride = n + 1;
     int i = KeyAt(t, time);
     const float* k = t->frames + i * stride;
     if (i == t->framesCount - 1) {
-        for (int v = 0; v < n; ++v) out[v] = k[1 + v];
+        for (int v = 0; v < n; ++v)
+            out[v] = k[1 + v];
         return;
     }
     const float* next = k + stride;
     float span = next[0] - k[0];
     float linear = span > 0 ? (time - k[0]) / span : 1;
     float p = spCurveTimeline_getCurvePercent(t, i, linear);
-    for (int v = 0; v < n; ++v) out[v] = k[1 + v] + (next[1 + v] - k[1 + v]) * p;
+    for (int v = 0; v < n; ++v)
+        out[v] = k[1 + v] + (next[1 + v] - k[1 + v]) * p;
 }
 
 float NormaliseAngle(float degrees) {
     degrees = std::fmod(degrees, 360.0f);
-    if (degrees > 180) degrees -= 360;
-    else if (degrees < -180) degrees += 360;
+    if (degrees > 180)
+        degrees -= 360;
+    else if (degrees < -180)
+        degrees += 360;
     return degrees;
 }
 
@@ -98,8 +87,10 @@ void ApplyRotate(const spBoneTimeline* t, spSkeleton* sk, float time, float alph
     spBone* bone = sk->bones[t->boneIndex];
     float setup = bone->data->rotation;
     if (time < t->frames[0]) {
-        if (blend == SP_MIX_BLEND_SETUP) bone->rotation = setup;
-        else if (blend == SP_MIX_BLEND_FIRST) bone->rotation += NormaliseAngle(setup - bone->rotation) * alpha;
+        if (blend == SP_MIX_BLEND_SETUP)
+            bone->rotation = setup;
+        else if (blend == SP_MIX_BLEND_FIRST)
+            bone->rotation += NormaliseAngle(setup - bone->rotation) * alpha;
         return;
     }
     // Between keys the angle takes the short way round.
@@ -141,8 +132,10 @@ void ApplyBonePair(const spBoneTimeline* t, spSkeleton* sk, float time, float al
         break;
     }
     if (time < t->frames[0]) {
-        if (blend == SP_MIX_BLEND_SETUP) *px = sx, *py = sy;
-        else if (blend == SP_MIX_BLEND_FIRST) *px += (sx - *px) * alpha, *py += (sy - *py) * alpha;
+        if (blend == SP_MIX_BLEND_SETUP)
+            *px = sx, *py = sy;
+        else if (blend == SP_MIX_BLEND_FIRST)
+            *px += (sx - *px) * alpha, *py += (sy - *py) * alpha;
         return;
     }
     float v[2];
@@ -187,9 +180,12 @@ void ApplyColor(const spColorTimeline* t, spSkeleton* sk, float time, float alph
     bool two = t->type == SP_TIMELINE_TWOCOLOR;
     if (time < t->frames[0]) {
         float setup[4] = {d->color.r, d->color.g, d->color.b, d->color.a};
-        if (blend == SP_MIX_BLEND_SETUP) slot->color = d->color;
-        else if (blend == SP_MIX_BLEND_FIRST) MixColor(&slot->color, d->color, setup, alpha, blend);
-        if (two && slot->darkColor && d->darkColor && blend <= SP_MIX_BLEND_FIRST) *slot->darkColor = *d->darkColor;
+        if (blend == SP_MIX_BLEND_SETUP)
+            slot->color = d->color;
+        else if (blend == SP_MIX_BLEND_FIRST)
+            MixColor(&slot->color, d->color, setup, alpha, blend);
+        if (two && slot->darkColor && d->darkColor && blend <= SP_MIX_BLEND_FIRST)
+            *slot->darkColor = *d->darkColor;
         return;
     }
     float v[7];
@@ -203,7 +199,8 @@ void ApplyColor(const spColorTimeline* t, spSkeleton* sk, float time, float alph
 }
 
 void SetAttachmentByName(spSkeleton* sk, spSlot* slot, const char* name) {
-    spSlot_setAttachment(slot, name ? spSkeleton_getAttachmentForSlotIndex(sk, slot->data->index, name) : nullptr);
+    spSlot_setAttachment(slot,
+                         name ? spSkeleton_getAttachmentForSlotIndex(sk, slot->data->index, name) : nullptr);
 }
 
 void ApplyAttachment(const spAttachmentTimeline* t, spSkeleton* sk, float time, spMixBlend blend,
@@ -218,7 +215,8 @@ void ApplyAttachment(const spAttachmentTimeline* t, spSkeleton* sk, float time, 
 }
 
 void SetupDrawOrder(spSkeleton* sk) {
-    for (int i = 0; i < sk->slotsCount; ++i) sk->drawOrder[i] = sk->slots[i];
+    for (int i = 0; i < sk->slotsCount; ++i)
+        sk->drawOrder[i] = sk->slots[i];
 }
 
 void ApplyDrawOrder(const spDrawOrderTimeline* t, spSkeleton* sk, float time, spMixBlend blend,
@@ -232,7 +230,8 @@ void ApplyDrawOrder(const spDrawOrderTimeline* t, spSkeleton* sk, float time, sp
         SetupDrawOrder(sk);
         return;
     }
-    for (int i = 0; i < sk->slotsCount; ++i) sk->drawOrder[i] = sk->slots[order[i]];
+    for (int i = 0; i < sk->slotsCount; ++i)
+        sk->drawOrder[i] = sk->slots[order[i]];
 }
 
 // Appends the keys of one event timeline with lo <= time <= hi (bounds
@@ -248,13 +247,15 @@ void CollectRange(const spEventTimeline* t, float lo, bool loIn, float hi, bool 
 }
 
 // Event keys passed from lastTime to time (rules in kit_animation.h).
-void CollectEvents(const spEventTimeline* t, float lastTime, float time, bool first, bool loop, float duration,
-                   spEvent** out, int* count) {
+void CollectEvents(const spEventTimeline* t, float lastTime, float time, bool first, bool loop,
+                   float duration, spEvent** out, int* count) {
     if (lastTime == time && !first) return;
     bool backwards = time < lastTime;
     if (!loop || duration <= 0) {
-        if (backwards) CollectRange(t, time, true, lastTime, false, true, out, count);
-        else CollectRange(t, lastTime, first, time, true, false, out, count);
+        if (backwards)
+            CollectRange(t, time, true, lastTime, false, true, out, count);
+        else
+            CollectRange(t, lastTime, first, time, true, false, out, count);
         return;
     }
     if (std::fabs(time - lastTime) >= duration) {
@@ -315,6 +316,23 @@ float AnimationTime(const spAnimation* a, float time, bool loop) {
 // ---------------------------------------------------------------------------
 // Curves and timelines
 
+int spTimelineType_getValuesPerKey(spTimelineType type) {
+    switch (type) {
+    case SP_TIMELINE_ROTATE:
+        return 1;
+    case SP_TIMELINE_TRANSLATE:
+    case SP_TIMELINE_SCALE:
+    case SP_TIMELINE_SHEAR:
+        return 2;
+    case SP_TIMELINE_COLOR:
+        return 4;
+    case SP_TIMELINE_TWOCOLOR:
+        return 7;
+    default:
+        return 0;
+    }
+}
+
 void spCurveTimeline_setLinear(spCurveTimeline* self, int frameIndex) {
     self->curves[frameIndex * SP_CURVE_SAMPLES] = SP_CURVE_LINEAR;
 }
@@ -323,7 +341,8 @@ void spCurveTimeline_setStepped(spCurveTimeline* self, int frameIndex) {
     self->curves[frameIndex * SP_CURVE_SAMPLES] = SP_CURVE_STEPPED;
 }
 
-void spCurveTimeline_setCurve(spCurveTimeline* self, int frameIndex, float cx1, float cy1, float cx2, float cy2) {
+void spCurveTimeline_setCurve(spCurveTimeline* self, int frameIndex, float cx1, float cy1, float cx2,
+                              float cy2) {
     // Samples the cubic through (0,0), (cx1,cy1), (cx2,cy2), (1,1) at
     // SP_BEZIER_SEGMENTS - 1 inner parameter steps.
     float* c = self->curves + frameIndex * SP_CURVE_SAMPLES;
@@ -357,19 +376,22 @@ void spTimeline_dispose(spTimeline* self) {
     switch (self->type) {
     case SP_TIMELINE_ATTACHMENT: {
         auto* t = static_cast<spAttachmentTimeline*>(self);
-        for (int i = 0; i < t->framesCount; ++i) _spFree(const_cast<char*>(t->attachmentNames[i]));
+        for (int i = 0; i < t->framesCount; ++i)
+            _spFree(const_cast<char*>(t->attachmentNames[i]));
         _spFree(t->attachmentNames);
         break;
     }
     case SP_TIMELINE_EVENT: {
         auto* t = static_cast<spEventTimeline*>(self);
-        for (int i = 0; i < t->framesCount; ++i) spEvent_dispose(t->events[i]);
+        for (int i = 0; i < t->framesCount; ++i)
+            spEvent_dispose(t->events[i]);
         _spFree(t->events);
         break;
     }
     case SP_TIMELINE_DRAWORDER: {
         auto* t = static_cast<spDrawOrderTimeline*>(self);
-        for (int i = 0; i < t->framesCount; ++i) _spFree(const_cast<int*>(t->drawOrders[i]));
+        for (int i = 0; i < t->framesCount; ++i)
+            _spFree(const_cast<int*>(t->drawOrders[i]));
         _spFree(t->drawOrders);
         break;
     }
@@ -388,13 +410,15 @@ spAnimation* spAnimation_create(const char* name, int timelinesCount) {
     auto* a = static_cast<spAnimation*>(_spCalloc(1, sizeof(spAnimation)));
     a->name = _spStrdup(name ? name : "");
     a->timelinesCount = timelinesCount > 0 ? timelinesCount : 0;
-    a->timelines = static_cast<spTimeline**>(_spCalloc(static_cast<size_t>(a->timelinesCount), sizeof(spTimeline*)));
+    a->timelines =
+        static_cast<spTimeline**>(_spCalloc(static_cast<size_t>(a->timelinesCount), sizeof(spTimeline*)));
     return a;
 }
 
 void spAnimation_dispose(spAnimation* self) {
     if (!self) return;
-    for (int i = 0; i < self->timelinesCount; ++i) spTimeline_dispose(self->timelines[i]);
+    for (int i = 0; i < self->timelinesCount; ++i)
+        spTimeline_dispose(self->timelines[i]);
     _spFree(self->timelines);
     _spFree(const_cast<char*>(self->name));
     _spFree(self);
@@ -428,7 +452,9 @@ struct MixEntry {
 };
 using MixTable = std::vector<MixEntry>;
 
-MixTable& Mixes(const spAnimationStateData* self) { return *static_cast<MixTable*>(self->entries); }
+MixTable& Mixes(const spAnimationStateData* self) {
+    return *static_cast<MixTable*>(self->entries);
+}
 
 } // namespace
 
@@ -446,14 +472,15 @@ void spAnimationStateData_dispose(spAnimationStateData* self) {
 }
 
 void spAnimationStateData_setMixByName(spAnimationStateData* self, const char* fromName, const char* toName,
-                                      float duration) {
+                                       float duration) {
     if (!self->skeletonData || !fromName || !toName) return;
     spAnimation* from = spSkeletonData_findAnimation(self->skeletonData, fromName);
     spAnimation* to = spSkeletonData_findAnimation(self->skeletonData, toName);
     if (from && to) spAnimationStateData_setMix(self, from, to, duration);
 }
 
-void spAnimationStateData_setMix(spAnimationStateData* self, spAnimation* from, spAnimation* to, float duration) {
+void spAnimationStateData_setMix(spAnimationStateData* self, spAnimation* from, spAnimation* to,
+                                 float duration) {
     for (MixEntry& e : Mixes(self))
         if (e.from == from && e.to == to) {
             e.duration = duration;
@@ -502,7 +529,9 @@ struct StateInternal {
     std::vector<spEvent*> events; // scratch for collected event keys
 };
 
-StateInternal& Internal(spAnimationState* s) { return *static_cast<StateInternal*>(s->internal); }
+StateInternal& Internal(spAnimationState* s) {
+    return *static_cast<StateInternal*>(s->internal);
+}
 
 void Queue(spAnimationState* s, spEventType type, spTrackEntry* entry, spEvent* event = nullptr) {
     Internal(s).queue.push_back({type, entry, event});
@@ -546,8 +575,10 @@ void DisposeQueued(spAnimationState* s, spTrackEntry* e) {
 void EnsureTrack(spAnimationState* s, int index) {
     if (index < s->tracksCount) return;
     int n = index + 1;
-    s->tracks = static_cast<spTrackEntry**>(_spRealloc(s->tracks, sizeof(spTrackEntry*) * static_cast<size_t>(n)));
-    for (int i = s->tracksCount; i < n; ++i) s->tracks[i] = nullptr;
+    s->tracks =
+        static_cast<spTrackEntry**>(_spRealloc(s->tracks, sizeof(spTrackEntry*) * static_cast<size_t>(n)));
+    for (int i = s->tracksCount; i < n; ++i)
+        s->tracks[i] = nullptr;
     s->tracksCount = n;
 }
 
@@ -591,9 +622,10 @@ void FireEvents(spAnimationState* s, spTrackEntry* e, float lastTime, float time
         if (t->type != SP_TIMELINE_EVENT || t->framesCount <= 0) continue;
         in.events.resize(static_cast<size_t>(t->framesCount) * 2);
         int count = 0;
-        CollectEvents(static_cast<const spEventTimeline*>(t), lastTime, time, !e->updated, e->loop, a->duration,
-                      in.events.data(), &count);
-        for (int k = 0; k < count; ++k) Queue(s, SP_ANIMATION_EVENT, e, in.events[static_cast<size_t>(k)]);
+        CollectEvents(static_cast<const spEventTimeline*>(t), lastTime, time, !e->updated, e->loop,
+                      a->duration, in.events.data(), &count);
+        for (int k = 0; k < count; ++k)
+            Queue(s, SP_ANIMATION_EVENT, e, in.events[static_cast<size_t>(k)]);
     }
     float d = a->duration;
     if (d > 0 && time > lastTime) {
@@ -608,7 +640,8 @@ float spTrackEntry_getAnimationTime(const spTrackEntry* self) {
     float t = self->animationStart + self->trackTime;
     float d = self->animationEnd - self->animationStart;
     if (self->loop) return d > 0 ? self->animationStart + WrapTime(self->trackTime, d) : self->animationStart;
-    return t < self->animationStart ? self->animationStart : (t > self->animationEnd ? self->animationEnd : t);
+    return t < self->animationStart ? self->animationStart
+                                    : (t > self->animationEnd ? self->animationEnd : t);
 }
 
 spAnimationState* spAnimationState_create(spAnimationStateData* data) {
@@ -675,7 +708,10 @@ void spAnimationState_update(spAnimationState* self, float delta) {
         if (spTrackEntry* from = cur->mixingFrom) {
             from->trackTime += d * from->timeScale;
             cur->mixTime += std::fabs(d);
-            if (cur->mixTime >= cur->mixDuration) {
+            // The old entry goes once a pose has been applied at the full mix
+            // (apply marks it with totalAlpha 0), so the last apply of a mix
+            // still fades out what only the old entry keyed.
+            if (cur->mixTime >= cur->mixDuration && from->totalAlpha == 0) {
                 cur->mixingFrom = nullptr;
                 from->mixingTo = nullptr;
                 EndEntry(self, from);
@@ -701,7 +737,8 @@ bool KeysSameProperty(const spAnimation* a, const spTimeline* t) {
         case SP_TIMELINE_TRANSLATE:
         case SP_TIMELINE_SCALE:
         case SP_TIMELINE_SHEAR:
-            if (static_cast<const spBoneTimeline*>(o)->boneIndex == static_cast<const spBoneTimeline*>(t)->boneIndex)
+            if (static_cast<const spBoneTimeline*>(o)->boneIndex ==
+                static_cast<const spBoneTimeline*>(t)->boneIndex)
                 return true;
             break;
         case SP_TIMELINE_COLOR:
@@ -735,11 +772,13 @@ void ApplyMixingFrom(spTrackEntry* to, spSkeleton* skeleton, spMixBlend blend, f
         bool shared = KeysSameProperty(to->animation, tl);
         if (tl->type == SP_TIMELINE_ATTACHMENT || tl->type == SP_TIMELINE_DRAWORDER) {
             // Discrete changes: the old entry's hold until the threshold.
-            float threshold = tl->type == SP_TIMELINE_ATTACHMENT ? from->attachmentThreshold : from->drawOrderThreshold;
+            float threshold =
+                tl->type == SP_TIMELINE_ATTACHMENT ? from->attachmentThreshold : from->drawOrderThreshold;
             if (!shared && mix < threshold) ApplyTimeline(tl, skeleton, t, 1, blend, SP_MIX_DIRECTION_IN);
             continue;
         }
-        if (shared) ApplyTimeline(tl, skeleton, t, 1, blend, SP_MIX_DIRECTION_OUT);
+        if (shared)
+            ApplyTimeline(tl, skeleton, t, 1, blend, SP_MIX_DIRECTION_OUT);
         else if (blend == SP_MIX_BLEND_FIRST || blend == SP_MIX_BLEND_SETUP)
             ApplyTimeline(tl, skeleton, t, (1 - mix) * from->alpha, SP_MIX_BLEND_SETUP, SP_MIX_DIRECTION_OUT);
         else
@@ -761,19 +800,22 @@ int spAnimationState_apply(spAnimationState* self, spSkeleton* skeleton) {
             float mix = cur->mixDuration > 0 ? cur->mixTime / cur->mixDuration : 1;
             if (mix > 1) mix = 1;
             ApplyMixingFrom(cur, skeleton, blend, mix);
+            if (mix >= 1) cur->mixingFrom->totalAlpha = 0;
             alpha *= mix;
             if (blend == SP_MIX_BLEND_FIRST) blend = SP_MIX_BLEND_REPLACE;
         }
         const spAnimation* a = cur->animation;
         float t = spTrackEntry_getAnimationTime(cur);
-        for (int k = 0; k < a->timelinesCount; ++k) ApplyTimeline(a->timelines[k], skeleton, t, alpha, blend, SP_MIX_DIRECTION_IN);
+        for (int k = 0; k < a->timelinesCount; ++k)
+            ApplyTimeline(a->timelines[k], skeleton, t, alpha, blend, SP_MIX_DIRECTION_IN);
     }
     Drain(self);
     return applied;
 }
 
 void spAnimationState_clearTracks(spAnimationState* self) {
-    for (int i = 0; i < self->tracksCount; ++i) spAnimationState_clearTrack(self, i);
+    for (int i = 0; i < self->tracksCount; ++i)
+        spAnimationState_clearTrack(self, i);
 }
 
 void spAnimationState_clearTrack(spAnimationState* self, int trackIndex) {
@@ -788,7 +830,8 @@ void spAnimationState_clearTrack(spAnimationState* self, int trackIndex) {
 
 spTrackEntry* spAnimationState_setAnimationByName(spAnimationState* self, int trackIndex, const char* name,
                                                   int loop) {
-    spAnimation* a = self->data->skeletonData ? spSkeletonData_findAnimation(self->data->skeletonData, name) : nullptr;
+    spAnimation* a =
+        self->data->skeletonData ? spSkeletonData_findAnimation(self->data->skeletonData, name) : nullptr;
     return a ? spAnimationState_setAnimation(self, trackIndex, a, loop) : nullptr;
 }
 
@@ -819,7 +862,8 @@ spTrackEntry* spAnimationState_setAnimation(spAnimationState* self, int trackInd
 
 spTrackEntry* spAnimationState_addAnimationByName(spAnimationState* self, int trackIndex, const char* name,
                                                   int loop, float delay) {
-    spAnimation* a = self->data->skeletonData ? spSkeletonData_findAnimation(self->data->skeletonData, name) : nullptr;
+    spAnimation* a =
+        self->data->skeletonData ? spSkeletonData_findAnimation(self->data->skeletonData, name) : nullptr;
     return a ? spAnimationState_addAnimation(self, trackIndex, a, loop, delay) : nullptr;
 }
 
@@ -828,7 +872,8 @@ spTrackEntry* spAnimationState_addAnimation(spAnimationState* self, int trackInd
     if (trackIndex < 0 || !animation) return nullptr;
     EnsureTrack(self, trackIndex);
     spTrackEntry* last = self->tracks[trackIndex];
-    while (last && last->next) last = last->next;
+    while (last && last->next)
+        last = last->next;
     spTrackEntry* entry = NewEntry(self, trackIndex, animation, loop, last);
     if (!last) {
         SetCurrent(self, trackIndex, entry, true);
@@ -839,7 +884,8 @@ spTrackEntry* spAnimationState_addAnimation(spAnimationState* self, int trackInd
             // Start when the previous entry completes, less the mix.
             float d = last->animationEnd - last->animationStart;
             if (d > 0) {
-                delay += last->loop ? d * (1 + std::floor(last->trackTime / d)) : std::fmax(d, last->trackTime);
+                delay +=
+                    last->loop ? d * (1 + std::floor(last->trackTime / d)) : std::fmax(d, last->trackTime);
                 delay -= entry->mixDuration;
             } else {
                 delay = last->trackTime;
@@ -851,23 +897,20 @@ spTrackEntry* spAnimationState_addAnimation(spAnimationState* self, int trackInd
     return entry;
 }
 
-spTrackEntry* spAnimationState_setEmptyAnimation(spAnimationState* self, int trackIndex, float mixDuration) {
-    spTrackEntry* e = spAnimationState_setAnimation(self, trackIndex, &s_emptyAnimation, 0);
-    if (e) {
-        e->mixDuration = mixDuration;
-        e->trackEnd = mixDuration;
-    }
+// An empty entry mixes out over mixDuration and then ends its track.
+static spTrackEntry* MixOutOver(spTrackEntry* e, float mixDuration) {
+    if (e) e->mixDuration = e->trackEnd = mixDuration;
     return e;
+}
+
+spTrackEntry* spAnimationState_setEmptyAnimation(spAnimationState* self, int trackIndex, float mixDuration) {
+    return MixOutOver(spAnimationState_setAnimation(self, trackIndex, &s_emptyAnimation, 0), mixDuration);
 }
 
 spTrackEntry* spAnimationState_addEmptyAnimation(spAnimationState* self, int trackIndex, float mixDuration,
                                                  float delay) {
-    spTrackEntry* e = spAnimationState_addAnimation(self, trackIndex, &s_emptyAnimation, 0, delay);
-    if (e) {
-        e->mixDuration = mixDuration;
-        e->trackEnd = mixDuration;
-    }
-    return e;
+    return MixOutOver(spAnimationState_addAnimation(self, trackIndex, &s_emptyAnimation, 0, delay),
+                      mixDuration);
 }
 
 void spAnimationState_setEmptyAnimations(spAnimationState* self, float mixDuration) {

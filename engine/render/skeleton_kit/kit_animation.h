@@ -59,6 +59,9 @@ enum spMixDirection {
 constexpr int SP_CURVE_LINEAR = 0, SP_CURVE_STEPPED = 1, SP_CURVE_BEZIER = 2;
 constexpr int SP_BEZIER_SEGMENTS = 10, SP_CURVE_SAMPLES = SP_BEZIER_SEGMENTS * 2 - 1;
 
+// Values stored per key after its time (see the frame layout above).
+int spTimelineType_getValuesPerKey(spTimelineType type);
+
 struct spTimeline {
     spTimelineType type;
     int framesCount;

@@ -18,12 +18,14 @@ bool SegmentsCross(float x1, float y1, float x2, float y2, float x3, float y3, f
 void Reserve(spSkeletonBounds* self, int count) {
     if (count <= self->capacity) return;
     int capacity = self->capacity ? self->capacity * 2 : 4;
-    while (capacity < count) capacity *= 2;
+    while (capacity < count)
+        capacity *= 2;
     self->boundingBoxes = static_cast<spBoundingBoxAttachment**>(
         _spRealloc(self->boundingBoxes, sizeof(spBoundingBoxAttachment*) * static_cast<size_t>(capacity)));
-    self->polygons =
-        static_cast<spPolygon**>(_spRealloc(self->polygons, sizeof(spPolygon*) * static_cast<size_t>(capacity)));
-    for (int i = self->capacity; i < capacity; ++i) self->polygons[i] = nullptr;
+    self->polygons = static_cast<spPolygon**>(
+        _spRealloc(self->polygons, sizeof(spPolygon*) * static_cast<size_t>(capacity)));
+    for (int i = self->capacity; i < capacity; ++i)
+        self->polygons[i] = nullptr;
     self->capacity = capacity;
 }
 
@@ -72,7 +74,8 @@ spSkeletonBounds* spSkeletonBounds_create() {
 
 void spSkeletonBounds_dispose(spSkeletonBounds* self) {
     if (!self) return;
-    for (int i = 0; i < self->capacity; ++i) spPolygon_dispose(self->polygons[i]);
+    for (int i = 0; i < self->capacity; ++i)
+        spPolygon_dispose(self->polygons[i]);
     _spFree(self->polygons);
     _spFree(self->boundingBoxes);
     _spFree(self);
@@ -129,8 +132,10 @@ int spSkeletonBounds_aabbIntersectsSegment(spSkeletonBounds* self, float x1, flo
         return 0;
     if (spSkeletonBounds_aabbContainsPoint(self, x1, y1) || spSkeletonBounds_aabbContainsPoint(self, x2, y2))
         return 1;
-    return SegmentsCross(x1, y1, x2, y2, minX, minY, maxX, minY) || SegmentsCross(x1, y1, x2, y2, maxX, minY, maxX, maxY) ||
-           SegmentsCross(x1, y1, x2, y2, maxX, maxY, minX, maxY) || SegmentsCross(x1, y1, x2, y2, minX, maxY, minX, minY);
+    return SegmentsCross(x1, y1, x2, y2, minX, minY, maxX, minY) ||
+           SegmentsCross(x1, y1, x2, y2, maxX, minY, maxX, maxY) ||
+           SegmentsCross(x1, y1, x2, y2, maxX, maxY, minX, maxY) ||
+           SegmentsCross(x1, y1, x2, y2, minX, maxY, minX, minY);
 }
 
 int spSkeletonBounds_aabbIntersectsSkeleton(spSkeletonBounds* self, spSkeletonBounds* bounds) {
@@ -145,8 +150,8 @@ spBoundingBoxAttachment* spSkeletonBounds_containsPoint(spSkeletonBounds* self, 
     return nullptr;
 }
 
-spBoundingBoxAttachment* spSkeletonBounds_intersectsSegment(spSkeletonBounds* self, float x1, float y1, float x2,
-                                                            float y2) {
+spBoundingBoxAttachment* spSkeletonBounds_intersectsSegment(spSkeletonBounds* self, float x1, float y1,
+                                                            float x2, float y2) {
     if (self->count == 0 || !spSkeletonBounds_aabbIntersectsSegment(self, x1, y1, x2, y2)) return nullptr;
     for (int i = 0; i < self->count; ++i)
         if (spPolygon_intersectsSegment(self->polygons[i], x1, y1, x2, y2)) return self->boundingBoxes[i];

@@ -19,7 +19,8 @@ float Cross(float ax, float ay, float bx, float by, float px, float py) {
 
 float SignedArea(const float* v, int n) {
     float area = 0;
-    for (int i = 0, prev = n - 2; i < n; prev = i, i += 2) area += v[prev] * v[i + 1] - v[i] * v[prev + 1];
+    for (int i = 0, prev = n - 2; i < n; prev = i, i += 2)
+        area += v[prev] * v[i + 1] - v[i] * v[prev + 1];
     return area / 2;
 }
 
@@ -39,7 +40,8 @@ bool PointInTriangle(float px, float py, const float* a, const float* b, const f
 // Ear clipping of a counter-clockwise polygon into triangles (6 floats each).
 void Triangulate(const float* v, int n, spFloatArray* out) {
     std::vector<int> ring;
-    for (int i = 0; i < n / 2; ++i) ring.push_back(i * 2);
+    for (int i = 0; i < n / 2; ++i)
+        ring.push_back(i * 2);
     while (ring.size() > 3) {
         bool found = false;
         for (size_t i = 0; i < ring.size() && !found; ++i) {
@@ -61,7 +63,8 @@ void Triangulate(const float* v, int n, spFloatArray* out) {
         if (!found) break; // degenerate remainder: left out
     }
     if (ring.size() == 3) {
-        const float tri[6] = {v[ring[0]], v[ring[0] + 1], v[ring[1]], v[ring[1] + 1], v[ring[2]], v[ring[2] + 1]};
+        const float tri[6] = {v[ring[0]],     v[ring[0] + 1], v[ring[1]],
+                              v[ring[1] + 1], v[ring[2]],     v[ring[2] + 1]};
         if (Cross(tri[0], tri[1], tri[2], tri[3], tri[4], tri[5]) > 0) spFloatArray_addAll(out, tri, 6);
     }
 }
@@ -146,7 +149,8 @@ int spSkeletonClipping_clipStart(spSkeletonClipping* self, spSlot* slot, spClipp
 }
 
 void spSkeletonClipping_clipEnd(spSkeletonClipping* self, spSlot* slot) {
-    if (self->clipAttachment && self->clipAttachment->endSlot == slot->data) spSkeletonClipping_clipEnd2(self);
+    if (self->clipAttachment && self->clipAttachment->endSlot == slot->data)
+        spSkeletonClipping_clipEnd2(self);
 }
 
 void spSkeletonClipping_clipEnd2(spSkeletonClipping* self) {
@@ -156,10 +160,13 @@ void spSkeletonClipping_clipEnd2(spSkeletonClipping* self) {
     spFloatArray_clear(self->convexPolygons);
 }
 
-int spSkeletonClipping_isClipping(spSkeletonClipping* self) { return self->clipAttachment != nullptr; }
+int spSkeletonClipping_isClipping(spSkeletonClipping* self) {
+    return self->clipAttachment != nullptr;
+}
 
 void spSkeletonClipping_clipTriangles(spSkeletonClipping* self, float* vertices, int verticesLength,
-                                      unsigned short* triangles, int trianglesLength, float* uvs, int stride) {
+                                      unsigned short* triangles, int trianglesLength, float* uvs,
+                                      int stride) {
     spFloatArray_clear(self->clippedVertices);
     spFloatArray_clear(self->clippedUVs);
     spUnsignedShortArray_clear(self->clippedTriangles);
@@ -181,7 +188,8 @@ void spSkeletonClipping_clipTriangles(spSkeletonClipping* self, float* vertices,
             const float* clip = self->convexCount == 1 && self->convexPolygons->size == 0
                                     ? self->clippingPolygon->items
                                     : self->convexPolygons->items + piece * 6;
-            int clipLength = self->convexCount == 1 && self->convexPolygons->size == 0 ? self->clippingPolygon->size : 6;
+            int clipLength =
+                self->convexCount == 1 && self->convexPolygons->size == 0 ? self->clippingPolygon->size : 6;
             spFloatArray* poly = self->clipOutput;
             spFloatArray_clear(poly);
             // The triangle in counter-clockwise order, so that clipping

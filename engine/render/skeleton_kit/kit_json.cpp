@@ -22,7 +22,9 @@ struct ReadError {
     std::string message;
 };
 
-[[noreturn]] void Fail(const std::string& message) { throw ReadError{message}; }
+[[noreturn]] void Fail(const std::string& message) {
+    throw ReadError{message};
+}
 
 json_object* Member(json_object* obj, const char* key) {
     json_object* v = nullptr;
@@ -32,7 +34,9 @@ json_object* Member(json_object* obj, const char* key) {
     return nullptr;
 }
 
-bool IsNumber(json_object* v) { return json_object_is_type(v, json_type_double) || json_object_is_type(v, json_type_int); }
+bool IsNumber(json_object* v) {
+    return json_object_is_type(v, json_type_double) || json_object_is_type(v, json_type_int);
+}
 
 float Float(json_object* obj, const char* key, float fallback) {
     json_object* v = Member(obj, key);
@@ -98,7 +102,8 @@ std::vector<float> Floats(json_object* array, const char* what) {
         json_object* v = json_object_array_get_idx(array, i);
         if (!v || !IsNumber(v)) Fail(std::string(what) + " holds a value that is not a number");
         double d = json_object_get_double(v);
-        if (!std::isfinite(d) || std::fabs(d) > 3.0e38) Fail(std::string(what) + " holds a value out of range");
+        if (!std::isfinite(d) || std::fabs(d) > 3.0e38)
+            Fail(std::string(what) + " holds a value out of range");
         out.push_back(static_cast<float>(d));
     }
     return out;
@@ -126,6 +131,14 @@ spColor Color(const char* text) {
     c.b = static_cast<float>(HexByte(text + 4)) / 255;
     c.a = n == 8 ? static_cast<float>(HexByte(text + 6)) / 255 : 1;
     return c;
+}
+
+// value as an index in [0, limit), or -1 when it is not a whole number there
+// (checked before converting, as a float out of int range has no int).
+int IndexValue(float value, int limit) {
+    if (!(value >= 0 && value < static_cast<float>(limit))) return -1;
+    int i = static_cast<int>(value);
+    return static_cast<float>(i) == value ? i : -1;
 }
 
 template <typename T> T* Alloc(size_t count) {
@@ -189,12 +202,13 @@ struct Reader {
             bd->shearY = Float(b, "shearY", 0);
             bd->skinRequired = Bool(b, "skin", false);
             const char* mode = String(b, "transform", "normal");
-            static const char* const modes[] = {"normal", "onlyTranslation", "noRotationOrReflection", "noScale",
-                                                "noScaleOrReflection"};
+            static const char* const modes[] = {"normal", "onlyTranslation", "noRotationOrReflection",
+                                                "noScale", "noScaleOrReflection"};
             bd->transformMode = SP_TRANSFORMMODE_NORMAL;
             bool known = false;
             for (int m = 0; m < 5; ++m)
-                if (std::strcmp(mode, modes[m]) == 0) bd->transformMode = static_cast<spTransformMode>(m), known = true;
+                if (std::strcmp(mode, modes[m]) == 0)
+                    bd->transformMode = static_cast<spTransformMode>(m), known = true;
             if (!known) Fail(std::string("Unknown transform mode: ") + mode);
         }
     }
@@ -241,7 +255,8 @@ struct Reader {
         v->worldVerticesLength = worldLength;
         if (static_cast<int>(values.size()) == worldLength) {
             v->vertices = Alloc<float>(values.size());
-            for (size_t i = 0; i < values.size(); ++i) v->vertices[i] = values[i] * Scale();
+            for (size_t i = 0; i < values.size(); ++i)
+                v->vertices[i] = values[i] * Scale();
             v->verticesCount = worldLength;
             return;
         }
@@ -251,16 +266,13 @@ struct Reader {
         for (int vertex = 0; vertex < worldLength / 2; ++vertex) {
             if (i >= values.size()) Fail("weighted vertices end early");
             float countValue = values[i++];
-            int count = static_cast<int>(countValue);
-            if (count < 0 || static_cast<float>(count) != countValue || count > data->bonesCount ||
-                values.size() - i < static_cast<size_t>(count) * 4)
-                Fail("bad weighted vertex");
+            int count = IndexValue(countValue, data->bonesCount + 1);
+            if (count < 0 || values.size() - i < static_cast<size_t>(count) * 4) Fail("bad weighted vertex");
             bones.push_back(count);
             for (int k = 0; k < count; ++k) {
                 float boneValue = values[i];
-                int bone = static_cast<int>(boneValue);
-                if (bone < 0 || bone >= data->bonesCount || static_cast<float>(bone) != boneValue)
-                    Fail("weighted vertex bone out of range");
+                int bone = IndexValue(boneValue, data->bonesCount);
+                if (bone < 0) Fail("weighted vertex bone out of range");
                 bones.push_back(bone);
                 weights.push_back(values[i + 1] * Scale());
                 weights.push_back(values[i + 2] * Scale());
@@ -281,21 +293,25 @@ struct Reader {
         name = String(map, "name", name);
         const char* typeName = String(map, "type", "region");
         spAttachmentType type;
-        if (std::strcmp(typeName, "region") == 0) type = SP_ATTACHMENT_REGION;
-        else if (std::strcmp(typeName, "mesh") == 0) type = SP_ATTACHMENT_MESH;
-        else if (std::strcmp(typeName, "boundingbox") == 0) type = SP_ATTACHMENT_BOUNDING_BOX;
-        else if (std::strcmp(typeName, "clipping") == 0) type = SP_ATTACHMENT_CLIPPING;
+        if (std::strcmp(typeName, "region") == 0)
+            type = SP_ATTACHMENT_REGION;
+        else if (std::strcmp(typeName, "mesh") == 0)
+            type = SP_ATTACHMENT_MESH;
+        else if (std::strcmp(typeName, "boundingbox") == 0)
+            type = SP_ATTACHMENT_BOUNDING_BOX;
+        else if (std::strcmp(typeName, "clipping") == 0)
+            type = SP_ATTACHMENT_CLIPPING;
         else if (std::strcmp(typeName, "linkedmesh") == 0 || std::strcmp(typeName, "path") == 0 ||
                  std::strcmp(typeName, "point") == 0)
             return nullptr; // kinds this kit does not build
         else
             Fail(std::string("Unknown attachment type: ") + typeName);
         const char* path = String(map, "path", name);
-        spAttachment* a =
-            spAttachmentLoader_createAttachment(json->attachmentLoader, skin, type, name, path);
+        spAttachment* a = spAttachmentLoader_createAttachment(json->attachmentLoader, skin, type, name, path);
         if (!a) {
             const spAttachmentLoader* l = json->attachmentLoader;
-            Fail(std::string(l->error1 ? l->error1 : "Could not create attachment: ") + (l->error2 ? l->error2 : name));
+            Fail(std::string(l->error1 ? l->error1 : "Could not create attachment: ") +
+                 (l->error2 ? l->error2 : name));
         }
         // Owned by the caller's guard until the skin holds it.
         struct Guard {
@@ -335,9 +351,8 @@ struct Reader {
             if (t.size() % 3 != 0) Fail(std::string("bad mesh triangles: ") + name);
             m->triangles = Alloc<unsigned short>(t.size());
             for (size_t i = 0; i < t.size(); ++i) {
-                int index = static_cast<int>(t[i]);
-                if (index < 0 || index >= static_cast<int>(uv.size() / 2) || static_cast<float>(index) != t[i])
-                    Fail(std::string("mesh triangle index out of range: ") + name);
+                int index = IndexValue(t[i], static_cast<int>(uv.size() / 2));
+                if (index < 0) Fail(std::string("mesh triangle index out of range: ") + name);
                 m->triangles[i] = static_cast<unsigned short>(index);
             }
             m->trianglesCount = static_cast<int>(t.size());
@@ -374,7 +389,8 @@ struct Reader {
             int slotIndex = SlotIndex(slotName);
             if (!json_object_is_type(slotMap, json_type_object)) Fail("skin slot entry is not an object");
             json_object_object_foreach(slotMap, attachmentName, attachmentMap) {
-                if (!json_object_is_type(attachmentMap, json_type_object)) Fail("attachment is not an object");
+                if (!json_object_is_type(attachmentMap, json_type_object))
+                    Fail("attachment is not an object");
                 spAttachment* a = ReadAttachment(attachmentMap, skin, slotIndex, attachmentName);
                 if (!a) continue;
                 spSkin_setAttachment(skin, slotIndex, attachmentName, a);
@@ -440,25 +456,9 @@ struct Reader {
         T* t = new (_spCalloc(1, sizeof(T))) T();
         t->type = type;
         t->framesCount = keys;
-        t->frames = Alloc<float>(static_cast<size_t>(keys) * static_cast<size_t>(1 + ValuesOf(type)));
+        t->frames = Alloc<float>(static_cast<size_t>(keys) *
+                                 static_cast<size_t>(1 + spTimelineType_getValuesPerKey(type)));
         return t;
-    }
-
-    static int ValuesOf(spTimelineType type) {
-        switch (type) {
-        case SP_TIMELINE_ROTATE:
-            return 1;
-        case SP_TIMELINE_TRANSLATE:
-        case SP_TIMELINE_SCALE:
-        case SP_TIMELINE_SHEAR:
-            return 2;
-        case SP_TIMELINE_COLOR:
-            return 4;
-        case SP_TIMELINE_TWOCOLOR:
-            return 7;
-        default:
-            return 0;
-        }
     }
 
     // Reads a key's time, checking that keys are in time order.
@@ -496,15 +496,20 @@ struct Reader {
 
     spTimeline* BoneTimeline(int bone, const char* kind, json_object* keys, float* duration) {
         spTimelineType type;
-        if (std::strcmp(kind, "rotate") == 0) type = SP_TIMELINE_ROTATE;
-        else if (std::strcmp(kind, "translate") == 0) type = SP_TIMELINE_TRANSLATE;
-        else if (std::strcmp(kind, "scale") == 0) type = SP_TIMELINE_SCALE;
-        else if (std::strcmp(kind, "shear") == 0) type = SP_TIMELINE_SHEAR;
-        else Fail(std::string("Unknown bone timeline: ") + kind);
+        if (std::strcmp(kind, "rotate") == 0)
+            type = SP_TIMELINE_ROTATE;
+        else if (std::strcmp(kind, "translate") == 0)
+            type = SP_TIMELINE_TRANSLATE;
+        else if (std::strcmp(kind, "scale") == 0)
+            type = SP_TIMELINE_SCALE;
+        else if (std::strcmp(kind, "shear") == 0)
+            type = SP_TIMELINE_SHEAR;
+        else
+            Fail(std::string("Unknown bone timeline: ") + kind);
         auto* t = CurveTimeline<spBoneTimeline>(type, keys);
         t->boneIndex = bone;
         Holder hold(t);
-        const int stride = 1 + ValuesOf(type);
+        const int stride = 1 + spTimelineType_getValuesPerKey(type);
         float last = -3.0e38f;
         float defaultValue = type == SP_TIMELINE_SCALE ? 1 : 0;
         float scale = type == SP_TIMELINE_TRANSLATE ? Scale() : 1;
@@ -550,7 +555,8 @@ struct Reader {
             json_object* key = ObjectAt(keys, static_cast<size_t>(i), "key");
             float* f = t->frames + i * stride;
             f[0] = KeyTime(key, &last, kind);
-            spColor c = Color(two ? RequiredString(key, "light", "twoColor key") : String(key, "color", "ffffffff"));
+            spColor c =
+                Color(two ? RequiredString(key, "light", "twoColor key") : String(key, "color", "ffffffff"));
             f[1] = c.r, f[2] = c.g, f[3] = c.b, f[4] = c.a;
             if (two) {
                 spColor d = Color(RequiredString(key, "dark", "twoColor key"));
@@ -581,19 +587,22 @@ struct Reader {
             int* order = Alloc<int>(static_cast<size_t>(slots));
             t->drawOrders[i] = order;
             std::vector<int> unchanged;
-            for (int s = 0; s < slots; ++s) order[s] = -1;
+            for (int s = 0; s < slots; ++s)
+                order[s] = -1;
             int original = 0;
             size_t m = json_object_array_length(offsets);
             for (size_t k = 0; k < m; ++k) {
                 json_object* o = ObjectAt(offsets, k, "offset");
                 int slot = SlotIndex(RequiredString(o, "slot", "draw order offset"));
                 if (slot < original) Fail("draw order offsets are not in slot order");
-                while (original != slot) unchanged.push_back(original++);
+                while (original != slot)
+                    unchanged.push_back(original++);
                 int to = original + Int(o, "offset", 0);
                 if (to < 0 || to >= slots || order[to] != -1) Fail("draw order offset out of range");
                 order[to] = original++;
             }
-            while (original < slots) unchanged.push_back(original++);
+            while (original < slots)
+                unchanged.push_back(original++);
             for (int s = slots - 1; s >= 0; --s)
                 if (order[s] == -1) {
                     order[s] = unchanged.back();
@@ -649,13 +658,15 @@ struct Reader {
         float duration = 0;
         try {
             auto keysOf = [](json_object* v, const char* what) {
-                if (!json_object_is_type(v, json_type_array)) Fail(std::string(what) + " keys are not an array");
+                if (!json_object_is_type(v, json_type_array))
+                    Fail(std::string(what) + " keys are not an array");
                 return v;
             };
             if (json_object* bones = Object(map, "bones")) {
                 json_object_object_foreach(bones, boneName, timelineMap) {
                     int bone = BoneIndex(boneName);
-                    if (!json_object_is_type(timelineMap, json_type_object)) Fail("bone timelines are not an object");
+                    if (!json_object_is_type(timelineMap, json_type_object))
+                        Fail("bone timelines are not an object");
                     json_object_object_foreach(timelineMap, kind, keys) {
                         timelines.push_back(BoneTimeline(bone, kind, keysOf(keys, kind), &duration));
                     }
@@ -664,7 +675,8 @@ struct Reader {
             if (json_object* slots = Object(map, "slots")) {
                 json_object_object_foreach(slots, slotName, timelineMap) {
                     int slot = SlotIndex(slotName);
-                    if (!json_object_is_type(timelineMap, json_type_object)) Fail("slot timelines are not an object");
+                    if (!json_object_is_type(timelineMap, json_type_object))
+                        Fail("slot timelines are not an object");
                     json_object_object_foreach(timelineMap, kind, keys) {
                         timelines.push_back(SlotTimeline(slot, kind, keysOf(keys, kind), &duration));
                     }
@@ -673,13 +685,16 @@ struct Reader {
             json_object* drawOrder = Array(map, "drawOrder");
             if (!drawOrder) drawOrder = Array(map, "draworder");
             if (drawOrder) timelines.push_back(DrawOrderTimeline(drawOrder, &duration));
-            if (json_object* events = Array(map, "events")) timelines.push_back(EventTimeline(events, &duration));
+            if (json_object* events = Array(map, "events"))
+                timelines.push_back(EventTimeline(events, &duration));
         } catch (...) {
-            for (spTimeline* t : timelines) spTimeline_dispose(t);
+            for (spTimeline* t : timelines)
+                spTimeline_dispose(t);
             throw;
         }
         spAnimation* a = spAnimation_create(name, static_cast<int>(timelines.size()));
-        for (size_t i = 0; i < timelines.size(); ++i) a->timelines[i] = timelines[i];
+        for (size_t i = 0; i < timelines.size(); ++i)
+            a->timelines[i] = timelines[i];
         a->duration = duration;
         data->animations[data->animationsCount++] = a;
     }

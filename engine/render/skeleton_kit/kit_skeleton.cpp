@@ -140,10 +140,19 @@ void spBone_updateWorldTransformWith(spBone* self, float x, float y, float rotat
     const spBone* parent = self->parent;
 
     // Local matrix: x axis turned by rotation + shearX, y axis by
-    // rotation + 90 + shearY, scaled.
-    float rx = rotation + shearX, ry = rotation + 90 + shearY;
-    float la = CosDeg(rx) * scaleX, lb = CosDeg(ry) * scaleY;
-    float lc = SinDeg(rx) * scaleX, ld = SinDeg(ry) * scaleY;
+    // rotation + 90 + shearY, scaled. With equal shears the y axis is the x
+    // axis turned a right angle, which saves two trigonometric calls.
+    float rx = rotation + shearX;
+    float cr = CosDeg(rx), sr = SinDeg(rx);
+    float la = cr * scaleX, lc = sr * scaleX, lb, ld;
+    if (shearX == shearY) {
+        lb = -sr * scaleY;
+        ld = cr * scaleY;
+    } else {
+        float ry = rotation + 90 + shearY;
+        lb = CosDeg(ry) * scaleY;
+        ld = SinDeg(ry) * scaleY;
+    }
 
     if (!parent) {
         self->a = la * sx;
