@@ -93,6 +93,7 @@ void BM_SkeletonPoseDraw50(benchmark::State& state) {
         return;
     }
     float frame = 0;
+    const int64_t calls = benchgl::DrawCalls();
     for (auto _ : state) {
         frame += 1;
         for (int i = 0; i < kSkeletons; ++i) {
@@ -103,6 +104,8 @@ void BM_SkeletonPoseDraw50(benchmark::State& state) {
         }
         Graphics::Flush();
     }
+    state.counters["draw_calls"] =
+        benchmark::Counter((double)(benchgl::DrawCalls() - calls), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * kSkeletons * kBones);
 }
 BENCHMARK(BM_SkeletonPoseDraw50)->Unit(benchmark::kMicrosecond);

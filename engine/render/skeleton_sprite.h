@@ -140,8 +140,6 @@ public:
     spSkeletonClipping* m_pClipper = nullptr;  // made at the first clipping attachment drawn
     bool m_premultiplied = false;              // selects the blend table's column
 
-    int32_t m_frameCount = 0; // frames of the default animation
-
     // The instance a skeleton sprite is drawn or collision-tested for; null
     // for none. Set by the drawing paths and the collision routines.
     static CInstance* ms_drawInstance;

@@ -153,7 +153,7 @@ TEST_F(SpriteDrawBuiltins, DrawingInstanceIsSelfDuringTheDrawOnly) {
     g_GraphicsServices.skeletonDraw = [](CSkeletonSprite*, float, float, float, float, float, float, unsigned,
                                          float) { seen = CSkeletonSprite::ms_drawInstance; };
     CSprite* skeleton = Sprite_Data(SpriteOfKind(SPRITE_KIND_SKELETON));
-    CSkeletonSprite data; // no skeleton data
+    CSkeletonSprite data; // no skeleton data: the instances' animations stay empty
     skeleton->i_pSkeleton = &data;
     CInstance* self = Instance(0);
     CInstance* outer = Instance(0);
