@@ -143,6 +143,24 @@ TEST_F(KitAnimation, EmptyAnimationMixesBackToTheSetupPoseAndEndsTheTrack) {
     EXPECT_EQ(spAnimationState_getCurrent(state, 0), nullptr);
 }
 
+TEST_F(KitAnimation, InstantChangeThroughAnEmptyAnimationResetsWhatOnlyTheOldKeyed) {
+    // The old animation goes out through an empty one, the state steps a
+    // little before the new one is set (so the empty entry has run): the
+    // translation only "up" keys still returns to the setup pose.
+    spAnimationState_setAnimationByName(state, 0, "up", 1);
+    Step(0.1f);
+    EXPECT_NEAR(Arm()->x, 10 + 3, 1e-4f);
+    spAnimationState_setEmptyAnimation(state, 0, 0);
+    spAnimationState_update(state, 0.001f);
+    spTrackEntry* walk = spAnimationState_setAnimationByName(state, 0, "walk", 1);
+    EXPECT_EQ(walk->mixDuration, 0);
+    EXPECT_NEAR(Step(0.1f), 90 + 9, 1e-3f);
+    EXPECT_NEAR(Arm()->x, 10, 1e-4f);
+    Step(0.1f);
+    Step(0.1f);
+    EXPECT_EQ(walk->mixingFrom, nullptr); // the whole chain has ended
+}
+
 TEST_F(KitAnimation, QueuedAnimationStartsWhenThePreviousCompletes) {
     spAnimationState_setAnimationByName(state, 0, "stepped", 0);
     spTrackEntry* next = spAnimationState_addAnimationByName(state, 0, "walk", 1, 0);

@@ -40,7 +40,7 @@ head
 // two events), stepped, bez (a bezier whose x runs linearly, so that y =
 // t^3), up (a constant pose), colours and order.
 inline const char* const kKitSkeleton = R"({
-"skeleton": {"hash": "h", "spine": "3.8.99", "x": -10, "y": -5, "width": 40, "height": 50},
+"skeleton": {"hash": "h", "x": -10, "y": -5, "width": 40, "height": 50},
 "bones": [
   {"name": "root"},
   {"name": "arm", "parent": "root", "length": 20, "x": 10, "rotation": 90, "scaleX": 2},

@@ -104,7 +104,7 @@ TEST(KitJson, ReadsTheWholeSkeleton) {
     ASSERT_NE(fx.data, nullptr) << fx.json->error;
     spSkeletonData* d = fx.data;
     EXPECT_EQ(fx.json->error, nullptr);
-    EXPECT_STREQ(d->version, "3.8.99");
+    EXPECT_STREQ(d->hash, "h");
     EXPECT_FLOAT_EQ(d->width, 40);
     ASSERT_EQ(d->bonesCount, 3);
     EXPECT_EQ(d->bones[2]->parent, d->bones[1]);

@@ -5,8 +5,8 @@
 // either direction), never from apply. Notifications are queued while the
 // state changes and delivered at the end of the public call, so a listener
 // may call back into the state; entries are freed only after their dispose
-// notification. A track mixes from one entry at a time: a new animation set
-// while a mix runs ends the older entry at once.
+// notification. A new animation set while a mix runs mixes from the mixing
+// pose; the chain of entries mixed from is kept a few entries deep.
 #include "engine/render/skeleton_kit/kit_animation.h"
 
 #include <cfloat>
@@ -598,14 +598,44 @@ spTrackEntry* NewEntry(spAnimationState* s, int track, spAnimation* animation, i
     return e;
 }
 
+// Entries a track may still be mixing from (older ones end at once).
+constexpr int kMaxMixDepth = 4;
+
+// The fraction of the way from an entry's mixingFrom to the entry.
+float MixOf(const spTrackEntry* to) {
+    if (to->mixDuration <= 0) return 1;
+    float m = to->mixTime / to->mixDuration;
+    return m > 1 ? 1 : m;
+}
+
+// Advances the entries a track mixes from by the state's delta, each at its
+// own time scale; the mix time runs with the state. An old entry goes once a pose
+// has been applied at the full mix (apply marks it with totalAlpha 0), so
+// the last apply of a mix still fades out what only the old entry keyed.
+void UpdateMixingFrom(spAnimationState* s, spTrackEntry* to, float delta) {
+    spTrackEntry* from = to->mixingFrom;
+    if (from->mixingFrom) UpdateMixingFrom(s, from, delta);
+    from->trackTime += delta * from->timeScale;
+    to->mixTime += std::fabs(delta);
+    if (to->mixTime >= to->mixDuration && from->totalAlpha == 0) {
+        to->mixingFrom = nullptr;
+        from->mixingTo = nullptr;
+        EndEntry(s, from);
+    }
+}
+
 // Makes entry current on its track, mixing from what was there.
 void SetCurrent(spAnimationState* s, int track, spTrackEntry* entry, bool interrupt) {
     spTrackEntry* from = s->tracks[track];
     s->tracks[track] = entry;
     if (from) {
         if (interrupt) Queue(s, SP_ANIMATION_INTERRUPT, from);
-        EndEntry(s, from->mixingFrom); // one mix per track
-        from->mixingFrom = nullptr;
+        // Interrupted mixes go on under the new one, a few entries deep.
+        spTrackEntry* keep = from;
+        for (int depth = 1; keep->mixingFrom && depth < kMaxMixDepth; ++depth)
+            keep = keep->mixingFrom;
+        EndEntry(s, keep->mixingFrom);
+        keep->mixingFrom = nullptr;
         from->mixingTo = entry;
         entry->mixingFrom = from;
         entry->mixTime = 0;
@@ -705,18 +735,7 @@ void spAnimationState_update(spAnimationState* self, float delta) {
         cur->trackTime += d;
         FireEvents(self, cur, last, cur->trackTime);
         cur->updated = 1;
-        if (spTrackEntry* from = cur->mixingFrom) {
-            from->trackTime += d * from->timeScale;
-            cur->mixTime += std::fabs(d);
-            // The old entry goes once a pose has been applied at the full mix
-            // (apply marks it with totalAlpha 0), so the last apply of a mix
-            // still fades out what only the old entry keyed.
-            if (cur->mixTime >= cur->mixDuration && from->totalAlpha == 0) {
-                cur->mixingFrom = nullptr;
-                from->mixingTo = nullptr;
-                EndEntry(self, from);
-            }
-        }
+        if (cur->mixingFrom) UpdateMixingFrom(self, cur, delta);
         if (cur->trackTime >= cur->trackEnd && !cur->mixingFrom && !cur->next) {
             self->tracks[i] = nullptr;
             EndEntry(self, cur);
@@ -762,8 +781,17 @@ bool KeysSameProperty(const spAnimation* a, const spTimeline* t) {
 // Applies the entry a track mixes from. Properties the new entry keys too
 // are posed fully (the new entry then blends from them by the mix
 // fraction); the others fade back to the setup pose.
-void ApplyMixingFrom(spTrackEntry* to, spSkeleton* skeleton, spMixBlend blend, float mix) {
+void ApplyMixingFrom(spTrackEntry* to, spSkeleton* skeleton, spMixBlend blend) {
     spTrackEntry* from = to->mixingFrom;
+    const float mix = MixOf(to);
+    // An entry that is itself mixing poses over the pose of its own chain.
+    float fromAlpha = 1;
+    spMixBlend fromBlend = blend;
+    if (from->mixingFrom) {
+        ApplyMixingFrom(from, skeleton, blend);
+        fromAlpha = MixOf(from);
+        if (fromBlend == SP_MIX_BLEND_FIRST) fromBlend = SP_MIX_BLEND_REPLACE;
+    }
     const spAnimation* a = from->animation;
     float t = AnimationTime(a, spTrackEntry_getAnimationTime(from), from->loop);
     for (int i = 0; i < a->timelinesCount; ++i) {
@@ -778,12 +806,14 @@ void ApplyMixingFrom(spTrackEntry* to, spSkeleton* skeleton, spMixBlend blend, f
             continue;
         }
         if (shared)
-            ApplyTimeline(tl, skeleton, t, 1, blend, SP_MIX_DIRECTION_OUT);
-        else if (blend == SP_MIX_BLEND_FIRST || blend == SP_MIX_BLEND_SETUP)
+            ApplyTimeline(tl, skeleton, t, fromAlpha, fromBlend, SP_MIX_DIRECTION_OUT);
+        else if (fromBlend == SP_MIX_BLEND_FIRST || fromBlend == SP_MIX_BLEND_SETUP)
             ApplyTimeline(tl, skeleton, t, (1 - mix) * from->alpha, SP_MIX_BLEND_SETUP, SP_MIX_DIRECTION_OUT);
         else
-            ApplyTimeline(tl, skeleton, t, (1 - mix) * from->alpha, blend, SP_MIX_DIRECTION_OUT);
+            ApplyTimeline(tl, skeleton, t, (1 - mix) * fromAlpha * from->alpha, fromBlend,
+                          SP_MIX_DIRECTION_OUT);
     }
+    if (mix >= 1) from->totalAlpha = 0;
 }
 
 } // namespace
@@ -797,11 +827,8 @@ int spAnimationState_apply(spAnimationState* self, spSkeleton* skeleton) {
         spMixBlend blend = i == 0 ? SP_MIX_BLEND_FIRST : cur->mixBlend;
         float alpha = cur->alpha;
         if (cur->mixingFrom) {
-            float mix = cur->mixDuration > 0 ? cur->mixTime / cur->mixDuration : 1;
-            if (mix > 1) mix = 1;
-            ApplyMixingFrom(cur, skeleton, blend, mix);
-            if (mix >= 1) cur->mixingFrom->totalAlpha = 0;
-            alpha *= mix;
+            ApplyMixingFrom(cur, skeleton, blend);
+            alpha *= MixOf(cur);
             if (blend == SP_MIX_BLEND_FIRST) blend = SP_MIX_BLEND_REPLACE;
         }
         const spAnimation* a = cur->animation;

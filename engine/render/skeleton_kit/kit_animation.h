@@ -188,9 +188,9 @@ int spAnimationState_apply(spAnimationState* self, spSkeleton* skeleton);
 void spAnimationState_clearTracks(spAnimationState* self);
 void spAnimationState_clearTrack(spAnimationState* self, int trackIndex);
 // Replaces the track's entries with a new one; the current entry is mixed
-// out over the data's mix duration (an entry that was itself still mixing
-// in ends at once, so one mix runs per track). Null when the animation name
-// is unknown.
+// out over the data's mix duration (when it is itself still mixing in, the
+// new entry mixes from that mixing pose; four entries deep at most, older
+// ones end at once). Null when the animation name is unknown.
 spTrackEntry* spAnimationState_setAnimationByName(spAnimationState* self, int trackIndex, const char* name,
                                                   int loop);
 spTrackEntry* spAnimationState_setAnimation(spAnimationState* self, int trackIndex, spAnimation* animation,

@@ -166,7 +166,6 @@ struct Reader {
         json_object* sk = Object(root, "skeleton");
         if (!sk) return;
         data->hash = _spStrdup(String(sk, "hash", nullptr));
-        data->version = _spStrdup(String(sk, "spine", nullptr));
         data->x = Float(sk, "x", 0);
         data->y = Float(sk, "y", 0);
         data->width = Float(sk, "width", 0);

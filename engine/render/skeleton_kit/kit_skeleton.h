@@ -36,7 +36,7 @@ struct spSlotData {
 };
 
 struct spSkeletonData {
-    const char* version; // owned, or null
+    const char* version; // not read from the JSON: null
     const char* hash;    // owned, or null
     float x, y, width, height;
     int bonesCount;
