@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // The skeleton: a 2-second "walk" whose event "hit" fires at 0.5 s (frame
 // 30 at room speed 60), with its own integer, float and string.
 const char* const kSkeletonJson =
-    R"({"skeleton": {"spine": "3.8.99"}, "bones": [{"name": "root"}], )"
+    R"({"bones": [{"name": "root"}], )"
     R"("slots": [{"name": "body", "bone": "root", "attachment": "box"}], )"
     R"("skins": [{"name": "default", "attachments": {"body": {"box": {"type": "boundingbox", )"
     R"("vertexCount": 3, "vertices": [0, 0, 10, 0, 0, 10]}}}}], )"
