@@ -7,6 +7,7 @@
 #include "engine/script/value/script_array.h"
 #include "engine/support/ds/ds_handles.h"
 #include "engine/support/ds/ds_list.h"
+#include "tests/common/console_lines.h"
 #include "tests/render/skeleton_fixture.h"
 #include "tests/render/sprite_draw_fixture.h"
 
@@ -194,6 +195,28 @@ TEST_F(SkeletonBuiltinsTest, DrawingSelfsOwnSpriteChangesSelfsAnimation) {
     EXPECT_EQ(Call("draw_skeleton", args, Instance(0)).asReal(), -1);
     EXPECT_STREQ(s->GetAnimation(0), "jump");
     EXPECT_EQ(SelfNumber("draw_skeleton", Nums({(double)index_})), -1) << "a bitmap sprite draws nothing";
+}
+
+TEST_F(SkeletonBuiltinsTest, FailuresThatOnlyLog) {
+    testsupport::CaptureConsole();
+    std::vector<OvRValue> args = Nums({-1, 0, 0, 0, 32, 24, 1, 1, 0, 0xFFFFFF, 1});
+    EXPECT_EQ(Call("draw_skeleton_instance", args).asReal(), -1);
+    EXPECT_TRUE(testsupport::Logged("skeleton_draw_instance: could not find specified instance -1"));
+    args[0] = NumArg(Instance(0)->i_id);
+    Call("draw_skeleton_instance", args);
+    EXPECT_TRUE(
+        testsupport::Logged("skeleton_draw_instance: specified instance 100001 does not have skeleton data"));
+    Self("skeleton_attachment_destroy", {TextArg("none")});
+    EXPECT_TRUE(testsupport::Logged(
+        "skeleton_attachment_destroy: Attempted to destroy non-existant attachment 'none'"));
+    EXPECT_EQ(SelfNumber("skeleton_animation_get_duration", {TextArg("none")}), 0);
+    EXPECT_TRUE(testsupport::Logged("WARNING: Could not find animation \"none\""));
+    std::vector<OvRValue> create = Nums({0, (double)skeleton_, 0, 8, 8, 1, 1, 0});
+    create[0] = TextArg("c");
+    EXPECT_EQ(SelfNumber("skeleton_attachment_create", create), -1);
+    EXPECT_TRUE(testsupport::Logged(
+        "ERROR: Sprite '__newsprite1' is not valid for use as an attachment (must be a bitmap)"));
+    testsupport::StopConsoleCapture();
 }
 
 } // namespace

@@ -31,7 +31,6 @@
 namespace skeletontest {
 
 inline const char* const kSkeletonJson = R"({
-  "skeleton": {"spine": "3.8.99"},
   "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "length": 10, "x": 5}],
   "slots": [{"name": "body", "bone": "root", "attachment": "box"}, {"name": "hand", "bone": "arm"}],
   "skins": [

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // The skeleton: a 2-second "walk" whose event "hit" fires at 0.5 s (frame
 // 30 at room speed 60), with its own integer, float and string.
 const char* const kSkeletonJson =
-    R"({"skeleton": {"spine": "3.8.99"}, "bones": [{"name": "root"}], )"
+    R"({"bones": [{"name": "root"}], )"
     R"("slots": [{"name": "body", "bone": "root", "attachment": "box"}], )"
     R"("skins": [{"name": "default", "attachments": {"body": {"box": {"type": "boundingbox", )"
     R"("vertexCount": 3, "vertices": [0, 0, 10, 0, 0, 10]}}}}], )"
@@ -55,6 +55,12 @@ std::string EventHandler() {
                     "\\\"\\nconv.s.v\\npushbltn.v builtin.event_data\\ncall.i ds_map_find_value, 2\\n");
     return code + "push.i 0\\nconv.i.v\\ncall.i game_end, 1\\npopz.v\\nexit\\n";
 }
+
+// A step event that ends the game with code 2 after two loops of the
+// animation, so that a missing event fails at once.
+const char* const kGiveUp = "push.v self.steps\\npush.i 1\\nadd.i.v\\npop.v.v self.steps\\n"
+                            "push.v self.steps\\npush.i 240\\ncmp.i.v ge\\nbf done\\n"
+                            "push.i 2\\nconv.i.v\\ncall.i game_end, 1\\npopz.v\\ndone:\\nexit\\n";
 
 struct RunResult {
     int status = -1;
@@ -92,9 +98,14 @@ TEST(SkeletonEventsEndToEnd, AnAnimationEventRunsTheHandlerWithItsMap) {
                "skeleton_version": 3, "skeleton_json": )" +
                                     Json(kSkeletonJson) + R"(, "skeleton_atlas": )" + Json(kAtlas) + R"(}],
   "objects": [{"name": "obj_skeleton", "sprite": 0, "event_type_count": 15,
-               "events": [{"type": 7, "number": 59, "code_index": 0}]}],
+               "events": [{"type": 7, "number": 59, "code_index": 0}, {"type": 0, "number": 0, "code_index": 1},
+                          {"type": 3, "number": 0, "code_index": 2}]}],
   "code": [{"name": "frl_Object_obj_skeleton_Other_59", "locals": 0, "args": 0, "asm": ")" +
-                                    EventHandler() + R"("}],
+                                    EventHandler() + R"("},
+           {"name": "frl_Object_obj_skeleton_Create_0", "locals": 0, "args": 0,
+            "asm": "push.i 0\npop.v.i self.steps\nexit\n"},
+           {"name": "frl_Object_obj_skeleton_Step_0", "locals": 0, "args": 0, "asm": ")" +
+                                    kGiveUp + R"("}],
   "rooms": [{"name": "rm_start", "width": 64, "height": 48, "speed": 60,
              "instances": [{"x": 32, "y": 24, "object": 0, "id": 100001}],
              "layers": [{"name": "Instances", "id": 1, "type": "instances", "depth": 0,
