@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+
 #include "engine/host/engine_services.h"
 #include "engine/host/app/host.h"
 #include "engine/runner/frame/frame_loop.h"
@@ -34,6 +36,7 @@
 #include "engine/support/memory/memory_manager.h"
 #include "engine/support/ov_assert.h"
 #include "fuzz/seed_option.h"
+#include "tools/datafile/image_encoders.h"
 #include "tools/datafile/json_description.h"
 #include "tools/datafile/writer.h"
 
@@ -213,13 +216,33 @@ std::vector<std::optional<Sprite>> SeedSprites() {
     vector.kind = 1;
     vector.vector_entries = {"tpe:1"};
     vector.vector_data = {0, 0, 0, 0};
+    // A skeleton of two region slots, a bounding box and an animation with
+    // an event, on two atlas pages from two texture records; the same texts
+    // again in a one-texture block.
     Sprite skeleton;
     skeleton.name = "spr_skeleton";
     skeleton.extended = true;
     skeleton.kind = 2;
-    skeleton.skeleton_json = "{}";
-    skeleton.skeleton_textures = {SkeletonTexture{1, 1, {1, 2, 3, 4}}};
-    return {plain, std::nullopt, counted, extended, vector, skeleton};
+    skeleton.skeleton_json = R"({"skeleton": {"spine": "3.8.99"},
+"bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 4, "rotation": 30}],
+"slots": [{"name": "body", "bone": "root", "attachment": "r1"},
+          {"name": "arm", "bone": "arm", "attachment": "r2", "blend": "additive"},
+          {"name": "hit", "bone": "root", "attachment": "box"}],
+"skins": [{"name": "default", "attachments": {
+  "body": {"r1": {"width": 8, "height": 8}}, "arm": {"r2": {"width": 4, "height": 4}},
+  "hit": {"box": {"type": "boundingbox", "vertexCount": 3, "vertices": [0, 0, 8, 0, 0, 8]}}}}],
+"events": {"step": {"int": 1}},
+"animations": {"walk": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}},
+                        "events": [{"time": 0.5, "name": "step"}]}}})";
+    skeleton.skeleton_atlas =
+        "p1.png\nsize: 8,8\nr1\n  bounds: 0, 0, 8, 8\n\np2.png\nsize: 4,4\nr2\n  bounds: 0, 0, 4, 4\n";
+    const std::vector<uint8_t> white(8 * 8 * 4, 0xFF);
+    skeleton.skeleton_textures = {SkeletonTexture{8, 8, EncodePNG(white.data(), 8, 8, PNG_FORMAT_RGBA)},
+                                  SkeletonTexture{4, 4, EncodePNG(white.data(), 4, 4, PNG_FORMAT_RGBA)}};
+    Sprite single = skeleton;
+    single.name = "spr_skeleton_single";
+    single.skeleton_version = 1;
+    return {plain, std::nullopt, counted, extended, vector, skeleton, single};
 }
 
 // A game with every chunk the writer makes, in a format version and runner mode.

@@ -65,6 +65,7 @@ void Render_InstallServices() {
     g_GraphicsServices.skeletonLastError = SkeletonLastError;
     g_GraphicsServices.skeletonDrawInstance = SkeletonDrawInstance;
     g_GraphicsServices.skeletonFrameCount = SkeletonFrameCount;
+    SkeletonSprite_InstallServices();
     g_RunnerDataServices.tilesetAnimation = TilesetAnimation;
     g_GraphicsServices.invalidateFrozenVBs = InvalidateFrozenVBs;
     FontTable_InstallServices();
@@ -74,6 +75,7 @@ void Render_Reset() {
     Background_FreeAll();
     g_pLastSpineError[0] = '\0';
     CSkeletonSprite::ms_drawInstance = nullptr;
+    SkeletonSprite_Reset();
     ThreeD_Reset();
     ShaderTable_Reset();
     g_EffectsManager.Reset();

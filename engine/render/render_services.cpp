@@ -10,6 +10,7 @@ OV_DEFAULT_VOID(DefaultSetSleepTiming, "g_UseSleepTiming", bool)
 OV_DEFAULT_VOID(DefaultRequestApplicationSize, "g_NewApplicationSize", int, int)
 OV_DEFAULT_VOID(DefaultDebugAddTag, "Debug_AddTag", int, const char*)
 OV_DEFAULT_VOID(DefaultDisplaySetMouse, "DisplaySetMouse", int, int)
+OV_DEFAULT_VOID(DefaultSetEventData, "g_EventDataMap", int)
 
 bool DefaultSleepTiming() {
     StubDefault("g_UseSleepTiming");
@@ -32,6 +33,11 @@ int DefaultDisplayMouseY() {
     return 0;
 }
 
+int DefaultEventData() {
+    StubDefault("g_EventDataMap");
+    return -1;
+}
+
 int DefaultSpriteSequenceFrames(const CSequence*, float* speed, int* speedType, SpriteFrameKey*, int) {
     StubDefault("spriteSequenceFrames");
     *speed = -1.0f;
@@ -52,7 +58,9 @@ int DefaultSpriteSequenceFrames(const CSequence*, float* speed, int* speedType, 
     X(displayMouseX, DefaultDisplayMouseX)                                                                   \
     X(displayMouseY, DefaultDisplayMouseY)                                                                   \
     X(displaySetMouse, DefaultDisplaySetMouse)                                                               \
-    X(spriteSequenceFrames, DefaultSpriteSequenceFrames)
+    X(spriteSequenceFrames, DefaultSpriteSequenceFrames)                                                     \
+    X(eventData, DefaultEventData)                                                                           \
+    X(setEventData, DefaultSetEventData)
 
 OV_DEFINE_SERVICES(Render, "render", OV_RENDER_SERVICES)
 

@@ -45,6 +45,10 @@ struct RenderServices {
     // track. Default: speed -1, type -1, -1.
     int (*spriteSequenceFrames)(const CSequence* sequence, float* speed, int* speedType, SpriteFrameKey* keys,
                                 int max);
+    // The map index that event_data reads while an event runs (the runner's
+    // g_EventDataMap): read and set. Defaults: -1; nothing.
+    int (*eventData)();
+    void (*setEventData)(int index);
 };
 extern RenderServices g_RenderServices;
 

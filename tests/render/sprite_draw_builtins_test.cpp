@@ -153,8 +153,8 @@ TEST_F(SpriteDrawBuiltins, DrawingInstanceIsSelfDuringTheDrawOnly) {
     g_GraphicsServices.skeletonDraw = [](CSkeletonSprite*, float, float, float, float, float, float, unsigned,
                                          float) { seen = CSkeletonSprite::ms_drawInstance; };
     CSprite* skeleton = Sprite_Data(SpriteOfKind(SPRITE_KIND_SKELETON));
-    int data = 0;
-    skeleton->i_pSkeleton = reinterpret_cast<CSkeletonSprite*>(&data);
+    CSkeletonSprite data; // no skeleton data: the instances' animations stay empty
+    skeleton->i_pSkeleton = &data;
     CInstance* self = Instance(0);
     CInstance* outer = Instance(0);
     CSkeletonSprite::ms_drawInstance = outer;

@@ -86,12 +86,12 @@ TEST_F(TextureQueryBuiltins, GlobalScaleTakesPositivePowersOfTwoOnly) {
     g_TextureScale = 1;
 }
 
-TEST_F(TextureQueryBuiltins, RowsWithoutTheirOwnersReportTheCall) {
-    for (const char* name : {"skeleton_skin_get", "draw_skeleton", "skeleton_slot_color_get"}) {
-        Stubs().clear();
-        EXPECT_EQ(Call(name, Nums({0, 0})).kind, VALUE_UNDEFINED) << name;
-        EXPECT_EQ(std::count(Stubs().begin(), Stubs().end(), name), 1) << name;
-    }
+TEST_F(TextureQueryBuiltins, SkeletonRowsWithoutASkeletonAnswerTheirDefaults) {
+    OvRValue skin = Call("skeleton_skin_get", Nums({0, 0}));
+    ASSERT_EQ(skin.kind, VALUE_STRING);
+    EXPECT_STREQ(skin.pRefString->get(), "");
+    EXPECT_EQ(Call("draw_skeleton", Nums({(double)index_, 0})).val, -1.0) << "not a skeleton sprite";
+    EXPECT_EQ(Call("skeleton_slot_color_get", Nums({0, 0})).val, -1.0);
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 #include "tools/datafile/json_description.h"
 
 #include "tools/datafile/bytecode_text.h"
+#include "tools/datafile/image_encoders.h"
 
 #include <json-c/json.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cctype>
@@ -1014,6 +1016,42 @@ SpriteNineSlice ReadNineSlice(const Node& e) {
     return out;
 }
 
+// A skeleton sprite's block from {"version", "json" (text, or any JSON
+// value, written out as text), "atlas" (text), "textures": [{"width",
+// "height", "data" (hex) or "fill" (hex RRGGBBAA: a PNG of that size in one
+// colour)}]}. The writer scrambles both texts.
+void ReadSkeleton(const Node& n, Sprite& out) {
+    n.ExpectObject({"version", "json", "atlas", "textures"});
+    ReadInt(n, "version", out.skeleton_version);
+    if (n.Has("json")) {
+        const Node json = n.Get("json");
+        out.skeleton_json = json.Type() == json_type_string
+                                ? StringValue(json)
+                                : json_object_to_json_string_ext(json.obj, JSON_C_TO_STRING_PLAIN);
+    }
+    if (n.Has("atlas")) out.skeleton_atlas = StringValue(n.Get("atlas"));
+    if (n.Has("textures"))
+        out.skeleton_textures = ReadArray<SkeletonTexture>(n.Get("textures"), [](const Node& t) {
+            t.ExpectObject({"width", "height", "data", "fill"});
+            SkeletonTexture tex;
+            ReadInt(t, "width", tex.width);
+            ReadInt(t, "height", tex.height);
+            if (t.Has("data") && t.Has("fill")) Fail(t.path, "give either data or fill");
+            if (t.Has("data")) tex.bytes = HexValue(t.Get("data"));
+            if (t.Has("fill")) {
+                const std::vector<uint8_t> rgba = HexValue(t.Get("fill"));
+                if (rgba.size() != 4) Fail(t.Child("fill"), "expected 8 hex digits (RRGGBBAA)");
+                if (tex.width <= 0 || tex.height <= 0 || tex.width > 4096 || tex.height > 4096)
+                    Fail(t.path, "a filled texture needs a width and height of 1 to 4096");
+                std::vector<uint8_t> pixels;
+                for (int i = 0; i < tex.width * tex.height; ++i)
+                    pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+                tex.bytes = EncodePNG(pixels.data(), tex.width, tex.height, PNG_FORMAT_RGBA);
+            }
+            return tex;
+        });
+}
+
 // `tarsel`: the header marks the newer runtime, whose fields the record then has.
 std::optional<Sprite> ReadSprite(const Node& e, const EntryLabels& entries, bool tarsel) {
     if (e.IsNull()) return std::nullopt;
@@ -1030,7 +1068,7 @@ std::optional<Sprite> ReadSprite(const Node& e, const EntryLabels& entries, bool
                    F(vector_format),  F(skeleton_version),
                    F(skeleton_json),  F(skeleton_atlas)},
                {"bbox_mode", "collision_kind", "frames", "masks", "sequence", "nine_slice", "vector_entries",
-                "vector_data", "skeleton_textures", "raw_body"});
+                "vector_data", "skeleton_textures", "skeleton", "raw_body"});
     // A field the record's layout has no room for would be dropped without a word.
     const bool ext = out.extended;
     const struct {
@@ -1058,6 +1096,7 @@ std::optional<Sprite> ReadSprite(const Node& e, const EntryLabels& entries, bool
         {"skeleton_json", ext && out.kind == 2, "extended kind 2 only"},
         {"skeleton_atlas", ext && out.kind == 2, "extended kind 2 only"},
         {"skeleton_textures", ext && out.kind == 2, "extended kind 2 only"},
+        {"skeleton", ext && out.kind == 2, "extended kind 2 only"},
         {"raw_body", ext && (out.kind < 0 || out.kind > 2), "extended records of other kinds only"},
     };
     for (const auto& rule : kLayout)
@@ -1093,6 +1132,11 @@ std::optional<Sprite> ReadSprite(const Node& e, const EntryLabels& entries, bool
             if (t.Has("data")) tex.bytes = HexValue(t.Get("data"));
             return tex;
         });
+    if (e.Has("skeleton")) {
+        for (const char* flat : {"skeleton_version", "skeleton_json", "skeleton_atlas", "skeleton_textures"})
+            if (e.Has(flat)) Fail(e.Child(flat), "give either \"skeleton\" or the skeleton_ fields");
+        ReadSkeleton(e.Get("skeleton"), out);
+    }
     if (e.Has("raw_body")) out.raw_body = HexValue(e.Get("raw_body"));
     return out;
 }

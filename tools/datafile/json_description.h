@@ -58,7 +58,10 @@
 //                   "repeat" | "mirror" | "single" | "hide" or a number]}, "vector_format",
 //                   "vector_entries": [ENTRY], "vector_data" (hex), "skeleton_version",
 //                   "skeleton_json", "skeleton_atlas", "skeleton_textures": [{"width",
-//                   "height", "data" (hex)}], "raw_body" (hex)}]; the record layouts are
+//                   "height", "data" (hex)}] (or all four as "skeleton": {"version", "json"
+//                   (text or a JSON value), "atlas", "textures": [{"width", "height", "data"
+//                   (hex) or "fill" (hex RRGGBBAA, a one-colour PNG)}]}; both texts are plain
+//                   and written scrambled), "raw_body" (hex)}]; the record layouts are
 //                   SpritesChunk's (writer.h). A field the record's layout has no room for is
 //                   refused. An extended bitmap's frame list, the playback fields and the
 //                   sequence and nine-slice blocks need a header that marks the newer

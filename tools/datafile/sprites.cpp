@@ -16,7 +16,15 @@ void Masks(ByteBuilder& b, const Sprite& s) {
         b.Raw(mask);
 }
 
+std::vector<uint8_t> Scrambled(const std::string& text, const SkeletonTextKey& key) {
+    std::vector<uint8_t> out(text.begin(), text.end());
+    SkeletonTextScramble(key, out.data(), out.size());
+    return out;
+}
+
 void Skeleton(ByteBuilder& b, const Sprite& s) {
+    const std::vector<uint8_t> json = Scrambled(s.skeleton_json, s.skeleton_key);
+    const std::vector<uint8_t> atlas = Scrambled(s.skeleton_atlas, s.skeleton_key);
     b.U32(s.skeleton_version);
     b.S32(0);
     b.U32(Count(s.skeleton_json.size(), "skeleton JSON"));
@@ -27,14 +35,14 @@ void Skeleton(ByteBuilder& b, const Sprite& s) {
         b.U32(Count(t.bytes.size(), "skeleton texture"));
         b.S32(t.width);
         b.S32(t.height);
-        b.Raw(s.skeleton_json);
-        b.Raw(s.skeleton_atlas);
+        b.Raw(json);
+        b.Raw(atlas);
         b.Raw(t.bytes);
         return;
     }
     b.U32(Count(s.skeleton_textures.size(), "skeleton textures"));
-    b.Raw(s.skeleton_json);
-    b.Raw(s.skeleton_atlas);
+    b.Raw(json);
+    b.Raw(atlas);
     for (const SkeletonTexture& t : s.skeleton_textures) {
         b.S32(t.width);
         b.S32(t.height);

@@ -17,6 +17,7 @@
 // Texture-page entries carry an optional label of their own.
 #pragma once
 
+#include "engine/render/skeleton_text_key.h"
 #include "tools/datafile/byte_builder.h"
 
 #include <array>
@@ -201,7 +202,8 @@ Chunk EmbeddedImagesChunk(const std::vector<EmbeddedImageEntry>& images, uint32_
 //     kind 2: u32 skeleton version, s32 0, s32 JSON length, s32 atlas length;
 //             version 0-1: s32 texture bytes, width, height, JSON, atlas,
 //             texture; 2+: s32 texture count, JSON, atlas, per texture
-//             {width, height, byte size, bytes}
+//             {width, height, byte size, bytes}; the JSON and atlas texts
+//             each scrambled with `skeleton_key` (skeleton_text_key.h)
 //     other kinds: `raw_body`
 // Entries name "TPAG" entry labels ("" gives offset 0). Sequence block: u32 0,
 // then a sequence record {name, playback type, f32 speed, speed type, f32
@@ -243,7 +245,9 @@ struct Sprite {
     std::vector<std::string> vector_entries;
     std::vector<uint8_t> vector_data;
     uint32_t skeleton_version = 3;
+    // Plain texts; the record stores them scrambled with skeleton_key.
     std::string skeleton_json, skeleton_atlas;
+    SkeletonTextKey skeleton_key = kSkeletonTextKey;
     std::vector<SkeletonTexture> skeleton_textures; // versions 0-1: the first only
     std::vector<uint8_t> raw_body;
 };

@@ -258,6 +258,8 @@ void RunnerFrame_InstallServices() {
         g_NewApplicationHeight = height;
     };
     g_RenderServices.currentView = [] { return static_cast<int>(Current_View); };
+    g_RenderServices.eventData = [] { return static_cast<int>(g_EventDataMap); };
+    g_RenderServices.setEventData = [](int index) { g_EventDataMap = index; };
     g_RunnerFrameServices.asyncJsonParse = [](RValue* out, const char* text) { JsonParse(out, text); };
     g_RunnerFrameServices.perfPush = GraphicsPerf::Push;
     g_RunnerFrameServices.perfPop = GraphicsPerf::Pop;

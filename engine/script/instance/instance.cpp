@@ -399,7 +399,7 @@ void CInstance::Assign(CInstance* other, bool addToObject) {
     m_pPreCreationCode = other->m_pPreCreationCode;
     if (other->m_pSkeletonAnimation != nullptr) {
         delete m_pSkeletonAnimation;
-        m_pSkeletonAnimation = new CSkeletonInstance(*other->m_pSkeletonAnimation);
+        m_pSkeletonAnimation = new CSkeletonInstance(other->m_pSkeletonAnimation);
     }
     m_nLayerID = other->m_nLayerID;
 }

@@ -402,8 +402,8 @@ TEST_F(SpriteCollisionTest, SkeletonSlotsWrapTheFrame) {
     EXPECT_FALSE(s->GetSkeletonSlotsAtPoint(inst, 5, 5, &list)) << "not a skeleton sprite";
     s->i_kind = SPRITE_KIND_SKELETON;
     EXPECT_FALSE(s->GetSkeletonSlotsAtPoint(inst, 5, 5, nullptr));
+    g_GraphicsServices.skeletonFrameCount = [](CSkeletonInstance*, CSprite*, int) { return 5.0f; };
     CSkeletonSprite data;
-    data.m_frameCount = 5;
     CSkeletonInstance animation(&data);
     inst->m_pSkeletonAnimation = &animation;
     inst->i_imageindex = -1;

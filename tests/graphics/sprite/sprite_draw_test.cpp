@@ -442,8 +442,9 @@ TEST_F(SpriteDraw, VectorAndSkeletonSpritesGoToTheirDrawers) {
         calls.push_back({frame, x, y, xscale, angle, CSkeletonSprite::ms_drawInstance});
     };
     g_GraphicsServices.skeletonFirstAnimationDuration = [](CSkeletonSprite*) { return 0.5f; };
+    // The instance's animation is 10 frames long.
+    g_GraphicsServices.skeletonFrameCount = [](CSkeletonInstance*, CSprite*, int) { return 10.0f; };
     CSkeletonSprite skeleton;
-    skeleton.m_frameCount = 10;
     sprite_->i_kind = SPRITE_KIND_SKELETON;
     sprite_->i_pSkeleton = &skeleton;
     sprite_->i_numFrames = INT32_MAX;

@@ -9,6 +9,7 @@
 
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/sprite/sprite_table.h"
+#include "engine/render/skeleton_sprite.h"
 #include "engine/sequence/sequence.h"
 #include "tests/runner/loader_fixture.h"
 
@@ -228,26 +229,29 @@ TEST_F(SpriteLoad, VectorRecordReadsItsEntriesAndHandsOnTheData) {
 
 TEST_F(SpriteLoad, SkeletonRecordsBuildOrReportTheirSkeleton) {
     for (uint32_t version : {1u, 3u}) {
-        SCOPED_TRACE(version);
-        Sprite s;
-        s.name = "spr_rig";
-        s.extended = true;
-        s.kind = SPRITE_KIND_SKELETON;
-        s.skeleton_version = version;
-        s.skeleton_json = "{}";
-        s.skeleton_atlas = "atlas";
-        s.skeleton_textures = {{2, 2, std::vector<uint8_t>(16, 7)}, {1, 1, {1, 2, 3, 4}}};
-        ASSERT_TRUE(LoadSprites({s}));
-        CSprite* sprite = Sprite_Data(0);
-        EXPECT_EQ(sprite->i_kind, SPRITE_KIND_SKELETON);
-        EXPECT_EQ(sprite->i_numFrames, INT32_MAX);
-        EXPECT_NE(sprite->i_pSkeleton, nullptr);
-        EXPECT_EQ(sprite->i_ppTPE, nullptr);
-        // The skeletal kit is not built: the skeleton has no data and says so.
-        EXPECT_TRUE(Logged("Spine Error Detected: spr_rig - "));
-        EXPECT_EQ(CountLines(std::string(77, '!') + "\n"), 4);
-        Cap().lines.clear();
-        ResetLoader();
+        for (bool broken : {false, true}) {
+            SCOPED_TRACE(version * 2 + broken);
+            Sprite s;
+            s.name = "spr_rig";
+            s.extended = true;
+            s.kind = SPRITE_KIND_SKELETON;
+            s.skeleton_version = version;
+            s.skeleton_json = broken ? "{\"bones\": [" : "{\"bones\": [{\"name\": \"root\"}]}";
+            s.skeleton_atlas = "p1.png\nsize: 2,2\n\np2.png\nsize: 1,1\n";
+            s.skeleton_textures = {{2, 2, std::vector<uint8_t>(16, 7)}, {1, 1, {1, 2, 3, 4}}};
+            ASSERT_TRUE(LoadSprites({s}));
+            CSprite* sprite = Sprite_Data(0);
+            EXPECT_EQ(sprite->i_kind, SPRITE_KIND_SKELETON);
+            EXPECT_EQ(sprite->i_numFrames, INT32_MAX);
+            ASSERT_NE(sprite->i_pSkeleton, nullptr);
+            EXPECT_EQ(sprite->i_ppTPE, nullptr);
+            EXPECT_EQ(sprite->i_pSkeleton->HasData(), !broken);
+            // A skeleton without data says so between two pairs of bars.
+            EXPECT_EQ(Logged("Spine Error Detected: spr_rig - "), broken);
+            EXPECT_EQ(CountLines(std::string(77, '!') + "\n"), broken ? 4 : 0);
+            Cap().lines.clear();
+            ResetLoader();
+        }
     }
 
     Sprite later;
