@@ -47,6 +47,8 @@ bool PolygonAcceptable(const b2Vec2* points, int count) {
 // linear slop.
 bool ChainAcceptable(const b2Vec2* points, int count, bool loop) {
     if (count < (loop ? 3 : 2)) return false;
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return false;
     const float slop = b2_linearSlop * b2_linearSlop;
     for (int i = 1; i < count; ++i)
         if (b2DistanceSquared(points[i - 1], points[i]) <= slop) return false;
@@ -164,7 +166,24 @@ bool CPhysicsFixture::CheckPolygonIntegrity() {
 }
 
 bool CPhysicsFixture::Finalise(CInstance* instance) {
-    if (m_pointCapacity == 0 || m_pFixtureDef->shape == nullptr) return true;
+    const b2Shape* shape = m_pFixtureDef->shape;
+    if (shape == nullptr) return true;
+    // A negative radius inverts the shape's bounding box and an empty or
+    // inverted box has no area: the library asserts on both.
+    if (m_shapeKind == EPhysicsShape::Circle && !(shape->m_radius >= 0.0f)) {
+        OvError("Invalid circle shape fixture for %.1024s: the radius must be 0 or more",
+                InstanceObjectName(instance));
+        return false;
+    }
+    if (m_shapeKind == EPhysicsShape::Box) {
+        const b2Vec2& corner = static_cast<const b2PolygonShape*>(shape)->m_vertices[2];
+        if (!(corner.x > 0.5f * b2_linearSlop && corner.y > 0.5f * b2_linearSlop)) {
+            OvError("Invalid box shape fixture for %.1024s: the half width and height must be above 0",
+                    InstanceObjectName(instance));
+            return false;
+        }
+    }
+    if (m_pointCapacity == 0) return true;
     if (m_shapeKind == EPhysicsShape::Chain) {
         if (!ChainAcceptable(m_points.data(), m_pointCount, m_chainLoop)) {
             OvError("Invalid chain shape fixture for %.1024s: too few points or points too close together",

@@ -115,26 +115,57 @@ bool CPhysicsContactFilter::ShouldCollide(b2Fixture* a, b2Fixture* b) {
 
 // --- contacts ------------------------------------------------------------------------------
 
-size_t ContactsStack::PairHash::operator()(const std::pair<const b2Fixture*, const b2Fixture*>& p) const {
-    const uintptr_t a = reinterpret_cast<uintptr_t>(p.first), b = reinterpret_cast<uintptr_t>(p.second);
-    return (size_t)(a * 0x9E3779B97F4A7C15ull ^ (b + (a << 6) + (a >> 2)));
+namespace {
+size_t PairSlot(const b2Fixture* a, const b2Fixture* b, size_t mask) {
+    // Fixtures are aligned blocks: the low address bits carry nothing, so
+    // the product's high bits are folded down.
+    uint64_t h = (uint64_t) reinterpret_cast<uintptr_t>(a) * 0x9E3779B97F4A7C15ull ^
+                 (uint64_t) reinterpret_cast<uintptr_t>(b) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 29;
+    return (size_t)(h & mask);
+}
+} // namespace
+
+ContactsStack::IndexSlot* ContactsStack::FindSlot(const b2Fixture* a, const b2Fixture* b) {
+    const size_t mask = m_index.size() - 1;
+    for (size_t i = PairSlot(a, b, mask);; i = (i + 1) & mask) {
+        IndexSlot& slot = m_index[i];
+        if (slot.generation != m_generation || (slot.a == a && slot.b == b)) return &slot;
+    }
+}
+
+void ContactsStack::GrowIndex() {
+    std::vector<IndexSlot> old;
+    old.swap(m_index);
+    m_index.resize(old.empty() ? 64 : old.size() * 2);
+    for (const IndexSlot& slot : old)
+        if (slot.generation == m_generation) *FindSlot(slot.a, slot.b) = slot;
 }
 
 void ContactsStack::Push(b2Contact* contact) {
     const b2Fixture* a = contact->GetFixtureA();
     const b2Fixture* b = contact->GetFixtureB();
-    const auto key = a < b ? std::make_pair(a, b) : std::make_pair(b, a);
-    auto found = m_index.find(key);
-    PhysicsContactRecord* record;
-    if (found != m_index.end()) {
-        record = &m_records[(size_t)found->second];
+    if (b < a) std::swap(a, b);
+    if ((size_t)(m_indexed + 1) * 2 > m_index.size()) GrowIndex();
+    IndexSlot* slot = FindSlot(a, b);
+    PhysicsContactRecord* record = nullptr;
+    // A slot may outlive its record when a dispatch was cut short by an
+    // error; the record must still be queued and hold the same pair.
+    if (slot->generation == m_generation && slot->record < m_count) {
+        PhysicsContactRecord& r = m_records[(size_t)slot->record];
+        if ((r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a)) record = &r;
+    }
+    if (record != nullptr) {
         if (record->manifoldCount >= kPhysicsMaxManifolds) {
             rel_csol.Output("WARNING: Too many manifolds in collision\n");
             return;
         }
     } else {
         if (m_count == (int)m_records.size()) m_records.resize(m_records.size() + kContactGrowth);
-        m_index.emplace(key, m_count);
+        if (slot->generation != m_generation) ++m_indexed;
+        *slot = {a, b, m_count, m_generation};
         record = &m_records[(size_t)m_count++];
         record->manifoldCount = 0;
         record->fixtureA = contact->GetFixtureA();
@@ -149,14 +180,15 @@ void ContactsStack::Push(b2Contact* contact) {
         record->worldManifolds[n].points[i] = world.points[i];
 }
 
-bool ContactsStack::Pop(PhysicsContactRecord* out) {
+PhysicsContactRecord* ContactsStack::Pop() {
+    if (m_count == 0) return nullptr;
+    PhysicsContactRecord* record = &m_records[(size_t)--m_count];
     if (m_count == 0) {
-        m_index.clear();
-        return false;
+        // A new generation empties the index.
+        ++m_generation;
+        m_indexed = 0;
     }
-    *out = m_records[(size_t)--m_count];
-    if (m_count == 0) m_index.clear();
-    return true;
+    return record;
 }
 
 void ContactsStack::Invalidate(const b2Fixture* fixture) {
@@ -309,13 +341,16 @@ void CPhysicsWorld::TransferPhysicalPositions() {
 }
 
 void CPhysicsWorld::DispatchContactEvents() {
-    while (m_contacts.Pop(&m_current)) {
-        b2Fixture* fa = m_current.fixtureA;
-        b2Fixture* fb = m_current.fixtureB;
-        CInstance* a = FixtureInstance(fa);
-        CInstance* b = FixtureInstance(fb);
+    // Events may unwind with a script error: the current record is cleared on every exit.
+    struct ClearCurrent {
+        PhysicsContactRecord*& current;
+        ~ClearCurrent() { current = nullptr; }
+    } clear{m_pCurrent};
+    while (PhysicsContactRecord* record = m_contacts.Pop()) {
+        CInstance* a = FixtureInstance(record->fixtureA);
+        CInstance* b = FixtureInstance(record->fixtureB);
         if (a == nullptr || b == nullptr) continue;
-        m_pCurrent = &m_current;
+        m_pCurrent = record;
         if (!Departing(a) && !Departing(b)) {
             Perform_Event(a, b, EVENT_COLLISION, b->i_objectindex);
             // The first event may have destroyed either side.
@@ -468,8 +503,9 @@ CPhysicsObject* CPhysicsWorld::FindPhysicsObject(int instanceId) {
 
 void CPhysicsWorld::InvalidateFixture(const b2Fixture* fixture) {
     m_contacts.Invalidate(fixture);
-    if (m_current.fixtureA == fixture) m_current.fixtureA = nullptr;
-    if (m_current.fixtureB == fixture) m_current.fixtureB = nullptr;
+    if (m_pCurrent == nullptr) return;
+    if (m_pCurrent->fixtureA == fixture) m_pCurrent->fixtureA = nullptr;
+    if (m_pCurrent->fixtureB == fixture) m_pCurrent->fixtureB = nullptr;
 }
 
 const PhysicsContactRecord* CPhysicsWorld::GetValidCollisionData(CInstance* instance) const {
@@ -635,6 +671,13 @@ void ovkin_b2relassert(bool condition, const wchar_t* message) {
 // --- services ------------------------------------------------------------------------------
 
 CPhysicsWorld* PhysicsWorld_New(float scale, int updateSpeed, float gravityX, float gravityY) {
+    // A room record from a damaged data file: no world rather than bodies at
+    // infinite positions.
+    if (!(scale > 0.0f) || !std::isfinite(scale)) {
+        rel_csol.Output("ERROR: room physics scale %g is not above 0; the room has no physics world\n",
+                        (double)scale);
+        return nullptr;
+    }
     auto* world = new CPhysicsWorld(scale, updateSpeed);
     world->SetGravity(gravityX, gravityY);
     return world;

@@ -17,7 +17,6 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/world/physics_fixture.h"
@@ -61,8 +60,9 @@ public:
     // record. A ninth manifold is dropped with the console line "WARNING: Too
     // many manifolds in collision\n".
     void Push(b2Contact* contact);
-    // Copies out the last record and removes it; false when empty.
-    bool Pop(PhysicsContactRecord* out);
+    // The last record, removed from the list, or null when empty. It stays
+    // valid until the next Push.
+    PhysicsContactRecord* Pop();
     // Nulls every queued reference to fixture.
     void Invalidate(const b2Fixture* fixture);
     int Count() const { return m_count; }
@@ -70,13 +70,22 @@ public:
     const PhysicsContactRecord& At(int i) const { return m_records[(size_t)i]; }
 
 private:
-    struct PairHash {
-        size_t operator()(const std::pair<const b2Fixture*, const b2Fixture*>& p) const;
+    // One slot of the pair index (open addressing); a slot of an older
+    // generation is empty, so emptying the list clears the index at once.
+    struct IndexSlot {
+        const b2Fixture* a = nullptr; // lower address first
+        const b2Fixture* b = nullptr;
+        int32_t record = 0;
+        uint32_t generation = 0;
     };
-    std::vector<PhysicsContactRecord> m_records; // capacity in records
+    IndexSlot* FindSlot(const b2Fixture* a, const b2Fixture* b);
+    void GrowIndex();
+
+    std::vector<PhysicsContactRecord> m_records; // capacity in records, grows by 10
     int m_count = 0;
-    // Fixture pair (lower address first) -> record index, for Push.
-    std::unordered_map<std::pair<const b2Fixture*, const b2Fixture*>, int, PairHash> m_index;
+    std::vector<IndexSlot> m_index; // power-of-two size, at most half full
+    int m_indexed = 0;
+    uint32_t m_generation = 1;
 };
 
 // Queues the contacts the solver handled (and sensor contacts as they begin).
@@ -249,8 +258,7 @@ private:
     b2Fixture* CreateFixtureOnBody(b2Body* body, CPhysicsFixture* fixture, float ox, float oy);
 
     ContactsStack m_contacts;
-    const PhysicsContactRecord* m_pCurrent = nullptr;
-    PhysicsContactRecord m_current{};
+    PhysicsContactRecord* m_pCurrent = nullptr;
     b2World* m_pWorld = nullptr;
     b2Draw* m_pDebugRender = nullptr;
     CRunnerContactListener* m_pListener = nullptr;

@@ -126,6 +126,10 @@ TEST_F(PhysicsFixtureTest, ShapesTheLibraryWouldRejectAreRefusedBeforeBinding) {
          },
          "Invalid chain shape fixture for o0: too few points or points too close together"},
         {"no shape", [](CPhysicsFixture*) {}, "No fixture shape data present for o0\n"},
+        {"flat box", [](CPhysicsFixture* f) { f->SetBoxShape(1, 0); },
+         "Invalid box shape fixture for o0: the half width and height must be above 0"},
+        {"negative radius", [](CPhysicsFixture* f) { f->SetCircleShape(-1); },
+         "Invalid circle shape fixture for o0: the radius must be 0 or more"},
     };
     for (const Case& c : cases) {
         CInstance* inst = Add(0, 0, 0);

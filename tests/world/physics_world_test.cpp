@@ -315,6 +315,23 @@ TEST_F(PhysicsWorldTest, AVisualOffsetIsRotatedByTheAngleAndKeepsThePosition) {
     EXPECT_NEAR(inst->i_imageangle, 90.0f, 1e-3f);
 }
 
+TEST_F(PhysicsWorldTest, ARoomScaleOfZeroFromTheDataFileMakesNoWorld) {
+    g_console.clear();
+    g_pConsoleListener = Capture;
+    EXPECT_EQ(PhysicsWorld_New(0.0f, 60, 0.0f, 10.0f), nullptr);
+    g_pConsoleListener = nullptr;
+    ASSERT_EQ(g_console.size(), 1u);
+    EXPECT_EQ(g_console[0], "ERROR: room physics scale 0 is not above 0; the room has no physics world\n");
+    CPhysicsWorld* world = PhysicsWorld_New(0.1f, 30, 0.0f, 5.0f);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->GetUpdateSpeed(), 30);
+    EXPECT_EQ(world->GetWorld()->GetGravity().y, 5.0f);
+    EXPECT_EQ(world->GetIterations(), 10);
+    EXPECT_FALSE(world->SetPixelToMetreScale(0.0f));
+    EXPECT_EQ(world->GetPixelToMetreScale(), 0.1f);
+    PhysicsWorld_Delete(world);
+}
+
 TEST_F(PhysicsWorldTest, TestOverlapPlacesTheFirstShapesAtTheGivenTransform) {
     Build({{}});
     CInstance* a = Add(0, 0, 0);

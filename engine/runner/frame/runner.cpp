@@ -31,6 +31,7 @@
 #include "engine/sequence/timeline.h"
 #include "engine/graphics/bitmap/builtin_images.h"
 #include "engine/graphics/bitmap/rom_disk.h"
+#include "engine/world/physics_world.h"
 #include "engine/world/world_lifecycle.h"
 #include "engine/graphics/gl/device.h"
 #include "engine/host/app/host.h"
@@ -99,6 +100,8 @@ void FirstPass() {
                      1, 0, 0, 32908);
     CREATE_RVALUE_MUTEX();
     RunnerLoadGame();
+    // "-debug" or the "Debug" key of options.ini: physics checks carry the trace message.
+    if (g_fPhysicsDebugDraw) CPhysicsWorld::SetDebugMode();
     init_csol.Output("Get Resolution\n");
     GetResolution(g_pGameFileBuffer, g_GameFileLength);
     init_csol.Output("Create Window\n");
