@@ -109,9 +109,9 @@ CPhysicsJoint* CPhysicsJointFactory::CreateJoint(CPhysicsWorld* world, const b2J
     b2Joint* made = sim->CreateJoint(&def);
     if (made == nullptr) return nullptr;
     auto* joint = new CPhysicsJoint(world, made, ++ms_lastId);
-    // The library joint points back at its record, so FindJoint(b2Joint*)
-    // needs no walk of the table.
-    made->GetUserData().pointer = reinterpret_cast<uintptr_t>(joint);
+    // The library joint keeps its id, so FindJoint(b2Joint*) needs no walk of
+    // the table, and a joint whose record is gone (Reset) finds nothing.
+    made->GetUserData().pointer = static_cast<uintptr_t>(joint->m_id);
     Table().Insert(joint->m_id, joint);
     return joint;
 }
@@ -122,7 +122,7 @@ CPhysicsJoint* CPhysicsJointFactory::FindJoint(int id) {
 
 CPhysicsJoint* CPhysicsJointFactory::FindJoint(b2Joint* joint) {
     if (joint == nullptr) return nullptr;
-    auto* rec = reinterpret_cast<CPhysicsJoint*>(joint->GetUserData().pointer);
+    CPhysicsJoint* rec = FindJoint(static_cast<int>(joint->GetUserData().pointer));
     return rec != nullptr && rec->m_pJoint == joint ? rec : nullptr;
 }
 

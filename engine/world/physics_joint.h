@@ -126,7 +126,9 @@ public:
     // Joints in the table.
     static int Count();
     // Empties the table and restarts ids at 1 (test fixtures, through
-    // World_Reset); the library joints are left to their simulations.
+    // World_Reset); the library joints are left to their simulations, and
+    // FindJoint finds no record for them (each keeps its id, checked against
+    // the table).
     static void Reset();
 
     static Hash<CPhysicsJoint>& Table();

@@ -86,8 +86,15 @@ TEST_F(PhysicsJoints, IdsStartAtOneAndAreNeverReused) {
     EXPECT_EQ(Joint(1), nullptr);
     EXPECT_FALSE(world_->DeleteJoint(1)); // unknown ids answer false
     EXPECT_EQ(Distance(a, b), 2);
-    EXPECT_EQ(CPhysicsJointFactory::FindJoint(Joint(2)->m_pJoint), Joint(2));
+    b2Joint* second = Joint(2)->m_pJoint;
+    EXPECT_EQ(CPhysicsJointFactory::FindJoint(second), Joint(2));
     EXPECT_EQ(world_->GetWorld()->GetJointCount(), 1);
+    // A reset (between tests) forgets the records: the world's joint finds
+    // none, ids start again, and the world still tears down cleanly.
+    CPhysicsJointFactory::Reset();
+    EXPECT_EQ(CPhysicsJointFactory::FindJoint(second), nullptr);
+    EXPECT_EQ(Distance(a, b), 1);
+    EXPECT_EQ(CPhysicsJointFactory::FindJoint(second), nullptr);
 }
 
 TEST_F(PhysicsJoints, DistanceLengthReadsInPixelsAndIsWrittenInMetres) {
