@@ -386,10 +386,7 @@ struct PendingCount {
 
 // The release loop keeps the program counter and the instruction index in
 // locals; the run's fields get them before each handler (which may read
-// them, or jump by rewriting them) and are compared afterwards. The running
-// buffer's tables and the stack's low end are held in locals too: only a
-// call, a return or stack growth changes them, and each of those moves the
-// frame pointer, which the loop watches.
+// them, or jump by rewriting them) and are compared afterwards.
 unsigned char* RunRelease(VMExec& exec, unsigned char* sp) {
     PendingCount counted;
     for (;;) {
@@ -399,17 +396,8 @@ unsigned char* RunRelease(VMExec& exec, unsigned char* sp) {
         const uint8_t* stopLayout = nullptr;
         int32_t ran = -1;
         unsigned char* frame = exec.pBP;
-        const unsigned char* code = exec.pCode;
-        const int32_t* offsets = exec.pOffsets;
-        VMHandler* handlers = exec.pHandlers;
-        const unsigned char* low = exec.pStack + VM_STACK_MARGIN;
-        int32_t end = exec.bufferSize;
-        while (offs < end) {
-            if (__builtin_expect(sp < low, 0)) {
-                sp = VM_GrowStack(&exec, sp, VM_STACK_MARGIN);
-                low = exec.pStack + VM_STACK_MARGIN;
-                frame = exec.pBP;
-            }
+        while (offs < exec.bufferSize) {
+            if (sp - exec.pStack < VM_STACK_MARGIN) sp = VM_GrowStack(&exec, sp, VM_STACK_MARGIN);
             if (g_InstructionCount + ++counted.n >= g_VMInstructionLimit) {
                 stopLayout = Layout(&exec, index, false);
                 ran = -1;
@@ -417,17 +405,17 @@ unsigned char* RunRelease(VMExec& exec, unsigned char* sp) {
                 break;
             }
             ran = index;
-            const unsigned char* at = code + offs;
+            const unsigned char* at = exec.pCode + offs;
             uint32_t word = VM_Peek<uint32_t>(at);
             // The next offset from the decoding, not from this word: the
             // chain from one instruction to the next waits on no code read.
-            int32_t following = index + 1, after = offsets[following];
+            int32_t following = index + 1, after = exec.pOffsets[following];
             exec.curOffs = offs;
             exec.offs = after;
             exec.nextIndex = following;
-            sp = handlers[index](word, sp, at + 4, &exec);
+            sp = exec.pHandlers[index](word, sp, at + 4, &exec);
             int32_t seenOffs = exec.offs, seenIndex = exec.nextIndex;
-            if (__builtin_expect(seenOffs == after && seenIndex == following && exec.pBP == frame, 1)) {
+            if (__builtin_expect(seenOffs == after && seenIndex == following, 1)) {
                 // No jump: go on with the loop's own copies, which (unlike the
                 // fields just stored and read back) are ready at once. The
                 // empty asm keeps the compiler from using the reads instead.
@@ -440,16 +428,10 @@ unsigned char* RunRelease(VMExec& exec, unsigned char* sp) {
                 offs = seenOffs;
                 index = seenIndex;
                 if (exec.pBP != frame) {
-                    // A call or return (or stack growth): the frame now
-                    // running stands after the instruction before offs (its
-                    // call, on a return).
+                    // A call or return: the frame now running stands after
+                    // the instruction before offs (its call, on a return).
                     frame = exec.pBP;
                     ran = index - 1;
-                    code = exec.pCode;
-                    offsets = exec.pOffsets;
-                    handlers = exec.pHandlers;
-                    low = exec.pStack + VM_STACK_MARGIN;
-                    end = exec.bufferSize;
                 }
             }
             if (__builtin_expect(g_fDoExceptionUnwind, 0)) {
@@ -460,11 +442,6 @@ unsigned char* RunRelease(VMExec& exec, unsigned char* sp) {
                 index = exec.nextIndex;
                 frame = exec.pBP;
                 ran = -1;
-                code = exec.pCode;
-                offsets = exec.pOffsets;
-                handlers = exec.pHandlers;
-                low = exec.pStack + VM_STACK_MARGIN;
-                end = exec.bufferSize;
             }
         }
         if (TakeStopped(&exec)) {
