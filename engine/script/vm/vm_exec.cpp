@@ -130,11 +130,8 @@ bool IsEntry(const VMBuffer* buffer, int32_t offset) {
 
 // Decodes a code object's buffer and checks its entry offset; reports
 // malformed code through VMError naming the code and the offset.
-bool PrepareCode(VMExec* exec, CCode* code) {
+[[gnu::noinline]] bool PrepareCodeSlow(VMExec* exec, CCode* code) {
     VMBuffer* buffer = code->m_pVM;
-    // The usual case: decoded before, entered at the start proved last time.
-    if (buffer->m_pConvertedBuffer != nullptr && buffer->m_checkedEntry == (int32_t)code->m_offset)
-        return true;
     const char* name = code->m_pName != nullptr ? code->m_pName : "<unnamed>";
     if (!buffer->convertBuffer()) {
         VMError(exec, "Malformed bytecode in %s: %s", name, buffer->DecodeError());
@@ -147,6 +144,15 @@ bool PrepareCode(VMExec* exec, CCode* code) {
     }
     buffer->m_checkedEntry = (int32_t)code->m_offset;
     return true;
+}
+
+inline bool PrepareCode(VMExec* exec, CCode* code) {
+    VMBuffer* buffer = code->m_pVM;
+    // The usual case: decoded before, entered at the start proved last time.
+    if (__builtin_expect(
+            buffer->m_pConvertedBuffer != nullptr && buffer->m_checkedEntry == (int32_t)code->m_offset, 1))
+        return true;
+    return PrepareCodeSlow(exec, code);
 }
 
 // Points the run at a decoded buffer: the words, their handlers and offsets.
@@ -215,13 +221,6 @@ bool IsStopped(const VMExec* exec) {
     return false;
 }
 
-// Returns from every active script call of the run (its frames' locals, try
-// records and arguments are released).
-void DiscardCalls(VMExec* exec, unsigned char* sp) {
-    while (exec->retCount > 0)
-        sp = PerformReturn(sp, exec);
-}
-
 // The stack layout the checker recorded for instruction index of the running
 // buffer, before the instruction or after its effect; null when none.
 const uint8_t* Layout(const VMExec* exec, int32_t index, bool after) {
@@ -234,10 +233,13 @@ const uint8_t* Layout(const VMExec* exec, int32_t index, bool after) {
 }
 
 // Releases what the stack above a frame record holds by a layout, leaving out
-// the top skip entries.
-void ReleaseEntries(unsigned char* bp, const uint8_t* layout, int skip) {
+// the top skip entries, and any entry that starts at or above keepFrom (the
+// entries a catch keeps).
+void ReleaseEntries(unsigned char* bp, const uint8_t* layout, int skip,
+                    const unsigned char* keepFrom = nullptr) {
     if (layout == nullptr) return;
     int count = layout[0] | (layout[1] << 8);
+    const unsigned char* limit = keepFrom != nullptr ? keepFrom : bp;
     unsigned char* p = bp;
     for (int k = 0; k < count - skip; ++k) {
         switch (layout[2 + k]) {
@@ -250,17 +252,18 @@ void ReleaseEntries(unsigned char* bp, const uint8_t* layout, int skip) {
         case VM_CLS_VALUE: {
             p -= sizeof(RValue);
             RValue value = VM_Peek<RValue>(p);
-            FREE_RValue(&value);
+            if (p < limit) FREE_RValue(&value);
             break;
         }
         case VM_CLS_STRING: {
             p -= 8;
-            if (RefString* record = VM_Peek<RefString*>(p)) record->dec();
+            RefString* record = VM_Peek<RefString*>(p);
+            if (p < limit && record != nullptr) record->dec();
             break;
         }
         case VM_CLS_ENV:
             p -= 40;
-            VM_ReleaseEnvFrame(p);
+            if (p < limit) VM_ReleaseEnvFrame(p);
             break;
         default:
             break;
@@ -268,12 +271,29 @@ void ReleaseEntries(unsigned char* bp, const uint8_t* layout, int skip) {
     }
 }
 
+// The layout of the stack at the instruction a throw left, when that
+// instruction is a call of a builtin by id, and in *skip the call's
+// arguments, which the call itself releases once the builtin has returned
+// or thrown (the builtin may still be reading them while the throw unwinds).
+// Null for anything else: other handlers release what they have popped.
+const uint8_t* ThrowSiteLayout(const VMExec* exec, int* skip) {
+    *skip = 0;
+    int32_t at = exec->curOffs;
+    if (exec->pCode == nullptr || at < 0 || at + 8 > exec->bufferSize || (at & 3) != 0) return nullptr;
+    uint32_t word = VM_Peek<uint32_t>(exec->pCode + at);
+    if (VM_Opcode(word) != eVMO_Call || VM_Type1(word) != eVMT_Int32 ||
+        VM_Peek<int32_t>(exec->pCode + at + 4) >= FUNCTION_ID_SCRIPT_BASE)
+        return nullptr;
+    *skip = (int)(word & 0xFFFF);
+    return Layout(exec, exec->pOffsetMap[at / 4], false);
+}
+
 // Ends the calls of a run stopped part-way: releases what each frame's stack
 // holds (the innermost frame's by its layout; each caller's as the checker
 // saw it after its call, less the result it was still waiting for, the
 // callee having taken the arguments) and returns from every call.
-void DiscardStopped(VMExec* exec, unsigned char* sp, const uint8_t* innermost) {
-    ReleaseEntries(exec->pBP, innermost, 0);
+void DiscardStopped(VMExec* exec, unsigned char* sp, const uint8_t* innermost, int skip = 0) {
+    ReleaseEntries(exec->pBP, innermost, skip);
     while (exec->retCount > 0) {
         sp = PerformReturn(sp, exec);
         int32_t call = exec->pOffsetMap[exec->offs / 4] - 1; // the instruction before the return address
@@ -576,6 +596,10 @@ unsigned char* VM_EnterCode(VMExec* exec, CCode* code, RValue* args, int argc, O
     frame->localsBorrowed = exec->localsBorrowed;
     frame->argDistance = (int32_t)(StackTop(exec) - reinterpret_cast<unsigned char*>(exec->pArgs));
     frame->spare0 = gap;
+    // The index the caller goes on at (the loops keep it beside offs; a
+    // caller that moved offs alone gets it from the offset map).
+    frame->nextIndex =
+        exec->pOffsets[exec->nextIndex] == exec->offs ? exec->nextIndex : exec->pOffsetMap[exec->offs / 4];
     frame->pSelf = exec->pSelf;
     frame->pOther = exec->pOther;
     frame->pCCode = exec->pCCode;
@@ -643,8 +667,12 @@ unsigned char* PerformReturn(unsigned char* sp, VMExec* exec) {
     }
     if (exec->localsBorrowed == 0) ReleaseLocals(exec->pLocals);
     CloseSlots(exec);
-    FreeTryRecords(frame->pTry);
-    frame->pTry = nullptr;
+    // Written only when there is something to free: a store into the record
+    // here would hold up the wider reads of its neighbours below.
+    if (frame->pTry != nullptr) {
+        FreeTryRecords(frame->pTry);
+        frame->pTry = nullptr;
+    }
 
     exec->pSelf = frame->pSelf;
     exec->pOther = frame->pOther;
@@ -662,7 +690,7 @@ unsigned char* PerformReturn(unsigned char* sp, VMExec* exec) {
     exec->pBP = frame->bpDistance < 0 ? nullptr : StackTop(exec) - frame->bpDistance;
     exec->pSlots =
         frame->slotsDistance < 0 ? nullptr : reinterpret_cast<RValue*>(StackTop(exec) - frame->slotsDistance);
-    exec->nextIndex = exec->pOffsetMap[exec->offs / 4];
+    exec->nextIndex = frame->nextIndex;
     g_CurrentArrayOwner = (int64_t)(intptr_t)exec->pSelf;
     return end;
 }
@@ -702,11 +730,25 @@ bool VM_UnwindException() {
             continue;
         }
         unsigned char* sp = run->pBP;
-        while (run->retCount > 0 && FrameAt(run->pBP)->pTry == nullptr)
+        // What the frames the throw leaves hold is released: the innermost
+        // one's stack as it was at the throwing call, each caller's as after
+        // its call, less the result it was waiting for.
+        int skip;
+        const uint8_t* layout = ThrowSiteLayout(run, &skip);
+        while (run->retCount > 0 && FrameAt(run->pBP)->pTry == nullptr) {
+            ReleaseEntries(run->pBP, layout, skip);
             sp = PerformReturn(sp, run);
+            layout = Layout(run, run->pOffsetMap[run->offs / 4] - 1, true);
+            skip = 1;
+        }
         g_pExceptionSP = sp;
         STryRecord* t = FrameAt(run->pBP)->pTry;
-        if (!HasHandler(t)) continue;
+        if (!HasHandler(t)) {
+            ReleaseEntries(run->pBP, layout, skip);
+            continue;
+        }
+        // The catching frame keeps the entries it had when the try began.
+        ReleaseEntries(run->pBP, layout, skip, run->pStack + t->stackOffset);
         int32_t offset = t->catchOffset != -1 ? t->catchOffset : t->finallyOffset;
         run->offs = offset;
         run->nextIndex = run->pOffsetMap[offset / 4];
@@ -889,7 +931,9 @@ void VM::Exec(CCode* code, OvObjectBase* self, OvObjectBase* other, RValue* resu
         // calls, try records, locals and stack before it leaves.
         TakeStopped(&exec);
         g_pCurrentExec = &exec;
-        DiscardCalls(&exec, exec.pBP);
+        int skip;
+        const uint8_t* layout = ThrowSiteLayout(&exec, &skip);
+        DiscardStopped(&exec, exec.pBP, layout, skip);
         CloseSlots(&exec);
         if (VMFrame* f = VM_Frame(&exec)) {
             FreeTryRecords(f->pTry);

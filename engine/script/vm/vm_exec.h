@@ -101,7 +101,7 @@ struct VMFrame {
     STryRecord* pTry;
     OvObjectBase* pLocals;
     int32_t slotsDistance; // caller's direct slots as a distance below the stack top (-1: none)
-    int32_t spare1;
+    int32_t nextIndex;     // caller's next handler index, so a return needs no offset lookup
     OvObjectBase* pPrototype;
 };
 static_assert(sizeof(VMFrame) == 120, "the call-frame record is 120 bytes");

@@ -103,27 +103,29 @@ void ReportKind(VMExec* exec, Op op, int side, uint32_t kind) {
 }
 
 // Makes o from the typed entry at p declared as type; a variable becomes the
-// effective type of its kind (the kind error is reported, the type stays 5).
-void Decode(Operand& o, uint32_t type, const unsigned char* p, Op op, int side, VMExec* exec) {
+// effective type of its kind. False for a kind no operator takes (the type
+// stays 5): the caller reports it once it holds every operand, so a report
+// that throws leaves nothing unreleased on the stack.
+bool Decode(Operand& o, uint32_t type, const unsigned char* p) {
     o.type = type;
     switch (type) {
     case eVMT_Double:
         o.d = VM_Peek<double>(p);
-        return;
+        return true;
     case eVMT_Float:
         o.d = VM_Peek<float>(p);
-        return;
+        return true;
     case eVMT_Int32:
     case eVMT_Bool:
         o.i = VM_Peek<int32_t>(p);
-        return;
+        return true;
     case eVMT_Int64:
         o.i = VM_Peek<int64_t>(p);
-        return;
+        return true;
     case eVMT_String:
         o.held.pRefString = VM_PeekString(p);
         o.held.kind = VALUE_STRING;
-        return;
+        return true;
     default:
         break;
     }
@@ -133,21 +135,20 @@ void Decode(Operand& o, uint32_t type, const unsigned char* p, Op op, int side, 
     case VALUE_BOOL:
         o.type = eVMT_Double;
         o.d = o.held.val;
-        return;
+        return true;
     case VALUE_STRING:
         o.type = eVMT_String;
-        return;
+        return true;
     case VALUE_INT32:
         o.type = eVMT_Int32;
         o.i = o.held.v32;
-        return;
+        return true;
     case VALUE_INT64:
         o.type = eVMT_Int64;
         o.i = o.held.v64;
-        return;
+        return true;
     default:
-        ReportKind(exec, op, side, KindOf(o.held));
-        return;
+        return false;
     }
 }
 
@@ -457,10 +458,12 @@ unsigned char* TypedBinary(uint32_t word, unsigned char* sp, VMExec* exec, Op op
     const uint32_t rightType = VM_Type1(word), leftType = VM_Type2(word);
     Operand right, left;
     unsigned char* p = sp;
-    Decode(right, rightType, p, op, 1, exec);
+    bool rightKnown = Decode(right, rightType, p);
     p += ParamSizeOnStack((int)rightType);
-    Decode(left, leftType, p, op, 2, exec);
+    bool leftKnown = Decode(left, leftType, p);
     p += ParamSizeOnStack((int)leftType);
+    if (!rightKnown) ReportKind(exec, op, 1, KindOf(right.held));
+    if (!leftKnown) ReportKind(exec, op, 2, KindOf(left.held));
 
     // Strings are numbers to every operator but the join and the repetition.
     if (op != Op::Add && op != Op::Mul) {
@@ -631,7 +634,7 @@ const char* RecordText(const RefString* record) {
 // False after a reported kind error.
 bool ConvSource(Operand& o, uint32_t type, const unsigned char* p, uint32_t to, VMExec* exec) {
     if (type != eVMT_Variable) {
-        Decode(o, type, p, Op::Add, 1, exec);
+        Decode(o, type, p); // a declared type is always one the operators take
         return true;
     }
     o.held = VM_PeekValue(p);

@@ -50,15 +50,20 @@ int32_t BranchTarget(const VMExec* exec, uint32_t word) {
     return exec->curOffs + 4 * VM_Displacement(word);
 }
 
-// Releases argc arguments at args (each left undefined) and puts result in
-// the last argument slot (a new slot without arguments); returns the new sp.
-unsigned char* ReplaceArguments(unsigned char* args, int argc, const RValue& result) {
+// Releases argc arguments at args (each left undefined).
+void ReleaseArguments(unsigned char* args, int argc) {
     for (int k = 0; k < argc; ++k) {
         RValue v = VM_Peek<RValue>(args + (size_t)k * 16);
         FREE_RValue(&v);
         InitUndefined(v);
         VM_Poke<RValue>(args + (size_t)k * 16, v);
     }
+}
+
+// Releases argc arguments at args and puts result in the last argument slot
+// (a new slot without arguments); returns the new sp.
+unsigned char* ReplaceArguments(unsigned char* args, int argc, const RValue& result) {
+    ReleaseArguments(args, argc);
     unsigned char* slot = args + (size_t)argc * 16 - 16;
     VM_Poke<RValue>(slot, result);
     if (g_fVMDebug) {
@@ -118,12 +123,15 @@ unsigned char* CallBuiltin(int id, int argc, unsigned char* sp, VMExec* exec, bo
         try {
             CallNative(row->f_routine, result, exec->pSelf, exec->pOther, argc, sp, exec);
         } catch (...) {
+            // A throw leaves the call: its arguments go with it.
             FREE_RValue(&result);
+            ReleaseArguments(sp, argc);
             throw;
         }
     }
     if (g_fDoExceptionUnwind) {
         FREE_RValue(&result);
+        ReleaseArguments(sp, argc);
         return sp;
     }
     return ReplaceArguments(sp, argc, result);

@@ -1,12 +1,14 @@
 // try, catch and finally in bytecode: throws caught in the same run, in a
 // caller's frame and in an outer run that started the throwing one; finally
-// blocks passing a throw on; re-throws from a catch; throws nothing catches.
+// blocks passing a throw on; re-throws from a catch; throws nothing catches;
+// what the stacks a throw abandons hold is released.
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "engine/script/code/builtin_globals.h"
 #include "engine/script/object/error_objects.h"
+#include "engine/script/value/ref_string.h"
 #include "tests/script/vm/vm_program_fixture.h"
 
 namespace {
@@ -33,6 +35,16 @@ void Fail(RValue& result, CInstance*, CInstance*, int, RValue*) {
     OvError("builtin failed");
 }
 
+// held(): a new reference to a string the test keeps a count on.
+RValue g_held;
+void HeldCopy(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    COPY_RValue(&result, &g_held);
+}
+
+void Undefined(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    InitUndefined(result);
+}
+
 class VMTryTest : public VMProgramTest {
 protected:
     void SetUp() override {
@@ -48,8 +60,14 @@ protected:
         note_ = Builtin("note", Note, 1);
         nested_ = Builtin("run_nested", RunNested, 1);
         fail_ = Builtin("fail", Fail, 0);
+        held_ = Builtin("held", HeldCopy, 0);
+        undefined_ = Builtin("undefined_value", Undefined, 0);
+        InitKind(g_held, VALUE_STRING);
+        g_held.pRefString = RefString::Create("kept", false);
     }
     void TearDown() override {
+        FREE_RValue(&g_held);
+        InitReal(g_held, 0);
         FREE_RValue(&g_exceptionVar);
         InitReal(g_exceptionVar, 0);
         g_fThrownExceptionUnwinding = false;
@@ -96,7 +114,7 @@ protected:
 
     static inline VMTryTest* s_self = nullptr;
     int hook_ = -1, unhook_ = -1, throw_ = -1, finishCatch_ = -1, finishFinally_ = -1;
-    int note_ = -1, nested_ = -1, fail_ = -1;
+    int note_ = -1, nested_ = -1, fail_ = -1, held_ = -1, undefined_ = -1;
 };
 
 TEST_F(VMTryTest, ThrowsReachTheirHandlersAcrossCallsAndRuns) {
@@ -209,6 +227,66 @@ TEST_F(VMTryTest, ThrowsNothingCatchesAreReported) {
         EXPECT_EQ(g_pCurrentExec, nullptr);
         EXPECT_EQ(stackPages.inUse, 0) << "both runs gave their pages back";
         g_fThrownExceptionUnwinding = false;
+    }
+}
+
+// What a throw leaves behind on the stacks is released, whether a handler in
+// the same frame, in a caller or in an outer run catches it, or nothing does:
+// the string the test keeps a count on shows every release.
+TEST_F(VMTryTest, ThrowsReleaseWhatTheAbandonedStacksHold) {
+    const std::string held = Call(held_, 0), drop = "popz.v\n", zero = Value(0);
+    const std::string endTry =
+        Unhook() + "b done\nc:\n" + drop + Unhook() + FinishCatch() + "done:\n" + Value(99);
+    struct Case {
+        const char* name;
+        std::string inner; // called ($) or run nested (NESTED) by the outer code
+        std::string outer;
+        bool caught;
+    } cases[] = {
+        {"caught in the same frame", "", Try("@c", "-1") + held + held + Throw(7) + drop + drop + endTry,
+         true},
+        {"the thrown value itself", "", Try("@c", "-1") + held + Call(throw_, 1) + drop + endTry, true},
+        {"a called script's frame", held + held + Throw(7) + drop + drop + zero + "ret.v\n",
+         Try("@c", "-1") + held + "call.i $, 0\n" + drop + drop + endTry, true},
+        {"a nested run", held + Throw(7) + drop + zero, Try("@c", "-1") + held + "NESTED" + drop + endTry,
+         true},
+        {"nothing catches", held + held + Throw(7) + drop + drop + zero, held + "NESTED" + drop + zero,
+         false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string outer = c.outer;
+        if (!c.inner.empty()) {
+            int id = Script(Resolve(c.inner));
+            outer = std::regex_replace(outer, std::regex("\\$"), std::to_string(id));
+            outer = std::regex_replace(outer, std::regex("NESTED"), Nested(id));
+        }
+        bool threw = false;
+        try {
+            RValue r = Run(Resolve(outer));
+            EXPECT_DOUBLE_EQ(r.asReal(), 99) << "the outer code ran to its end";
+            FREE_RValue(&r);
+        } catch (OvFRLException& e) {
+            threw = true;
+            if (c.caught) ADD_FAILURE() << e.Message();
+        }
+        EXPECT_EQ(threw, !c.caught);
+        FREE_RValue(&g_exceptionVar);
+        InitReal(g_exceptionVar, 0);
+        g_fThrownExceptionUnwinding = false;
+        EXPECT_EQ(g_held.pRefString->m_refCount.load(), 1)
+            << "every copy on the abandoned stacks was released";
+        EXPECT_EQ(stackPages.inUse, 0);
+    }
+}
+
+// An operator that refuses its right operand (undefined) releases the left
+// one, still on the stack when the error is raised.
+TEST_F(VMTryTest, AFailingOperatorReleasesItsOperands) {
+    for (const char* op : {"add.v.v", "sub.v.v", "mul.v.v", "div.v.v"}) {
+        SCOPED_TRACE(op);
+        EXPECT_NE(Error(Call(held_, 0) + Call(undefined_, 0) + op + "\n"), "");
+        EXPECT_EQ(g_held.pRefString->m_refCount.load(), 1);
     }
 }
 
