@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include <box2d/b2_distance.h>
 
@@ -23,10 +22,6 @@ public:
         return true;
     }
 };
-
-int64_t CellKey(int x, int y) {
-    return ((int64_t)x << 32) ^ (int64_t)(uint32_t)y;
-}
 
 } // namespace
 
@@ -270,45 +265,45 @@ void CParticleSystem::SolvePressure(float dt) {
     const size_t n = m_position.size();
     const float diameter = 2.0f * m_radius;
     const float invDiameter = 1.0f / diameter;
-    // Neighbour grid of one diameter per cell: each pair is found once by
-    // looking at the own cell and four of the eight neighbours.
-    std::unordered_map<int64_t, std::vector<int>> grid;
-    grid.reserve(n);
+    // Neighbour grid of one diameter per cell: particles sorted by cell (row
+    // by row), so each particle meets the rest of its own cell and the cell to
+    // its right by walking on, and the three cells of the next row through a
+    // cursor that only moves forward.
+    auto tag = [](int cx, int cy) {
+        return (uint64_t)(uint32_t)(cy + 0x40000000) << 32 | (uint32_t)(cx + 0x40000000);
+    };
+    m_proxies.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const b2Vec2 p = m_position[i];
-        grid[CellKey((int)std::floor(p.x * invDiameter), (int)std::floor(p.y * invDiameter))].push_back(
-            (int)i);
+        m_proxies[i] = {tag((int)std::floor(p.x * invDiameter), (int)std::floor(p.y * invDiameter)), (int)i};
     }
-    struct Pair {
-        int a, b;
-        float w;
-        b2Vec2 normal;
-    };
-    std::vector<Pair> pairs;
+    std::sort(m_proxies.begin(), m_proxies.end(),
+              [](const Proxy& l, const Proxy& r) { return l.tag < r.tag; });
+    m_pairs.clear();
     m_weight.assign(n, 0.0f);
-    static const int kNeighbours[5][2] = {{0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-    for (const auto& [key, cell] : grid) {
-        const int cx = (int)(key >> 32), cy = (int)(uint32_t)key;
-        for (const auto& d : kNeighbours) {
-            auto it = grid.find(CellKey(cx + d[0], cy + d[1]));
-            if (it == grid.end()) continue;
-            const bool same = d[0] == 0 && d[1] == 0;
-            for (size_t ia = 0; ia < cell.size(); ++ia) {
-                const int a = cell[ia];
-                for (size_t ib = same ? ia + 1 : 0; ib < it->second.size(); ++ib) {
-                    const int b = it->second[ib];
-                    const b2Vec2 delta = m_position[(size_t)b] - m_position[(size_t)a];
-                    const float d2 = b2Dot(delta, delta);
-                    if (d2 >= diameter * diameter) continue;
-                    const float dist = std::sqrt(d2);
-                    const float w = 1.0f - dist * invDiameter;
-                    const b2Vec2 normal = dist > b2_epsilon ? (1.0f / dist) * delta : b2Vec2(0.0f, 1.0f);
-                    pairs.push_back({a, b, w, normal});
-                    m_weight[(size_t)a] += w;
-                    m_weight[(size_t)b] += w;
-                }
-            }
-        }
+    auto meet = [&](int a, int b) {
+        const b2Vec2 delta = m_position[(size_t)b] - m_position[(size_t)a];
+        const float d2 = b2Dot(delta, delta);
+        if (d2 >= diameter * diameter) return;
+        const float dist = std::sqrt(d2);
+        const float w = 1.0f - dist * invDiameter;
+        const b2Vec2 normal = dist > b2_epsilon ? (1.0f / dist) * delta : b2Vec2(0.0f, 1.0f);
+        m_pairs.push_back({a, b, w, normal});
+        m_weight[(size_t)a] += w;
+        m_weight[(size_t)b] += w;
+    };
+    size_t below = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t t = m_proxies[i].tag;
+        const int a = m_proxies[i].index;
+        const uint64_t rightEnd = t + 1; // this cell and the next in the row
+        for (size_t j = i + 1; j < n && m_proxies[j].tag <= rightEnd; ++j)
+            meet(a, m_proxies[j].index);
+        const uint64_t lowFirst = t + (1ull << 32) - 1, lowEnd = t + (1ull << 32) + 1;
+        while (below < n && m_proxies[below].tag < lowFirst)
+            ++below;
+        for (size_t j = below; j < n && m_proxies[j].tag <= lowEnd; ++j)
+            meet(a, m_proxies[j].index);
     }
     // Pressure from each particle's weight sum pushes overlapping pairs apart.
     const float criticalVelocity = diameter / dt;
@@ -318,7 +313,7 @@ void CParticleSystem::SolvePressure(float dt) {
         m_weight[i] = pressurePerWeight * std::max(0.0f, std::min(w - kMinWeight, kMaxPressure));
     }
     const float velocityPerPressure = dt / (m_density * diameter);
-    for (const Pair& p : pairs) {
+    for (const Pair& p : m_pairs) {
         const float h = m_weight[(size_t)p.a] + m_weight[(size_t)p.b];
         const b2Vec2 f = velocityPerPressure * p.w * h * p.normal;
         const bool wallA = m_flags[(size_t)p.a] & kParticleWall, wallB = m_flags[(size_t)p.b] & kParticleWall;

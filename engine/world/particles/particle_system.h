@@ -184,5 +184,17 @@ private:
     std::vector<int32_t> m_category;
     std::vector<CParticleGroup*> m_group;
     std::vector<CParticleGroup*> m_groups; // owned
-    std::vector<float> m_weight;           // scratch for the pressure pass
+    // Scratch of the pressure pass, kept between steps.
+    struct Proxy {
+        uint64_t tag; // cell row, then column
+        int index;
+    };
+    struct Pair {
+        int a, b;
+        float w;
+        b2Vec2 normal;
+    };
+    std::vector<Proxy> m_proxies;
+    std::vector<Pair> m_pairs;
+    std::vector<float> m_weight;
 };
