@@ -133,4 +133,18 @@ TEST_F(PhysicsParticlesDraw, LargeCountsSplitAtTheBatcherLimit) {
     EXPECT_NEAR(last.y, (float)((n - 1) / 100) - 3, 1e-3f);
 }
 
+TEST_F(PhysicsParticlesDraw, DebugShapesFlagPaintsEachParticle) {
+    ASSERT_NE(world_->GetDebugRender(), nullptr);
+    world_->DebugRender(1);
+    EXPECT_TRUE(drawcap::Take().empty());
+    world_->CreateParticle(0, 100, 50, 0, 0, 0x0000FF, 1.0f, 0);
+    world_->DebugRender(1);
+    const std::vector<gltest::Vertex16> one = drawcap::TakeVertices<gltest::Vertex16>();
+    ASSERT_FALSE(one.empty());
+    EXPECT_EQ(one[0].colour & 0xFFFFFFu, 0x0000FFu);
+    world_->CreateParticle(0, 200, 50, 0, 0, 0x00FF00, 1.0f, 0);
+    world_->DebugRender(1);
+    EXPECT_EQ(drawcap::TakeVertices<gltest::Vertex16>().size(), 2 * one.size());
+}
+
 } // namespace
