@@ -20,14 +20,12 @@
 #include <vector>
 
 #include "engine/world/physics_fixture.h"
+#include "engine/world/particles/particle_system.h"
 #include "engine/world/physics_object.h"
 
 class CInstance;
-class CParticleGroup;
-class CParticleSystem;
 class CPhysicsWorld;
 class IBuffer;
-struct ParticleGroupDef;
 class CPhysicsJoint;
 
 // Collision slots per world and manifolds gathered per fixture pair and step.
@@ -265,18 +263,18 @@ public:
     int DeleteParticlePolyRegion(const float* points, int count);
     void SetParticleFlags(int index, uint32_t flags);
     void SetParticleCategoryFlags(int32_t category, uint32_t flags);
-    int GetParticleCount() const;
+    int GetParticleCount() const { return m_pParticles->GetCount(); }
     // World-wide settings, library units (radius in metres).
-    int GetParticleMaxCount() const;
-    void SetParticleMaxCount(int count);
-    float GetParticleRadius() const;
-    void SetParticleRadius(float radius);
-    float GetParticleDensity() const;
-    void SetParticleDensity(float density);
-    float GetParticleDamping() const;
-    void SetParticleDamping(float damping);
-    float GetParticleGravityScale() const;
-    void SetParticleGravityScale(float scale);
+    int GetParticleMaxCount() const { return m_pParticles->GetMaxCount(); }
+    void SetParticleMaxCount(int count) { m_pParticles->SetMaxCount(count); }
+    float GetParticleRadius() const { return m_pParticles->GetRadius(); }
+    void SetParticleRadius(float radius) { m_pParticles->SetRadius(radius); }
+    float GetParticleDensity() const { return m_pParticles->GetDensity(); }
+    void SetParticleDensity(float density) { m_pParticles->SetDensity(density); }
+    float GetParticleDamping() const { return m_pParticles->GetDamping(); }
+    void SetParticleDamping(float damping) { m_pParticles->SetDamping(damping); }
+    float GetParticleGravityScale() const { return m_pParticles->GetGravityScale(); }
+    void SetParticleGravityScale(float scale) { m_pParticles->SetGravityScale(scale); }
 
     // Group building: begin (angle in degrees, reversed; angular velocity in
     // degrees per second), one shape, end. The definition stays for the next.
@@ -299,20 +297,52 @@ public:
     void SetParticleGroupFlags(int slot, uint32_t flags);
     uint32_t GetParticleGroupFlags(int slot) const;
     int GetParticleGroupCount(int slot) const;
-    float GetParticleGroupMass(int slot) const;
-    float GetParticleGroupInertia(int slot) const;
-    float GetParticleGroupCentreX(int slot) const;
-    float GetParticleGroupCentreY(int slot) const;
-    float GetParticleGroupVelocityX(int slot) const;
-    float GetParticleGroupVelocityY(int slot) const;
-    float GetParticleGroupOmega(int slot) const;
-    float GetParticleGroupX(int slot) const;
-    float GetParticleGroupY(int slot) const;
-    float GetParticleGroupAngle(int slot) const;
+    // Group values, 0 for an empty or invalid slot: mass and inertia as
+    // computed, centre and velocity in pixels, angular velocity in degrees
+    // per second, position in pixels and angle in degrees.
+    enum class ParticleGroupValue {
+        Mass,
+        Inertia,
+        CentreX,
+        CentreY,
+        VelocityX,
+        VelocityY,
+        Omega,
+        X,
+        Y,
+        Angle
+    };
+    float GetParticleGroupValue(int slot, ParticleGroupValue what) const;
+    float GetParticleGroupMass(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::Mass);
+    }
+    float GetParticleGroupInertia(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::Inertia);
+    }
+    float GetParticleGroupCentreX(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::CentreX);
+    }
+    float GetParticleGroupCentreY(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::CentreY);
+    }
+    float GetParticleGroupVelocityX(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::VelocityX);
+    }
+    float GetParticleGroupVelocityY(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::VelocityY);
+    }
+    float GetParticleGroupOmega(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::Omega);
+    }
+    float GetParticleGroupX(int slot) const { return GetParticleGroupValue(slot, ParticleGroupValue::X); }
+    float GetParticleGroupY(int slot) const { return GetParticleGroupValue(slot, ParticleGroupValue::Y); }
+    float GetParticleGroupAngle(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::Angle);
+    }
 
-    // Particle data written into the buffer at its position (defined in
-    // engine/builtins/physics_particle_data.cpp, beside the buffer) (flags 1 flags,
-    // 2 position, 4 velocity, 8 colour, 16 category); the position is kept.
+    // Particle data written into the buffer at its position, the position
+    // kept (flags 1 flags, 2 position, 4 velocity, 8 colour, 16 category).
+    // Defined in engine/builtins/physics_particle_data.cpp, beside the buffer.
     void GetParticleData(IBuffer* buffer, uint32_t flags);
     void GetParticleDataParticle(int index, IBuffer* buffer, uint32_t flags);
     void GetParticleDataGroup(int slot, IBuffer* buffer, uint32_t flags);

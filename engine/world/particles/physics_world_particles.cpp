@@ -23,25 +23,52 @@ uint32_t ParticleColour(uint32_t colour, float alpha) {
     return (colour & 0xFFFFFFu) | a << 24;
 }
 
-// The sprite frame's entry and its page, or false when nothing can be drawn.
-bool FrameEntry(int sprite, int frame, CSprite** outSprite, const OvTPageEntry** outEntry,
-                RTexture** outPage) {
+bool Selected(uint32_t flags, int32_t category, uint32_t typeFlags, int32_t wanted) {
+    return (flags == 0 || (flags & typeFlags) != 0) && (wanted == 0 || category == wanted);
+}
+
+// One sprite frame's quad around a particle: corner offsets (top-left,
+// top-right, bottom-right, bottom-left) and UVs, and how many particles it
+// is drawn for.
+struct ParticleQuad {
+    RTexture* page;
+    float ox[4], oy[4], us[4], vs[4];
+    int selected;
+};
+
+// The quad of the sprite frame (frame taken into range, negative ones from
+// the end) scaled by (xscale, yscale); false when nothing is to be drawn: no
+// sprite, no frames, no texture or no selected particle.
+bool PrepareQuad(const CParticleSystem& ps, uint32_t typeFlags, int32_t category, int sprite, int frame,
+                 float xscale, float yscale, ParticleQuad* q) {
     CSprite* s = Sprite_Data(sprite);
     if (s == nullptr || s->i_numFrames <= 0 || s->i_ppTPE == nullptr) return false;
     int f = frame % s->i_numFrames;
     if (f < 0) f += s->i_numFrames;
     const OvTPageEntry* e = s->i_ppTPE[f];
     if (e == nullptr) return false;
-    RTexture* page = GR_Texture_Get(e->tp, false, false, false, true);
-    if (page == nullptr || page->texture == nullptr) return false;
-    *outSprite = s;
-    *outEntry = e;
-    *outPage = page;
-    return true;
-}
+    q->page = GR_Texture_Get(e->tp, false, false, false, true);
+    if (q->page == nullptr || q->page->texture == nullptr) return false;
+    q->selected = 0;
+    for (int i = 0; i < ps.GetCount(); ++i)
+        q->selected += Selected(ps.Flags()[i], ps.Categories()[i], typeFlags, category);
+    if (q->selected == 0) return false;
 
-bool Selected(uint32_t flags, int32_t category, uint32_t typeFlags, int32_t wanted) {
-    return (flags == 0 || (flags & typeFlags) != 0) && (wanted == 0 || category == wanted);
+    const float left = (float)(e->xoff - s->i_xOrigin) * xscale,
+                top = (float)(e->yoff - s->i_yOrigin) * yscale;
+    const float right = left + (float)(e->cropw == 0 ? 1 : e->cropw) * xscale;
+    const float bottom = top + (float)(e->croph == 0 ? 1 : e->croph) * yscale;
+    const float u0 = e->x * q->page->texelW, u1 = (e->x + e->w) * q->page->texelW;
+    const float v0 = e->y * q->page->texelH, v1 = (e->y + e->h) * q->page->texelH;
+    const float ox[4] = {left, right, right, left}, oy[4] = {top, top, bottom, bottom};
+    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+    for (int k = 0; k < 4; ++k) {
+        q->ox[k] = ox[k];
+        q->oy[k] = oy[k];
+        q->us[k] = us[k];
+        q->vs[k] = vs[k];
+    }
+    return true;
 }
 
 // Six vertices of one quad, corners relative to (x, y).
@@ -100,40 +127,6 @@ void CPhysicsWorld::SetParticleFlags(int index, uint32_t flags) {
 
 void CPhysicsWorld::SetParticleCategoryFlags(int32_t category, uint32_t flags) {
     m_pParticles->SetCategoryFlags(category, flags);
-}
-
-int CPhysicsWorld::GetParticleCount() const {
-    return m_pParticles->GetCount();
-}
-int CPhysicsWorld::GetParticleMaxCount() const {
-    return m_pParticles->GetMaxCount();
-}
-void CPhysicsWorld::SetParticleMaxCount(int count) {
-    m_pParticles->SetMaxCount(count);
-}
-float CPhysicsWorld::GetParticleRadius() const {
-    return m_pParticles->GetRadius();
-}
-void CPhysicsWorld::SetParticleRadius(float radius) {
-    m_pParticles->SetRadius(radius);
-}
-float CPhysicsWorld::GetParticleDensity() const {
-    return m_pParticles->GetDensity();
-}
-void CPhysicsWorld::SetParticleDensity(float density) {
-    m_pParticles->SetDensity(density);
-}
-float CPhysicsWorld::GetParticleDamping() const {
-    return m_pParticles->GetDamping();
-}
-void CPhysicsWorld::SetParticleDamping(float damping) {
-    m_pParticles->SetDamping(damping);
-}
-float CPhysicsWorld::GetParticleGravityScale() const {
-    return m_pParticles->GetGravityScale();
-}
-void CPhysicsWorld::SetParticleGravityScale(float scale) {
-    m_pParticles->SetGravityScale(scale);
 }
 
 // --- group definition ----------------------------------------------------------------------
@@ -235,139 +228,84 @@ int CPhysicsWorld::GetParticleGroupCount(int slot) const {
     return g != nullptr ? g->Count() : 0;
 }
 
-float CPhysicsWorld::GetParticleGroupMass(int slot) const {
+float CPhysicsWorld::GetParticleGroupValue(int slot, ParticleGroupValue what) const {
     const CParticleGroup* g = GetParticleGroup(slot);
-    return g != nullptr ? m_pParticles->GetGroupMass(g) : 0.0f;
-}
-
-float CPhysicsWorld::GetParticleGroupInertia(int slot) const {
-    const CParticleGroup* g = GetParticleGroup(slot);
-    return g != nullptr ? m_pParticles->GetGroupInertia(g) : 0.0f;
-}
-
-float CPhysicsWorld::GetParticleGroupCentreX(int slot) const {
-    const CParticleGroup* g = GetParticleGroup(slot);
-    return g != nullptr ? m_pParticles->GetGroupCenter(g).x / m_pixelToMetreScale : 0.0f;
-}
-
-float CPhysicsWorld::GetParticleGroupCentreY(int slot) const {
-    const CParticleGroup* g = GetParticleGroup(slot);
-    return g != nullptr ? m_pParticles->GetGroupCenter(g).y / m_pixelToMetreScale : 0.0f;
-}
-
-float CPhysicsWorld::GetParticleGroupVelocityX(int slot) const {
-    const CParticleGroup* g = GetParticleGroup(slot);
-    return g != nullptr ? m_pParticles->GetGroupLinearVelocity(g).x / m_pixelToMetreScale : 0.0f;
-}
-
-float CPhysicsWorld::GetParticleGroupVelocityY(int slot) const {
-    const CParticleGroup* g = GetParticleGroup(slot);
-    return g != nullptr ? m_pParticles->GetGroupLinearVelocity(g).y / m_pixelToMetreScale : 0.0f;
-}
-
-float CPhysicsWorld::GetParticleGroupOmega(int slot) const {
-    const CParticleGroup* g = GetParticleGroup(slot);
-    return g != nullptr ? m_pParticles->GetGroupAngularVelocity(g) * 180.0f / kPi : 0.0f;
-}
-
-float CPhysicsWorld::GetParticleGroupX(int slot) const {
-    const CParticleGroup* g = GetParticleGroup(slot);
-    return g != nullptr ? g->GetPosition().x / m_pixelToMetreScale : 0.0f;
-}
-
-float CPhysicsWorld::GetParticleGroupY(int slot) const {
-    const CParticleGroup* g = GetParticleGroup(slot);
-    return g != nullptr ? g->GetPosition().y / m_pixelToMetreScale : 0.0f;
-}
-
-float CPhysicsWorld::GetParticleGroupAngle(int slot) const {
-    const CParticleGroup* g = GetParticleGroup(slot);
-    return g != nullptr ? g->GetAngle() * 180.0f / kPi : 0.0f;
+    if (g == nullptr) return 0.0f;
+    const float inv = 1.0f / m_pixelToMetreScale;
+    switch (what) {
+    case ParticleGroupValue::Mass:
+        return m_pParticles->GetGroupMass(g);
+    case ParticleGroupValue::Inertia:
+        return m_pParticles->GetGroupInertia(g);
+    case ParticleGroupValue::CentreX:
+        return m_pParticles->GetGroupCenter(g).x * inv;
+    case ParticleGroupValue::CentreY:
+        return m_pParticles->GetGroupCenter(g).y * inv;
+    case ParticleGroupValue::VelocityX:
+        return m_pParticles->GetGroupLinearVelocity(g).x * inv;
+    case ParticleGroupValue::VelocityY:
+        return m_pParticles->GetGroupLinearVelocity(g).y * inv;
+    case ParticleGroupValue::Omega:
+        return m_pParticles->GetGroupAngularVelocity(g) * 180.0f / kPi;
+    case ParticleGroupValue::X:
+        return g->GetPosition().x * inv;
+    case ParticleGroupValue::Y:
+        return g->GetPosition().y * inv;
+    case ParticleGroupValue::Angle:
+        return g->GetAngle() * 180.0f / kPi;
+    }
+    return 0.0f;
 }
 
 // --- drawing -------------------------------------------------------------------------------
 
 void CPhysicsWorld::DrawParticles(uint32_t typeFlags, int32_t category, int sprite, int frame) {
-    CSprite* s;
-    const OvTPageEntry* e;
-    RTexture* page;
-    if (!FrameEntry(sprite, frame, &s, &e, &page)) return;
     const CParticleSystem& ps = *m_pParticles;
-    const int count = ps.GetCount();
-    int selected = 0;
-    for (int i = 0; i < count; ++i)
-        selected += Selected(ps.Flags()[i], ps.Categories()[i], typeFlags, category);
-    if (selected == 0) return;
-
-    const float left = (float)(e->xoff - s->i_xOrigin), top = (float)(e->yoff - s->i_yOrigin);
-    const float w = (float)(e->cropw == 0 ? 1 : e->cropw), h = (float)(e->croph == 0 ? 1 : e->croph);
-    const float ox[4] = {left, left + w, left + w, left}, oy[4] = {top, top, top + h, top + h};
-    const float u0 = e->x * page->texelW, u1 = (e->x + e->w) * page->texelW;
-    const float v0 = e->y * page->texelH, v1 = (e->y + e->h) * page->texelH;
-    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+    ParticleQuad q;
+    if (!PrepareQuad(ps, typeFlags, category, sprite, frame, 1.0f, 1.0f, &q)) return;
     const float inv = 1.0f / m_pixelToMetreScale;
     const int batchMax = std::max(6, Graphics::GetMaxDynamicVertexCount() / 6 * 6) / 6;
-
     int i = 0;
-    while (selected > 0) {
-        const int n = std::min(selected, batchMax);
+    for (int left = q.selected; left > 0;) {
+        const int n = std::min(left, batchMax);
         auto* v =
-            static_cast<SVertex_Float*>(Graphics::AllocVerts(kPrimTriangleList, page->texture, 24, n * 6));
+            static_cast<SVertex_Float*>(Graphics::AllocVerts(kPrimTriangleList, q.page->texture, 24, n * 6));
         if (v == nullptr) return;
         for (int done = 0; done < n; ++i) {
             if (!Selected(ps.Flags()[i], ps.Categories()[i], typeFlags, category)) continue;
             const uint32_t c = ps.Colours()[i];
-            int alpha = (int)((float)(c >> 24) / 255.0f * 255.0f);
-            alpha = std::clamp(alpha, 0, 255);
+            const int alpha = std::clamp((int)((float)(c >> 24) / 255.0f * 255.0f), 0, 255);
             const uint32_t colour = (uint32_t)alpha << 24 | (c & 0xFFFFFFu);
-            WriteQuad(v + (size_t)done * 6, ps.Positions()[i].x * inv, ps.Positions()[i].y * inv, ox, oy,
-                      colour, us, vs);
+            WriteQuad(v + (size_t)done * 6, ps.Positions()[i].x * inv, ps.Positions()[i].y * inv, q.ox, q.oy,
+                      colour, q.us, q.vs);
             ++done;
         }
-        selected -= n;
+        left -= n;
     }
 }
 
 void CPhysicsWorld::DrawParticlesExt(uint32_t typeFlags, int32_t category, int sprite, int frame,
                                      float xscale, float yscale, float angle, uint32_t colour, float alpha) {
-    CSprite* s;
-    const OvTPageEntry* e;
-    RTexture* page;
-    if (!FrameEntry(sprite, frame, &s, &e, &page)) return;
     const CParticleSystem& ps = *m_pParticles;
-    const int count = ps.GetCount();
-    int selected = 0;
-    for (int i = 0; i < count; ++i)
-        selected += Selected(ps.Flags()[i], ps.Categories()[i], typeFlags, category);
-    if (selected == 0) return;
-
-    int a = (int)(alpha * 255.0f);
-    a = std::clamp(a, 0, 255);
-    const uint32_t packed = (uint32_t)a << 24 | (colour & 0xFFFFFFu);
-    const float left = (float)(e->xoff - s->i_xOrigin) * xscale,
-                top = (float)(e->yoff - s->i_yOrigin) * yscale;
-    const float w = (float)(e->cropw == 0 ? 1 : e->cropw) * xscale;
-    const float h = (float)(e->croph == 0 ? 1 : e->croph) * yscale;
-    float ox[4] = {left, left + w, left + w, left}, oy[4] = {top, top, top + h, top + h};
+    ParticleQuad q;
+    if (!PrepareQuad(ps, typeFlags, category, sprite, frame, xscale, yscale, &q)) return;
+    const uint32_t packed = (uint32_t)std::clamp((int)(alpha * 255.0f), 0, 255) << 24 | (colour & 0xFFFFFFu);
     if (std::fabs(angle) >= 0.001f) {
         const float sn = std::sin(angle), cs = std::cos(angle);
         for (int k = 0; k < 4; ++k) {
-            const float rx = ox[k] * cs + oy[k] * sn, ry = -ox[k] * sn + oy[k] * cs;
-            ox[k] = rx;
-            oy[k] = ry;
+            const float rx = q.ox[k] * cs + q.oy[k] * sn, ry = -q.ox[k] * sn + q.oy[k] * cs;
+            q.ox[k] = rx;
+            q.oy[k] = ry;
         }
     }
-    const float u0 = e->x * page->texelW, u1 = (e->x + e->w) * page->texelW;
-    const float v0 = e->y * page->texelH, v1 = (e->y + e->h) * page->texelH;
-    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
     const float inv = 1.0f / m_pixelToMetreScale;
-    auto* v =
-        static_cast<SVertex_Float*>(Graphics::AllocVerts(kPrimTriangleList, page->texture, 24, selected * 6));
+    auto* v = static_cast<SVertex_Float*>(
+        Graphics::AllocVerts(kPrimTriangleList, q.page->texture, 24, q.selected * 6));
     if (v == nullptr) return;
-    for (int i = 0, done = 0; done < selected; ++i) {
+    for (int i = 0, done = 0; done < q.selected; ++i) {
         if (!Selected(ps.Flags()[i], ps.Categories()[i], typeFlags, category)) continue;
-        WriteQuad(v + (size_t)done * 6, ps.Positions()[i].x * inv, ps.Positions()[i].y * inv, ox, oy, packed,
-                  us, vs);
+        WriteQuad(v + (size_t)done * 6, ps.Positions()[i].x * inv, ps.Positions()[i].y * inv, q.ox, q.oy,
+                  packed, q.us, q.vs);
         ++done;
     }
 }
