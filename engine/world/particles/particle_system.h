@@ -86,7 +86,7 @@ public:
     // Transform: the definition's until a rigid group moves it.
     b2Vec2 GetPosition() const { return m_position; }
     float GetAngle() const { return m_angle; }
-    float strength() const { return m_strength; }
+    float GetStrength() const { return m_strength; }
 
 private:
     friend class CParticleSystem;
