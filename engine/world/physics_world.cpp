@@ -14,6 +14,7 @@
 #include "engine/script/instance/instance.h"
 #include "engine/script/instance/object_definition.h"
 #include "engine/support/console.h"
+#include "engine/world/particles/particle_system.h"
 
 namespace {
 constexpr float kRadToDeg = 180.0f / b2_pi;
@@ -240,6 +241,10 @@ void CPhysicsWorld::Init() {
     delete m_pDebugRender;
     m_pDebugRender = ms_pMakeDebugRender != nullptr ? ms_pMakeDebugRender(this) : nullptr;
     m_pWorld->SetDebugDraw(m_pDebugRender);
+    if (m_pParticles == nullptr) {
+        m_pParticles = new CParticleSystem(m_pWorld);
+        m_pGroupDef = new ParticleGroupDef();
+    }
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
@@ -248,6 +253,9 @@ CPhysicsWorld::~CPhysicsWorld() {
     m_pListener = nullptr;
     DestroyBodies();
     DestroyJoints();
+    m_particleGroups.clear();
+    delete m_pParticles; // frees every group
+    delete m_pGroupDef;
     m_pWorld->SetDebugDraw(nullptr);
     delete m_pWorld;
     delete m_pDebugRender;
@@ -270,6 +278,7 @@ bool CPhysicsWorld::SetPixelToMetreScale(float scale) {
 
 void CPhysicsWorld::DefaultStep(CPhysicsWorld* world, float timeStep) {
     world->m_pWorld->Step(timeStep, world->m_iterations, world->m_iterations);
+    world->m_pParticles->Step(timeStep);
 }
 
 void CPhysicsWorld::Update(int frameRate, bool pathsFlag) {

@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "engine/world/physics_fixture.h"
+#include "engine/world/particles/particle_system.h"
 #include "engine/world/physics_object.h"
 
 class CInstance;
 class CPhysicsWorld;
+class IBuffer;
 class CPhysicsJoint;
 
 // Collision slots per world and manifolds gathered per fixture pair and step.
@@ -244,6 +246,114 @@ public:
     void UpdateInstantiatedShapesCollisionBits();
     const PhysicsCategorySlot& CategorySlot(int slot) const { return m_categories[slot]; }
 
+    // --- particles (engine/world/particles/physics_world_particles.cpp) ----------------------
+    // Positions and velocities in pixels, converted with the scale. Indices
+    // hold until the end of the next step (see particle_system.h).
+    CParticleSystem* Particles() const { return m_pParticles; }
+    // The index, -1 when the maximum count is reached. Colour 0xBBGGRR,
+    // alpha 0 to 1 (times 255, truncated, low 8 bits).
+    int CreateParticle(uint32_t flags, float x, float y, float vx, float vy, uint32_t colour, float alpha,
+                       int32_t category);
+    void DeleteParticle(int index);
+    // The number destroyed.
+    int DeleteParticleCircleRegion(float x, float y, float radius);
+    int DeleteParticleBoxRegion(float x, float y, float halfWidth, float halfHeight);
+    // points: x, y pairs; the first min(count, 8) points. Fewer than 3 points
+    // are refused (0, nothing destroyed).
+    int DeleteParticlePolyRegion(const float* points, int count);
+    void SetParticleFlags(int index, uint32_t flags);
+    void SetParticleCategoryFlags(int32_t category, uint32_t flags);
+    int GetParticleCount() const { return m_pParticles->GetCount(); }
+    // World-wide settings, library units (radius in metres).
+    int GetParticleMaxCount() const { return m_pParticles->GetMaxCount(); }
+    void SetParticleMaxCount(int count) { m_pParticles->SetMaxCount(count); }
+    float GetParticleRadius() const { return m_pParticles->GetRadius(); }
+    void SetParticleRadius(float radius) { m_pParticles->SetRadius(radius); }
+    float GetParticleDensity() const { return m_pParticles->GetDensity(); }
+    void SetParticleDensity(float density) { m_pParticles->SetDensity(density); }
+    float GetParticleDamping() const { return m_pParticles->GetDamping(); }
+    void SetParticleDamping(float damping) { m_pParticles->SetDamping(damping); }
+    float GetParticleGravityScale() const { return m_pParticles->GetGravityScale(); }
+    void SetParticleGravityScale(float scale) { m_pParticles->SetGravityScale(scale); }
+
+    // Group building: begin (angle in degrees, reversed; angular velocity in
+    // degrees per second), one shape, end. The definition stays for the next.
+    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float vx,
+                            float vy, float angularVelocity, uint32_t colour, float alpha, float strength,
+                            int32_t category);
+    void ParticleGroupCircle(float radius);
+    void ParticleGroupBox(float halfWidth, float halfHeight);
+    void ParticleGroupPoly();
+    void ParticleGroupAddPoint(float x, float y);
+    // The slot of the new group; -1 when the shape cannot be filled (none, or
+    // a polygon of fewer than 3 points).
+    int EndParticleGroup();
+    const ParticleGroupDef& GetParticleGroupDef() const;
+    // Null for a slot out of range or empty.
+    CParticleGroup* GetParticleGroup(int slot) const;
+    int GetParticleGroupSlotCount() const { return (int)m_particleGroups.size(); }
+    void JoinParticleGroups(int slotA, int slotB);
+    void DeleteParticleGroup(int slot);
+    void SetParticleGroupFlags(int slot, uint32_t flags);
+    uint32_t GetParticleGroupFlags(int slot) const;
+    int GetParticleGroupCount(int slot) const;
+    // Group values, 0 for an empty or invalid slot: mass and inertia as
+    // computed, centre and velocity in pixels, angular velocity in degrees
+    // per second, position in pixels and angle in degrees.
+    enum class ParticleGroupValue {
+        Mass,
+        Inertia,
+        CentreX,
+        CentreY,
+        VelocityX,
+        VelocityY,
+        Omega,
+        X,
+        Y,
+        Angle
+    };
+    float GetParticleGroupValue(int slot, ParticleGroupValue what) const;
+    float GetParticleGroupMass(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::Mass);
+    }
+    float GetParticleGroupInertia(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::Inertia);
+    }
+    float GetParticleGroupCentreX(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::CentreX);
+    }
+    float GetParticleGroupCentreY(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::CentreY);
+    }
+    float GetParticleGroupVelocityX(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::VelocityX);
+    }
+    float GetParticleGroupVelocityY(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::VelocityY);
+    }
+    float GetParticleGroupOmega(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::Omega);
+    }
+    float GetParticleGroupX(int slot) const { return GetParticleGroupValue(slot, ParticleGroupValue::X); }
+    float GetParticleGroupY(int slot) const { return GetParticleGroupValue(slot, ParticleGroupValue::Y); }
+    float GetParticleGroupAngle(int slot) const {
+        return GetParticleGroupValue(slot, ParticleGroupValue::Angle);
+    }
+
+    // Particle data written into the buffer at its position, the position
+    // kept (flags 1 flags, 2 position, 4 velocity, 8 colour, 16 category).
+    // Defined in engine/builtins/physics_particle_data.cpp, beside the buffer.
+    void GetParticleData(IBuffer* buffer, uint32_t flags);
+    void GetParticleDataParticle(int index, IBuffer* buffer, uint32_t flags);
+    void GetParticleDataGroup(int slot, IBuffer* buffer, uint32_t flags);
+    void GetParticleDataRange(int first, int last, IBuffer* buffer, uint32_t flags);
+
+    // Each selected particle as one quad of the sprite frame (sprite index;
+    // a missing sprite draws nothing). Angle in radians.
+    void DrawParticles(uint32_t typeFlags, int32_t category, int sprite, int frame);
+    void DrawParticlesExt(uint32_t typeFlags, int32_t category, int sprite, int frame, float xscale,
+                          float yscale, float angle, uint32_t colour, float alpha);
+
     // --- library checks ---------------------------------------------------------------------
     // Debug mode: library checks append the trace message to their error.
     static void SetDebugMode();
@@ -268,6 +378,9 @@ private:
     float m_pixelToMetreScale;
     bool m_paused = false;
     PhysicsCategorySlot m_categories[kPhysicsCategorySlots];
+    CParticleSystem* m_pParticles = nullptr;
+    ParticleGroupDef* m_pGroupDef = nullptr;
+    std::vector<CParticleGroup*> m_particleGroups; // slot -> group, null when empty
 };
 
 // A library check failed: raises the script error "%ls %s" with message and
