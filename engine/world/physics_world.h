@@ -310,7 +310,8 @@ public:
     float GetParticleGroupY(int slot) const;
     float GetParticleGroupAngle(int slot) const;
 
-    // Particle data written into the buffer at its position (flags 1 flags,
+    // Particle data written into the buffer at its position (defined in
+    // engine/builtins/physics_particle_data.cpp, beside the buffer) (flags 1 flags,
     // 2 position, 4 velocity, 8 colour, 16 category); the position is kept.
     void GetParticleData(IBuffer* buffer, uint32_t flags);
     void GetParticleDataParticle(int index, IBuffer* buffer, uint32_t flags);

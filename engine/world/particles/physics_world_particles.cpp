@@ -1,15 +1,14 @@
 // The physics world's particle operations: unit conversion (pixels to metres
-// with the world's scale), the group definition and its numbered slots, the
-// buffer export and the sprite drawing of particles.
+// with the world's scale), the group definition and its numbered slots and
+// the sprite drawing of particles (the buffer export is in
+// engine/builtins/physics_particle_data.cpp, beside the buffer).
 #include <algorithm>
 #include <cmath>
 
-#include "engine/builtins/buffer.h"
 #include "engine/graphics/gl/vertex_batcher.h"
 #include "engine/graphics/sprite/sprite.h"
 #include "engine/graphics/texture/texture_slots.h"
 #include "engine/graphics/world_transform.h"
-#include "engine/script/value/rvalue.h"
 #include "engine/world/particles/particle_system.h"
 #include "engine/world/physics_debug_draw.h"
 #include "engine/world/physics_world.h"
@@ -22,18 +21,6 @@ constexpr float kPi = 3.14159265358979323846f;
 uint32_t ParticleColour(uint32_t colour, float alpha) {
     const uint32_t a = (uint32_t)(int)(alpha * 255.0f) & 0xFFu;
     return (colour & 0xFFFFFFu) | a << 24;
-}
-
-// Red, green, blue, alpha bytes as the exported word 0xAARRGGBB.
-uint32_t ExportColour(uint32_t c) {
-    return (c & 0xFF000000u) | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
-}
-
-// One value through the buffer's typed write.
-void WriteValue(IBuffer* buffer, eBuffer_Type type, double value) {
-    RValue v;
-    InitReal(v, value);
-    buffer->Write(type, &v);
 }
 
 // The sprite frame's entry and its page, or false when nothing can be drawn.
@@ -296,43 +283,6 @@ float CPhysicsWorld::GetParticleGroupY(int slot) const {
 float CPhysicsWorld::GetParticleGroupAngle(int slot) const {
     const CParticleGroup* g = GetParticleGroup(slot);
     return g != nullptr ? g->GetAngle() * 180.0f / kPi : 0.0f;
-}
-
-// --- buffer export -------------------------------------------------------------------------
-
-void CPhysicsWorld::GetParticleDataRange(int first, int last, IBuffer* buffer, uint32_t flags) {
-    const int count = m_pParticles->GetCount();
-    if (buffer == nullptr || first < 0 || first >= count || last < first || last > count) return;
-    const int cursor = buffer->GetCursor();
-    const float inv = 1.0f / m_pixelToMetreScale;
-    const CParticleSystem& ps = *m_pParticles;
-    for (int i = first; i < last; ++i) {
-        if (flags & 1) WriteValue(buffer, eBuffer_U32, ps.Flags()[i]);
-        if (flags & 2) {
-            WriteValue(buffer, eBuffer_F32, ps.Positions()[i].x * inv);
-            WriteValue(buffer, eBuffer_F32, ps.Positions()[i].y * inv);
-        }
-        if (flags & 4) {
-            WriteValue(buffer, eBuffer_F32, ps.Velocities()[i].x * inv);
-            WriteValue(buffer, eBuffer_F32, ps.Velocities()[i].y * inv);
-        }
-        if (flags & 8) WriteValue(buffer, eBuffer_U32, ExportColour(ps.Colours()[i]));
-        if (flags & 16) WriteValue(buffer, eBuffer_S32, ps.Categories()[i]);
-    }
-    buffer->SetCursor(cursor);
-}
-
-void CPhysicsWorld::GetParticleData(IBuffer* buffer, uint32_t flags) {
-    GetParticleDataRange(0, m_pParticles->GetCount(), buffer, flags);
-}
-
-void CPhysicsWorld::GetParticleDataParticle(int index, IBuffer* buffer, uint32_t flags) {
-    GetParticleDataRange(index, index + 1, buffer, flags);
-}
-
-void CPhysicsWorld::GetParticleDataGroup(int slot, IBuffer* buffer, uint32_t flags) {
-    const CParticleGroup* g = GetParticleGroup(slot);
-    if (g != nullptr) GetParticleDataRange(g->First(), g->First() + g->Count(), buffer, flags);
 }
 
 // --- drawing -------------------------------------------------------------------------------
