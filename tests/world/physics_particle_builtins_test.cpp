@@ -211,6 +211,10 @@ TEST_F(PhysicsParticleBuiltinsTest, BufferListAndPolygonErrors) {
     // The buffer is looked up before the particle or group.
     EXPECT_EQ(Error("physics_particle_get_data_particle", nullptr, Nums({50, 9, 2})), "Illegal Buffer Index");
     EXPECT_EQ(Error("physics_particle_group_get_data", nullptr, Nums({50, 9, 2})), "Illegal Buffer Index");
+    // A sprite that does not exist draws nothing and raises nothing.
+    EXPECT_EQ(Error("physics_particle_draw", nullptr, Nums({0, 0, 99, 0})), "<no error>");
+    EXPECT_EQ(Error("physics_particle_draw_ext", nullptr, Nums({0, 0, 99, 0, 1, 1, 0, 255, 1})),
+              "<no error>");
     EXPECT_EQ(Error("physics_particle_delete_region_poly", nullptr, Nums({7})),
               "Data structure with index does not exist.");
     EXPECT_EQ(Call("physics_particle_delete_region_poly", nullptr, Nums({(double)List({})})).kind,
