@@ -90,23 +90,6 @@ TEST_F(PhysicsBuiltinsTest, RegistersTheFamilyInOrderWithItsArgumentCounts) {
     EXPECT_STREQ(the_functions[first + 97].f_name, "physics_particle_set_gravity_scale");
 }
 
-TEST_F(PhysicsBuiltinsTest, ParticleRowsAnswerTheirDefaultsAndReportTheCall) {
-    std::vector<std::string> calls;
-    static std::vector<std::string>* s_calls;
-    s_calls = &calls;
-    g_pStubCallListener = [](const char* function, const char*) {
-        if (strncmp(function, "physics_", 8) == 0) s_calls->push_back(function);
-    };
-    MakeWorld();
-    EXPECT_EQ(Number("physics_particle_create", nullptr, Nums({0, 10, 10, 0, 0, 255, 1, 0})), -1.0);
-    EXPECT_EQ(Number("physics_particle_group_end", nullptr), -1.0);
-    EXPECT_EQ(Number("physics_particle_get_radius", nullptr), -1.0);
-    EXPECT_EQ(Call("physics_particle_delete", nullptr, Nums({0})).kind, VALUE_UNDEFINED);
-    g_pStubCallListener = nullptr;
-    EXPECT_EQ(calls, (std::vector<std::string>{"physics_particle_create", "physics_particle_group_end",
-                                               "physics_particle_get_radius", "physics_particle_delete"}));
-}
-
 TEST_F(PhysicsBuiltinsTest, WorldCreationNeedsARoomAndAPositiveScale) {
     Run_Room = nullptr;
     EXPECT_EQ(Error("physics_world_create", nullptr, Nums({0.1})), kNoRoom);

@@ -15,20 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/runner/frame/asm_calls.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// Bytecode of a call whose result is dropped; arguments go on the stack last first.
-std::string Call(const char* name, std::vector<std::string> args) {
-    std::string out;
-    for (auto it = args.rbegin(); it != args.rend(); ++it)
-        out += *it;
-    return out + "call.i " + name + ", " + std::to_string(args.size()) + "\\npopz.v\\n";
-}
-std::string Int(int n) {
-    return "push.i " + std::to_string(n) + "\\nconv.i.v\\n";
-}
+using asmtext::Call;
+using asmtext::Int;
 const std::string kFixture = "push.v self.fix\\n";
 
 std::string Description() {
@@ -76,7 +70,8 @@ std::pair<int, std::string> RunInFolder(const fs::path& folder, const std::strin
 }
 
 TEST(PhysicsBuiltinsGame, BytecodeBuildsABodyPushesItAndReadsItsSpeed) {
-    const fs::path dir = fs::temp_directory_path() / ("farolt_physics_builtins_game_" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("farolt_physics_builtins_game_" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "physics.json") << Description();
     auto [made, madeOut] = RunInFolder(dir, std::string(FAROLT_MKGAMEDATA_EXE) + " physics.json physics.win");
