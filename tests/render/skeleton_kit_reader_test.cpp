@@ -212,6 +212,9 @@ TEST(KitJson, RefusesMalformedSkeletons) {
          "{\"drawOrder\": [{\"offsets\": [{\"slot\": \"s\", \"offset\": 1}]}]}}}",
          "draw order offset out of range"},
         {"{\"animations\": {\"x\": {\"events\": [{\"name\": \"boom\"}]}}}", "Event not found: boom"},
+        // A refused event text leaves the event owning a live string (it was
+        // once freed before the read and freed again with the data).
+        {"{\"events\": {\"e\": {\"string\": 5}}}", "\"string\" is not a string"},
     };
     spAtlas* atlas = spAtlas_create(kKitAtlas, static_cast<int>(std::strlen(kKitAtlas)), "", nullptr);
     ASSERT_NE(atlas, nullptr);

@@ -441,9 +441,13 @@ struct Reader {
             data->events[data->eventsCount++] = e;
             e->intValue = Int(map, "int", 0);
             e->floatValue = Float(map, "float", 0);
+            // Read before freeing: a refused value unwinds here, and the event
+            // must still own a live string when the data is disposed.
+            const char* text = String(map, "string", "");
+            const char* audio = String(map, "audio", nullptr);
             _spFree(const_cast<char*>(e->stringValue));
-            e->stringValue = _spStrdup(String(map, "string", ""));
-            e->audioPath = _spStrdup(String(map, "audio", nullptr));
+            e->stringValue = _spStrdup(text);
+            e->audioPath = _spStrdup(audio);
             e->volume = Float(map, "volume", 1);
             e->balance = Float(map, "balance", 0);
         }
