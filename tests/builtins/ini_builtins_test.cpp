@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -114,22 +115,30 @@ TEST_F(IniBuiltinsTest, WithNoIniOpenEachGroupRaisesItsError) {
     }
 }
 
-// A comma-decimal process locale changes neither what is written nor what is read.
+// A comma-decimal process locale changes neither what is written nor what is
+// read. Without one installed, one is compiled into the test's folder.
 TEST_F(IniBuiltinsTest, NumbersIgnoreTheProcessLocale) {
-    const char* comma = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8", "de_DE"}) {
-        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-            comma = name;
-            break;
+    bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    if (!comma) {
+        const std::string folder = m_area.SaveArea() + "locales";
+        std::filesystem::create_directories(folder);
+        const std::string command = "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+        if (std::system(command.c_str()) == 0) {
+            setenv("LOCPATH", folder.c_str(), 1);
+            comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+            unsetenv("LOCPATH");
         }
     }
+    if (!comma) GTEST_SKIP() << "no comma-decimal locale available";
+    ASSERT_EQ(std::string(localeconv()->decimal_point), ",");
     OvFRL_ini_open_from_string("[s]\nv=0.25\n");
     OvFRL_ini_write_real("s", "w", 0.5);
     const double read = OvFRL_ini_read_real("s", "v", 0);
+    char* text = OvFRL_ini_close();
     std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(read, 0.25);
-    EXPECT_EQ(Str("ini_read_string", {TextArg("s"), TextArg("w"), TextArg("")}), "0.500000");
-    if (comma == nullptr) GTEST_SKIP() << "no comma-decimal locale installed; checked under C only";
+    EXPECT_STREQ(text, "[s]\r\nw=\"0.500000\"\r\nv=\"0.25\"\r\n");
+    MemoryManager::Free(text);
 }
 
 TEST(FileFamilyTable, SixtyFourRowsInOrderWithTheirCounts) {
