@@ -1,13 +1,20 @@
 // Registration routines of the builtin families of this folder.
 #include "engine/builtins/builtin_families.h"
 
+#include "engine/builtins/ini_builtins.h"
 #include "engine/builtins/json_builtins.h"
 #include "engine/builtins/string_encodings.h"
 #include "engine/script/object/object_builtins.h"
 
-// The file family: of its rows only the JSON ones are built.
+// The file family, 64 rows in a fixed order. The ini and JSON rows are built;
+// the others are stand-ins for now (stubs/file_family_stubs.cpp).
 void InitFileFunctions() {
+    InitTextAndBinaryFileFunctions();
+    InitFileSystemFunctions();
+    InitIniFunctions();
+    InitHttpFunctions();
     InitJsonFunctions();
+    InitZipAndCsvFunctions();
 }
 
 // Families whose builtins are not built yet register nothing.

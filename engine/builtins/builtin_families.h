@@ -4,12 +4,20 @@
 // (maths_builtins.cpp), InitMiscFunctions (misc_registration.cpp) and
 // InitDataStructuresFunctions (ds_builtins.cpp) register their rows; InitOvkinFunctions
 // (builtin_families.cpp) ends with the script object model's builtins (InitJavaScriptFunctions);
-// InitFileFunctions registers the JSON rows (json_builtins.cpp); the others
-// belong to families not built yet and register nothing. Main thread, once at start-up.
+// InitFileFunctions registers the file family's 64 rows: text and binary
+// files, file system, ini (ini_builtins.cpp), HTTP, JSON (json_builtins.cpp),
+// zip and CSV, each group through its routine below; the groups not built yet
+// are stand-ins (stubs/file_family_stubs.cpp). Other families not built yet
+// register nothing. Main thread, once at start-up.
 #pragma once
 
 void InitMathFunctions();
 void InitFileFunctions();
+// The file family's groups not built yet (stand-ins).
+void InitTextAndBinaryFileFunctions();
+void InitFileSystemFunctions();
+void InitHttpFunctions();
+void InitZipAndCsvFunctions();
 void InitResourceFunctions();
 void InitParticlesFunctions();
 void InitMiscFunctions();

@@ -1,4 +1,4 @@
-// IniFile: parsing and look-ups.
+// IniFile: parsing, look-ups, changes and the written form.
 #include "engine/builtins/ini_file.h"
 
 #include <cstdlib>
@@ -18,6 +18,19 @@ char* CopyRange(const char* p, int n) {
 
 bool IsLineBreak(char c) {
     return c == '\n' || c == '\r';
+}
+
+IniKey* NewKey(const char* name, const char* value) {
+    IniKey* k = static_cast<IniKey*>(MemoryManager::Alloc(sizeof(IniKey), __FILE__, __LINE__, true));
+    k->m_pName = CopyRange(name, (int)strlen(name));
+    k->m_pValue = CopyRange(value, (int)strlen(value));
+    return k;
+}
+
+void FreeKey(IniKey* k) {
+    MemoryManager::Free(k->m_pName);
+    MemoryManager::Free(k->m_pValue);
+    MemoryManager::Free(k);
 }
 
 } // namespace
@@ -43,9 +56,7 @@ void IniFile::Clear() {
         IniKey* k = s->m_pFirstKey;
         while (k != nullptr) {
             IniKey* nk = k->m_pNext;
-            MemoryManager::Free(k->m_pName);
-            MemoryManager::Free(k->m_pValue);
-            MemoryManager::Free(k);
+            FreeKey(k);
             k = nk;
         }
         IniSection* ns = s->m_pNext;
@@ -222,4 +233,99 @@ const char* IniFile::GetKey(const char* section, const char* key) const {
 int IniFile::ReadInt(const char* section, const char* key, int def) const {
     const char* v = GetKey(section, key);
     return v != nullptr ? atoi(v) : def;
+}
+
+bool IniFile::SetKey(const char* section, const char* key, const char* value) {
+    m_Dirty = true;
+    if (section != nullptr && strcmp(section, "SYSTEM_COMMAND") == 0) {
+        if (key != nullptr && value != nullptr && strcmp(key, "INI_FILE_FLUSH") == 0 &&
+            strcmp(value, "NOW") == 0)
+            MemoryManager::Free(WriteIniFile());
+        return true;
+    }
+    if (section == nullptr || key == nullptr) return false;
+    if (value == nullptr) value = "";
+    IniSection* s = GetSection(section);
+    if (s == nullptr) {
+        s = static_cast<IniSection*>(MemoryManager::Alloc(sizeof(IniSection), __FILE__, __LINE__, true));
+        s->m_pName = CopyRange(section, (int)strlen(section));
+        s->m_pNext = m_pFirstSection;
+        m_pFirstSection = s;
+    }
+    for (IniKey* k = s->m_pFirstKey; k != nullptr; k = k->m_pNext) {
+        if (strcmp(k->m_pName, key) == 0) {
+            MemoryManager::Free(k->m_pValue);
+            k->m_pValue = CopyRange(value, (int)strlen(value));
+            return true;
+        }
+    }
+    IniKey* k = NewKey(key, value);
+    k->m_pNext = s->m_pFirstKey;
+    s->m_pFirstKey = k;
+    return true;
+}
+
+bool IniFile::DeleteKey(const char* section, const char* key) {
+    IniSection* s = GetSection(section);
+    if (s == nullptr || key == nullptr) return false;
+    for (IniKey** link = &s->m_pFirstKey; *link != nullptr; link = &(*link)->m_pNext) {
+        if (strcmp((*link)->m_pName, key) == 0) {
+            IniKey* k = *link;
+            *link = k->m_pNext;
+            FreeKey(k);
+            m_Dirty = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IniFile::DeleteSection(const char* section) {
+    if (section == nullptr) return false;
+    for (IniSection** link = &m_pFirstSection; *link != nullptr; link = &(*link)->m_pNext) {
+        IniSection* s = *link;
+        if (strcmp(s->m_pName, section) != 0) continue;
+        *link = s->m_pNext;
+        for (IniKey* k = s->m_pFirstKey; k != nullptr;) {
+            IniKey* nk = k->m_pNext;
+            FreeKey(k);
+            k = nk;
+        }
+        MemoryManager::Free(s->m_pName);
+        MemoryManager::Free(s);
+        m_Dirty = true;
+        return true;
+    }
+    return false;
+}
+
+char* IniFile::WriteIniFile() {
+    size_t length = 0;
+    for (IniSection* s = m_pFirstSection; s != nullptr; s = s->m_pNext) {
+        length += strlen(s->m_pName) + 4;
+        for (IniKey* k = s->m_pFirstKey; k != nullptr; k = k->m_pNext)
+            length += strlen(k->m_pName) + strlen(k->m_pValue) + 5;
+    }
+    char* text = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
+    char* p = text;
+    auto put = [&p](const char* t) {
+        size_t n = strlen(t);
+        memcpy(p, t, n);
+        p += n;
+    };
+    for (IniSection* s = m_pFirstSection; s != nullptr; s = s->m_pNext) {
+        put("[");
+        put(s->m_pName);
+        put("]\r\n");
+        for (IniKey* k = s->m_pFirstKey; k != nullptr; k = k->m_pNext) {
+            put(k->m_pName);
+            put("=\"");
+            put(k->m_pValue);
+            put("\"\r\n");
+        }
+    }
+    *p = '\0';
+    if (m_Dirty && m_pFileName != nullptr) LoadSave::WriteFile(m_pFileName, text, (int)length);
+    m_Dirty = false;
+    return text;
 }

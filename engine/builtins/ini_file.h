@@ -1,6 +1,7 @@
 // IniFile: an ini text held as sections of key/value pairs, parsed from a file
-// (save area first, then the bundle) or from a string. This is the reading
-// half: parsing and look-ups; the runner reads "options.ini" through it.
+// (save area first, then the bundle) or from a string; it answers look-ups,
+// takes changes and writes the text back. The runner reads "options.ini"
+// through it; the ini builtins keep one open for scripts.
 //
 // Sections form one singly linked list and each section's keys another; every
 // new section or key goes to the head of its list, so a walk of the list sees
@@ -17,6 +18,11 @@
 //     blanks removed); a key whose value would start on the next line is lost;
 //   - "#" and ";" start a comment that runs to the end of its line.
 // Parsing never fails on bad text; it skips what does not fit.
+//
+// Written form: per section in list order "[name]" CR LF, then per key in list
+// order name="value" CR LF (values always quoted, never escaped). Since every
+// new record goes to the head of its list, a parsed text comes back with its
+// sections and each section's keys in reverse order.
 //
 // Not thread-safe: one owner uses an IniFile on one thread at a time.
 #pragma once
@@ -58,6 +64,23 @@ public:
     // The C library's decimal reading of the value (leading blanks, sign,
     // digits; 0 without digits), or def when the key is missing.
     int ReadInt(const char* section, const char* key, int def) const;
+
+    // Marks the ini dirty, always. Section "SYSTEM_COMMAND" is a command
+    // channel, never stored: key "INI_FILE_FLUSH" with value "NOW" writes the
+    // file at once; true. Otherwise false for a missing section or key name;
+    // else the first matching key gets a copy of value (null: ""), or a new key
+    // goes to the head of the first matching section, or a new section with
+    // the key goes to the head of the list; true.
+    bool SetKey(const char* section, const char* key, const char* value);
+    // Remove the first matching key / section (with its keys): dirty and true,
+    // or false when nothing matched.
+    bool DeleteKey(const char* section, const char* key);
+    bool DeleteSection(const char* section);
+    // Builds the written form; when dirty and named, writes it to the save
+    // area (LoadSave::WriteFile: folders made, the old file replaced through a
+    // temporary so a failed write keeps it). Clears the dirty flag. Returns
+    // the text in a new block from the memory manager; the caller frees it.
+    char* WriteIniFile();
 
     // The head of the section list (the last section of the text).
     IniSection* FirstSection() const { return m_pFirstSection; }

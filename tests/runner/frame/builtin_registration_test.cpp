@@ -66,7 +66,7 @@ TEST(BuiltinRegistration, FamiliesTakeConsecutiveIdsInTheirOrder) {
         {"Game", "instance_create_depth", "mp_potential_path_object", 0},
         {"Math", "is_bool", "weak_ref_any_alive", 171},
         {"Graphic", "display_get_width", "draw_get_swf_aa_level", 264},
-        {"File (JSON)", "json_encode", "json_parse", 4},
+        {"File", "file_bin_open", "load_csv", 64},
         {"Interaction", "keyboard_check", "draw_highscore", 21 + 21},
         {"3D (always: matrices and flushes)", "matrix_get", "draw_flush", 12},
         {"Misc", "variable_global_exists", "date_get_timezone", 0},
