@@ -20,9 +20,9 @@ struct RunResult {
     std::string all;
 };
 
-// Runs argv (argv[0] is the program's path) in folder without a shell, so
-// every byte of an argument arrives as it is. When stopAfter is given, sends
-// SIGTERM once a line holding it has been read.
+// Runs argv (argv[0] is the program's path, or a name looked up in PATH) in
+// folder without a shell, so every byte of an argument arrives as it is. When
+// stopAfter is given, sends SIGTERM once a line holding it has been read.
 inline RunResult RunIn(const std::filesystem::path& folder, const std::vector<std::string>& args,
                        const char* stopAfter = nullptr) {
     RunResult r;
@@ -38,7 +38,7 @@ inline RunResult RunIn(const std::filesystem::path& folder, const std::vector<st
         dup2(out[1], 2);
         close(out[0]);
         close(out[1]);
-        if (chdir(folder.c_str()) == 0) execv(argv[0], argv.data());
+        if (chdir(folder.c_str()) == 0) execvp(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -60,6 +60,14 @@ inline RunResult RunIn(const std::filesystem::path& folder, const std::vector<st
     waitpid(pid, &st, 0);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// RunIn under `timeout`: a run that hangs is ended after that many seconds
+// (status 124), so that the test fails instead of waiting.
+inline RunResult RunInWithin(const std::filesystem::path& folder, int seconds,
+                             std::vector<std::string> args) {
+    args.insert(args.begin(), {"timeout", std::to_string(seconds)});
+    return RunIn(folder, args);
 }
 
 // RunIn with XDG_DATA_HOME pointing at dataHome for the run (the save area

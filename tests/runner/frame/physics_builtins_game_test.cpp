@@ -6,16 +6,15 @@
 // and ends the game with 3 when it moves to the right (4 when it does not).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/runner/frame/asm_calls.h"
+#include "tests/runner/frame/e2e_run.h"
 
 namespace {
 
@@ -56,29 +55,19 @@ std::string Description() {
 })";
 }
 
-// Runs the program in folder; its exit status and everything it printed.
-std::pair<int, std::string> RunInFolder(const fs::path& folder, const std::string& command) {
-    const std::string line = "cd '" + folder.string() + "' && timeout 60 " + command + " 2>&1";
-    std::string out;
-    FILE* p = popen(line.c_str(), "r");
-    if (p == nullptr) return {-1, out};
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, p) != nullptr)
-        out += buffer;
-    const int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
 TEST(PhysicsBuiltinsGame, BytecodeBuildsABodyPushesItAndReadsItsSpeed) {
     const fs::path dir =
         fs::temp_directory_path() / ("farolt_physics_builtins_game_" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "physics.json") << Description();
-    auto [made, madeOut] = RunInFolder(dir, std::string(FAROLT_MKGAMEDATA_EXE) + " physics.json physics.win");
-    ASSERT_EQ(made, 0) << madeOut;
-    auto [status, out] = RunInFolder(dir, std::string(FAROLT_VELMORA_EXE) + " -headless -game physics.win");
+    const e2e::RunResult made =
+        e2e::RunInWithin(dir, 60, {FAROLT_MKGAMEDATA_EXE, "physics.json", "physics.win"});
+    ASSERT_EQ(made.status, 0) << made.all;
+    const e2e::RunResult run =
+        e2e::RunInWithin(dir, 60, {FAROLT_VELMORA_EXE, "-headless", "-game", "physics.win"});
+    const std::string& out = run.all;
     fs::remove_all(dir);
-    EXPECT_EQ(status, 3) << out;
+    EXPECT_EQ(run.status, 3) << out;
     EXPECT_NE(out.find("###game_end###3"), std::string::npos) << out;
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
 }

@@ -3,34 +3,17 @@
 // with the ground ends the game with 40 plus the other object's index.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/runner/frame/e2e_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ShellRun {
-    int status = -1;
-    std::string all;
-};
-
-ShellRun Shell(const std::string& cmd) {
-    ShellRun r;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (p == nullptr) return r;
-    char line[4096];
-    while (fgets(line, sizeof line, p) != nullptr)
-        r.all += line;
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
 
 const char kGame[] = R"({
   "header": {"version": 15, "name": "Drop", "width": 128, "height": 128, "room_order": [0],
@@ -58,12 +41,11 @@ TEST(PhysicsGame, ABoxFallsOntoTheGroundAndItsCollisionEventEndsTheGame) {
     const fs::path dir = fs::temp_directory_path() / ("physics_game_" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "drop.json") << kGame;
-    const ShellRun made = Shell(std::string("'") + FAROLT_MKGAMEDATA_EXE + "' '" +
-                                (dir / "drop.json").string() + "' '" + (dir / "drop.win").string() + "'");
+    const e2e::RunResult made = e2e::RunIn(dir, {FAROLT_MKGAMEDATA_EXE, "drop.json", "drop.win"});
     ASSERT_EQ(made.status, 0) << made.all;
     // A box that never lands would hang the run: it is ended and the test fails.
-    const ShellRun r = Shell(std::string("cd '") + dir.string() + "' && timeout 60 '" + FAROLT_VELMORA_EXE +
-                             "' -headless -game drop.win");
+    const e2e::RunResult r =
+        e2e::RunInWithin(dir, 60, {FAROLT_VELMORA_EXE, "-headless", "-game", "drop.win"});
     EXPECT_EQ(r.status, 41) << r.all;
     EXPECT_NE(r.all.find("###game_end###41"), std::string::npos) << r.all;
     EXPECT_EQ(r.all.find("ERROR"), std::string::npos) << r.all;

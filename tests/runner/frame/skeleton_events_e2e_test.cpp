@@ -3,14 +3,15 @@
 // object's animation-event handler logs event_data's map and ends the game.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/runner/frame/e2e_run.h"
 
 namespace {
 
@@ -62,30 +63,17 @@ const char* const kGiveUp = "push.v self.steps\\npush.i 1\\nadd.i.v\\npop.v.v se
                             "push.v self.steps\\npush.i 240\\ncmp.i.v ge\\nbf done\\n"
                             "push.i 2\\nconv.i.v\\ncall.i game_end, 1\\npopz.v\\ndone:\\nexit\\n";
 
-struct RunResult {
-    int status = -1;
-    std::vector<std::string> log; // the "E2E event59" line and the five after it
-    std::string all;
-};
-
-RunResult RunCommand(const fs::path& folder, const std::string& command) {
-    RunResult r;
-    const std::string cmd = "cd '" + folder.string() + "' && timeout 60 " + command + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    char line[4096];
+// show_message logs "Farolt: <text>" when there is no window: the
+// "E2E event59" line and the five lines after it, without that prefix.
+std::vector<std::string> EventLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
     bool logging = false;
-    while (fgets(line, sizeof line, p) != nullptr) {
-        std::string s(line);
-        r.all += s;
-        if (!s.empty() && s.back() == '\n') s.pop_back();
-        // show_message logs "Farolt: <text>" when there is no window.
+    for (std::string s; std::getline(in, s) && lines.size() < 6;) {
         if (s == "Farolt: E2E event59") logging = true;
-        if (logging && r.log.size() < 6 && s.rfind("Farolt: ", 0) == 0) r.log.push_back(s.substr(8));
+        if (logging && s.rfind("Farolt: ", 0) == 0) lines.push_back(s.substr(8));
     }
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return lines;
 }
 
 TEST(SkeletonEventsEndToEnd, AnAnimationEventRunsTheHandlerWithItsMap) {
@@ -112,12 +100,12 @@ TEST(SkeletonEventsEndToEnd, AnAnimationEventRunsTheHandlerWithItsMap) {
                          "instances": [100001]}]}]
 })";
     std::ofstream(dir / "skeleton.json") << description;
-    RunResult made =
-        RunCommand(dir, std::string("'") + FAROLT_MKGAMEDATA_EXE + "' skeleton.json skeleton.win");
+    e2e::RunResult made = e2e::RunInWithin(dir, 60, {FAROLT_MKGAMEDATA_EXE, "skeleton.json", "skeleton.win"});
     ASSERT_EQ(made.status, 0) << made.all;
-    RunResult r = RunCommand(dir, std::string("'") + FAROLT_VELMORA_EXE + "' -headless -game skeleton.win");
+    e2e::RunResult r = e2e::RunInWithin(dir, 60, {FAROLT_VELMORA_EXE, "-headless", "-game", "skeleton.win"});
     EXPECT_EQ(r.status, 0) << r.all;
-    EXPECT_EQ(r.log, (std::vector<std::string>{"E2E event59", "hit", "0", "3", "0.25", "x"})) << r.all;
+    EXPECT_EQ(EventLines(r.all), (std::vector<std::string>{"E2E event59", "hit", "0", "3", "0.25", "x"}))
+        << r.all;
     fs::remove_all(dir);
 }
 
